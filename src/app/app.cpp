@@ -1,0 +1,1 @@
+// The application object that creates the services lives here.
