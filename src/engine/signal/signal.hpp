@@ -7,9 +7,12 @@
 // - Nested emits run to completion before the outer delivery continues.
 // - A connection made with an owner object is cut when the owner is freed;
 //   a connection never outlives the signal (its handle reports false).
+// - CONNECT_FIRST puts a handler ahead of all ordinary ones (after earlier
+//   CONNECT_FIRST handlers).
 // - A handler may carry a key (owner id + tag) so that callers can ask
 //   `is_connected(key)` before connecting twice.
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -32,6 +35,10 @@ struct SlotKey {
 enum ConnectFlags : unsigned {
     CONNECT_DEFAULT = 0,
     CONNECT_ONE_SHOT = 1,  // disconnected just before its first call
+    // Runs ahead of every ordinary handler; among themselves, first-slots keep
+    // their connection order. For the one listener that must see an event
+    // before everyone else does.
+    CONNECT_FIRST = 2,
 };
 
 namespace detail {
@@ -177,7 +184,15 @@ private:
             s->has_owner = true;
             s->owner_life = owner->lifetime();
         }
-        _slots.push_back(s);
+        if (flags & CONNECT_FIRST) {
+            // First-slots are kept at the front, so the first ordinary slot
+            // marks where the new one goes.
+            auto it = std::find_if(_slots.begin(), _slots.end(),
+                                   [](const std::shared_ptr<Slot>& o) { return !(o->flags & CONNECT_FIRST); });
+            _slots.insert(it, s);
+        } else {
+            _slots.push_back(s);
+        }
         return Connection(std::weak_ptr<detail::SlotBase>(std::static_pointer_cast<detail::SlotBase>(s)));
     }
 
