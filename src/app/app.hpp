@@ -1,0 +1,69 @@
+#pragma once
+// App: creates the global services in start-up order, hands them out, runs the
+// main loop and tears everything down in reverse order.
+//
+// Start-up order matters: the event bus exists before every other service; the
+// catalogue is complete before anything reads it; settings are loaded and
+// applied before the first frame. A test can build its own App with a
+// temporary packaged root and user folder.
+
+#include <cstdint>
+#include <memory>
+
+#include "engine/io/files.hpp"
+
+namespace fw {
+
+class Events;
+class Data;
+class Settings;
+class Translations;
+class AudioBuses;
+class SceneTree;
+class MainLoop;
+
+struct AppOptions {
+    bool headless = false;
+};
+
+class App {
+public:
+    App(AppOptions options, Files files);
+    ~App();
+    App(const App&) = delete;
+    App& operator=(const App&) = delete;
+
+    const AppOptions& options() const { return _options; }
+    bool headless() const { return _options.headless; }
+
+    const Files& files() const { return _files; }
+    Events& events() { return *_events; }
+    Data& data() { return *_data; }
+    Settings& settings() { return *_settings; }
+    Translations& translations() { return *_translations; }
+    AudioBuses& audio_buses() { return *_buses; }
+    SceneTree& tree() { return *_tree; }
+    MainLoop& loop() { return *_loop; }
+
+    // Runs frames until a quit request, or until max_frames frames (0: no
+    // limit, which then exits with status 0). Returns the exit code.
+    int run(uint64_t max_frames = 0);
+
+    // Asks the game to stop at the end of the current frame (a window close,
+    // SIGINT/SIGTERM): services that must flush hear `close_requested` first.
+    void request_quit(int exit_code = 0);
+
+private:
+    AppOptions _options;
+    Files _files;
+    // Members in start-up order; destroyed in reverse.
+    std::unique_ptr<Events> _events;
+    std::unique_ptr<SceneTree> _tree;
+    std::unique_ptr<MainLoop> _loop;
+    std::unique_ptr<Translations> _translations;
+    std::unique_ptr<AudioBuses> _buses;
+    std::unique_ptr<Data> _data;
+    std::unique_ptr<Settings> _settings;
+};
+
+}  // namespace fw

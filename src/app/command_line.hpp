@@ -1,0 +1,27 @@
+#pragma once
+// The game's command line: --headless, --frames=N, --tool=NAME -- key=value ...
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/data/var.hpp"
+
+namespace fw {
+
+struct CommandLine {
+    bool headless = false;
+    bool help = false;
+    uint64_t frames = 0;  // 0: run until asked to quit
+    std::string tool;     // empty: start the game
+    // key=value arguments after "--", in order; values are text.
+    Var tool_args = Var::dict();
+    std::vector<std::string> errors;
+};
+
+CommandLine parse_command_line(const std::vector<std::string>& args);
+CommandLine parse_command_line(int argc, char** argv);
+
+std::string usage_text();
+
+}  // namespace fw

@@ -1,0 +1,52 @@
+#include <charconv>
+#include <cstdlib>
+
+#include "tools/tool.hpp"
+
+namespace fw {
+
+int tool_parse_all(App& app, const ToolArgs& args);
+
+const std::vector<ToolInfo>& tool_list() {
+    static const std::vector<ToolInfo> tools = {
+        {"ParseAll", "parse every packaged JSON file once and report those that do not load", tool_parse_all},
+    };
+    return tools;
+}
+
+const ToolInfo* find_tool(std::string_view name) {
+    for (const ToolInfo& t : tool_list())
+        if (name == t.name) return &t;
+    return nullptr;
+}
+
+std::string ToolArgs::text(std::string_view key, std::string_view fallback) const {
+    const Var& v = _args.get(key);
+    return v.is_null() ? std::string(fallback) : v.to_text();
+}
+
+int64_t ToolArgs::integer(std::string_view key, int64_t fallback) const {
+    std::string s = text(key);
+    if (s.empty()) return fallback;
+    char* end = nullptr;
+    double d = std::strtod(s.c_str(), &end);
+    if (end == s.c_str() || *end != '\0') return fallback;
+    return saturating_trunc(d);
+}
+
+double ToolArgs::real(std::string_view key, double fallback) const {
+    std::string s = text(key);
+    if (s.empty()) return fallback;
+    char* end = nullptr;
+    double d = std::strtod(s.c_str(), &end);
+    return (end == s.c_str() || *end != '\0') ? fallback : d;
+}
+
+bool ToolArgs::flag(std::string_view key, bool fallback) const {
+    std::string s = text(key);
+    if (s == "1" || s == "true" || s == "yes" || s == "on") return true;
+    if (s == "0" || s == "false" || s == "no" || s == "off") return false;
+    return fallback;
+}
+
+}  // namespace fw
