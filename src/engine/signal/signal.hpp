@@ -130,7 +130,7 @@ public:
     }
     void disconnect_all() {
         for (auto& s : _slots) s->connected = false;
-        _slots.clear();
+        compact();
     }
 
     size_t connection_count() const {
@@ -142,20 +142,21 @@ public:
 
     void emit(Args... args) {
         if (_slots.empty()) return;
-        // Snapshot: handlers connected during delivery wait for the next emit.
-        std::vector<std::shared_ptr<Slot>> snapshot(_slots.begin(), _slots.end());
-        ++_emitting;
-        for (auto& s : snapshot) {
-            if (!s->connected) continue;
-            if (s->owner_gone()) {
-                s->connected = false;
-                continue;
-            }
-            if (s->flags & CONNECT_ONE_SHOT) s->connected = false;
-            s->fn(args...);
+        // Delivery walks a copy of the slot list taken now, so handlers
+        // connected during delivery wait for the next emit. Slots are not
+        // freed while any delivery runs (compact and disconnect_all wait), so
+        // the copy can hold plain pointers. The outermost delivery reuses one
+        // buffer; a nested emit of the same signal takes its own.
+        if (_emitting == 0) {
+            _scratch.clear();
+            for (const auto& s : _slots) _scratch.push_back(s.get());
+            deliver(_scratch, args...);
+        } else {
+            std::vector<Slot*> nested;
+            nested.reserve(_slots.size());
+            for (const auto& s : _slots) nested.push_back(s.get());
+            deliver(nested, args...);
         }
-        --_emitting;
-        compact();
     }
 
     void operator()(Args... args) { emit(std::forward<Args>(args)...); }
@@ -173,6 +174,26 @@ private:
             if (m == method) return t.get();
         tags.emplace_back(method, std::make_unique<char>(0));
         return tags.back().second.get();
+    }
+
+    void deliver(const std::vector<Slot*>& slots, Args&... args) {
+        struct Depth {
+            Signal* sig;
+            explicit Depth(Signal* s_) : sig(s_) { ++sig->_emitting; }
+            ~Depth() {
+                --sig->_emitting;
+                sig->compact();
+            }
+        } depth(this);
+        for (Slot* s : slots) {
+            if (!s->connected) continue;
+            if (s->owner_gone()) {
+                s->connected = false;
+                continue;
+            }
+            if (s->flags & CONNECT_ONE_SHOT) s->connected = false;
+            s->fn(args...);
+        }
     }
 
     Connection add(Handler fn, const Object* owner, SlotKey key, unsigned flags) {
@@ -202,6 +223,7 @@ private:
     }
 
     std::vector<std::shared_ptr<Slot>> _slots;
+    std::vector<Slot*> _scratch;  // delivery list of the outermost emit, kept for reuse
     int _emitting = 0;
 };
 
