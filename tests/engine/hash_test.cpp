@@ -1,10 +1,10 @@
+#include "engine/rng/hash.hpp"
+
 #include <gtest/gtest.h>
 
 #include <ctime>
 #include <string>
 #include <vector>
-
-#include "engine/rng/hash.hpp"
 
 namespace {
 

@@ -1,3 +1,5 @@
+#include "engine/rng/rng.hpp"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -5,8 +7,6 @@
 #include <limits>
 #include <numeric>
 #include <vector>
-
-#include "engine/rng/rng.hpp"
 
 namespace {
 
@@ -96,8 +96,18 @@ TEST(Rng, StateTextRoundTripResumesStream) {
 }
 
 TEST(Rng, BadStateTextLeavesStateUnchanged) {
-    const char* bad[] = {"",  "-1",   "+1",  " 1", "1 ",  "12a", "1.5", "0x10", "1e5",
-                         "18446744073709551616", "99999999999999999999", "184467440737095516150"};
+    const char* bad[] = {"",
+                         "-1",
+                         "+1",
+                         " 1",
+                         "1 ",
+                         "12a",
+                         "1.5",
+                         "0x10",
+                         "1e5",
+                         "18446744073709551616",
+                         "99999999999999999999",
+                         "184467440737095516150"};
     for (const char* text : bad) {
         Rng rng(5);
         rng.next_u32();

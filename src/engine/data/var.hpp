@@ -12,6 +12,7 @@
 // numbers (`as_int` truncates toward zero and saturates, never UB).
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
@@ -123,11 +124,15 @@ private:
 };
 
 // An insertion-ordered record from text keys to values.
+//
+// Adding a key never moves the values already there, so references from
+// operator[] stay valid while other keys are added: `d["a"] = d["b"]` with both
+// keys new is safe. Erasing or clearing does invalidate them.
 class Dict {
 public:
     using Item = std::pair<std::string, Var>;
-    using iterator = std::vector<Item>::iterator;
-    using const_iterator = std::vector<Item>::const_iterator;
+    using iterator = std::deque<Item>::iterator;
+    using const_iterator = std::deque<Item>::const_iterator;
 
     Dict() = default;
     Dict(std::initializer_list<Item> items);
@@ -154,7 +159,7 @@ private:
         using is_transparent = void;
         size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
     };
-    std::vector<Item> _items;
+    std::deque<Item> _items;
     std::unordered_map<std::string, size_t, Hash, std::equal_to<>> _index;
 };
 

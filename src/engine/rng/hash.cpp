@@ -26,11 +26,15 @@ int64_t floor_div(int64_t a, int64_t b) {
     return q;
 }
 
-int64_t floor_mod(int64_t a, int64_t b) { return a - floor_div(a, b) * b; }
+int64_t floor_mod(int64_t a, int64_t b) {
+    return a - floor_div(a, b) * b;
+}
 
 // Days since 1970-01-01 of a moment; moments before the epoch round down to
 // the day they fall in.
-int64_t epoch_day(std::time_t t) { return floor_div(static_cast<int64_t>(t), 86400); }
+int64_t epoch_day(std::time_t t) {
+    return floor_div(static_cast<int64_t>(t), 86400);
+}
 
 std::chrono::year_month_day civil(int64_t day) {
     return std::chrono::year_month_day{std::chrono::sys_days{std::chrono::days{day}}};
@@ -46,7 +50,9 @@ uint32_t string_hash(std::string_view text) {
     return h;
 }
 
-int64_t text_seed_hash(std::string_view text) { return static_cast<int64_t>(string_hash(text) & 2147483647U); }
+int64_t text_seed_hash(std::string_view text) {
+    return static_cast<int64_t>(string_hash(text) & 2147483647U);
+}
 
 uint32_t tuple_hash(std::span<const int64_t> values) {
     uint64_t h = TUPLE_START;
@@ -78,10 +84,16 @@ IsoWeek iso_week(std::time_t t) {
     return w;
 }
 
-std::string iso_week_text(std::time_t t) { return iso_week(t).key; }
+std::string iso_week_text(std::time_t t) {
+    return iso_week(t).key;
+}
 
-int64_t daily_seed(std::time_t t) { return text_seed_hash("fernwhisk-" + utc_date_text(t)); }
+int64_t daily_seed(std::time_t t) {
+    return text_seed_hash("fernwhisk-" + utc_date_text(t));
+}
 
-int64_t weekly_seed(std::time_t t) { return text_seed_hash("fernwhisk-wk-" + iso_week_text(t)); }
+int64_t weekly_seed(std::time_t t) {
+    return text_seed_hash("fernwhisk-wk-" + iso_week_text(t));
+}
 
 }  // namespace fw

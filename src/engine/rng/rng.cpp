@@ -35,7 +35,9 @@ void Rng::randomize() {
     seed(v);
 }
 
-std::string Rng::state_text() const { return std::to_string(_state); }
+std::string Rng::state_text() const {
+    return std::to_string(_state);
+}
 
 bool Rng::set_state_text(std::string_view text) {
     if (text.empty()) return false;
@@ -64,9 +66,13 @@ uint64_t Rng::next_u64() {
     return (high << 32) | next_u32();
 }
 
-double Rng::randf() { return static_cast<double>(next_u32()) * TWO_POW_MINUS_32; }
+double Rng::randf() {
+    return static_cast<double>(next_u32()) * TWO_POW_MINUS_32;
+}
 
-double Rng::randf_range(double a, double b) { return a + (b - a) * randf(); }
+double Rng::randf_range(double a, double b) {
+    return a + (b - a) * randf();
+}
 
 int64_t Rng::randi_range(int64_t lo, int64_t hi) {
     if (lo > hi) std::swap(lo, hi);
