@@ -1,0 +1,200 @@
+#include "engine/scene/scene_tree.hpp"
+
+#include <algorithm>
+
+#include "engine/log/log.hpp"
+#include "engine/scene/tween.hpp"
+
+namespace fw {
+
+namespace {
+
+// Deferred calls may queue more; a chain this long is a bug, not a workload.
+constexpr int MAX_FLUSH_ROUNDS = 1000;
+
+void collect(Node* node, std::vector<Node*>& out) {
+    out.push_back(node);
+    for (size_t i = 0; i < node->get_child_count(); ++i) collect(node->get_child(i), out);
+}
+
+}  // namespace
+
+SceneTree::SceneTree() : _root(std::make_unique<Node>("root")) { _root->_propagate_enter(this); _root->_propagate_ready(); }
+
+SceneTree::~SceneTree() {
+    // Exit callbacks must run while every node is still whole.
+    if (_root && _root->is_inside_tree()) _root->_propagate_exit();
+    _deferred.clear();
+    _root.reset();
+}
+
+void SceneTree::set_time_scale_base(double scale) { _scale_base = std::max(scale, 0.0); }
+
+void SceneTree::set_time_scale_effects(double scale) { _scale_effects = std::max(scale, 0.0); }
+
+void SceneTree::quit(int exit_code) {
+    _quit = true;
+    _exit_code = exit_code;
+}
+
+std::shared_ptr<SceneTreeTimer> SceneTree::create_timer(double seconds, bool process_always, bool process_in_physics,
+                                                       bool ignore_time_scale) {
+    auto timer = std::make_shared<SceneTreeTimer>(seconds, process_always, process_in_physics, ignore_time_scale);
+    _timers.push_back(timer);
+    return timer;
+}
+
+std::shared_ptr<Tween> SceneTree::create_tween() {
+    auto tween = std::make_shared<Tween>();
+    _add_tween(tween);
+    return tween;
+}
+
+void SceneTree::_add_tween(const std::shared_ptr<Tween>& tween) { _tweens.push_back(tween); }
+
+void SceneTree::call_deferred(std::function<void()> fn, const Object* owner) {
+    if (!fn) return;
+    Deferred d;
+    d.fn = std::move(fn);
+    if (owner) {
+        d.has_owner = true;
+        d.owner = owner->lifetime();
+    }
+    _deferred.push_back(std::move(d));
+}
+
+std::vector<Node*> SceneTree::get_nodes_in_group(std::string_view group) const {
+    std::vector<Node*> all, out;
+    collect(_root.get(), all);
+    for (Node* n : all)
+        if (n->is_in_group(group)) out.push_back(n);
+    return out;
+}
+
+Node* SceneTree::get_first_node_in_group(std::string_view group) const {
+    std::vector<Node*> all;
+    collect(_root.get(), all);
+    for (Node* n : all)
+        if (n->is_in_group(group)) return n;
+    return nullptr;
+}
+
+size_t SceneTree::get_node_count() const {
+    std::vector<Node*> all;
+    collect(_root.get(), all);
+    return all.size();
+}
+
+void SceneTree::_node_entered(Node* node) {
+    _order_dirty = true;
+    if (node->_queued_free) _queue_delete(node);
+}
+
+void SceneTree::_node_exited(Node*) { _order_dirty = true; }
+
+void SceneTree::_queue_delete(Node* node) { _delete_queue.emplace_back(node); }
+
+void SceneTree::_rebuild_order() {
+    std::vector<Node*> all;
+    collect(_root.get(), all);
+    _process_order.clear();
+    _physics_order.clear();
+    // Stable sort over tree order keeps ties in tree order.
+    auto by_priority = [](Node* a, Node* b) { return a->_priority < b->_priority; };
+    std::vector<Node*> proc, phys;
+    for (Node* n : all) {
+        if (n->_processing) proc.push_back(n);
+        if (n->_physics_processing) phys.push_back(n);
+    }
+    std::stable_sort(proc.begin(), proc.end(), by_priority);
+    std::stable_sort(phys.begin(), phys.end(), by_priority);
+    for (Node* n : proc) _process_order.emplace_back(n);
+    for (Node* n : phys) _physics_order.emplace_back(n);
+    _order_dirty = false;
+}
+
+void SceneTree::tick(double dt, double real_dt) {
+    _physics_delta = dt;
+    _physics_delta_real = real_dt;
+    if (_order_dirty) _rebuild_order();
+    // A copy: nodes may be added, removed or reprioritised while we iterate.
+    auto order = _physics_order;
+    for (auto& ref : order) {
+        Node* n = ref.get();
+        if (n && n->_tree == this && n->_physics_processing && n->can_process()) n->_physics_process(dt);
+    }
+    _step_timers(true, dt, real_dt);
+    _step_tweens(true, dt, real_dt);
+    ++_ticks_done;
+    physics_frame.emit();
+    flush();
+}
+
+void SceneTree::frame(double dt, double real_dt) {
+    _process_delta = dt;
+    _process_delta_real = real_dt;
+    _process_time += real_dt;
+    if (_order_dirty) _rebuild_order();
+    auto order = _process_order;
+    for (auto& ref : order) {
+        Node* n = ref.get();
+        if (n && n->_tree == this && n->_processing && n->can_process()) n->_process(dt);
+    }
+    process_frame.emit();
+    _step_timers(false, dt, real_dt);
+    _step_tweens(false, dt, real_dt);
+    flush();
+}
+
+void SceneTree::_step_timers(bool physics, double dt, double real_dt) {
+    auto timers = _timers;
+    for (auto& t : timers) {
+        if (t->_fired || t->_process_in_physics != physics) continue;
+        if (_paused && !t->_process_always) continue;
+        t->_time_left -= t->_ignore_time_scale ? real_dt : dt;
+        if (t->_time_left <= 0.0) {
+            t->_time_left = 0.0;
+            t->_fired = true;
+            t->timeout.emit();
+        }
+    }
+    std::erase_if(_timers, [](const std::shared_ptr<SceneTreeTimer>& t) { return t->_fired; });
+}
+
+void SceneTree::_step_tweens(bool physics, double dt, double real_dt) {
+    auto tweens = _tweens;
+    for (auto& t : tweens) {
+        if (!t->is_valid()) continue;
+        if ((t->process_mode() == TweenProcessMode::PHYSICS) != physics) continue;
+        if (!t->should_process(_paused)) continue;
+        t->custom_step(t->ignores_time_scale() ? real_dt : dt);
+    }
+    std::erase_if(_tweens, [](const std::shared_ptr<Tween>& t) { return !t->is_valid(); });
+}
+
+void SceneTree::flush() {
+    for (int round = 0; round < MAX_FLUSH_ROUNDS; ++round) {
+        if (_deferred.empty() && _delete_queue.empty()) return;
+        auto calls = std::move(_deferred);
+        _deferred.clear();
+        for (auto& d : calls)
+            if (!d.has_owner || !d.owner.expired()) d.fn();
+        auto doomed = std::move(_delete_queue);
+        _delete_queue.clear();
+        for (auto& ref : doomed) {
+            Node* n = ref.get();
+            // A node taken out of its parent meanwhile belongs to whoever took it;
+            // it stays marked and is queued again if it re-enters a tree.
+            if (!n || !n->_parent || !n->_queued_free) continue;
+            n->_parent->remove_child(n);  // the returned owner dies here, freeing the subtree
+        }
+    }
+    log_warning("SceneTree: deferred calls kept queueing more, the rest waits for the next frame");
+}
+
+void SceneTree::notify_frame_drawn() {
+    ++_frames_drawn;
+    frame_drawn.emit();
+}
+
+}  // namespace fw
