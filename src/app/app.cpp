@@ -1,1 +1,76 @@
-// The application object that creates the services lives here.
+#include "app/app.hpp"
+
+#include <atomic>
+#include <csignal>
+
+#include "contracts/data.hpp"
+#include "contracts/events.hpp"
+#include "core/settings.hpp"
+#include "engine/audio/audio_buses.hpp"
+#include "engine/core/main_loop.hpp"
+#include "engine/log/log.hpp"
+#include "engine/scene/scene_tree.hpp"
+#include "engine/text/translations.hpp"
+
+namespace fw {
+
+namespace {
+// Set from the signal handler; the main loop polls it once per frame.
+std::atomic<int> g_stop_signal{0};
+
+extern "C" void on_stop_signal(int sig) { g_stop_signal.store(sig); }
+}  // namespace
+
+App::App(AppOptions options, Files files) : _options(options), _files(std::move(files)) {
+    _events = std::make_unique<Events>();
+    _tree = std::make_unique<SceneTree>();
+    _loop = std::make_unique<MainLoop>(*_tree);
+    _translations = std::make_unique<Translations>(&_files);
+    _buses = std::make_unique<AudioBuses>();
+    _data = std::make_unique<Data>(_files);
+
+    SettingsHooks hooks;
+    hooks.translations = _translations.get();
+    hooks.buses = _buses.get();
+    hooks.set_max_fps = [this](int fps) { _loop->set_max_fps(fps); };
+    _settings = std::make_unique<Settings>(*_events, _files, hooks);
+    _settings->start();
+
+    _loop->set_before_frame([this] {
+        if (int sig = g_stop_signal.exchange(0)) {
+            log_info(format("Stopping on signal %d", sig));
+            request_quit(0);
+        }
+    });
+}
+
+App::~App() = default;
+
+void App::request_quit(int exit_code) {
+    if (_tree->quit_requested()) return;
+    close_requested.emit();
+    _tree->quit(exit_code);
+}
+
+int App::run(uint64_t max_frames) {
+    std::signal(SIGINT, on_stop_signal);
+    std::signal(SIGTERM, on_stop_signal);
+    int code;
+    if (_options.headless) {
+        FixedFrameClock clock;
+        code = _loop->run(clock, max_frames);
+    } else {
+        RealFrameClock clock;
+        code = _loop->run(clock, max_frames);
+    }
+    std::signal(SIGINT, SIG_DFL);
+    std::signal(SIGTERM, SIG_DFL);
+    // Reaching the frame limit is a normal end.
+    if (!_tree->quit_requested()) {
+        close_requested.emit();
+        return 0;
+    }
+    return code;
+}
+
+}  // namespace fw

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "engine/io/files.hpp"
+#include "engine/signal/signal.hpp"
 
 namespace fw {
 
@@ -52,6 +53,9 @@ public:
     // Asks the game to stop at the end of the current frame (a window close,
     // SIGINT/SIGTERM): services that must flush hear `close_requested` first.
     void request_quit(int exit_code = 0);
+
+    // Announced once when the game is asked to close, before it quits.
+    Signal<> close_requested;
 
 private:
     AppOptions _options;

@@ -1,0 +1,82 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "app/app.hpp"
+#include "app/command_line.hpp"
+#include "contracts/data.hpp"
+#include "contracts/events.hpp"
+#include "core/settings.hpp"
+#include "engine/log/log.hpp"
+#include "engine/scene/scene_tree.hpp"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct TempDir {
+    fs::path path;
+    TempDir() {
+        path = fs::temp_directory_path() / ("fw_app_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+                                            "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(path);
+        fs::create_directories(path);
+    }
+    ~TempDir() { fs::remove_all(path); }
+};
+
+}  // namespace
+
+TEST(CommandLine, ParsesOptionsAndToolArguments) {
+    auto cl = fw::parse_command_line(std::vector<std::string>{"--headless", "--frames=30", "--tool=BalanceSim", "--",
+                                                              "runs=5", "hero=fox", "note=a=b"});
+    EXPECT_TRUE(cl.errors.empty());
+    EXPECT_TRUE(cl.headless);
+    EXPECT_EQ(cl.frames, 30u);
+    EXPECT_EQ(cl.tool, "BalanceSim");
+    EXPECT_EQ(cl.tool_args.get("runs").as_string(), "5");
+    EXPECT_EQ(cl.tool_args.get("note").as_string(), "a=b");
+    EXPECT_EQ(cl.tool_args.as_dict().keys(), (std::vector<std::string>{"runs", "hero", "note"}));
+}
+
+TEST(CommandLine, RejectsBadInput) {
+    for (const char* bad : {"--frames=0", "--frames=-3", "--frames=12x", "--tool=", "--fullscreen"}) {
+        auto cl = fw::parse_command_line(std::vector<std::string>{bad});
+        EXPECT_EQ(cl.errors.size(), 1u) << bad;
+    }
+    auto cl = fw::parse_command_line(std::vector<std::string>{"--tool=X", "--", "novalue"});
+    EXPECT_EQ(cl.errors.size(), 1u);
+}
+
+TEST(App, StartsServicesRunsFramesAndQuits) {
+    TempDir user;
+    fw::set_log_echo(false);
+    fw::App app({.headless = true}, fw::Files(FW_SOURCE_ROOT, user.path));
+    fw::set_log_echo(true);
+    // The catalogue is complete before anything else runs.
+    EXPECT_NE(app.data().hero("hedgehog"), nullptr);
+    EXPECT_EQ(app.settings().get_value("language").as_string(), "en");
+
+    int closes = 0;
+    app.close_requested.connect([&] { ++closes; });
+    EXPECT_EQ(app.run(25), 0);
+    EXPECT_EQ(app.tree().frames_drawn(), 25u);
+    // Headless frames are lockstep: one tick per frame.
+    EXPECT_EQ(app.tree().ticks_done(), 25u);
+    EXPECT_EQ(closes, 1);
+}
+
+TEST(App, QuitRequestEndsTheLoopWithItsCode) {
+    TempDir user;
+    fw::set_log_echo(false);
+    fw::App app({.headless = true}, fw::Files(FW_SOURCE_ROOT, user.path));
+    fw::set_log_echo(true);
+    int closes = 0;
+    app.close_requested.connect([&] { ++closes; });
+    app.tree().process_frame.connect([&] {
+        if (app.tree().frames_drawn() == 9) app.request_quit(3);
+    });
+    EXPECT_EQ(app.run(1000), 3);
+    EXPECT_EQ(app.tree().frames_drawn(), 10u);
+    EXPECT_EQ(closes, 1);
+}
