@@ -1,3 +1,5 @@
+#include "engine/task/task.hpp"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -6,9 +8,8 @@
 #include <vector>
 
 #include "engine/core/object.hpp"
-#include "engine/signal/signal.hpp"
 #include "engine/scene/scene_tree.hpp"
-#include "engine/task/task.hpp"
+#include "engine/signal/signal.hpp"
 #include "engine/task/tree_waits.hpp"
 
 namespace {
@@ -102,7 +103,9 @@ TEST(TaskSignal, EachEmitResumesAWaitOnce) {
     EXPECT_EQ(again, 2);
 }
 
-Task<int> immediate(int v) { co_return v * 2; }
+Task<int> immediate(int v) {
+    co_return v * 2;
+}
 
 Task<int> add_child_results(Signal<int>& s, std::vector<std::string>& log) {
     int first = co_await immediate(5);  // finished before the await: no suspension

@@ -145,7 +145,8 @@ public:
         using F = std::remove_cv_t<First>;
         if constexpr (std::is_base_of_v<Object, F>) {
             _owner = &static_cast<const Object&>(first);
-        } else if constexpr (std::is_pointer_v<F> && std::is_base_of_v<Object, std::remove_cv_t<std::remove_pointer_t<F>>>) {
+        } else if constexpr (std::is_pointer_v<F> &&
+                             std::is_base_of_v<Object, std::remove_cv_t<std::remove_pointer_t<F>>>) {
             if (first) _owner = static_cast<const Object*>(first);
         }
     }
@@ -266,8 +267,7 @@ public:
 
     // The value once done(); empty before, and when cancelled.
     template <class U = T>
-        requires(!std::is_void_v<U>)
-    const std::optional<U>& result() const {
+    requires(!std::is_void_v<U>) const std::optional<U>& result() const {
         static const std::optional<U> NONE;
         return done() ? _core->value : NONE;
     }
@@ -343,9 +343,7 @@ public:
     }
 
 private:
-    T take()
-        requires(!std::is_void_v<T>)
-    {
+    T take() requires(!std::is_void_v<T>) {
         if constexpr (std::is_copy_constructible_v<T>) {
             if (!_move_out) return *_core->value;
         }
@@ -487,7 +485,9 @@ private:
     Connection _conn;
 };
 
-inline CountAwaiter wait_count(Signal<>& signal, int count) { return CountAwaiter(signal, count); }
+inline CountAwaiter wait_count(Signal<>& signal, int count) {
+    return CountAwaiter(signal, count);
+}
 
 // Waits for a timer's `timeout`, keeping the timer alive meanwhile. Works for
 // any timer type with a `Signal<> timeout` (the scene tree's, or a test's).

@@ -11,14 +11,22 @@
 
 namespace fw {
 
-inline SignalAwaiter<> next_frame(SceneTree& tree) { return wait_signal(tree.process_frame); }
+inline SignalAwaiter<> next_frame(SceneTree& tree) {
+    return wait_signal(tree.process_frame);
+}
 
 // `count` frames on; 0 or less goes on at once.
-inline CountAwaiter frames(SceneTree& tree, int count) { return wait_count(tree.process_frame, count); }
+inline CountAwaiter frames(SceneTree& tree, int count) {
+    return wait_count(tree.process_frame, count);
+}
 
-inline SignalAwaiter<> physics_frame(SceneTree& tree) { return wait_signal(tree.physics_frame); }
+inline SignalAwaiter<> physics_frame(SceneTree& tree) {
+    return wait_signal(tree.physics_frame);
+}
 
-inline SignalAwaiter<> frame_drawn(SceneTree& tree) { return wait_signal(tree.frame_drawn); }
+inline SignalAwaiter<> frame_drawn(SceneTree& tree) {
+    return wait_signal(tree.frame_drawn);
+}
 
 // A one-shot tree timer; process_always keeps it counting while the tree is
 // paused, ignore_time_scale makes it count real seconds.
