@@ -1,6 +1,7 @@
 #include "engine/io/files.hpp"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -131,6 +132,32 @@ std::optional<std::string> read_file(const fs::path& p) {
     return ss.str();
 }
 
+namespace {
+// Makes a finished rename durable: without this a power cut shortly after the
+// write can bring back the old directory entry on some file systems.
+void sync_dir(const fs::path& dir) {
+    int dfd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd < 0) return;
+    ::fsync(dfd);
+    ::close(dfd);
+}
+
+// Every byte, or false: a short write or an error other than an interrupted
+// call gives up.
+bool write_all(int fd, std::string_view content) {
+    const char* data = content.data();
+    size_t left = content.size();
+    while (left > 0) {
+        ssize_t n = ::write(fd, data, left);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        data += n;
+        left -= static_cast<size_t>(n);
+    }
+    return true;
+}
+}  // namespace
+
 bool write_file_atomic(const fs::path& p, std::string_view content) {
     std::error_code ec;
     if (p.has_parent_path()) fs::create_directories(p.parent_path(), ec);
@@ -138,29 +165,24 @@ bool write_file_atomic(const fs::path& p, std::string_view content) {
     tmp += ".tmp";
     int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) return false;
-    const char* data = content.data();
-    size_t left = content.size();
-    while (left > 0) {
-        ssize_t n = ::write(fd, data, left);
-        if (n < 0) {
-            ::close(fd);
-            fs::remove(tmp, ec);
-            return false;
-        }
-        data += n;
-        left -= static_cast<size_t>(n);
-    }
-    bool ok = ::fsync(fd) == 0;
+    bool ok = write_all(fd, content);
+    ok = ok && ::fsync(fd) == 0;
     ok = (::close(fd) == 0) && ok;
     if (!ok) {
+        // A partial file is worth nothing; the old file is still in place.
         fs::remove(tmp, ec);
         return false;
     }
     fs::rename(tmp, p, ec);
     if (ec) {
-        fs::remove(tmp, ec);
-        return false;
+        // Some platforms refuse to rename over an existing file: remove the
+        // old one and try once more. Should that fail too, the complete new
+        // text stays in the temporary file, where loading looks for it.
+        fs::remove(p, ec);
+        fs::rename(tmp, p, ec);
+        if (ec) return false;
     }
+    sync_dir(p.parent_path());
     return true;
 }
 
