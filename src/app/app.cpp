@@ -5,6 +5,7 @@
 
 #include "contracts/data.hpp"
 #include "contracts/events.hpp"
+#include "core/save.hpp"
 #include "core/settings.hpp"
 #include "engine/audio/audio_buses.hpp"
 #include "engine/core/main_loop.hpp"
@@ -35,6 +36,12 @@ App::App(AppOptions options, Files files) : _options(options), _files(std::move(
     hooks.set_max_fps = [this](int fps) { _loop->set_max_fps(fps); };
     _settings = std::make_unique<Settings>(*_events, _files, hooks);
     _settings->start();
+
+    _save = std::make_unique<Save>(*_events, _files);
+    _save->load_profile();
+    // The autosave counts only unpaused time; a close request writes at once.
+    _tree->process_frame.connect([this] { _save->tick(_tree->process_delta_real(), _tree->is_paused()); });
+    close_requested.connect([this] { _save->flush(); });
 
     _loop->set_before_frame([this] {
         if (int sig = g_stop_signal.exchange(0)) {

@@ -18,6 +18,7 @@ namespace fw {
 class Events;
 class Data;
 class Settings;
+class Save;
 class Translations;
 class AudioBuses;
 class SceneTree;
@@ -41,6 +42,7 @@ public:
     Events& events() { return *_events; }
     Data& data() { return *_data; }
     Settings& settings() { return *_settings; }
+    Save& save() { return *_save; }
     Translations& translations() { return *_translations; }
     AudioBuses& audio_buses() { return *_buses; }
     SceneTree& tree() { return *_tree; }
@@ -68,6 +70,7 @@ private:
     std::unique_ptr<AudioBuses> _buses;
     std::unique_ptr<Data> _data;
     std::unique_ptr<Settings> _settings;
+    std::unique_ptr<Save> _save;
 };
 
 }  // namespace fw
