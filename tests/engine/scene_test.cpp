@@ -33,7 +33,9 @@ private:
     Log* _log;
 };
 
-std::unique_ptr<Probe> probe(const std::string& name, Log* log) { return std::make_unique<Probe>(name, log); }
+std::unique_ptr<Probe> probe(const std::string& name, Log* log) {
+    return std::make_unique<Probe>(name, log);
+}
 
 TEST(NodeTree, ChildrenNamesAndRemoval) {
     Node parent("p");
@@ -82,18 +84,10 @@ TEST(NodeTree, PathsAndFind) {
         const Node* expected;
     };
     const Case cases[] = {
-        {world, "layer/hero", hero},
-        {world, "./layer/hero", hero},
-        {hero, "..", layer},
-        {hero, "../../..", tree.root()},
-        {hero, "../../../hud", hud},
-        {hero, "/root/hud", hud},
-        {hud, "/root/world/layer/hero", hero},
-        {hud, "/root", tree.root()},
-        {hud, "/other/hud", nullptr},
-        {world, "layer/nobody", nullptr},
-        {tree.root(), "..", nullptr},
-        {world, "", world},
+        {world, "layer/hero", hero},           {world, "./layer/hero", hero}, {hero, "..", layer},
+        {hero, "../../..", tree.root()},       {hero, "../../../hud", hud},   {hero, "/root/hud", hud},
+        {hud, "/root/world/layer/hero", hero}, {hud, "/root", tree.root()},   {hud, "/other/hud", nullptr},
+        {world, "layer/nobody", nullptr},      {tree.root(), "..", nullptr},  {world, "", world},
     };
     for (const Case& c : cases) EXPECT_EQ(c.from->get_node(c.path), c.expected) << c.path;
 
@@ -178,9 +172,9 @@ TEST(NodeProcess, PauseFollowsProcessModes) {
         bool runs;
     };
     const Case cases[] = {
-        {Mode::INHERIT, Mode::INHERIT, false, true},   {Mode::INHERIT, Mode::INHERIT, true, false},
-        {Mode::ALWAYS, Mode::INHERIT, true, true},     {Mode::ALWAYS, Mode::PAUSABLE, true, false},
-        {Mode::PAUSABLE, Mode::ALWAYS, true, true},    {Mode::INHERIT, Mode::WHEN_PAUSED, true, true},
+        {Mode::INHERIT, Mode::INHERIT, false, true},      {Mode::INHERIT, Mode::INHERIT, true, false},
+        {Mode::ALWAYS, Mode::INHERIT, true, true},        {Mode::ALWAYS, Mode::PAUSABLE, true, false},
+        {Mode::PAUSABLE, Mode::ALWAYS, true, true},       {Mode::INHERIT, Mode::WHEN_PAUSED, true, true},
         {Mode::INHERIT, Mode::WHEN_PAUSED, false, false}, {Mode::DISABLED, Mode::INHERIT, false, false},
         {Mode::ALWAYS, Mode::DISABLED, true, false},
     };
@@ -199,8 +193,8 @@ TEST(NodeProcess, PauseFollowsProcessModes) {
         tree.tick(1.0 / 60, 1.0 / 60);
         tree.frame(0.1, 0.1);
         Log expected = c.runs ? Log{"physics:child", "process:child"} : Log{};
-        EXPECT_EQ(log, expected) << static_cast<int>(c.parent) << "/" << static_cast<int>(c.child) << " paused="
-                                 << c.paused;
+        EXPECT_EQ(log, expected) << static_cast<int>(c.parent) << "/" << static_cast<int>(c.child)
+                                 << " paused=" << c.paused;
     }
 }
 

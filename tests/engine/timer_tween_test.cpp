@@ -129,8 +129,8 @@ TEST(TimerNode, PausesWithTreeUnlessAlwaysAndCanIgnoreScale) {
 TEST(TweenEasing, CurvesKeepTheirEnds) {
     using fw::Ease;
     using fw::Trans;
-    const Trans all[] = {Trans::LINEAR, Trans::SINE,  Trans::QUAD, Trans::CUBIC,   Trans::QUART, Trans::QUINT,
-                         Trans::EXPO,   Trans::CIRC,  Trans::BACK, Trans::ELASTIC, Trans::BOUNCE};
+    const Trans all[] = {Trans::LINEAR, Trans::SINE, Trans::QUAD, Trans::CUBIC,   Trans::QUART, Trans::QUINT,
+                         Trans::EXPO,   Trans::CIRC, Trans::BACK, Trans::ELASTIC, Trans::BOUNCE};
     for (Trans t : all) {
         for (Ease e : {Ease::IN, Ease::OUT, Ease::IN_OUT, Ease::OUT_IN}) {
             EXPECT_NEAR(fw::easing::ease(t, e, 0.0), 0.0, 1e-9);
@@ -139,7 +139,8 @@ TEST(TweenEasing, CurvesKeepTheirEnds) {
                 EXPECT_NEAR(fw::easing::ease(t, e, 0.5), 0.5, 1e-9) << "the two halves meet in the middle";
             }
             // Nearly at the ends the curve must be nearly at the ends too (no jumps).
-            EXPECT_NEAR(fw::easing::ease(t, e, 1.0 - 1e-8), 1.0, 0.01) << static_cast<int>(t) << "/" << static_cast<int>(e);
+            EXPECT_NEAR(fw::easing::ease(t, e, 1.0 - 1e-8), 1.0, 0.01)
+                << static_cast<int>(t) << "/" << static_cast<int>(e);
             EXPECT_NEAR(fw::easing::ease(t, e, 1e-8), 0.0, 0.01) << static_cast<int>(t) << "/" << static_cast<int>(e);
         }
     }
@@ -157,7 +158,7 @@ TEST(TweenSteps, SequenceParallelAndChain) {
     fw::Vec2 v;
     tween.tween_property<double>([&](const double& value) { x = value; }, 0.0, 10.0, 1.0);
     tween.parallel().tween_property<fw::Vec2>([&](const fw::Vec2& value) { v = value; }, fw::Vec2{0, 0},
-                                               fw::Vec2{4, -8}, 0.5);
+                                              fw::Vec2{4, -8}, 0.5);
     tween.tween_callback([&] { log.push_back("after first step"); });
     tween.set_parallel();
     tween.tween_method<double>([&](double value) { y = value; }, 100.0, 0.0, 1.0);

@@ -51,7 +51,9 @@ void MainLoop::iteration(double real_frame_seconds) {
     _tree.notify_frame_drawn();
 }
 
-double MainLoop::tick_fraction() const { return std::clamp(_accumulator / TICK_DT, 0.0, 1.0 - 1e-12); }
+double MainLoop::tick_fraction() const {
+    return std::clamp(_accumulator / TICK_DT, 0.0, 1.0 - 1e-12);
+}
 
 int MainLoop::run(FrameClock& clock, uint64_t max_frames) {
     int applied_fps = -1;

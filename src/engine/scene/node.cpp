@@ -46,8 +46,7 @@ std::string Node::_unique_child_name(std::string wanted, const Node* except) con
     while (digits > 0 && wanted[digits - 1] >= '0' && wanted[digits - 1] <= '9') --digits;
     std::string base = wanted.substr(0, digits);
     long n = 2;
-    if (digits < wanted.size() && digits > 0 && wanted.size() - digits < 10)
-        n = std::atol(wanted.c_str() + digits) + 1;
+    if (digits < wanted.size() && digits > 0 && wanted.size() - digits < 10) n = std::atol(wanted.c_str() + digits) + 1;
     if (base.empty()) base = wanted;
     for (;; ++n) {
         std::string candidate = base + std::to_string(n);
@@ -160,7 +159,9 @@ void Node::add_to_group(const std::string& group) {
     if (!is_in_group(group)) _groups.push_back(group);
 }
 
-void Node::remove_from_group(const std::string& group) { std::erase(_groups, group); }
+void Node::remove_from_group(const std::string& group) {
+    std::erase(_groups, group);
+}
 
 bool Node::is_in_group(std::string_view group) const {
     return std::find(_groups.begin(), _groups.end(), group) != _groups.end();
@@ -194,11 +195,15 @@ bool Node::can_process() const {
         }
     }
     switch (mode) {
-        case ProcessMode::ALWAYS: return true;
-        case ProcessMode::DISABLED: return false;
-        case ProcessMode::WHEN_PAUSED: return _tree->is_paused();
+        case ProcessMode::ALWAYS:
+            return true;
+        case ProcessMode::DISABLED:
+            return false;
+        case ProcessMode::WHEN_PAUSED:
+            return _tree->is_paused();
         case ProcessMode::PAUSABLE:
-        case ProcessMode::INHERIT: return !_tree->is_paused();
+        case ProcessMode::INHERIT:
+            return !_tree->is_paused();
     }
     return false;
 }

@@ -19,7 +19,10 @@ void collect(Node* node, std::vector<Node*>& out) {
 
 }  // namespace
 
-SceneTree::SceneTree() : _root(std::make_unique<Node>("root")) { _root->_propagate_enter(this); _root->_propagate_ready(); }
+SceneTree::SceneTree() : _root(std::make_unique<Node>("root")) {
+    _root->_propagate_enter(this);
+    _root->_propagate_ready();
+}
 
 SceneTree::~SceneTree() {
     // Exit callbacks must run while every node is still whole.
@@ -28,9 +31,13 @@ SceneTree::~SceneTree() {
     _root.reset();
 }
 
-void SceneTree::set_time_scale_base(double scale) { _scale_base = std::max(scale, 0.0); }
+void SceneTree::set_time_scale_base(double scale) {
+    _scale_base = std::max(scale, 0.0);
+}
 
-void SceneTree::set_time_scale_effects(double scale) { _scale_effects = std::max(scale, 0.0); }
+void SceneTree::set_time_scale_effects(double scale) {
+    _scale_effects = std::max(scale, 0.0);
+}
 
 void SceneTree::quit(int exit_code) {
     _quit = true;
@@ -38,7 +45,7 @@ void SceneTree::quit(int exit_code) {
 }
 
 std::shared_ptr<SceneTreeTimer> SceneTree::create_timer(double seconds, bool process_always, bool process_in_physics,
-                                                       bool ignore_time_scale) {
+                                                        bool ignore_time_scale) {
     auto timer = std::make_shared<SceneTreeTimer>(seconds, process_always, process_in_physics, ignore_time_scale);
     _timers.push_back(timer);
     return timer;
@@ -50,7 +57,9 @@ std::shared_ptr<Tween> SceneTree::create_tween() {
     return tween;
 }
 
-void SceneTree::_add_tween(const std::shared_ptr<Tween>& tween) { _tweens.push_back(tween); }
+void SceneTree::_add_tween(const std::shared_ptr<Tween>& tween) {
+    _tweens.push_back(tween);
+}
 
 void SceneTree::call_deferred(std::function<void()> fn, const Object* owner) {
     if (!fn) return;
@@ -90,9 +99,13 @@ void SceneTree::_node_entered(Node* node) {
     if (node->_queued_free) _queue_delete(node);
 }
 
-void SceneTree::_node_exited(Node*) { _order_dirty = true; }
+void SceneTree::_node_exited(Node*) {
+    _order_dirty = true;
+}
 
-void SceneTree::_queue_delete(Node* node) { _delete_queue.emplace_back(node); }
+void SceneTree::_queue_delete(Node* node) {
+    _delete_queue.emplace_back(node);
+}
 
 void SceneTree::_rebuild_order() {
     std::vector<Node*> all;

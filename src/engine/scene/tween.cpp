@@ -110,14 +110,20 @@ Tween& Tween::bind_node(const Node* node) {
     return *this;
 }
 
-void Tween::kill() { _valid = false; }
+void Tween::kill() {
+    _valid = false;
+}
 
-bool Tween::is_valid() const { return _valid && (!_has_bound || _bound.alive()); }
+bool Tween::is_valid() const {
+    return _valid && (!_has_bound || _bound.alive());
+}
 
 bool Tween::should_process(bool tree_paused) const {
     switch (_pause_mode) {
-        case TweenPauseMode::PROCESS: return true;
-        case TweenPauseMode::STOP: return !tree_paused;
+        case TweenPauseMode::PROCESS:
+            return true;
+        case TweenPauseMode::STOP:
+            return !tree_paused;
         case TweenPauseMode::BOUND:
             if (_has_bound) {
                 const Node* n = _bound.get();

@@ -81,8 +81,7 @@ public:
     // Animates through `setter` from `from` to `to` over `duration` seconds.
     // Works for double, Vec2 and any type with +, - and * double.
     template <class T>
-    Tweener& tween_property(std::type_identity_t<std::function<void(const T&)>> setter, T from, T to,
-                            double duration);
+    Tweener& tween_property(std::type_identity_t<std::function<void(const T&)>> setter, T from, T to, double duration);
     // Same, but "from" is read through `getter` when this tweener begins.
     template <class T>
     Tweener& tween_property(std::type_identity_t<std::function<T()>> getter,
