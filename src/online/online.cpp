@@ -153,7 +153,8 @@ Task<bool> Online::_ensure() {
 Task<std::optional<Var>> Online::_rpc_raw(std::string id, Var payload) {
     (void)id;
     (void)payload;
-    if (!co_await _ensure()) co_return std::nullopt;
+    bool signed_in = co_await _ensure();
+    if (!signed_in) co_return std::nullopt;
     // A session without a backend client has nobody to answer the call.
     co_return std::nullopt;
 }
@@ -168,14 +169,16 @@ Task<std::optional<Var>> Online::_rpc(std::string id, Var payload) {
 }
 
 Task<bool> Online::cloud_push() {
-    if (!co_await _ensure()) co_return false;
+    bool signed_in = co_await _ensure();
+    if (!signed_in) co_return false;
     // No stored-object backend to write to: the push fails.
     _events.cloud_save_synced.emit(false);
     co_return false;
 }
 
 Task<bool> Online::cloud_pull() {
-    if (!co_await _ensure()) co_return false;
+    bool signed_in = co_await _ensure();
+    if (!signed_in) co_return false;
     _events.cloud_save_synced.emit(false);
     co_return false;
 }
@@ -194,14 +197,16 @@ Task<bool> Online::submit_score(std::string board, int64_t score, Var meta) {
 Task<Var> Online::fetch_leaderboard(std::string board, int limit, bool around_self) {
     (void)limit;
     (void)around_self;
-    if (!co_await _ensure()) co_return Var::array();
+    bool signed_in = co_await _ensure();
+    if (!signed_in) co_return Var::array();
     // Without a backend the listing fails: an empty list and no announcement.
     (void)board;
     co_return Var::array();
 }
 
 Task<Var> Online::fetch_friends() {
-    if (!co_await _ensure()) co_return Var::array();
+    bool signed_in = co_await _ensure();
+    if (!signed_in) co_return Var::array();
     co_return Var::array();
 }
 

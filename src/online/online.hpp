@@ -125,7 +125,8 @@ public:
     // --- Analytics ----------------------------------------------------------
     // Queues a list of event records (or a single record).
     void log_events(const Var& events);
-    size_t queued_events() const { return _ev_queue.size(); }
+    // The records not yet sent, oldest first.
+    const std::deque<Var>& queued_events() const { return _ev_queue; }
     // One frame of the running game: advances the flush timer.
     void process(double dt);
 

@@ -1,0 +1,191 @@
+#include "online/online.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "contracts/events.hpp"
+#include "engine/rng/hash.hpp"
+#include "engine/scene/scene_tree.hpp"
+
+namespace fw {
+namespace {
+
+// 2024-03-09 23:59:30 UTC and 31 s later, on the next UTC day.
+constexpr std::time_t LATE_EVENING = 1710028770;
+constexpr std::time_t NEXT_DAY = LATE_EVENING + 31;
+
+class OnlineTest : public ::testing::Test {
+protected:
+    OnlineTest() {
+        events.online_state_changed.connect([this](const std::string& s) { log.push_back("state:" + s); });
+        events.auth_done.connect([this](bool ok, const std::string& user) {
+            log.push_back(std::string("auth:") + (ok ? "true" : "false") + ":" + user);
+        });
+        events.leaderboard_loaded.connect([this](const std::string&, const Var&) { log.push_back("board"); });
+        events.cloud_save_synced.connect([this](bool) { log.push_back("cloud"); });
+        events.daily_challenge_ready.connect([this](int64_t, const std::string&) { log.push_back("daily"); });
+    }
+
+    template <class T>
+    static T finished(Task<T>& t) {
+        EXPECT_TRUE(t.done());
+        return t.done() ? *t.result() : T{};
+    }
+
+    Events events;
+    std::time_t now = LATE_EVENING;
+    Online online{events, [this] { return now; }};
+    std::vector<std::string> log;
+};
+
+TEST_F(OnlineTest, StartsOfflineOutsideAnyRoom) {
+    EXPECT_EQ(online.state(), Online::State::OFFLINE);
+    EXPECT_FALSE(online.is_online());
+    EXPECT_FALSE(online.is_host());
+    EXPECT_EQ(online.local_peer_id(), 1);
+    EXPECT_TRUE(online.peers().empty());
+    EXPECT_TRUE(online.room_id().empty());
+    EXPECT_EQ(online.port, 8444);
+    EXPECT_EQ(online.scheme, "https");
+    EXPECT_EQ(online.server_key, "e7a04d2f6b18c3e9a5f0d7b2c46e1a83");
+}
+
+TEST_F(OnlineTest, SignInFailsAndAnnouncesOffline) {
+    auto t = online.login_guest();
+    EXPECT_FALSE(finished(t));
+    EXPECT_EQ(log, (std::vector<std::string>{"state:connecting", "state:offline", "auth:false:"}));
+    EXPECT_FALSE(online.has_session());
+    EXPECT_TRUE(online.user_id.empty());
+}
+
+TEST_F(OnlineTest, CallsAndListingsGiveTheirEmptyAnswers) {
+    auto quiet = online._rpc("remote_config");
+    auto loud = online._rpc("submit_score", Var::dict({{"board", "best"}}));
+    EXPECT_FALSE(finished(quiet).has_value());
+    EXPECT_FALSE(finished(loud).has_value());
+
+    auto start = online.daily_start();
+    EXPECT_FALSE(finished(start).has_value());
+    auto weekly = online.get_weekly_config();
+    Var w = finished(weekly);
+    EXPECT_TRUE(w.is_dict());
+    EXPECT_TRUE(w.empty());
+
+    auto score = online.submit_score("best_run", 1200, Var::dict({{"hero", "fox"}}));
+    EXPECT_FALSE(finished(score));
+    auto board = online.fetch_leaderboard("friends:best_run", 100);
+    EXPECT_TRUE(finished(board).is_array());
+    auto friends = online.fetch_friends();
+    EXPECT_TRUE(finished(friends).empty());
+    auto push = online.cloud_push();
+    auto pull = online.cloud_pull();
+    EXPECT_FALSE(finished(push));
+    EXPECT_FALSE(finished(pull));
+
+    // Each of the nine calls tried to sign in once (and failed); none got as
+    // far as announcing a listing or a cloud sync.
+    for (const auto& entry : log) {
+        EXPECT_TRUE(entry.rfind("state:", 0) == 0 || entry == "auth:false:") << entry;
+    }
+    EXPECT_EQ(std::count(log.begin(), log.end(), "auth:false:"), 9);
+}
+
+TEST_F(OnlineTest, OfflineDailySeedIsTheSharedSeedOfTheUtcDate) {
+    auto a = online.get_daily_seed();
+    Var first = finished(a);
+    EXPECT_EQ(first.get("seed").as_int(), daily_seed(LATE_EVENING));
+    EXPECT_EQ(first.get("seed").as_int(), text_seed_hash("fernwhisk-2024-03-09"));
+    EXPECT_EQ(first.get("day").as_string(), "2024-03-09");
+    EXPECT_TRUE(first.get("offline").as_bool());
+
+    now = NEXT_DAY;
+    auto b = online.get_daily_seed();
+    Var second = finished(b);
+    EXPECT_EQ(second.get("day").as_string(), "2024-03-10");
+    EXPECT_EQ(second.get("seed").as_int(), daily_seed(NEXT_DAY));
+    EXPECT_NE(second.get("seed"), first.get("seed"));
+    EXPECT_EQ(std::count(log.begin(), log.end(), "daily"), 0) << "an offline seed is not announced";
+}
+
+TEST_F(OnlineTest, ServerSettingsFromTheEnvironment) {
+    struct Case {
+        const char* server;
+        const char* host;
+        int port;
+        const char* scheme;
+    };
+    const Case cases[] = {
+        {"play.example.org", "play.example.org", 8444, "https"},
+        {"10.0.0.5:7350:http", "10.0.0.5", 7350, "http"},
+        {"box:notaport", "box", 8444, "https"},
+        {"box:7000:gopher", "box", 7000, "https"},
+    };
+    for (const auto& c : cases) {
+        Online o(events);
+        o.configure([&](std::string_view name) { return name == "FERNWHISK_SERVER" ? std::string(c.server) : ""; });
+        EXPECT_EQ(o.host, c.host) << c.server;
+        EXPECT_EQ(o.port, c.port) << c.server;
+        EXPECT_EQ(o.scheme, c.scheme) << c.server;
+        EXPECT_EQ(o.server_key, Online::DEFAULT_SERVER_KEY);
+    }
+
+    Online keyed(events);
+    keyed.configure([](std::string_view name) { return name == "FERNWHISK_SERVER_KEY" ? "0123abcd" : ""; });
+    EXPECT_EQ(keyed.server_key, "0123abcd");
+}
+
+TEST_F(OnlineTest, StartUpSignInFollowsTheAutologinVariables) {
+    struct Case {
+        std::map<std::string, std::string, std::less<>> env;
+        bool headless;
+        bool signs_in;
+    };
+    const Case cases[] = {
+        {{}, false, true},
+        {{}, true, false},
+        {{{"FERNWHISK_AUTOLOGIN", "1"}}, true, true},
+        {{{"FERNWHISK_NO_AUTOLOGIN", "1"}}, false, false},
+        {{{"FERNWHISK_NO_AUTOLOGIN", "1"}, {"FERNWHISK_AUTOLOGIN", "1"}}, true, false},
+    };
+    for (const auto& c : cases) {
+        Events ev;
+        int auths = 0;
+        ev.auth_done.connect([&](bool, const std::string&) { ++auths; });
+        SceneTree tree;
+        Online o(ev);
+        o.configure([&](std::string_view name) {
+            auto it = c.env.find(name);
+            return it == c.env.end() ? std::string() : it->second;
+        });
+        o.start(tree, c.headless);
+        EXPECT_EQ(auths, 0) << "the sign-in waits for the end of the frame";
+        tree.frame(0.016, 0.016);
+        tree.frame(0.016, 0.016);
+        EXPECT_EQ(auths, c.signs_in ? 1 : 0) << "headless=" << c.headless << " vars=" << c.env.size();
+    }
+}
+
+TEST_F(OnlineTest, AnalyticsQueueKeepsTheNewestAndWaitsForASession) {
+    Var batch = Var::array();
+    for (int i = 0; i < 600; ++i) batch.push_back(Var::dict({{"name", "run_end"}, {"i", i}}));
+    online.log_events(batch);
+    const auto& queue = online.queued_events();
+    ASSERT_EQ(queue.size(), Online::EVENT_QUEUE_MAX);
+    EXPECT_EQ(queue.front().get("i").as_int(), 100);
+    EXPECT_EQ(queue.back().get("i").as_int(), 599);
+
+    // A flush without a session sends nothing and never signs in by itself.
+    online.process(31.0);
+    online.log_events(Var::dict({{"name", "run_start"}}));
+    EXPECT_EQ(queue.size(), Online::EVENT_QUEUE_MAX);
+    EXPECT_EQ(queue.back().get("name").as_string(), "run_start");
+    EXPECT_EQ(queue.front().get("i").as_int(), 101);
+    EXPECT_TRUE(log.empty());
+}
+
+}  // namespace
+}  // namespace fw
