@@ -1,0 +1,108 @@
+#include "engine/scene/canvas.hpp"
+
+#include <algorithm>
+
+#include "engine/scene/scene_tree.hpp"
+
+namespace fw {
+
+Camera2D* Canvas::find_current_camera(Node& root) {
+    if (SceneTree* tree = root.get_tree()) {
+        for (Node* n : tree->get_nodes_in_group(Camera2D::GROUP)) {
+            auto* cam = dynamic_cast<Camera2D*>(n);
+            if (cam && cam->is_current() && (cam == &root || root.is_ancestor_of(cam))) return cam;
+        }
+        return nullptr;
+    }
+    // Outside a tree: search the subtree itself.
+    if (auto* cam = dynamic_cast<Camera2D*>(&root); cam && cam->is_current()) return cam;
+    for (size_t i = 0; i < root.get_child_count(); ++i) {
+        if (Camera2D* cam = find_current_camera(*root.get_child(i))) return cam;
+    }
+    return nullptr;
+}
+
+size_t Canvas::add_layer(int depth, bool world, const Transform2D& xf) {
+    CanvasLayerFrame& f = _layers.emplace_back();
+    f.layer = depth;
+    f.world = world;
+    f.transform = xf;
+    return _layers.size() - 1;
+}
+
+const std::vector<CanvasLayerFrame>& Canvas::build(Node& root) {
+    _layers.clear();
+    Camera2D* cam = find_current_camera(root);
+    if (cam) cam->set_viewport_size(_viewport);
+    _camera_xf = cam ? cam->canvas_transform() : Transform2D{};
+    size_t world = add_layer(0, true, _camera_xf);
+    if (auto* item = dynamic_cast<CanvasItem*>(&root)) {
+        visit_item(*item, {}, world);
+    } else {
+        visit_children(root, {}, world, Pass::ALL);
+    }
+    for (CanvasLayerFrame& f : _layers) {
+        std::stable_sort(f.draws.begin(), f.draws.end(),
+                         [](const CanvasDraw& a, const CanvasDraw& b) { return a.z < b.z; });
+    }
+    std::stable_sort(_layers.begin(), _layers.end(),
+                     [](const CanvasLayerFrame& a, const CanvasLayerFrame& b) { return a.layer < b.layer; });
+    return _layers;
+}
+
+void Canvas::visit_children(Node& node, const Inherited& in, size_t layer, Pass pass) {
+    for (size_t i = 0; i < node.get_child_count(); ++i) {
+        Node* child = node.get_child(i);
+        if (auto* cl = dynamic_cast<CanvasLayer*>(child)) {
+            if (pass == Pass::BEHIND || !cl->visible()) continue;
+            Transform2D xf = cl->follow_viewport() ? cl->transform() * _camera_xf : cl->transform();
+            size_t l = add_layer(cl->layer(), cl->follow_viewport(), xf);
+            visit_children(*cl, {}, l, Pass::ALL);
+        } else if (auto* item = dynamic_cast<CanvasItem*>(child)) {
+            bool behind = item->show_behind_parent();
+            if (pass == Pass::ALL || (pass == Pass::BEHIND) == behind) visit_item(*item, in, layer);
+        } else {
+            visit_children(*child, in, layer, pass);
+        }
+    }
+}
+
+void Canvas::visit_item(CanvasItem& item, const Inherited& in, size_t layer) {
+    if (!item.visible()) return;
+    Inherited me;
+    me.xf = item.top_level() ? item.transform() : in.xf * item.transform();
+    me.modulate = in.modulate * item.modulate();
+    me.material = item.material() ? item.material().get() : (item.use_parent_material() ? in.material : nullptr);
+    me.z = std::clamp(item.z_as_relative() ? in.z + item.z_index() : item.z_index(), CanvasItem::Z_MIN,
+                      CanvasItem::Z_MAX);
+
+    visit_children(item, me, layer, Pass::BEHIND);
+    item.update_draw_list();
+    if (!item.draw_list().empty()) {
+        CanvasLayerFrame& f = _layers[layer];
+        CanvasDraw d;
+        d.item = &item;
+        d.z = me.z;
+        d.state.transform = f.transform * me.xf;
+        d.state.modulate = me.modulate * item.self_modulate();
+        d.state.material = me.material;
+        d.state.canvas_modulate = f.world ? _world_modulate : Color::WHITE;
+        f.draws.push_back(d);
+    }
+    visit_children(item, me, layer, Pass::FRONT);
+}
+
+void Canvas::submit(Renderer& renderer) const {
+    for (const CanvasLayerFrame& f : _layers) {
+        for (const CanvasDraw& d : f.draws) renderer.draw_list(d.item->draw_list(), d.state);
+    }
+}
+
+void Canvas::draw(Node& root, Renderer& renderer, const Color& clear) {
+    build(root);
+    renderer.begin_frame(clear);
+    submit(renderer);
+    renderer.end_frame();
+}
+
+}  // namespace fw

@@ -1,0 +1,195 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/scene/camera_2d.hpp"
+#include "engine/scene/canvas.hpp"
+#include "engine/scene/scene_tree.hpp"
+#include "engine/render/render_test_util.hpp"
+
+namespace fw {
+namespace {
+
+using test::LambdaItem;
+using test::pixel_near;
+using test::rect_item;
+
+class CanvasTest : public ::testing::Test {
+protected:
+    // Draws the tree through the null renderer and returns the drawing order
+    // by item name.
+    std::vector<std::string> draw_order() {
+        canvas.draw(*tree.root(), null);
+        std::vector<std::string> names;
+        for (const auto& layer : canvas.frame()) {
+            for (const auto& d : layer.draws) names.push_back(d.item->name());
+        }
+        return names;
+    }
+    const CanvasDraw* find(const std::string& name) {
+        for (const auto& layer : canvas.frame()) {
+            for (const auto& d : layer.draws) {
+                if (d.item->name() == name) return &d;
+            }
+        }
+        return nullptr;
+    }
+    LambdaItem* add(Node* parent, const std::string& name) {
+        return parent->add_child(rect_item({0, 0, 1, 1}, Color::WHITE, name));
+    }
+
+    SceneTree tree;
+    Canvas canvas{{32, 32}};
+    NullRenderer null{32, 32};
+};
+
+TEST_F(CanvasTest, LayersDrawInDepthOrderAndKeepTreeOrderOnTies) {
+    auto* top = tree.root()->add_child(std::make_unique<CanvasLayer>(5, "top"));
+    auto* under = tree.root()->add_child(std::make_unique<CanvasLayer>(-1, "under"));
+    auto* twin = tree.root()->add_child(std::make_unique<CanvasLayer>(5, "twin"));
+    add(top, "hud");
+    add(under, "backdrop");
+    add(tree.root(), "world");
+    add(twin, "hud2");
+    EXPECT_EQ(draw_order(), (std::vector<std::string>{"backdrop", "world", "hud", "hud2"}));
+    EXPECT_EQ(null.stats().lists, 4u);
+    EXPECT_EQ(null.drawn().size(), 4u);
+    EXPECT_EQ(null.drawn()[1].list, &find("world")->item->draw_list());
+
+    twin->set_visible(false);
+    EXPECT_EQ(draw_order(), (std::vector<std::string>{"backdrop", "world", "hud"}));
+}
+
+TEST_F(CanvasTest, ZIndexRelativeAbsoluteAndBehindParent) {
+    auto* a = add(tree.root(), "a");
+    auto* b = add(tree.root(), "b");
+    auto* a_child = add(a, "a_child");
+    auto* behind = add(b, "behind_b");
+    auto* c = add(tree.root(), "c");
+    // Tree order first.
+    EXPECT_EQ(draw_order(), (std::vector<std::string>{"a", "a_child", "b", "behind_b", "c"}));
+
+    behind->set_show_behind_parent(true);
+    a->set_z_index(2);         // a and its child move above everything at z 0
+    c->set_z_index(-1);        // c goes below
+    EXPECT_EQ(draw_order(), (std::vector<std::string>{"c", "behind_b", "b", "a", "a_child"}));
+    EXPECT_EQ(find("a_child")->z, 2);
+
+    a_child->set_z_index(-3);  // relative: 2 - 3 = -1
+    draw_order();
+    EXPECT_EQ(find("a_child")->z, -1);
+    a_child->set_z_as_relative(false);  // absolute -3: first of all
+    EXPECT_EQ(draw_order().front(), "a_child");
+    a_child->set_z_index(100000);
+    EXPECT_EQ(a_child->z_index(), CanvasItem::Z_MAX);
+}
+
+TEST_F(CanvasTest, VisibilityHidesSubtreesAndModulateInherits) {
+    auto* parent = add(tree.root(), "parent");
+    auto* plain = parent->add_child(std::make_unique<Node>("plain"));
+    auto* child = add(plain, "child");
+    auto* grandchild = add(child, "grandchild");
+    parent->set_modulate({0.5, 1.0, 1.0, 1.0});
+    parent->set_self_modulate({1.0, 0.5, 1.0, 1.0});  // only the parent's own drawing
+    child->set_modulate({1.0, 1.0, 0.5, 0.5});
+
+    draw_order();
+    EXPECT_EQ(find("parent")->state.modulate, Color(0.5, 0.5, 1.0, 1.0));
+    EXPECT_EQ(find("child")->state.modulate, Color(0.5, 1.0, 0.5, 0.5));
+    EXPECT_EQ(find("grandchild")->state.modulate, Color(0.5, 1.0, 0.5, 0.5));
+
+    child->hide();
+    EXPECT_EQ(draw_order(), (std::vector<std::string>{"parent"}));
+    EXPECT_FALSE(grandchild->is_visible_in_tree());
+    child->show();
+    parent->hide();
+    EXPECT_TRUE(draw_order().empty());
+}
+
+TEST_F(CanvasTest, TransformsChainThroughPlainNodesUnlessTopLevel) {
+    auto* parent = add(tree.root(), "parent");
+    parent->set_position({10, 0});
+    parent->set_scale({2, 2});
+    auto* plain = parent->add_child(std::make_unique<Node>("plain"));
+    auto* child = add(plain, "child");
+    child->set_position({1, 1});
+    EXPECT_EQ(child->global_position(), Vec2(12, 2));
+    draw_order();
+    EXPECT_EQ(find("child")->state.transform.xform({0, 0}), Vec2(12, 2));
+
+    child->set_top_level(true);
+    EXPECT_EQ(child->global_position(), Vec2(1, 1));
+    draw_order();
+    EXPECT_EQ(find("child")->state.transform.xform({0, 0}), Vec2(1, 1));
+
+    // A layer starts a fresh chain with its own transform.
+    auto* layer = parent->add_child(std::make_unique<CanvasLayer>(3));
+    layer->set_offset({5, 5});
+    auto* inside = add(layer, "inside");
+    EXPECT_EQ(inside->global_position(), Vec2(0, 0));
+    draw_order();
+    EXPECT_EQ(find("inside")->state.transform.xform({1, 0}), Vec2(6, 5));
+}
+
+TEST_F(CanvasTest, DrawRunsOnlyWhenARedrawWasRequested) {
+    int value = 1;
+    auto* item = tree.root()->add_child(std::make_unique<LambdaItem>([&](DrawList& l) {
+        for (int i = 0; i < value; ++i) l.rect({0, 0, 1, 1}, Color::WHITE);
+    }));
+    draw_order();
+    draw_order();
+    EXPECT_EQ(item->draws, 1);
+    EXPECT_EQ(null.stats().commands, 1u);
+    value = 3;
+    item->queue_redraw();
+    draw_order();
+    EXPECT_EQ(item->draws, 2);
+    EXPECT_EQ(null.stats().commands, 3u);  // old commands were replaced, not kept
+    // Hidden items are not asked to draw.
+    item->queue_redraw();
+    item->hide();
+    draw_order();
+    EXPECT_EQ(item->draws, 2);
+}
+
+TEST_F(CanvasTest, MaterialComesFromTheItemOrOptionallyItsParent) {
+    auto flash = Material::hit_flash();
+    auto* parent = add(tree.root(), "parent");
+    parent->set_material(flash);
+    add(parent, "own");
+    auto* inherits = add(parent, "inherits");
+    inherits->set_use_parent_material(true);
+    draw_order();
+    EXPECT_EQ(find("parent")->state.material, flash.get());
+    EXPECT_EQ(find("own")->state.material, nullptr);
+    EXPECT_EQ(find("inherits")->state.material, flash.get());
+}
+
+TEST_F(CanvasTest, HeadlessFrameShowsOrderModulateAndWorldColour) {
+    auto r = test::headless(32, 32);
+    ASSERT_NE(r, nullptr);
+    auto* back = tree.root()->add_child(rect_item({0, 0, 16, 16}, {1, 0, 0}, "back"));
+    auto* front = tree.root()->add_child(rect_item({8, 0, 16, 16}, {0, 1, 0}, "front"));
+    auto* hud = tree.root()->add_child(std::make_unique<CanvasLayer>(1))->add_child(
+        rect_item({0, 20, 8, 8}, {1, 1, 1}, "hud"));
+    (void)hud;
+    front->set_modulate({1, 1, 1, 0.5});
+    canvas.set_world_modulate({0.5, 0.5, 0.5});
+    canvas.draw(*tree.root(), *r);
+    auto img = r->read_pixels();
+    ASSERT_TRUE(img);
+    EXPECT_TRUE(pixel_near(*img, 4, 4, {128, 0, 0, 255}));          // red, dimmed by the world colour
+    EXPECT_TRUE(pixel_near(*img, 12, 4, {64, 64, 0, 255}));         // half green over red, dimmed
+    EXPECT_TRUE(pixel_near(*img, 4, 24, {255, 255, 255, 255}));     // interface layer: not dimmed
+
+    back->set_z_index(1);  // now above front
+    canvas.draw(*tree.root(), *r);
+    img = r->read_pixels();
+    ASSERT_TRUE(img);
+    EXPECT_TRUE(pixel_near(*img, 12, 4, {128, 0, 0, 255}));
+}
+
+}  // namespace
+}  // namespace fw
