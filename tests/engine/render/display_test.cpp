@@ -28,6 +28,8 @@ TEST(DrawDisplayTest, HeadlessDisplayReportsItsSizesAndScalesTheCanvas) {
     EXPECT_EQ(d->screen_size(), (PixelSize{64, 48}));
     EXPECT_EQ(d->safe_area(), (PixelRect{0, 0, 64, 48}));
     EXPECT_FALSE(d->set_vsync(true));
+    EXPECT_TRUE(d->set_clipboard_text("seed 42"));
+    EXPECT_EQ(d->clipboard_text(), "seed 42");
     // The canvas draws in logical pixels; the frame is read back at full size.
     EXPECT_EQ(d->renderer().output_width(), 32);
     DrawList list;

@@ -212,6 +212,14 @@ TEST_F(DrawTest, PaletteSwapMapsTonesToTheFourColours) {
     Image img2 = render_list(*r, list, st);
     EXPECT_TRUE(pixel_near(img2, 28, 4, {0, 255, 0, 255}));
     EXPECT_TRUE(pixel_near(img2, 4, 4, sunset[0].to_rgba8()));
+
+    // A body material that recolours and flashes: white wins while flashing.
+    auto both = Material::palette_swap(sunset, true);
+    st.material = both.get();
+    EXPECT_TRUE(pixel_near(render_list(*r, list, st), 4, 4, sunset[0].to_rgba8()));
+    DrawList flashing;
+    flashing.texture_rect(tex, {0, 0, 32, 8}, {}, {2.4, 2.4, 2.4});
+    EXPECT_TRUE(pixel_near(render_list(*r, flashing, st), 4, 4, {255, 255, 255, 255}));
 }
 
 TEST_F(DrawTest, AdditiveBlendingAddsToWhatIsBelow) {
