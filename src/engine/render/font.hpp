@@ -74,6 +74,8 @@ struct TextMetrics {
     bool operator==(const TextMetrics&) const = default;
 };
 
+// Colours are clamped to [0, 1] in the image; an over-bright tint is the
+// renderer's modulation of the cached image, not part of it.
 struct TextStyle {
     int size = 0;  // pixel size; 0 takes the font's own size
     Color color = Color::WHITE;
