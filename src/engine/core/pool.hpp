@@ -1,0 +1,105 @@
+#pragma once
+// Pool<T>: records in stable storage, reused, and reached by handles made of a
+// slot and a generation.
+//
+// A record never moves while the pool lives (slots sit in a deque, which keeps
+// addresses on growth), so a borrow taken inside a tick stays valid while more
+// records are acquired in the same tick. Releasing a slot bumps its generation:
+// every handle to the released record then finds nothing, even after the slot
+// has been handed out again.
+//
+// Released slots are reused last-in first-out. Acquiring returns the record as
+// it was left; callers reset what they need (records are pooled precisely so
+// that their maps and lists keep their capacity).
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <vector>
+
+namespace fw {
+
+struct PoolHandle {
+    uint32_t slot = 0;
+    // 0 never names a live record, so a default handle finds nothing.
+    uint32_t gen = 0;
+
+    bool valid() const { return gen != 0; }
+    friend bool operator==(const PoolHandle&, const PoolHandle&) = default;
+};
+
+template <class T>
+class Pool {
+public:
+    // A live record and its handle. The pointer is a borrow for the current tick.
+    struct Taken {
+        PoolHandle handle;
+        T* item = nullptr;
+    };
+
+    Taken acquire() {
+        uint32_t slot;
+        if (!_free.empty()) {
+            slot = _free.back();
+            _free.pop_back();
+        } else {
+            slot = static_cast<uint32_t>(_slots.size());
+            _slots.emplace_back();
+        }
+        Slot& s = _slots[slot];
+        s.live = true;
+        ++_live;
+        return {{slot, s.gen}, &s.item};
+    }
+
+    // False for a stale or foreign handle (nothing changes then).
+    bool release(PoolHandle h) {
+        Slot* s = live_slot(h);
+        if (!s) return false;
+        s->live = false;
+        // Generation 0 is reserved for "no record"; skip it on wrap-around.
+        if (++s->gen == 0) s->gen = 1;
+        _free.push_back(h.slot);
+        --_live;
+        return true;
+    }
+
+    // The record of a live handle, null for a stale one.
+    T* get(PoolHandle h) {
+        Slot* s = live_slot(h);
+        return s ? &s->item : nullptr;
+    }
+    const T* get(PoolHandle h) const {
+        const Slot* s = live_slot(h);
+        return s ? &s->item : nullptr;
+    }
+    bool alive(PoolHandle h) const { return live_slot(h) != nullptr; }
+
+    size_t live_count() const { return _live; }
+    // Slots ever made: live ones plus those waiting for reuse.
+    size_t capacity() const { return _slots.size(); }
+
+private:
+    struct Slot {
+        T item{};
+        uint32_t gen = 1;
+        bool live = false;
+    };
+
+    Slot* live_slot(PoolHandle h) {
+        if (h.slot >= _slots.size()) return nullptr;
+        Slot& s = _slots[h.slot];
+        return s.live && s.gen == h.gen ? &s : nullptr;
+    }
+    const Slot* live_slot(PoolHandle h) const {
+        if (h.slot >= _slots.size()) return nullptr;
+        const Slot& s = _slots[h.slot];
+        return s.live && s.gen == h.gen ? &s : nullptr;
+    }
+
+    std::deque<Slot> _slots;
+    std::vector<uint32_t> _free;
+    size_t _live = 0;
+};
+
+}  // namespace fw
