@@ -16,19 +16,25 @@ using namespace meta_values;
 
 namespace {
 
-Var typed(const char* type, int64_t amount) { return Var::dict({{"type", type}, {"amount", amount}}); }
+Var typed(const char* type, int64_t amount) {
+    return Var::dict({{"type", type}, {"amount", amount}});
+}
 
-Var slot(Var reward, double weight) { return Var::dict({{"reward", std::move(reward)}, {"weight", weight}}); }
+Var slot(Var reward, double weight) {
+    return Var::dict({{"reward", std::move(reward)}, {"weight", weight}});
+}
 
 // A missing weight (or one of the wrong kind) counts 1; a negative one counts
 // 0, so a content typo can neither empty the wheel nor favour a slot.
-double slot_weight(const Var& s) { return std::max(real(s.get("weight"), 1.0), 0.0); }
+double slot_weight(const Var& s) {
+    return std::max(real(s.get("weight"), 1.0), 0.0);
+}
 
 }  // namespace
 
 Var Meta::DEFAULT_DAILY() {
-    return Var::array({typed("gold", 100), typed("gold", 150), typed("gems", 5), typed("gold", 250),
-                       typed("gems", 10), typed("gold", 400), typed("gems", 30)});
+    return Var::array({typed("gold", 100), typed("gold", 150), typed("gems", 5), typed("gold", 250), typed("gems", 10),
+                       typed("gold", 400), typed("gems", 30)});
 }
 
 Var Meta::DEFAULT_WHEEL() {
@@ -50,7 +56,9 @@ Var Meta::daily_def() const {
     return DEFAULT_DAILY();
 }
 
-bool Meta::daily_can_claim() { return text(record("daily").get("last")) != today(); }
+bool Meta::daily_can_claim() {
+    return text(record("daily").get("last")) != today();
+}
 
 int64_t Meta::daily_next_day() {
     const Var& daily = record("daily");

@@ -97,7 +97,8 @@ void Meta::hand_out_quests() {
         _rng.shuffle(pool);
         Var daily = Var::array();
         for (size_t i = 0; i < pool.size() && i < static_cast<size_t>(DAILY_QUEST_COUNT); ++i)
-            daily.push_back(Var::dict({{"id", pool[i]->id}, {"base", _save.stat_get(pool[i]->stat)}, {"claimed", false}}));
+            daily.push_back(
+                Var::dict({{"id", pool[i]->id}, {"base", _save.stat_get(pool[i]->stat)}, {"claimed", false}}));
         q["day"] = day;
         q["daily"] = daily;
         _save.touch();
@@ -107,7 +108,8 @@ void Meta::hand_out_quests() {
         const auto& pool = WEEKLY_POOL();
         const QuestDef& pick = pool[static_cast<size_t>(_rng.randi_range(0, static_cast<int64_t>(pool.size()) - 1))];
         q["week"] = week;
-        q["weekly"] = Var::array({Var::dict({{"id", pick.id}, {"base", _save.stat_get(pick.stat)}, {"claimed", false}})});
+        q["weekly"] =
+            Var::array({Var::dict({{"id", pick.id}, {"base", _save.stat_get(pick.stat)}, {"claimed", false}})});
         _save.touch();
     }
 }
@@ -166,7 +168,7 @@ int64_t Meta::bp_tier() const {
     const auto def = bp_def();
     const int64_t per = def ? def->xp_per_tier : BP_DEFAULT_XP_PER_TIER;
     const int64_t cap = def && def->tiers.is_array() && !def->tiers.empty() ? static_cast<int64_t>(def->tiers.size())
-                                                                             : BP_DEFAULT_TIERS;
+                                                                            : BP_DEFAULT_TIERS;
     const int64_t xp = std::max<int64_t>(whole(profile_get("bp").get("xp")), 0);
     return std::min(xp / std::max<int64_t>(per, 1), cap);
 }

@@ -53,9 +53,8 @@ Meta::Meta(Events& events, Data& data, Save& save, Clock clock)
 void Meta::start() {
     if (_started) return;
     _started = true;
-    _events.enemy_killed.connect(this, [this](int64_t, const std::string& def_id, Vec2, const std::string&) {
-        on_enemy_killed(def_id);
-    });
+    _events.enemy_killed.connect(
+        this, [this](int64_t, const std::string& def_id, Vec2, const std::string&) { on_enemy_killed(def_id); });
     _events.elite_killed.connect(this, [this](const std::string&, Vec2) { _save.stat_inc("elites_killed"); });
     _events.boss_defeated.connect(this, [this](const std::string&) { _save.stat_inc("bosses_defeated"); });
     _events.miniboss_defeated.connect(this, [this](const std::string&) { _save.stat_inc("minibosses_defeated"); });
@@ -84,11 +83,15 @@ Var& Meta::record(std::string_view key) {
     return sub_record(profile, key);
 }
 
-Var Meta::profile_get(std::string_view key) const { return _save.profile().get(key); }
+Var Meta::profile_get(std::string_view key) const {
+    return _save.profile().get(key);
+}
 
 // --- Skins and selection ----------------------------------------------------
 
-bool Meta::owns_skin(std::string_view skin_id) const { return flag(profile_get("skins").get(skin_id)); }
+bool Meta::owns_skin(std::string_view skin_id) const {
+    return flag(profile_get("skins").get(skin_id));
+}
 
 void Meta::equip_skin(std::string_view hero_id, std::string_view skin_id) {
     record("equipped_skin")[hero_id] = std::string(skin_id);
@@ -108,7 +111,9 @@ std::string Meta::selected_hero() const {
 
 // --- Calendar ---------------------------------------------------------------
 
-std::string Meta::today() const { return utc_date_text(static_cast<std::time_t>(_clock())); }
+std::string Meta::today() const {
+    return utc_date_text(static_cast<std::time_t>(_clock()));
+}
 
 std::string Meta::week_key() const {
     const int64_t day = floor_div(_clock(), 86400);

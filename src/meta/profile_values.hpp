@@ -16,7 +16,9 @@
 namespace fw::meta_values {
 
 // A number as a whole number (truncated, saturating); anything else is the fallback.
-inline int64_t whole(const Var& v, int64_t fallback = 0) { return v.is_number() ? v.as_int() : fallback; }
+inline int64_t whole(const Var& v, int64_t fallback = 0) {
+    return v.is_number() ? v.as_int() : fallback;
+}
 
 inline double real(const Var& v, double fallback = 0.0) {
     if (!v.is_number()) return fallback;
@@ -25,7 +27,9 @@ inline double real(const Var& v, double fallback = 0.0) {
 }
 
 // Only a stored `true` counts.
-inline bool flag(const Var& v) { return v.is_bool() && v.as_bool(); }
+inline bool flag(const Var& v) {
+    return v.is_bool() && v.as_bool();
+}
 
 inline std::string text(const Var& v, std::string_view fallback = {}) {
     return v.is_string() ? v.as_string() : std::string(fallback);

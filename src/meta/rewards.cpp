@@ -25,7 +25,9 @@ bool result_flag(const Var& result, const char* key, bool& out) {
     return false;
 }
 
-Var gold_reward(int64_t amount) { return Var::dict({{"type", "gold"}, {"amount", amount}}); }
+Var gold_reward(int64_t amount) {
+    return Var::dict({{"type", "gold"}, {"amount", amount}});
+}
 
 // Kinds whose typed reward unlocks "<type>:<id>".
 constexpr const char* UNLOCK_KINDS[] = {"item", "decor", "frame", "title", "trail"};

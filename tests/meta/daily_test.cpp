@@ -26,8 +26,12 @@ TEST_F(MetaCalendar, DayAndWeekTurnAtMidnightUtc) {
     const struct {
         const char* date;
         int64_t day;
-    } days[] = {{"1970-01-01", 0},  {"1970-01-02", 1},       {"2024-01-08", 1704672000 / DAY},
-                {"", Meta::NEVER_DAY}, {"2024-1-8", Meta::NEVER_DAY}, {"garbage!!!", Meta::NEVER_DAY}};
+    } days[] = {{"1970-01-01", 0},
+                {"1970-01-02", 1},
+                {"2024-01-08", 1704672000 / DAY},
+                {"", Meta::NEVER_DAY},
+                {"2024-1-8", Meta::NEVER_DAY},
+                {"garbage!!!", Meta::NEVER_DAY}};
     for (const auto& d : days) EXPECT_EQ(Meta::day_number(d.date), d.day) << d.date;
 }
 
@@ -132,8 +136,12 @@ TEST_F(MetaSpin, ThePaidRewardIsTheSlotAtTheReturnedIndex) {
         const Var& slot_reward = wheel.at(static_cast<size_t>(index)).get("reward");
         EXPECT_EQ(reward.get("type"), slot_reward.get("type"));
         const std::string type = slot_reward.get("type").as_string();
-        if (type == "gold") { EXPECT_EQ(save->get_currency("gold") - gold, slot_reward.get("amount").as_int()); }
-        if (type == "gems") { EXPECT_EQ(save->get_currency("gems") - gems, slot_reward.get("amount").as_int()); }
+        if (type == "gold") {
+            EXPECT_EQ(save->get_currency("gold") - gold, slot_reward.get("amount").as_int());
+        }
+        if (type == "gems") {
+            EXPECT_EQ(save->get_currency("gems") - gems, slot_reward.get("amount").as_int());
+        }
         EXPECT_FALSE(slot_reward.has("index"));  // the wheel itself is not changed
     }
 }

@@ -44,7 +44,8 @@ TEST_F(MetaAchievements, RewardsCascadeToAFixedPoint) {
 
 TEST_F(MetaAchievements, WonRunUnlocksTheHeroThatWaitsOnTheAchievement) {
     write("achievements/a.json", R"({"id": "first_win", "stat": "wins", "target": 1, "reward": {"gold": 300}})");
-    write("heroes/h.json", R"([{"id": "hedgehog"}, {"id": "snail", "unlock": {"type": "achievement", "id": "first_win"}},
+    write("heroes/h.json",
+          R"([{"id": "hedgehog"}, {"id": "snail", "unlock": {"type": "achievement", "id": "first_win"}},
         {"id": "frog", "unlock": {"type": "gold", "cost": 1}},
         {"id": "mouse", "unlock": {"type": "bestiary", "id": "grumble", "cost": 0}}])");
     boot();
@@ -83,7 +84,9 @@ TEST_F(MetaQuests, HandsOutThreeDailyAndOneWeeklyFromThePools) {
     for (const Var& entry : at("quests/daily").as_array()) {
         const std::string id = entry.get("id").as_string();
         const std::string stat = id == "q_kills" ? "kills" : id == "q_runs" ? "runs" : "";
-        if (!stat.empty()) { EXPECT_EQ(entry.get("base").as_real(), save->stat_get(stat)) << id; }
+        if (!stat.empty()) {
+            EXPECT_EQ(entry.get("base").as_real(), save->stat_get(stat)) << id;
+        }
     }
     // Asking again the same day hands out nothing new.
     const Var again = meta->quests();

@@ -113,8 +113,13 @@ TEST_F(MetaProfileCounters, RunEventsFeedTheCounters) {
     const struct {
         const char* name;
         double value;
-    } counters[] = {{"kills", 3},     {"elites_killed", 1}, {"bosses_defeated", 1}, {"minibosses_defeated", 1},
-                    {"containers_opened", 1}, {"evolutions", 1}, {"best_level", 7}};
+    } counters[] = {{"kills", 3},
+                    {"elites_killed", 1},
+                    {"bosses_defeated", 1},
+                    {"minibosses_defeated", 1},
+                    {"containers_opened", 1},
+                    {"evolutions", 1},
+                    {"best_level", 7}};
     for (const auto& c : counters) EXPECT_EQ(save->stat_get(c.name), c.value) << c.name;
     EXPECT_TRUE(save->is_dirty());
 

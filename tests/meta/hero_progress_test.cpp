@@ -8,9 +8,7 @@ namespace {
 class MetaHeroLevels : public MetaFixture {};
 
 TEST_F(MetaHeroLevels, ExperienceNeededPerLevel) {
-    const struct {
-        int64_t level, need;
-    } needs[] = {{1, 80}, {2, 211}, {3, 372}, {10, 2009}, {29, 8921}, {30, 9355}};
+    const struct { int64_t level, need; } needs[] = {{1, 80}, {2, 211}, {3, 372}, {10, 2009}, {29, 8921}, {30, 9355}};
     for (const auto& n : needs) EXPECT_EQ(Meta::hero_xp_needed(n.level), n.need) << "level " << n.level;
 
     int64_t to_cap = 0;
@@ -22,12 +20,9 @@ TEST_F(MetaHeroLevels, LevelAndProgressAtTheBoundaries) {
     const struct {
         int64_t total, level, into, need;
     } cases[] = {
-        {0, 1, 0, 80},
-        {79, 1, 79, 80},
-        {80, 2, 0, 211},
-        {112283, 29, 8920, 8921},
-        {112284, 30, 0, 9355},
-        {200000, 30, 200000 - 112284, 9355},  // past the cap the remainder keeps growing
+        {0, 1, 0, 80},         {79, 1, 79, 80},
+        {80, 2, 0, 211},       {112283, 29, 8920, 8921},
+        {112284, 30, 0, 9355}, {200000, 30, 200000 - 112284, 9355},  // past the cap the remainder keeps growing
     };
     boot();
     for (const auto& c : cases) {
@@ -113,7 +108,8 @@ TEST_F(MetaStats, BuildPlayerStatsCombinesEverySource) {
 }
 
 TEST_F(MetaStats, UnknownHeroGetsDefaultsWithGardenAndLevel) {
-    write("hub_buildings/b.json", R"({"id": "bed", "levels": [{"mods": [{"stat": "max_hp", "op": "add", "value": 10}]}]})");
+    write("hub_buildings/b.json",
+          R"({"id": "bed", "levels": [{"mods": [{"stat": "max_hp", "op": "add", "value": 10}]}]})");
     boot();
     Var hub = profile()["hub"];
     hub["bed"] = 1;

@@ -3,7 +3,6 @@
 // temporary packaged root, a profile store and Meta, both on one fake clock.
 
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <atomic>

@@ -58,9 +58,10 @@ TEST_F(MetaRunRewards, RewardFormulas) {
         {"5 seeds and 8 kills add one each", R"({"stage": 1, "seeds": 5, "kills": 8})", 26, 21, 30},
         {"won flag under won wins over win", R"({"won": true, "win": false, "stage": 2})", 250, 140, 90},
         {"doubled pays gold and hero xp twice", R"({"win": true, "stage": 5, "gold": 120, "seeds": 60,
-                                                    "kills": 400, "doubled": true})", 914, 500, 120},
-        {"values of the wrong type are absent", R"({"stage": "5", "gold": "999", "kills": [1], "win": "yes"})", 25,
-         20, 30},
+                                                    "kills": 400, "doubled": true})",
+         914, 500, 120},
+        {"values of the wrong type are absent", R"({"stage": "5", "gold": "999", "kills": [1], "win": "yes"})", 25, 20,
+         30},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -135,7 +136,7 @@ TEST_F(MetaRunRewards, BestWinningTimeKeepsTheShortest) {
         const char* result;
         double best_after;
     } runs[] = {
-        {R"({"win": false, "time": 10})", 0.0},              // a loss never counts
+        {R"({"win": false, "time": 10})", 0.0},                 // a loss never counts
         {R"({"win": true, "time": 200, "time_s": 1})", 200.0},  // "time" before "time_s"
         {R"({"win": true, "time_s": 150})", 150.0},
         {R"({"win": true, "time_s": 400})", 150.0},
