@@ -16,7 +16,10 @@
 // - Window and application events are not input; they belong to the display.
 //
 // The display owns SDL's event queue and hands every event that is not its
-// own to its event hook: hook `process` there.
+// own to its event hook: hook `process` there. The display keeps the back
+// key's press for its own back signal; whoever wires the two feeds that signal
+// in as `InputEvent::back_request()` (and focus loss as `Input::release_all`),
+// so the request still reaches the scene exactly once.
 //
 // `translate` is pure bookkeeping (no SDL calls), so tests can build SDL_Event
 // structs by hand without initialising SDL.
