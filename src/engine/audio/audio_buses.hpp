@@ -1,13 +1,24 @@
 #pragma once
-// AudioBuses: the plain state of the named mixer buses (volume in decibels and
-// mute). Settings and the audio service write it; the platform audio layer
-// reads it when it mixes, so nothing here touches a sound device.
+// AudioBuses: the plain state of the named mixer buses (volume in decibels,
+// mute, and the bus each one sends into). Settings and the audio service write
+// it; the mixer takes a snapshot of the effective gains once a frame, so
+// nothing here touches a sound device.
+//
+// Every bus but "Master" sends into exactly one other bus ("Master" unless
+// told otherwise); "Master" is the output. The gain a bus contributes is the
+// product of the linear gains along its chain to "Master", and silence when
+// any bus on the chain is muted.
 
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace fw {
+
+// Decibels to a linear amplitude factor and back (-80 dB and below count as
+// silence, which is where faded-out players sit).
+double db_to_linear(double db);
+double linear_to_db(double linear);
 
 class AudioBuses {
 public:
@@ -19,8 +30,9 @@ public:
     // The four standard buses, at 0 dB and unmuted.
     AudioBuses();
 
-    // Adds a bus (0 dB, unmuted); false when one of that name exists.
-    bool add_bus(std::string_view name);
+    // Adds a bus (0 dB, unmuted) sending into `send` ("Master" when that bus
+    // does not exist); false when one of that name exists.
+    bool add_bus(std::string_view name, std::string_view send = MASTER);
     bool bus_exists(std::string_view name) const;
     std::vector<std::string> bus_names() const;
 
@@ -31,11 +43,23 @@ public:
     bool set_mute(std::string_view name, bool muted);
     bool is_muted(std::string_view name) const;
 
+    // Re-routes a bus. False (and nothing changes) for an unknown bus or
+    // target, for "Master", and for a target whose own chain leads back to
+    // the bus, which would make a loop.
+    bool set_send(std::string_view name, std::string_view target);
+    // The bus a bus sends into; "" for "Master" and for an unknown bus.
+    std::string send(std::string_view name) const;
+
+    // Linear gain of everything played on the bus, Master included; 0 when
+    // muted anywhere along the chain. An unknown bus plays on "Master".
+    double gain_linear(std::string_view name) const;
+
 private:
     struct Bus {
         std::string name;
         double volume_db = 0.0;
         bool muted = false;
+        std::string send;
     };
     Bus* find(std::string_view name);
     const Bus* find(std::string_view name) const;
