@@ -1,10 +1,43 @@
 // fernwhisk: the game, and its developer tools started by name.
+//
+// This is the one place that ties the game (which knows nothing of SDL) to the
+// SDL display: it opens the window, or the headless surface, polls it at the
+// start of every frame and draws the scene tree at the end.
 
 #include <cstdio>
+#include <memory>
 
 #include "app/app.hpp"
 #include "app/command_line.hpp"
+#include "engine/core/main_loop.hpp"
+#include "engine/log/log.hpp"
+#include "engine/scene/canvas.hpp"
+#include "engine/scene/scene_tree.hpp"
+#include "engine/sdl/display.hpp"
 #include "tools/tool.hpp"
+
+namespace {
+
+int run_game(fw::App& app, uint64_t frames) {
+    fw::DisplayOptions opts;
+    opts.headless = app.headless();
+    std::unique_ptr<fw::Display> display = fw::Display::open(opts);
+    if (!display) {
+        // No window to be had: the game still runs its simulation.
+        fw::log_warning("No display could be opened; running without drawing");
+        return app.run(frames);
+    }
+    fw::Canvas canvas(fw::Vec2(display->logical_size().width, display->logical_size().height));
+    display->close_requested.connect([&app] { app.request_quit(0); });
+    display->went_background.connect([&app] { app.notify_background(); });
+    app.frame_started.connect([&display] { display->poll_events(); });
+    app.loop().set_draw([&] { canvas.draw(*app.tree().root(), display->renderer()); });
+    int code = app.run(frames);
+    app.loop().set_draw(nullptr);
+    return code;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     fw::CommandLine cl = fw::parse_command_line(argc, argv);
@@ -33,5 +66,5 @@ int main(int argc, char** argv) {
     options.headless = cl.headless || tool != nullptr;
     fw::App app(options, fw::Files::from_environment(argc > 0 ? argv[0] : nullptr));
     if (tool) return tool->run(app, fw::ToolArgs(cl.tool_args));
-    return app.run(cl.frames);
+    return run_game(app, cl.frames);
 }

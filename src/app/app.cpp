@@ -48,6 +48,7 @@ App::App(AppOptions options, Files files) : _options(options), _files(std::move(
             log_info(format("Stopping on signal %d", sig));
             request_quit(0);
         }
+        frame_started.emit();
     });
 }
 
@@ -58,6 +59,8 @@ void App::request_quit(int exit_code) {
     close_requested.emit();
     _tree->quit(exit_code);
 }
+
+void App::notify_background() { _save->flush(); }
 
 int App::run(uint64_t max_frames) {
     std::signal(SIGINT, on_stop_signal);

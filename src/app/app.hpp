@@ -56,8 +56,15 @@ public:
     // SIGINT/SIGTERM): services that must flush hear `close_requested` first.
     void request_quit(int exit_code = 0);
 
+    // The app went to the background (a phone's home button, a hidden tab):
+    // whatever the player owns is written now, as the system may end us.
+    void notify_background();
+
     // Announced once when the game is asked to close, before it quits.
     Signal<> close_requested;
+    // Announced at the start of every frame, before the ticks: the platform
+    // layer polls its window and input here.
+    Signal<> frame_started;
 
 private:
     AppOptions _options;

@@ -152,6 +152,9 @@ bool Save::promote_temp() const {
 void Save::load_profile() {
     Var start = Var::dict();
     bool have_start = false;
+    // Once a broken profile is safe in the .bad file, the fresh profile may
+    // replace it at the next write; until then the broken file stays put.
+    bool kept_aside = false;
 
     if (auto text = read_text(_path)) {
         if (!blank(*text)) {
@@ -163,7 +166,8 @@ void Save::load_profile() {
             } else {
                 if (error.empty()) error = "not a JSON object";
                 const std::string bad = _path + ".bad";
-                if (write_text(bad, *text))
+                kept_aside = write_text(bad, *text);
+                if (kept_aside)
                     log_warning(format("Save: %s does not parse (%s); kept aside as %s", _path.c_str(), error.c_str(),
                                        bad.c_str()));
                 else
@@ -192,7 +196,7 @@ void Save::load_profile() {
 
     replace_profile(migrate(start));
     if (_profile.get("guest_id").as_string().empty()) _profile["guest_id"] = make_guest_id();
-    _dirty = false;
+    _dirty = kept_aside && !have_start;
     _events.save_loaded.emit();
 }
 

@@ -122,7 +122,8 @@ TEST_F(SaveTest, UnparsableFileIsKeptAsBadAndDefaultsAreUsed) {
         EXPECT_EQ(get("profile.json.bad"), text);
         EXPECT_EQ(save->get_currency("gold"), 0) << text;
         expect_defaults(save->profile());
-        EXPECT_FALSE(save->is_dirty());
+        // With the old text safe, the fresh profile is due to replace it.
+        EXPECT_TRUE(save->is_dirty());
         ASSERT_FALSE(warnings.empty()) << text;
         EXPECT_NE(warnings.front().find("profile.json.bad"), std::string::npos) << warnings.front();
     }
@@ -436,6 +437,17 @@ TEST_F(SaveTest, ToCloudStampsTimeAndCopiesDeeply) {
     EXPECT_EQ(copy.get("updated").as_int(), NOW + 5);
     copy["stats"]["kills"] = 99;
     EXPECT_DOUBLE_EQ(save->stat_get("kills"), 0.0);
+}
+
+TEST_F(SaveTest, BrokenProfileStaysWhenItCannotBeKeptAside) {
+    put("profile.json", "{broken");
+    // A folder with something in it, in the way, makes the .bad copy fail.
+    fs::create_directories(user("profile.json.bad"));
+    put("profile.json.bad/keep", "x");
+    save->load_profile();
+    EXPECT_FALSE(save->is_dirty());
+    EXPECT_TRUE(save->flush());
+    EXPECT_EQ(get("profile.json"), "{broken");
 }
 
 }  // namespace

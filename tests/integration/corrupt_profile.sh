@@ -8,7 +8,8 @@ trap 'rm -rf "$user"' EXIT
 printf '{"version": 3, "gold": 1234, "heroes"' > "$user/profile.json"
 FERNWHISK_USER_DIR=$user "$bin" --headless --frames=30 2>/dev/null
 [ "$(cat "$user/profile.json.bad")" = '{"version": 3, "gold": 1234, "heroes"' ] || { echo "old text not kept"; exit 1; }
-if [ -f "$user/profile.json" ]; then
+[ -f "$user/profile.json" ] || { echo "no fresh profile written"; exit 1; }
+if true; then
   grep -q '"version": *3' "$user/profile.json" || { echo "profile.json is not a fresh profile"; exit 1; }
 fi
 echo "corrupt profile kept aside"
