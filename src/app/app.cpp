@@ -5,6 +5,8 @@
 
 #include "contracts/data.hpp"
 #include "contracts/events.hpp"
+#include "core/game.hpp"
+#include "core/meta_progression.hpp"
 #include "core/save.hpp"
 #include "core/settings.hpp"
 #include "engine/audio/audio_buses.hpp"
@@ -12,6 +14,10 @@
 #include "engine/log/log.hpp"
 #include "engine/scene/scene_tree.hpp"
 #include "engine/text/translations.hpp"
+#include "meta/meta.hpp"
+#include "monetize/ads.hpp"
+#include "online/online.hpp"
+#include "online/remote_flags.hpp"
 
 namespace fw {
 
@@ -42,6 +48,17 @@ App::App(AppOptions options, Files files) : _options(options), _files(std::move(
     // The autosave counts only unpaused time; a close request writes at once.
     _tree->process_frame.connect([this] { _save->tick(_tree->process_delta_real(), _tree->is_paused()); });
     close_requested.connect([this] { _save->flush(); });
+
+    // The services that hear events connect once the profile is in place.
+    _meta = std::make_unique<Meta>(*_events, *_data, *_save);
+    _meta->start();
+    _progression = std::make_unique<MetaProgression>(*_meta);
+    _online = std::make_unique<Online>(*_events);
+    _online->configure();
+    _flags = std::make_unique<RemoteFlags>();
+    _ads = std::make_unique<Ads>(*_events, *_flags);
+    _game = std::make_unique<Game>(*_events, *_tree, *_progression, _online.get());
+    _online->start(*_tree, _options.headless);
 
     _loop->set_before_frame([this] {
         if (int sig = g_stop_signal.exchange(0)) {

@@ -19,6 +19,12 @@ class Events;
 class Data;
 class Settings;
 class Save;
+class Meta;
+class MetaProgression;
+class Online;
+class RemoteFlags;
+class Ads;
+class Game;
 class Translations;
 class AudioBuses;
 class SceneTree;
@@ -43,6 +49,11 @@ public:
     Data& data() { return *_data; }
     Settings& settings() { return *_settings; }
     Save& save() { return *_save; }
+    Meta& meta() { return *_meta; }
+    Online& online() { return *_online; }
+    RemoteFlags& remote_flags() { return *_flags; }
+    Ads& ads() { return *_ads; }
+    Game& game() { return *_game; }
     Translations& translations() { return *_translations; }
     AudioBuses& audio_buses() { return *_buses; }
     SceneTree& tree() { return *_tree; }
@@ -78,6 +89,12 @@ private:
     std::unique_ptr<Data> _data;
     std::unique_ptr<Settings> _settings;
     std::unique_ptr<Save> _save;
+    std::unique_ptr<Meta> _meta;
+    std::unique_ptr<MetaProgression> _progression;
+    std::unique_ptr<Online> _online;
+    std::unique_ptr<RemoteFlags> _flags;
+    std::unique_ptr<Ads> _ads;
+    std::unique_ptr<Game> _game;
 };
 
 }  // namespace fw

@@ -6,6 +6,8 @@
 #include "app/command_line.hpp"
 #include "contracts/data.hpp"
 #include "contracts/events.hpp"
+#include "core/game.hpp"
+#include "core/save.hpp"
 #include "core/settings.hpp"
 #include "engine/log/log.hpp"
 #include "engine/scene/scene_tree.hpp"
@@ -79,4 +81,27 @@ TEST(App, QuitRequestEndsTheLoopWithItsCode) {
     EXPECT_EQ(app.run(1000), 3);
     EXPECT_EQ(app.tree().frames_drawn(), 10u);
     EXPECT_EQ(closes, 1);
+}
+
+TEST(App, RunThroughTheWiredServicesPaysIntoTheProfile) {
+    TempDir user;
+    fw::set_log_echo(false);
+    fw::App app({.headless = true}, fw::Files(FW_SOURCE_ROOT, user.path));
+    fw::set_log_echo(true);
+    const int64_t gold_before = app.save().get_currency("gold");
+
+    fw::Var seen;
+    app.events().run_ended.connect([&](const fw::Var& result) { seen = result; });
+    app.game().start_run("fox", "solo", 7);
+    app.game().pause();
+    EXPECT_TRUE(app.tree().is_paused());
+    app.game().resume();
+    for (int i = 0; i < 4; ++i) app.game().next_stage();
+    app.game().end_run("win");
+
+    ASSERT_TRUE(seen.is_dict());
+    EXPECT_EQ(seen.get("hero").as_string(), "fox");
+    EXPECT_EQ(seen.get("stage").as_int(), 5);
+    EXPECT_TRUE(seen.get("rewards").is_dict());
+    EXPECT_GT(app.save().get_currency("gold"), gold_before);
 }
