@@ -13,7 +13,9 @@
 #include "engine/log/log.hpp"
 #include "engine/scene/canvas.hpp"
 #include "engine/scene/scene_tree.hpp"
+#include "engine/input/input.hpp"
 #include "engine/sdl/display.hpp"
+#include "engine/sdl/sdl_input.hpp"
 #include "tools/tool.hpp"
 
 namespace {
@@ -30,6 +32,12 @@ int run_game(fw::App& app, uint64_t frames) {
     fw::Canvas canvas(fw::Vec2(display->logical_size().width, display->logical_size().height));
     display->close_requested.connect([&app] { app.request_quit(0); });
     display->went_background.connect([&app] { app.notify_background(); });
+    fw::SdlInput sdl_input;
+    sdl_input.set_touch_area(fw::Vec2(display->logical_size().width, display->logical_size().height));
+    display->set_event_hook([&](const SDL_Event& e) { sdl_input.process(e, app.input()); });
+    display->back_requested.connect([&app] { app.input().parse_input(fw::InputEvent::back_request()); });
+    // Keys held when the window loses focus would otherwise stay down.
+    display->focus_lost.connect([&app] { app.input().release_all(); });
     app.frame_started.connect([&display] { display->poll_events(); });
     app.loop().set_draw([&] { canvas.draw(*app.tree().root(), display->renderer()); });
     int code = app.run(frames);

@@ -11,6 +11,8 @@
 #include "core/settings.hpp"
 #include "engine/audio/audio_buses.hpp"
 #include "engine/core/main_loop.hpp"
+#include "engine/input/input.hpp"
+#include "engine/input/input_router.hpp"
 #include "engine/log/log.hpp"
 #include "engine/scene/scene_tree.hpp"
 #include "engine/text/translations.hpp"
@@ -32,6 +34,11 @@ App::App(AppOptions options, Files files) : _options(options), _files(std::move(
     _events = std::make_unique<Events>();
     _tree = std::make_unique<SceneTree>();
     _loop = std::make_unique<MainLoop>(*_tree);
+    _input = std::make_unique<Input>();
+    _input_router = std::make_unique<InputRouter>();
+    _input->set_dispatch([this](InputEvent& e) { _input_router->route(e); });
+    // "Pressed since the last tick" resets after every fixed tick.
+    _tree->physics_frame.connect([this] { _input->end_tick(); });
     _translations = std::make_unique<Translations>(&_files);
     _buses = std::make_unique<AudioBuses>();
     _data = std::make_unique<Data>(_files);
@@ -65,6 +72,7 @@ App::App(AppOptions options, Files files) : _options(options), _files(std::move(
             log_info(format("Stopping on signal %d", sig));
             request_quit(0);
         }
+        _input->begin_frame();
         frame_started.emit();
     });
 }

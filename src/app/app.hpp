@@ -25,6 +25,8 @@ class Online;
 class RemoteFlags;
 class Ads;
 class Game;
+class Input;
+class InputRouter;
 class Translations;
 class AudioBuses;
 class SceneTree;
@@ -54,6 +56,8 @@ public:
     RemoteFlags& remote_flags() { return *_flags; }
     Ads& ads() { return *_ads; }
     Game& game() { return *_game; }
+    Input& input() { return *_input; }
+    InputRouter& input_router() { return *_input_router; }
     Translations& translations() { return *_translations; }
     AudioBuses& audio_buses() { return *_buses; }
     SceneTree& tree() { return *_tree; }
@@ -84,6 +88,8 @@ private:
     std::unique_ptr<Events> _events;
     std::unique_ptr<SceneTree> _tree;
     std::unique_ptr<MainLoop> _loop;
+    std::unique_ptr<Input> _input;
+    std::unique_ptr<InputRouter> _input_router;
     std::unique_ptr<Translations> _translations;
     std::unique_ptr<AudioBuses> _buses;
     std::unique_ptr<Data> _data;
