@@ -72,6 +72,18 @@ TEST(Translations, FormatsTheTranslatedText) {
     EXPECT_EQ(t.trf("NO_SUCH_KEY", 1), "NO_SUCH_KEY");
 }
 
+TEST(Translations, TranslatedFormatWithOtherConversionsFallsBackToEnglish) {
+    QuietLog quiet;
+    Translations t;
+    t.add_table("en", Var::dict({{"GOLD_N", "%d gold"}, {"NAMED", "Hello %s"}}));
+    t.add_table("de", Var::dict({{"GOLD_N", "%s Gold"}, {"NAMED", "Hallo %s!"}}));
+    t.set_locale("de");
+    // "%s" would read the whole number as a text pointer.
+    EXPECT_EQ(t.trf("GOLD_N", 5), "5 gold");
+    // Same conversions, other words: the translation is used.
+    EXPECT_EQ(t.trf("NAMED", "Pip"), "Hallo Pip!");
+}
+
 TEST(Translations, BadTablesKeepWhatIsUsable) {
     QuietLog quiet;
     Translations t;
