@@ -19,10 +19,15 @@ const char* Game::state_name(State s) {
     return "MENU";
 }
 
-Game::Game(Events& events, SceneTree& tree, RunProgression& progression, const Online* online)
-    : _events(events), _tree(tree), _progression(progression), _online(online) {
+Game::Game(Events& events, SceneTree& tree, RunProgression& progression, const Online* online, const Data* data)
+    : _events(events), _tree(tree), _progression(progression), _online(online), _data(data) {
     _unseeded.randomize();
     stats = StatBlock::create();
+    // The level-up requests are events so that any screen or tool can make
+    // them; the rules that answer them live here.
+    _events.levelup_rerolled.connect(this, [this] { _on_rerolled(); });
+    _events.levelup_banished.connect(this, [this](const Var& choice) { _on_banished(choice); });
+    _events.levelup_skipped.connect(this, [this] { _on_skipped(); });
 }
 
 Game::~Game() = default;
@@ -121,9 +126,8 @@ void Game::resume() {
     _state = State::RUN;
     _tree.set_pause(false);
     _events.run_resumed.emit();
-    // The hook for level-ups that came due during the pause: with
-    // pending_levelups above 0 the level-up rules open the choice right here.
-    // Until they exist the queue is only kept.
+    // Level-ups that came due during the pause open now.
+    if (pending_levelups > 0 && _state == State::RUN) _open_levelup();
 }
 
 void Game::toggle_pause() {
@@ -163,6 +167,16 @@ int Game::coop_enemy_cap() const { return (mode == "coop" || competitive()) ? CO
 
 void Game::clear_world(const WorldAPI* w) {
     if (_world == w) _world = nullptr;
+}
+
+void Game::set_hero(const Object* owner, HeroLoadout* hero) {
+    if (!owner || !hero) {
+        _hero_life.reset();
+        _hero = nullptr;
+        return;
+    }
+    _hero_life = owner->lifetime();
+    _hero = hero;
 }
 
 }  // namespace fw

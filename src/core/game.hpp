@@ -5,8 +5,13 @@
 // world updates each tick (stage, time, seeds, gold, gems, experience, level,
 // kills, score); the loadout; the hero's stat block; the level-up queue; the
 // bloom meter; and the run's seeded generator. It starts, pauses, resumes and
-// ends runs; the level-up, offer, grant, container and evolution rules are
-// added to it by the level-up rules.
+// ends runs, and holds the run rules that are not tied to the world: experience
+// and level-ups with their offers (levelup.cpp), grants and evolutions
+// (grants.cpp), container prices and loot (containers.cpp).
+//
+// Every random choice of these rules draws from `rng`, in a fixed order, so a
+// run started with the same seed and fed the same inputs makes the same offers
+// and the same loot.
 //
 // Game itself never stops with the game-wide pause: it is not a tree node, and
 // it sets and lifts the tree's pause for the run world.
@@ -17,8 +22,10 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/stats.hpp"
 #include "engine/core/object.hpp"
@@ -27,7 +34,9 @@
 
 namespace fw {
 
+class Data;
 class Events;
+class HeroLoadout;
 class SceneTree;
 class Online;
 class Player;
@@ -61,9 +70,17 @@ public:
     static constexpr int COOP_ENEMY_CAP = 250;
     static constexpr int ENEMY_CAP = 400;
 
+    // Seconds of real time before a level-up without a chooser picks by itself.
+    static constexpr double AUTO_PICK_DELAY = 0.4;
+    // Luck from which a level-up shows four offers instead of three.
+    static constexpr double LUCK_FOR_FOUR_OFFERS = 2.0;
+
     // `online` answers whether this machine hosts a co-op run; without it
-    // every run is hosted here.
-    Game(Events& events, SceneTree& tree, RunProgression& progression, const Online* online = nullptr);
+    // every run is hosted here. `data` is the catalogue the offers, grants,
+    // containers and evolutions read; without one every item is unknown (and
+    // containers still open with the default price and fallback loot).
+    Game(Events& events, SceneTree& tree, RunProgression& progression, const Online* online = nullptr,
+         const Data* data = nullptr);
     ~Game() override;
     Game(const Game&) = delete;
     Game& operator=(const Game&) = delete;
@@ -99,6 +116,54 @@ public:
     // handlers); null before the first.
     const Var& last_result() const { return _last_result; }
 
+    // --- Experience and level-ups (levelup.cpp) -----------------------------
+    // Experience needed to go from `lvl` to lvl + 1: 8 + 6 L + 0.35 L^2,
+    // truncated (14, 21, 29, 37, ...).
+    static int64_t xp_for_level(int64_t lvl);
+    // Adds experience (already multiplied by "xp_gain"). Ignored outside a run.
+    void add_xp(int64_t n);
+    // A new list of n offers; changes nothing but the generator.
+    Var roll_levelup_choices(int n = 3);
+    // Only while a level-up is open: grants (or evolves) the offer, then ends
+    // that level-up.
+    void pick_levelup(const Var& choice);
+    // Requests: each only announces levelup_rerolled / levelup_banished /
+    // levelup_skipped; Game hears those events and acts, so a chooser, a modal
+    // or a tool can ask alike.
+    void reroll_levelup();
+    void banish_levelup(const Var& choice);
+    void skip_levelup();
+    // Set by the interface while it shows a level-up chooser; without one a
+    // level-up picks an offer by itself after AUTO_PICK_DELAY real seconds.
+    void set_levelup_chooser(bool present) { _chooser_present = present; }
+    bool has_levelup_chooser() const { return _chooser_present; }
+    // Raised each time a level-up opens.
+    int64_t levelup_token() const { return _levelup_token; }
+    // The offers of one type the hero could take now: not banished, not an
+    // evolved weapon, below its maximum, and a new item only below the cap.
+    // type is "weapon", "trinket" or "critter".
+    Var offer_pool(std::string_view type) const;
+
+    // --- Grants and evolutions (grants.cpp) ---------------------------------
+    // Gives one reward: "weapon", "trinket", "critter", "gold", "gems",
+    // "seeds", "heal", "reroll", "xp" or "stat" ("heal" / "gold"); anything
+    // else, an unknown item, a full loadout or an item at its maximum gives
+    // nothing.
+    void grant(std::string_view type, std::string_view id, double amount = 1.0);
+    // The weapon `weapon_id` can evolve into now, or empty text.
+    std::string can_evolve(std::string_view weapon_id) const;
+    // Performs the evolution when can_evolve names a target.
+    void evolve(std::string_view weapon_id);
+    bool has_weapon(std::string_view id) const { return weapons.has(id); }
+
+    // --- Containers (containers.cpp) ----------------------------------------
+    // Seed price of the next container of that kind; at least 1, and a price
+    // too large for a whole number stays at the largest one.
+    int64_t container_cost(std::string_view def_id = "") const;
+    // Rolls and grants the container's loot and returns the loot records
+    // {type, id, amount}. The caller pays and counts the container.
+    Var open_container(std::string_view def_id);
+
     // --- Borrowed run objects -----------------------------------------------
     WorldAPI* world() const { return _world; }
     void set_world(WorldAPI* w) { _world = w; }
@@ -108,6 +173,14 @@ public:
 
     Player* player() const { return _player.get(); }
     void set_player(WeakRef<Player> p) { _player = std::move(p); }
+    // The local hero's loadout operations, valid while `owner` (normally the
+    // hero object itself) lives; null for no hero.
+    void set_hero(const Object* owner, HeroLoadout* hero);
+    HeroLoadout* hero() const { return _hero_life.expired() ? nullptr : _hero; }
+
+    const Data* data() const { return _data; }
+    void set_data(const Data* d) { _data = d; }
+
     // Heroes present on this machine by peer id; freed heroes read as null.
     std::map<int64_t, WeakRef<Player>> players;
 
@@ -153,16 +226,31 @@ private:
     void _reset_counters();
     Var _build_result(std::string_view outcome) const;
 
+    // Level-ups (levelup.cpp).
+    void _open_levelup();
+    void _end_levelup();
+    void _auto_pick(int64_t token);
+    void _on_rerolled();
+    void _on_banished(const Var& choice);
+    void _on_skipped();
+    int64_t _held_level(std::string_view type, std::string_view id) const;
+    bool _is_evolution_result(std::string_view weapon_id) const;
+
     Events& _events;
     SceneTree& _tree;
     RunProgression& _progression;
     const Online* _online;
+    const Data* _data;
     Rng _unseeded;  // for runs started without a seed
 
     State _state = State::MENU;
     WorldAPI* _world = nullptr;
     WeakRef<Player> _player;
+    std::weak_ptr<const void> _hero_life;
+    HeroLoadout* _hero = nullptr;
     Var _last_result;
+    bool _chooser_present = false;
+    int64_t _levelup_token = 0;
 };
 
 }  // namespace fw
