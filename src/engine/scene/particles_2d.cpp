@@ -9,7 +9,9 @@ namespace fw {
 namespace {
 constexpr int CIRCLE_SEGMENTS = 8;
 
-double draw_in(Rng& rng, const Range& r) { return rng.randf_range(r.min, r.max); }
+double draw_in(Rng& rng, const Range& r) {
+    return rng.randf_range(r.min, r.max);
+}
 }  // namespace
 
 LifeCurve::LifeCurve(std::vector<std::pair<double, double>> points) : _points(std::move(points)) {
@@ -27,7 +29,9 @@ double LifeCurve::sample(double t) const {
     return lo->second + (hi->second - lo->second) * k;
 }
 
-Particles2D::Particles2D(std::string name) : CanvasItem(std::move(name)), _pool(8) { set_process(true); }
+Particles2D::Particles2D(std::string name) : CanvasItem(std::move(name)), _pool(8) {
+    set_process(true);
+}
 
 void Particles2D::set_emitting(bool on) {
     if (on == _emitting) return;
@@ -61,9 +65,13 @@ void Particles2D::set_lifetime(double seconds) {
     if (seconds > 0.0) _lifetime = seconds;
 }
 
-void Particles2D::set_explosiveness(double e) { _explosiveness = std::clamp(e, 0.0, 1.0); }
+void Particles2D::set_explosiveness(double e) {
+    _explosiveness = std::clamp(e, 0.0, 1.0);
+}
 
-void Particles2D::set_randomness(double r) { _randomness = std::clamp(r, 0.0, 1.0); }
+void Particles2D::set_randomness(double r) {
+    _randomness = std::clamp(r, 0.0, 1.0);
+}
 
 double Particles2D::emit_time(size_t i) const {
     return static_cast<double>(i) / static_cast<double>(_pool.size()) * _lifetime * (1.0 - _explosiveness);
@@ -75,7 +83,9 @@ void Particles2D::_enter_tree() {
     if (_emitting && _preprocess > 0.0) advance(_preprocess);
 }
 
-void Particles2D::_process(double dt) { advance(dt); }
+void Particles2D::_process(double dt) {
+    advance(dt);
+}
 
 void Particles2D::advance(double dt) {
     if (!(dt > 0.0)) return;
@@ -137,11 +147,14 @@ void Particles2D::spawn(Particle& p, const Transform2D& xf, double age) {
 
     Vec2 offset;
     switch (_shape) {
-        case EmissionShape::POINT: break;
+        case EmissionShape::POINT:
+            break;
         case EmissionShape::DISC:
             offset = Vec2::from_angle(u_a * 2.0 * std::numbers::pi) * (_radius * std::sqrt(u_b));
             break;
-        case EmissionShape::BOX: offset = {(u_a * 2.0 - 1.0) * _extents.x, (u_b * 2.0 - 1.0) * _extents.y}; break;
+        case EmissionShape::BOX:
+            offset = {(u_a * 2.0 - 1.0) * _extents.x, (u_b * 2.0 - 1.0) * _extents.y};
+            break;
     }
     const Vec2 dir = xf.basis_xform(_direction.rotated(u_dir * _spread)).normalized();
 
@@ -182,7 +195,9 @@ Color Particles2D::particle_color(const Particle& p) const {
     return p.color * _ramp.sample(p.age / p.life);
 }
 
-double Particles2D::particle_scale(const Particle& p) const { return p.scale * _scale_curve.sample(p.age / p.life); }
+double Particles2D::particle_scale(const Particle& p) const {
+    return p.scale * _scale_curve.sample(p.age / p.life);
+}
 
 void Particles2D::_draw(DrawList& list) {
     if (_active == 0) return;

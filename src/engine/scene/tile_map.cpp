@@ -10,10 +10,14 @@
 namespace fw {
 
 namespace {
-int floor_div(int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
+int floor_div(int a, int b) {
+    return a >= 0 ? a / b : -((-a + b - 1) / b);
+}
 
 // Whole cells, kept far from int overflow for absurd views.
-int to_cell(double v) { return static_cast<int>(std::clamp(v, -1.0e9, 1.0e9)); }
+int to_cell(double v) {
+    return static_cast<int>(std::clamp(v, -1.0e9, 1.0e9));
+}
 
 bool contains(const PixelRect& outer, const PixelRect& inner) {
     return inner.x >= outer.x && inner.y >= outer.y && inner.right() <= outer.right() &&
@@ -27,8 +31,7 @@ TileMap::TileMap(std::string name) : CanvasItem(std::move(name)) {
 }
 
 int64_t TileMap::chunk_key(int cx, int cy) {
-    return static_cast<int64_t>((static_cast<uint64_t>(static_cast<uint32_t>(cx)) << 32) |
-                                static_cast<uint32_t>(cy));
+    return static_cast<int64_t>((static_cast<uint64_t>(static_cast<uint32_t>(cx)) << 32) | static_cast<uint32_t>(cy));
 }
 
 const TileMap::Chunk* TileMap::find_chunk(int cx, int cy) const {
@@ -129,7 +132,9 @@ void TileMap::clear_cull_rect() {
     queue_redraw();
 }
 
-void TileMap::set_cull_margin(double px) { _margin = px > 0.0 ? px : 0.0; }
+void TileMap::set_cull_margin(double px) {
+    _margin = px > 0.0 ? px : 0.0;
+}
 
 Vec2 TileMap::map_to_local(TileCoords cell) const {
     const Vec2 cs = cell_size();

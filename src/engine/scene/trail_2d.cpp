@@ -4,7 +4,9 @@
 
 namespace fw {
 
-Trail2D::Trail2D(std::string name) : CanvasItem(std::move(name)) { set_process(true); }
+Trail2D::Trail2D(std::string name) : CanvasItem(std::move(name)) {
+    set_process(true);
+}
 
 void Trail2D::set_max_points(int n) {
     _max_points = std::max(n, 2);

@@ -186,7 +186,7 @@ TEST(ParticlesTest, DirectionAndSpreadFollowTheEmitterRotation) {
     p.set_lifetime(2.0);
     p.set_explosiveness(1.0);
     p.set_initial_speed(10.0, 10.0);
-    p.set_direction({0.0, -1.0});      // up
+    p.set_direction({0.0, -1.0});     // up
     p.set_spread(20.0 * PI / 180.0);  // within 20 degrees of up
     p.set_rotation(PI / 2);           // the emitter turned a quarter clockwise: up becomes right
     p.restart();
@@ -251,7 +251,6 @@ TEST(ParticlesTest, PreprocessStartsAContinuousEffectFull) {
         old = std::max(old, q.age);
     }
     EXPECT_GT(old - young, 3.0);  // a swarm of every age, not one burst
-
 }
 
 TEST(ParticlesTest, StepsWithTheTreeAndHoldsWhilePaused) {

@@ -1,3 +1,5 @@
+#include "engine/scene/tile_map.hpp"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -6,7 +8,6 @@
 #include "engine/scene/camera_2d.hpp"
 #include "engine/scene/canvas.hpp"
 #include "engine/scene/scene_tree.hpp"
-#include "engine/scene/tile_map.hpp"
 
 namespace fw {
 namespace {
@@ -43,8 +44,8 @@ TEST(TileMapTest, SetGetEraseAcrossNegativeCellsAndChunks) {
         TileCoords tile;
     };
     // Neighbours across the chunk seams at 0 and -1, and far ones.
-    const Cell cells[] = {{0, 0, {0, 0}}, {-1, 0, {1, 0}}, {-1, -1, {2, 1}}, {15, 16, {3, 1}},
-                          {-17, 3, {1, 1}}, {-1000, 500, {0, 1}}};
+    const Cell cells[] = {{0, 0, {0, 0}},   {-1, 0, {1, 0}},  {-1, -1, {2, 1}},
+                          {15, 16, {3, 1}}, {-17, 3, {1, 1}}, {-1000, 500, {0, 1}}};
     for (const Cell& c : cells) EXPECT_TRUE(map.set_cell(c.x, c.y, c.tile));
     EXPECT_EQ(map.cell_count(), 6u);
     for (const Cell& c : cells) {
@@ -159,7 +160,7 @@ TEST(TileMapTest, PixelsShowTheRightTilesAtNegativeCellsInOneBatch) {
     SceneTree tree;
     auto* map = tree.root()->add_child(std::make_unique<TileMap>());
     map->set_atlas(test_atlas());
-    map->set_position({16, 16});  // cell (0, 0) starts at the middle of the screen
+    map->set_position({16, 16});    // cell (0, 0) starts at the middle of the screen
     map->set_cell(-1, -1, {0, 0});  // red, top-left quarter
     map->set_cell(0, -1, {1, 0});   // green
     map->set_cell(-1, 0, {2, 0});   // blue

@@ -34,8 +34,8 @@ TEST(TrailTest, GrowsWhileTheTargetMovesAndMeltsWhenItStops) {
     }
     ASSERT_EQ(f.trail->point_count(), 18u);
     auto pts = f.trail->points();
-    EXPECT_EQ(pts.front(), Vec2(80, 0));   // the oldest kept
-    EXPECT_EQ(pts.back(), Vec2(250, 0));   // the head
+    EXPECT_EQ(pts.front(), Vec2(80, 0));  // the oldest kept
+    EXPECT_EQ(pts.back(), Vec2(250, 0));  // the head
 
     // Jitter under the minimum distance counts as standing still.
     f.target->set_position({250.3, 0.0});
