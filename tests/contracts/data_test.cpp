@@ -327,7 +327,7 @@ TEST(DataPackaged, LoadsWithoutWarnings) {
         EXPECT_TRUE(kinds.count(k)) << k;
     }
     for (const char* t : {"normal", "elite", "miniboss"}) EXPECT_TRUE(tiers.count(t)) << t;
-    for (const char* map : {"meadow", "hollow", "shore", "hills", "clouds"}) EXPECT_NE(data.biome(map), nullptr) << map;
+    for (const char* map : {"meadow", "mushroom", "shore", "frost", "candy"}) EXPECT_NE(data.biome(map), nullptr) << map;
 }
 
 }  // namespace

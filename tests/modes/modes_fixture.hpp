@@ -1,0 +1,146 @@
+#pragma once
+// A small world for the modes service: mode data written into a temporary
+// packaged root, the catalogue, profile, progression, run state, offline
+// gateway and advertising, all on one fake clock.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "contracts/data.hpp"
+#include "contracts/events.hpp"
+#include "core/game.hpp"
+#include "core/meta_progression.hpp"
+#include "core/save.hpp"
+#include "engine/io/files.hpp"
+#include "engine/log/log.hpp"
+#include "engine/scene/scene_tree.hpp"
+#include "engine/text/translations.hpp"
+#include "meta/meta.hpp"
+#include "modes/modes.hpp"
+#include "monetize/ads.hpp"
+#include "online/online.hpp"
+#include "online/remote_flags.hpp"
+
+namespace fw::modes_test {
+
+// 2024-01-06 (a Saturday) 12:00:00 UTC.
+constexpr int64_t SATURDAY_NOON = 1704542400;
+constexpr int64_t DAY = 86400;
+
+// Three maps in file order unlike their play order, a boss each.
+inline const char* THREE_MAPS = R"([
+  {"id": "shore", "name_key": "MAP_SHORE", "order": 3, "boss": "b3", "biome": {"music": "m3"}},
+  {"id": "meadow", "name_key": "MAP_MEADOW", "order": 1, "boss": "b1", "minibosses": ["mb1", "mb2"],
+   "biome": {"music": "m1", "palette": ["#112233"]}},
+  {"id": "mushroom", "name_key": "MAP_MUSHROOM", "order": 2, "boss": "b2", "difficulty": 1.5, "biome": {"music": "m2"}}
+])";
+
+class ModesFixture : public ::testing::Test {
+protected:
+    ModesFixture() {
+        static std::atomic<int> counter{0};
+        _dir = std::filesystem::temp_directory_path() /
+               ("fw_modes_test_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
+        std::filesystem::remove_all(_dir);
+        std::filesystem::create_directories(_dir / "root" / "data");
+        std::filesystem::create_directories(_dir / "user");
+        set_log_echo(false);
+        _log = add_log_observer([this](LogLevel level, std::string_view m) {
+            if (level != LogLevel::INFO) warnings.emplace_back(m);
+        });
+    }
+    ~ModesFixture() override {
+        modes.reset();
+        ads.reset();
+        game.reset();
+        progression.reset();
+        meta.reset();
+        save.reset();
+        data.reset();
+        files.reset();
+        remove_log_observer(_log);
+        set_log_echo(true);
+        std::error_code ec;
+        std::filesystem::remove_all(_dir, ec);
+    }
+
+    // A file under data/, e.g. write("modes/maps.json", "[...]"). Before boot().
+    void write(const std::string& rel, const std::string& json) {
+        const auto p = _dir / "root" / "data" / rel;
+        std::filesystem::create_directories(p.parent_path());
+        std::ofstream(p) << json;
+    }
+
+    // Creates the services on a fresh profile; `setup` also starts Modes.
+    void boot(bool setup = true) {
+        files = std::make_unique<Files>(packaged_root.empty() ? _dir / "root" : packaged_root, _dir / "user");
+        data = std::make_unique<Data>(*files);
+        save = std::make_unique<Save>(events, *files, [this] { return now; });
+        meta = std::make_unique<Meta>(events, *data, *save, [this] { return now; });
+        meta->start();
+        progression = std::make_unique<MetaProgression>(*meta);
+        game = std::make_unique<Game>(events, tree, *progression, &online);
+        Ads::Options o;
+        o.platform = "Linux";
+        o.clock = [this] { return static_cast<double>(now); };
+        o.seed = 7;
+        ads = std::make_unique<Ads>(events, flags, o);
+        modes = std::make_unique<Modes>(events, *data, *save, *game, *meta, online, translations, *files, ads.get(),
+                                        [this] { return now; });
+        if (setup) modes->setup();
+    }
+
+    // Profile edits for a test's starting point.
+    Var modes_rec() {
+        Var p = save->profile();
+        if (!p.get("modes").is_dict()) p["modes"] = Var::dict();
+        return p["modes"];
+    }
+    void set_cleared(const std::string& map, int64_t level) {
+        Var p = save->profile();
+        p["cleared_maps"][map] = level;
+    }
+    void finish_tutorial() { modes_rec()["tutorial_done"] = true; }
+    Var cleared() const { return save->profile().get("cleared_maps"); }
+
+    Var cfg(const std::string& mode, const std::string& map = "", int64_t heat = -1) {
+        Var sel = Var::dict({{"mode", mode}});
+        if (!map.empty()) sel["map"] = map;
+        if (heat >= 0) sel["heat"] = heat;
+        return modes->config_for(sel);
+    }
+
+    std::shared_ptr<const StageDef> stage(const std::string& id) const { return data->stage(id); }
+    static Var json(const std::string& text) { return Var::parse(text).value(); }
+
+    int64_t now = SATURDAY_NOON;
+    std::filesystem::path packaged_root;  // the temporary one when empty
+    std::vector<std::string> warnings;
+    Events events;
+    SceneTree tree;
+    Online online{events};
+    RemoteFlags flags;
+    Translations translations;
+    std::unique_ptr<Files> files;
+    std::unique_ptr<Data> data;
+    std::unique_ptr<Save> save;
+    std::unique_ptr<Meta> meta;
+    std::unique_ptr<MetaProgression> progression;
+    std::unique_ptr<Game> game;
+    std::unique_ptr<Ads> ads;
+    std::unique_ptr<Modes> modes;
+
+private:
+    std::filesystem::path _dir;
+    int _log = 0;
+};
+
+}  // namespace fw::modes_test
