@@ -7,11 +7,14 @@ namespace fw {
 
 int tool_parse_all(App& app, const ToolArgs& args);
 int tool_gen_sounds(App& app, const ToolArgs& args);
+int tool_render_bench_scene(App& app, const ToolArgs& args);
 
 const std::vector<ToolInfo>& tool_list() {
     static const std::vector<ToolInfo> tools = {
         {"ParseAll", "parse every packaged JSON file once and report those that do not load", tool_parse_all},
         {"gen_sounds", "synthesise the game's sound effects and music loops as WAVE files", tool_gen_sounds},
+        {"render_bench_scene", "draw a busy scene of sprites, particles and text for some frames and write a PNG",
+         tool_render_bench_scene},
     };
     return tools;
 }

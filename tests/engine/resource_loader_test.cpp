@@ -1,4 +1,7 @@
+#include "engine/scene/resource_loader.hpp"
+
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -7,11 +10,9 @@
 #include <fstream>
 #include <mutex>
 #include <thread>
-#include <unistd.h>
 
 #include "engine/log/log.hpp"
 #include "engine/render/texture_cache.hpp"
-#include "engine/scene/resource_loader.hpp"
 
 namespace fw {
 namespace {
@@ -213,7 +214,8 @@ TEST(ResourceLoaderTest, DestroyingTheLoaderCancelsARunningPreparation) {
     Gate gate;
     {
         ResourceLoader loader;
-        loader.register_scene("scenes/slow/slow", [] { return std::make_unique<Node>(); }, gate.prepare());
+        loader.register_scene(
+            "scenes/slow/slow", [] { return std::make_unique<Node>(); }, gate.prepare());
         loader.load_threaded_request("scenes/slow/slow");
         gate.wait_half();
     }  // would hang here if the preparation were not told to stop
@@ -229,10 +231,11 @@ TEST(ResourceLoaderTest, PreloadTexturesFillsTheCacheWithProgress) {
     TextureCache cache(files, [](std::string_view) { return Image::create(2, 2, Color::WHITE); });
     ResourceLoader loader;
     std::vector<std::string> paths{"assets/a.img", "assets/b.img", "assets/c.img", "assets/d.img"};
-    loader.register_scene("scenes/hub/home", [] { return std::make_unique<Node>(); },
-                          preload_textures(cache, paths));
-    loader.register_scene("scenes/hub/broken", [] { return std::make_unique<Node>(); },
-                          preload_textures(cache, {"assets/a.img", "assets/missing.img"}));
+    loader.register_scene(
+        "scenes/hub/home", [] { return std::make_unique<Node>(); }, preload_textures(cache, paths));
+    loader.register_scene(
+        "scenes/hub/broken", [] { return std::make_unique<Node>(); },
+        preload_textures(cache, {"assets/a.img", "assets/missing.img"}));
     loader.load_threaded_request("scenes/hub/home");
     EXPECT_EQ(poll_until_done(loader, "scenes/hub/home"), LoadStatus::LOADED);
     for (const auto& p : paths) EXPECT_TRUE(cache.is_cached(p)) << p;

@@ -113,9 +113,14 @@ Vec2 aligned_pen(Vec2 pos, int text_width, const TextDrawStyle& style) {
     const double box = std::max(0.0, style.width);
     double x = pos.x;
     switch (style.align) {
-        case TextAlign::LEFT: break;
-        case TextAlign::CENTER: x += (box - text_width) * 0.5; break;
-        case TextAlign::RIGHT: x += box - text_width; break;
+        case TextAlign::LEFT:
+            break;
+        case TextAlign::CENTER:
+            x += (box - text_width) * 0.5;
+            break;
+        case TextAlign::RIGHT:
+            x += box - text_width;
+            break;
     }
     return {std::floor(x + 0.5), std::floor(pos.y + 0.5)};
 }

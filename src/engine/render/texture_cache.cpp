@@ -53,8 +53,8 @@ TextureRef TextureCache::get(std::string_view path) {
     if (auto it = _loaded.find(key); it != _loaded.end()) return it->second;
     if (!image || image->is_empty()) {
         if (_failed.insert(key).second) {
-            log_warning(format(is_file ? "Texture %s is not a readable image" : "Texture %s does not exist",
-                               key.c_str()));
+            log_warning(
+                format(is_file ? "Texture %s is not a readable image" : "Texture %s does not exist", key.c_str()));
         }
         return nullptr;
     }

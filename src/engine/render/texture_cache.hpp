@@ -49,8 +49,7 @@ struct AtlasRegion {
 // cells of cell_w x cell_h pixels, the first at (margin, margin), spacing
 // pixels apart. Only cells that lie wholly inside the texture are included;
 // none for a null texture or a cell size below 1.
-std::vector<AtlasRegion> atlas_grid(const TextureRef& texture, int cell_w, int cell_h, int margin = 0,
-                                    int spacing = 0);
+std::vector<AtlasRegion> atlas_grid(const TextureRef& texture, int cell_w, int cell_h, int margin = 0, int spacing = 0);
 
 class TextureCache {
 public:

@@ -9,8 +9,7 @@ namespace {
 constexpr size_t OWN_CACHE_CAPACITY = 4;
 }  // namespace
 
-Label2D::Label2D(std::string text, std::shared_ptr<const Font> font, std::shared_ptr<TextCache> cache,
-                 std::string name)
+Label2D::Label2D(std::string text, std::shared_ptr<const Font> font, std::shared_ptr<TextCache> cache, std::string name)
     : CanvasItem(std::move(name)),
       _text(std::move(text)),
       _font(font ? std::move(font) : std::make_shared<const Font>()),

@@ -104,8 +104,8 @@ bool ResourceLoader::run_prepare(const ScenePrepare& prepare, LoadJob& job) {
     return false;
 }
 
-void ResourceLoader::finish_locked(const std::string& path, uint64_t generation,
-                                   const std::shared_ptr<LoadJob>& job, bool ok) {
+void ResourceLoader::finish_locked(const std::string& path, uint64_t generation, const std::shared_ptr<LoadJob>& job,
+                                   bool ok) {
     auto it = _requests.find(path);
     // A request replaced or dropped meanwhile keeps its newer state.
     if (it == _requests.end() || it->second.job != job || it->second.generation != generation) return;
@@ -170,8 +170,7 @@ std::unique_ptr<Node> ResourceLoader::load_threaded_get(std::string_view path) {
         std::lock_guard lock(_mutex);
         auto it = _requests.find(path);
         auto scene = _scenes.find(path);
-        if (it == _requests.end() || scene == _scenes.end() || it->second.status != LoadStatus::LOADED)
-            return nullptr;
+        if (it == _requests.end() || scene == _scenes.end() || it->second.status != LoadStatus::LOADED) return nullptr;
         build = scene->second.build;
     }
     // Outside the lock: a factory may register or load other screens.

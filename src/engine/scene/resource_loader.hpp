@@ -136,8 +136,7 @@ private:
     bool start_thread_locked();
     void thread_main();
     static bool run_prepare(const ScenePrepare& prepare, LoadJob& job);
-    void finish_locked(const std::string& path, uint64_t generation, const std::shared_ptr<LoadJob>& job,
-                       bool ok);
+    void finish_locked(const std::string& path, uint64_t generation, const std::shared_ptr<LoadJob>& job, bool ok);
 
     mutable std::mutex _mutex;
     std::condition_variable _wake;      // the loader thread waits for work

@@ -1,12 +1,13 @@
+#include "engine/render/texture_cache.hpp"
+
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 
 #include "engine/log/log.hpp"
-#include "engine/render/texture_cache.hpp"
 #include "engine/sdl/image_io.hpp"
 
 namespace fw {
@@ -19,9 +20,8 @@ namespace fs = std::filesystem;
 class TextureCacheTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        root = fs::temp_directory_path() /
-               ("fw_texcache_" + std::to_string(getpid()) + "_" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        root = fs::temp_directory_path() / ("fw_texcache_" + std::to_string(getpid()) + "_" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(root);
         fs::create_directories(root / "assets/sprites");
         write("assets/sprites/slime.img", "img 4 2");
@@ -80,8 +80,8 @@ TEST_F(TextureCacheTest, ExistenceAndFailures) {
         {"assets/sprites/slime.img", true, true},
         {"assets/sprites/broken.img", true, false},  // there, but not an image
         {"assets/sprites/ghost.img", false, false},
-        {"assets/sprites", false, false},            // a folder is no texture
-        {"../outside.img", false, false},            // never leaves the packaged root
+        {"assets/sprites", false, false},  // a folder is no texture
+        {"../outside.img", false, false},  // never leaves the packaged root
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
