@@ -37,6 +37,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "engine/input/input_event.hpp"
@@ -276,14 +277,16 @@ private:
 
     struct Overrides;
     void sync_transform();
-    void apply_rect(Vec2 pos, Vec2 size, bool from_container);
     void offsets_from_rect();
     Rect2 rect_from_anchors(Vec2 parent) const;
+    bool apply_rect_changed(Vec2 pos, Vec2 size);
     bool layout_pass(Vec2 parent_size);
+    std::vector<const Theme*> theme_stack() const;
     std::vector<std::string> lookup_chain(std::string_view type, bool* own) const;
-    template <class T, class F>
-    T lookup(ThemeKind kind, std::string_view name, std::string_view type, F get, T fallback) const;
-    void set_hovered(bool inside);
+    // First answer of get(theme, name, type) through overrides and themes.
+    template <class F>
+    auto lookup(std::string_view name, std::string_view type, F get) const
+        -> decltype(get(std::declval<const Theme&>(), name, type));
     void register_root();
     void unregister_root();
     bool in_container() const;
@@ -307,7 +310,7 @@ private:
     bool _auto_translate = true;
     bool _layout_dirty = true;
     bool _hovered = false;
-    UiContext* _context = nullptr;
+    WeakRef<UiContext> _context;
     mutable std::unique_ptr<UiContext> _own_context;
     ThemeRef _theme;
     std::string _variation;

@@ -19,6 +19,7 @@
 // Motion updates the hovered control (mouse_entered / mouse_exited).
 
 #include <functional>
+#include <optional>
 #include <memory>
 #include <vector>
 
@@ -48,6 +49,8 @@ public:
     // The theme below every control's own; never null (an empty theme at first).
     const ThemeRef& default_theme() const { return _default_theme; }
     void set_default_theme(ThemeRef theme);
+    // The built-in face, for controls whose themes name no font.
+    const FontRef& fallback_font() const { return _fallback_font; }
 
     // --- Input ------------------------------------------------------------------
     // Routes the GUI pass of router through this context while it lives.
@@ -76,12 +79,14 @@ private:
     void remove_root(Control* c);
     void forget(Control* c);
     void update_hover(Control* now);
-    bool deliver(Control* target, InputEvent& event, bool bubble_by_filter);
+    // The control that took the event (handled it or stopped it), or null.
+    Control* deliver(Control* target, InputEvent& event, bool bubble_by_filter);
 
     Translations* _translations = nullptr;
     Vec2 _viewport;
     std::shared_ptr<TextCache> _text_cache;
     ThemeRef _default_theme;
+    FontRef _fallback_font;
     std::vector<WeakRef<Control>> _roots;
     WeakRef<Control> _focus;
     WeakRef<Control> _hovered;
