@@ -248,8 +248,9 @@ void HitFeel::swing(Vec2 from, double angle, double arc, double radius, bool hit
 // --- Per frame ------------------------------------------------------------------------
 
 void HitFeel::_process(double dt) {
-    const double scale = get_tree() ? get_tree()->time_scale() : 1.0;
-    _clock += dt / std::max(scale, Fx::MIN_SCALE_DIVISOR);
+    // The frame's real step: the hub may have changed the time scale earlier
+    // in this frame, so dividing by the scale now would be off by that change.
+    _clock += get_tree() ? get_tree()->process_delta_real() : dt;
     _flash_n = 0;
     WorldAPI* world = _game.world();
     crowd = world ? std::clamp((world->enemy_count() - 40) / 80.0, 0.0, 1.0) : 0.0;
