@@ -360,8 +360,7 @@ void Fx::_connect() {
         bool present = false;
         const Vec2 at = _player_pos(&present);
         if (!present) return;
-        const int s = _spawn_text(at - Vec2{0.0, 14.0}, int_text(amount, "+"), SUCCESS, 1.15, 0.8);
-        (void)s;
+        _spawn_text(at - Vec2{0.0, 14.0}, int_text(amount, "+"), SUCCESS, 1.15, 0.8);
     });
     e.seed_collected.connect(this, [this](int64_t amount, Vec2 pos) {
         _spawn_text(pos - Vec2{0.0, 6.0}, int_text(static_cast<double>(amount), "+"), Color::from_hex("7df3ff"), 0.8,

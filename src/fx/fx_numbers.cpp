@@ -16,6 +16,8 @@ double lerp(double a, double b, double t) {
     return a + (b - a) * t;
 }
 
+// The pop of a label: from 1.6 (1.2 when calm) to 1.0 over 0.16 s, with the
+// slight overshoot of an ease-out-back curve.
 double pop_factor(double pa, bool calm) {
     const double x = std::min(pa / 0.16, 1.0) - 1.0;
     const double e = 1.0 + 2.70158 * x * x * x + 1.70158 * x * x;
