@@ -28,9 +28,13 @@ size_t pick(int64_t value, size_t n) {
 
 }  // namespace
 
-int64_t Modes::_now() const { return _clock(); }
+int64_t Modes::_now() const {
+    return _clock();
+}
 
-std::string Modes::utc_day() const { return utc_date_text(static_cast<std::time_t>(_now())); }
+std::string Modes::utc_day() const {
+    return utc_date_text(static_cast<std::time_t>(_now()));
+}
 
 Var Modes::iso_week() const {
     const IsoWeek w = fw::iso_week(static_cast<std::time_t>(_now()));
@@ -131,7 +135,8 @@ Task<void> Modes::_request_ticket(int64_t seed) {
     // A ticket for another seed would vouch for a run that never happened.
     if (whole(answer->get("seed"), -1) != seed) co_return;
     daily_ticket = Var::dict({
-        {"daily_token", answer->get("token").is_string() ? answer->get("token").as_string() : answer->get("token").to_text()},
+        {"daily_token",
+         answer->get("token").is_string() ? answer->get("token").as_string() : answer->get("token").to_text()},
         {"daily_day", answer->get("day").is_string() ? answer->get("day").as_string() : answer->get("day").to_text()},
         {"seed", seed},
     });

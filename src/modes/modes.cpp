@@ -29,8 +29,8 @@ const std::vector<std::string>& Modes::MOD_KEYS() {
     return keys;
 }
 
-Modes::Modes(Events& events, Data& data, Save& save, Game& game, Meta& meta, Online& online,
-             Translations& translations, const Files& files, Ads* ads, Clock clock)
+Modes::Modes(Events& events, Data& data, Save& save, Game& game, Meta& meta, Online& online, Translations& translations,
+             const Files& files, Ads* ads, Clock clock)
     : _events(events),
       _data(data),
       _save(save),
@@ -59,10 +59,10 @@ void Modes::setup() {
     _events.run_started.connect(this, [this](const std::string& hero, const std::string& mode, int64_t seed) {
         _on_run_started(hero, mode, seed);
     });
-    _events.run_ended.connect(this, [this](const Var& result) { _on_run_ended(result); }, CONNECT_FIRST);
-    _events.enemy_killed.connect(this, [this](int64_t, const std::string&, Vec2, const std::string&) {
-        _on_enemy_killed();
-    });
+    _events.run_ended.connect(
+        this, [this](const Var& result) { _on_run_ended(result); }, CONNECT_FIRST);
+    _events.enemy_killed.connect(this,
+                                 [this](int64_t, const std::string&, Vec2, const std::string&) { _on_enemy_killed(); });
     _events.stage_cleared.connect(this, [this](int64_t index) { _on_stage_cleared(index); });
     _events.boss_defeated.connect(this, [this](const std::string& id) { _on_boss(id, true); });
     _events.miniboss_defeated.connect(this, [this](const std::string& id) { _on_boss(id, false); });
@@ -116,7 +116,9 @@ void Modes::_load_data() {
     if (!strings.empty()) _translations.add_table(Translations::FALLBACK_LOCALE, strings);
 }
 
-std::string Modes::_tr(std::string_view key) const { return _translations.tr(key); }
+std::string Modes::_tr(std::string_view key) const {
+    return _translations.tr(key);
+}
 
 // --- Profile ---------------------------------------------------------------------
 
@@ -125,7 +127,9 @@ Var& Modes::_modes_record() {
     return sub_record(profile, "modes");
 }
 
-Var Modes::_modes_get(std::string_view key) const { return _save.profile().get("modes").get(key); }
+Var Modes::_modes_get(std::string_view key) const {
+    return _save.profile().get("modes").get(key);
+}
 
 // --- Maps, heat, mutators --------------------------------------------------------
 
@@ -139,13 +143,21 @@ Var find_by_id(const Var& list, std::string_view id) {
     return Var::dict();
 }
 
-bool finite_positive(const Var& v) { return v.is_number() && std::isfinite(v.as_real()) && v.as_real() > 0.0; }
+bool finite_positive(const Var& v) {
+    return v.is_number() && std::isfinite(v.as_real()) && v.as_real() > 0.0;
+}
 
 }  // namespace
 
-Var Modes::map_def(std::string_view id) const { return find_by_id(maps, id); }
-Var Modes::mutator(std::string_view id) const { return find_by_id(mutators, id); }
-bool Modes::is_map(std::string_view id) const { return !map_def(id).empty(); }
+Var Modes::map_def(std::string_view id) const {
+    return find_by_id(maps, id);
+}
+Var Modes::mutator(std::string_view id) const {
+    return find_by_id(mutators, id);
+}
+bool Modes::is_map(std::string_view id) const {
+    return !map_def(id).empty();
+}
 
 bool Modes::add_mutator(const Var& record) {
     if (!record.is_dict() || text(record.get("id")).empty()) return false;
@@ -205,17 +217,24 @@ std::vector<std::string> Modes::unlocked_maps() const {
     return out;
 }
 
-int64_t Modes::max_heat(std::string_view map_id) const { return std::min(MAX_HEAT, cleared_heat(map_id)); }
+int64_t Modes::max_heat(std::string_view map_id) const {
+    return std::min(MAX_HEAT, cleared_heat(map_id));
+}
 
-bool Modes::needs_tutorial() const { return !flag(_modes_get("tutorial_done")); }
+bool Modes::needs_tutorial() const {
+    return !flag(_modes_get("tutorial_done"));
+}
 
-double Modes::rush_best() const { return real(_modes_get("rush_best")); }
+double Modes::rush_best() const {
+    return real(_modes_get("rush_best"));
+}
 
 Var Modes::mode_list() const {
     const bool any = cleared_count() > 0;
     const bool all = cleared_count() >= static_cast<int64_t>(maps.size());
     auto entry = [](const char* id, const char* name, const char* desc, bool unlocked, const char* lock) {
-        return Var::dict({{"id", id}, {"name_key", name}, {"desc_key", desc}, {"unlocked", unlocked}, {"lock_key", lock}});
+        return Var::dict(
+            {{"id", id}, {"name_key", name}, {"desc_key", desc}, {"unlocked", unlocked}, {"lock_key", lock}});
     };
     return Var::array({
         entry("story", "MODE_STORY", "MODE_STORY_DESC", true, ""),

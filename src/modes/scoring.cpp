@@ -127,7 +127,8 @@ void Modes::_on_run_ended(const Var& result) {
 
     const double r = reward_mult();
     if (r > 1.0) {
-        const double base = static_cast<double>(whole(rec.get("gold")) + whole(rec.get("stage")) * 25 + (won ? 200 : 0));
+        const double base =
+            static_cast<double>(whole(rec.get("gold")) + whole(rec.get("stage")) * 25 + (won ? 200 : 0));
         const int64_t bonus = saturating_trunc(base * (r - 1.0));
         _meta.grant_reward(Var::dict({{"type", "gold"}, {"amount", bonus}}));
         rec["mode_bonus_gold"] = bonus;

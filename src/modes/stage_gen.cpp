@@ -17,10 +17,14 @@ using namespace meta_values;
 
 namespace {
 
-double num(const Var& record, std::string_view key, double fallback) { return real(record.get(key), fallback); }
+double num(const Var& record, std::string_view key, double fallback) {
+    return real(record.get(key), fallback);
+}
 
 // Nearest whole number, halves away from zero.
-int64_t round_away(double x) { return saturating_trunc(std::round(x)); }
+int64_t round_away(double x) {
+    return saturating_trunc(std::round(x));
+}
 
 Var neutral_mods() {
     Var m = Var::dict();
@@ -28,7 +32,9 @@ Var neutral_mods() {
     return m;
 }
 
-Var copy_record(const Var& v) { return v.is_dict() ? v.deep_copy() : Var::dict(); }
+Var copy_record(const Var& v) {
+    return v.is_dict() ? v.deep_copy() : Var::dict();
+}
 
 }  // namespace
 
@@ -81,13 +87,12 @@ std::vector<std::shared_ptr<StageDef>> Modes::generate_map_stages(const Var& map
         });
         s->containers = copy_record(pacing.get("containers"));
 
-        auto params = [speed] {
-            return speed != 1.0 ? Var::dict({{"speed_mul", speed}}) : Var::dict();
-        };
+        auto params = [speed] { return speed != 1.0 ? Var::dict({{"speed_mul", speed}}) : Var::dict(); };
         Var timeline = Var::array();
         if (waves.is_array()) {
             for (const Var& w : waves.as_array()) {
-                const int64_t count = std::max<int64_t>(1, round_away(num(w, "count", 0.0) * (1.0 + wave_growth * i) * density));
+                const int64_t count =
+                    std::max<int64_t>(1, round_away(num(w, "count", 0.0) * (1.0 + wave_growth * i) * density));
                 timeline.push_back(Var::dict({{"t", num(w, "t", 0.0)},
                                               {"type", "wave"},
                                               {"enemy", ""},

@@ -31,11 +31,11 @@ TEST_F(ModesChallenges, WeeklySeedFollowsTheIsoWeekAcrossNewYear) {
         int64_t t;
         const char* key;
     } cases[] = {
-        {1609459200, "2020-W53"},              // Friday 1 January 2021
-        {1609718400 - 1, "2020-W53"},          // the Sunday before, last second
-        {1609718400, "2021-W01"},              // Monday 4 January 2021
-        {1766966400, "2026-W01"},              // Monday 29 December 2025
-        {1767484800 + DAY - 1, "2026-W01"},    // Sunday 4 January 2026, last second
+        {1609459200, "2020-W53"},            // Friday 1 January 2021
+        {1609718400 - 1, "2020-W53"},        // the Sunday before, last second
+        {1609718400, "2021-W01"},            // Monday 4 January 2021
+        {1766966400, "2026-W01"},            // Monday 29 December 2025
+        {1767484800 + DAY - 1, "2026-W01"},  // Sunday 4 January 2026, last second
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key);

@@ -38,12 +38,9 @@ TEST_F(ModesConfig, FreshProfileConfigurations) {
         bool ok;
         const char* core;
     } cases[] = {
-        {"story", "tutorial", "meadow", 0, true, "solo"},
-        {"dream", "dream", "meadow", 1, false, "solo"},
-        {"rush", "rush", "rush", 0, false, "rush"},
-        {"weekly", "weekly", "meadow", 0, false, "weekly"},
-        {"daily", "daily", "", 0, true, "daily"},
-        {"coop", "coop", "meadow", 0, true, "coop"},
+        {"story", "tutorial", "meadow", 0, true, "solo"}, {"dream", "dream", "meadow", 1, false, "solo"},
+        {"rush", "rush", "rush", 0, false, "rush"},       {"weekly", "weekly", "meadow", 0, false, "weekly"},
+        {"daily", "daily", "", 0, true, "daily"},         {"coop", "coop", "meadow", 0, true, "coop"},
         {"party", "party", "meadow", 0, true, "solo"},  // no provider: a plain solo run
     };
     for (const Case& c : cases) {
@@ -111,7 +108,8 @@ TEST_F(ModesConfig, ModifiersAddHeatThenMultiplyByTheMutator) {
     EXPECT_TRUE(t.get("calm").as_bool());
     EXPECT_NEAR(t.get("score").as_real(), 1.25, 1e-9);
 
-    EXPECT_EQ(modes->describe(Var::dict({{"mutator", "giant"}, {"heat", 2}})), "Giant: Big foes\n1. Tough\n2. Tougher\nRewards x2.25  Score x1.00");
+    EXPECT_EQ(modes->describe(Var::dict({{"mutator", "giant"}, {"heat", 2}})),
+              "Giant: Big foes\n1. Tough\n2. Tougher\nRewards x2.25  Score x1.00");
 }
 
 TEST_F(ModesConfig, OutsideMutatorValuesThatAreNotFinitePositiveAreIgnored) {
@@ -119,8 +117,8 @@ TEST_F(ModesConfig, OutsideMutatorValuesThatAreNotFinitePositiveAreIgnored) {
     const double inf = std::numeric_limits<double>::infinity();
     Var bad = Var::dict({
         {"id", "broken"},
-        {"enemy", Var::dict({{"hp", nan}, {"speed", -2.0}, {"density", 0.0}, {"elite", inf}, {"score", "x"},
-                             {"reward", 3.0}})},
+        {"enemy",
+         Var::dict({{"hp", nan}, {"speed", -2.0}, {"density", 0.0}, {"elite", inf}, {"score", "x"}, {"reward", 3.0}})},
         {"reward", -1.0},
         {"player_scale", 0.0},
     });
@@ -128,7 +126,8 @@ TEST_F(ModesConfig, OutsideMutatorValuesThatAreNotFinitePositiveAreIgnored) {
     EXPECT_FALSE(modes->add_mutator(Var::dict({{"enemy", Var::dict()}})));  // no id
 
     Var m = modes->_mods(Var::dict({{"mode", "dream"}, {"heat", 0}, {"mutator", "broken"}}));
-    for (const char* key : {"hp", "speed", "density", "elite", "score"}) EXPECT_DOUBLE_EQ(m.get(key).as_real(), 1.0) << key;
+    for (const char* key : {"hp", "speed", "density", "elite", "score"})
+        EXPECT_DOUBLE_EQ(m.get(key).as_real(), 1.0) << key;
     EXPECT_DOUBLE_EQ(m.get("reward").as_real(), 3.0);  // the one sound value
     for (const std::string& key : Modes::MOD_KEYS()) EXPECT_TRUE(std::isfinite(m.get(key).as_real())) << key;
 }
@@ -176,7 +175,8 @@ TEST_F(ModesConfig, RunStartChoosesTheConfiguration) {
     EXPECT_EQ(game->map_id, "mushroom");
     EXPECT_TRUE(modes->_pending.empty());
     // The mutator's player modifiers reach the run's stat block.
-    EXPECT_DOUBLE_EQ(game->stats->get_stat("damage", 0.0) - meta->build_player_stats("fox")->get_stat("damage", 0.0), 3.0);
+    EXPECT_DOUBLE_EQ(game->stats->get_stat("damage", 0.0) - meta->build_player_stats("fox")->get_stat("damage", 0.0),
+                     3.0);
     game->end_run("death");
 
     // Started by another screen in a plain mode while "daily" is selected: a story run.

@@ -95,7 +95,8 @@ TEST_F(ModesScoring, LaterListenersSeeTheCompletedResult) {
     EXPECT_FALSE(seen.get("ranked").as_bool());
     EXPECT_EQ(seen.get("map").as_string(), "meadow");
     EXPECT_EQ(seen.get("score_breakdown").get("stages").as_int(), 5);
-    EXPECT_EQ(seen.get("boards"), json(R"([{"board": "map_meadow", "score": 5011}, {"board": "best_run", "score": 5011}])"));
+    EXPECT_EQ(seen.get("boards"),
+              json(R"([{"board": "map_meadow", "score": 5011}, {"board": "best_run", "score": 5011}])"));
     EXPECT_TRUE(seen.has("rewards"));  // the run rewards came before
     EXPECT_FALSE(seen.has("rush_time"));
     EXPECT_FALSE(seen.has("mode_bonus_gold"));

@@ -22,7 +22,8 @@ Var mods(std::initializer_list<std::pair<std::string, Var>> over) {
 class ModesStageGen : public ModesFixture {};
 
 TEST_F(ModesStageGen, DefaultPacingGivesPlainStages) {
-    write("modes/maps.json", R"([{"id": "meadow", "name_key": "MAP_MEADOW", "boss": "king", "minibosses": ["a", "b", "c"]}])");
+    write("modes/maps.json",
+          R"([{"id": "meadow", "name_key": "MAP_MEADOW", "boss": "king", "minibosses": ["a", "b", "c"]}])");
     boot();
     auto s3 = stage("meadow_s3");
     ASSERT_NE(s3, nullptr);
@@ -101,8 +102,8 @@ TEST_F(ModesStageGen, RunStartRegeneratesOnlyTheRunsMapInFront) {
     write("modes/maps.json", THREE_MAPS);
     write("modes/heat.json", R"([{"level": 1, "hp": 1.0}])");
     boot();
-    const std::vector<std::string> start_ids{"meadow_s1", "meadow_s2", "meadow_s3", "meadow_s4", "meadow_s5",
-                                             "mushroom_s1"};
+    const std::vector<std::string> start_ids{"meadow_s1", "meadow_s2", "meadow_s3",
+                                             "meadow_s4", "meadow_s5", "mushroom_s1"};
     auto ids = data->ids("stages");
     ASSERT_EQ(ids.size(), 16u);
     EXPECT_TRUE(std::equal(start_ids.begin(), start_ids.end(), ids.begin()));
@@ -115,7 +116,7 @@ TEST_F(ModesStageGen, RunStartRegeneratesOnlyTheRunsMapInFront) {
     EXPECT_EQ(ids[0], "mushroom_s1");
     EXPECT_EQ(ids[5], "meadow_s1");
     EXPECT_DOUBLE_EQ(stage("mushroom_s1")->difficulty, 3.0);  // 1.5 x heat hp 2.0
-    EXPECT_DOUBLE_EQ(stage("meadow_s1")->difficulty, 1.0);   // kept from its last generation
+    EXPECT_DOUBLE_EQ(stage("meadow_s1")->difficulty, 1.0);    // kept from its last generation
     EXPECT_EQ(ids.size(), 16u);
 }
 
