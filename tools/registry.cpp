@@ -7,12 +7,16 @@ namespace fw {
 
 int tool_parse_all(App& app, const ToolArgs& args);
 int tool_gen_sounds(App& app, const ToolArgs& args);
+int tool_art_build(App& app, const ToolArgs& args);
+int tool_runart_preview(App& app, const ToolArgs& args);
 int tool_render_bench_scene(App& app, const ToolArgs& args);
 
 const std::vector<ToolInfo>& tool_list() {
     static const std::vector<ToolInfo> tools = {
         {"ParseAll", "parse every packaged JSON file once and report those that do not load", tool_parse_all},
         {"gen_sounds", "synthesise the game's sound effects and music loops as WAVE files", tool_gen_sounds},
+        {"art_build", "turn the pixel-art text grids into PNG sheets and manifest entries", tool_art_build},
+        {"RunArtPreview", "draw every run sprite, strip, pickup and effect into docs/art/runart_preview.png", tool_runart_preview},
         {"render_bench_scene", "draw a busy scene of sprites, particles and text for some frames and write a PNG",
          tool_render_bench_scene},
     };
