@@ -15,12 +15,17 @@
 #include "engine/scene/scene_tree.hpp"
 #include "engine/input/input.hpp"
 #include "engine/sdl/display.hpp"
+#include "engine/sdl/sdl_audio.hpp"
+#include "fx/fx.hpp"
 #include "engine/sdl/sdl_input.hpp"
 #include "tools/tool.hpp"
 
 namespace {
 
-int run_game(fw::App& app, uint64_t frames) {
+int run_game(fw::App& app, fw::SdlAudio& audio, uint64_t frames) {
+    // Headless runs have no sound device at all; the mixer still takes the
+    // requests so the game behaves the same. open() warns when it fails.
+    if (!app.headless()) audio.open(app.audio_mixer());
     fw::DisplayOptions opts;
     opts.headless = app.headless();
     std::unique_ptr<fw::Display> display = fw::Display::open(opts);
@@ -39,7 +44,10 @@ int run_game(fw::App& app, uint64_t frames) {
     // Keys held when the window loses focus would otherwise stay down.
     display->focus_lost.connect([&app] { app.input().release_all(); });
     app.frame_started.connect([&display] { display->poll_events(); });
-    app.loop().set_draw([&] { canvas.draw(*app.tree().root(), display->renderer()); });
+    app.loop().set_draw([&] {
+        app.fx().apply_night(canvas);
+        canvas.draw(*app.tree().root(), display->renderer());
+    });
     int code = app.run(frames);
     app.loop().set_draw(nullptr);
     return code;
@@ -72,7 +80,16 @@ int main(int argc, char** argv) {
     fw::AppOptions options;
     // Tools run without a window or sound device.
     options.headless = cl.headless || tool != nullptr;
+    // The device decodes compressed sounds once it is open; WAVE files never need it.
+    fw::SdlAudio audio;
+    options.sound_loader = [&audio](const fw::Files& files, const std::string& rel) -> std::optional<fw::AudioStream> {
+        auto bytes = files.read(rel);
+        if (!bytes) return std::nullopt;
+        return audio.load_bytes(*bytes, rel);
+    };
     fw::App app(options, fw::Files::from_environment(argc > 0 ? argv[0] : nullptr));
     if (tool) return tool->run(app, fw::ToolArgs(cl.tool_args));
-    return run_game(app, cl.frames);
+    int code = run_game(app, audio, cl.frames);
+    audio.close();
+    return code;
 }

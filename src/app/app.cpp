@@ -10,6 +10,10 @@
 #include "core/save.hpp"
 #include "core/settings.hpp"
 #include "engine/audio/audio_buses.hpp"
+#include "engine/audio/audio_mixer.hpp"
+#include "fx/fx.hpp"
+#include "perf/haptics.hpp"
+#include "perf/perf.hpp"
 #include "engine/core/main_loop.hpp"
 #include "engine/input/input.hpp"
 #include "engine/input/input_router.hpp"
@@ -17,6 +21,7 @@
 #include "engine/scene/scene_tree.hpp"
 #include "engine/text/translations.hpp"
 #include "meta/meta.hpp"
+#include "modes/modes.hpp"
 #include "monetize/ads.hpp"
 #include "online/online.hpp"
 #include "online/remote_flags.hpp"
@@ -65,7 +70,31 @@ App::App(AppOptions options, Files files) : _options(options), _files(std::move(
     _flags = std::make_unique<RemoteFlags>();
     _ads = std::make_unique<Ads>(*_events, *_flags);
     _game = std::make_unique<Game>(*_events, *_tree, *_progression, _online.get());
+    // Modes writes its generated stages into the catalogue and hears
+    // run_ended before every other listener (it adds the scoring keys).
+    _modes = std::make_unique<Modes>(*_events, *_data, *_save, *_game, *_meta, *_online, *_translations, _files,
+                                     _ads.get());
+    _modes->setup();
     _online->start(*_tree, _options.headless);
+
+    // Feedback: quality tier first (the effects read its limits), then sound,
+    // vibration and the effects hub, each a node that lives with the tree.
+    Node* root = _tree->root();
+    PerfPlatform perf_platform;
+    perf_platform.has_display = !_options.headless;
+    perf_platform.stop_weather = [this] {
+        if (Fx* fx = _fx.get()) fx->set_weather("none");
+    };
+    _perf = root->add_child(std::make_unique<Perf>(*_events, *_settings, perf_platform));
+    _mixer = std::make_unique<AudioMixer>();
+    AudioOptions audio_options;
+    audio_options.loader = _options.sound_loader;
+    _audio = root->add_child(std::make_unique<Audio>(*_events, *_settings, *_buses, *_mixer, _files, _game.get(),
+                                                     _data.get(), audio_options));
+    // No device here vibrates; phones bring their own.
+    _vibrator = std::make_unique<NullVibrator>();
+    _haptics = std::make_unique<Haptics>(*_events, *_settings, *_vibrator);
+    _fx = root->add_child(std::make_unique<Fx>(*_events, *_settings, *_game, _perf.get(), _data.get()));
 
     _loop->set_before_frame([this] {
         if (int sig = g_stop_signal.exchange(0)) {

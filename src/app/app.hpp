@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "audio/audio.hpp"
+#include "engine/core/object.hpp"
 #include "engine/io/files.hpp"
 #include "engine/signal/signal.hpp"
 
@@ -27,6 +29,12 @@ class Ads;
 class Game;
 class Input;
 class InputRouter;
+class AudioMixer;
+class Perf;
+class Haptics;
+class NullVibrator;
+class Fx;
+class Modes;
 class Translations;
 class AudioBuses;
 class SceneTree;
@@ -34,6 +42,9 @@ class MainLoop;
 
 struct AppOptions {
     bool headless = false;
+    // Decodes packaged sounds; empty reads WAVE files with our own reader.
+    // The platform layer passes one that also decodes compressed files.
+    SoundLoader sound_loader;
 };
 
 class App {
@@ -56,7 +67,14 @@ public:
     RemoteFlags& remote_flags() { return *_flags; }
     Ads& ads() { return *_ads; }
     Game& game() { return *_game; }
+    Modes& modes() { return *_modes; }
     Input& input() { return *_input; }
+    AudioMixer& audio_mixer() { return *_mixer; }
+    // The feedback services are nodes of the tree, which owns them.
+    Perf& perf() { return *_perf.get(); }
+    Audio& audio() { return *_audio.get(); }
+    Fx& fx() { return *_fx.get(); }
+    Haptics& haptics() { return *_haptics; }
     InputRouter& input_router() { return *_input_router; }
     Translations& translations() { return *_translations; }
     AudioBuses& audio_buses() { return *_buses; }
@@ -101,6 +119,13 @@ private:
     std::unique_ptr<RemoteFlags> _flags;
     std::unique_ptr<Ads> _ads;
     std::unique_ptr<Game> _game;
+    std::unique_ptr<Modes> _modes;
+    std::unique_ptr<AudioMixer> _mixer;
+    std::unique_ptr<NullVibrator> _vibrator;
+    std::unique_ptr<Haptics> _haptics;
+    WeakRef<Perf> _perf;
+    WeakRef<Audio> _audio;
+    WeakRef<Fx> _fx;
 };
 
 }  // namespace fw

@@ -27,6 +27,12 @@ struct TempDir {
     ~TempDir() { fs::remove_all(path); }
 };
 
+fw::AppOptions headless_options() {
+    fw::AppOptions o;
+    o.headless = true;
+    return o;
+}
+
 }  // namespace
 
 TEST(CommandLine, ParsesOptionsAndToolArguments) {
@@ -53,7 +59,7 @@ TEST(CommandLine, RejectsBadInput) {
 TEST(App, StartsServicesRunsFramesAndQuits) {
     TempDir user;
     fw::set_log_echo(false);
-    fw::App app({.headless = true}, fw::Files(FW_SOURCE_ROOT, user.path));
+    fw::App app(headless_options(), fw::Files(FW_SOURCE_ROOT, user.path));
     fw::set_log_echo(true);
     // The catalogue is complete before anything else runs.
     EXPECT_NE(app.data().hero("hedgehog"), nullptr);
@@ -71,7 +77,7 @@ TEST(App, StartsServicesRunsFramesAndQuits) {
 TEST(App, QuitRequestEndsTheLoopWithItsCode) {
     TempDir user;
     fw::set_log_echo(false);
-    fw::App app({.headless = true}, fw::Files(FW_SOURCE_ROOT, user.path));
+    fw::App app(headless_options(), fw::Files(FW_SOURCE_ROOT, user.path));
     fw::set_log_echo(true);
     int closes = 0;
     app.close_requested.connect([&] { ++closes; });
@@ -86,7 +92,7 @@ TEST(App, QuitRequestEndsTheLoopWithItsCode) {
 TEST(App, RunThroughTheWiredServicesPaysIntoTheProfile) {
     TempDir user;
     fw::set_log_echo(false);
-    fw::App app({.headless = true}, fw::Files(FW_SOURCE_ROOT, user.path));
+    fw::App app(headless_options(), fw::Files(FW_SOURCE_ROOT, user.path));
     fw::set_log_echo(true);
     const int64_t gold_before = app.save().get_currency("gold");
 
