@@ -320,6 +320,12 @@ TEST(ParticlesTest, DrawsOneCommandOrOneBatchPerEmitter) {
     EXPECT_EQ(plain->draw_list().commands()[0].count, 20u * 6u);
     EXPECT_EQ(textured->draw_list().size(), 20u);
     EXPECT_EQ(r->stats().draw_calls, 2u);  // one per emitter
+
+    plain->set_draw_shape(Particles2D::DrawShape::CIRCLE);
+    plain->queue_redraw();
+    plain->update_draw_list();
+    ASSERT_EQ(plain->draw_list().size(), 1u);
+    EXPECT_EQ(plain->draw_list().commands()[0].count, 20u * 8u * 3u);
 }
 
 TEST(ParticlesTest, PixelsStayWhereParticlesWereBornWhenTheEmitterMoves) {
