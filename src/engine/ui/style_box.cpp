@@ -62,6 +62,17 @@ std::vector<Vec2> contour(const Rect2& rc, const Radii& r, int detail) {
     return pts;
 }
 
+// The contour without repeated points (square corners repeat theirs), for
+// filling: polygon fills need a simple outline.
+std::vector<Vec2> distinct(const std::vector<Vec2>& pts) {
+    std::vector<Vec2> out;
+    for (Vec2 p : pts) {
+        if (out.empty() || out.back().distance_squared_to(p) > 1e-12) out.push_back(p);
+    }
+    while (out.size() > 1 && out.front().distance_squared_to(out.back()) <= 1e-12) out.pop_back();
+    return out;
+}
+
 void ring(DrawList& list, const std::vector<Vec2>& outer, const std::vector<Vec2>& inner, const Color& outer_c,
           const Color& inner_c) {
     std::vector<Vec2> pts;
@@ -88,7 +99,7 @@ void StyleBoxFlat::draw(DrawList& list, const Rect2& rect) const {
     if (shadow) {
         Rect2 sr{rect.position + _shadow_offset, rect.size};
         auto core = contour(sr, radii, _detail);
-        list.polygon(core, _shadow_color);
+        list.polygon(distinct(core), _shadow_color);
         if (_shadow_size > 0.0) {
             Radii grown = radii;
             for (double& v : grown) v += _shadow_size;
@@ -130,7 +141,7 @@ void StyleBoxFlat::draw(DrawList& list, const Rect2& rect) const {
     if (!border) inner_r = radii;
     inner_r = fit_radii(inner_r, inner.size);
     auto inner_pts = contour(inner, inner_r, _detail);
-    if (_draw_center && _bg.a > 0.0 && inner.has_area()) list.polygon(inner_pts, _bg);
+    if (_draw_center && _bg.a > 0.0 && inner.has_area()) list.polygon(distinct(inner_pts), _bg);
     if (border) ring(list, contour(rect, radii, _detail), inner_pts, _border_color, _border_color);
 }
 
