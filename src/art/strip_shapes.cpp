@@ -225,6 +225,9 @@ Out seed(const Point& p, const ShapeColors& k) {
 Out chest(const Point& p, const ShapeColors& k) {
     const double lift = 0.2 * p.f;
     const double u = p.u, v = p.v;
+    // The spark of the open chest sits where the raised lid is, so it is
+    // tested first or the lid would hide it.
+    if (p.f == 3 && std::hypot(2.0 * u, v + 0.85) < 0.15) return Color{1.0, 1.0, 0.7};
     if (p.f >= 1 && std::abs(u) < 0.7 && v > -0.08 - 0.12 * p.f && v < -0.02) return Color{1.0, 0.92, 0.45};
     if (std::abs(u) < 0.84 && v > -0.6 - lift && v < -0.12 - 0.9 * lift)
         return v < -0.45 - lift ? k.c.lightened(0.15) : k.c;
@@ -233,7 +236,6 @@ Out chest(const Point& p, const ShapeColors& k) {
         if (std::abs(v - 0.28) < 0.08 || std::abs(u) > 0.66) return k.lo;
         return k.c;
     }
-    if (p.f == 3 && std::hypot(2.0 * u, v + 0.85) < 0.15) return Color{1.0, 1.0, 0.7};
     return std::nullopt;
 }
 
