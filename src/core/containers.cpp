@@ -26,8 +26,8 @@ struct LootEntry {
 // at the current stage.
 const std::vector<LootEntry>& fallback_entries() {
     static const std::vector<LootEntry> entries = {
-        {"gold", "", 3.0, 5, 15},   {"seeds", "", 3.0, 5, 12}, {"heal", "", 2.0, 20, 40},
-        {"weapon", "", 1.0, 1, 1},  {"trinket", "", 1.0, 1, 1},
+        {"gold", "", 3.0, 5, 15},  {"seeds", "", 3.0, 5, 12},  {"heal", "", 2.0, 20, 40},
+        {"weapon", "", 1.0, 1, 1}, {"trinket", "", 1.0, 1, 1},
     };
     return entries;
 }

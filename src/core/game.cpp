@@ -10,11 +10,16 @@ namespace fw {
 
 const char* Game::state_name(State s) {
     switch (s) {
-        case State::MENU: return "MENU";
-        case State::RUN: return "RUN";
-        case State::PAUSED: return "PAUSED";
-        case State::LEVELUP: return "LEVELUP";
-        case State::ENDED: return "ENDED";
+        case State::MENU:
+            return "MENU";
+        case State::RUN:
+            return "RUN";
+        case State::PAUSED:
+            return "PAUSED";
+        case State::LEVELUP:
+            return "LEVELUP";
+        case State::ENDED:
+            return "ENDED";
     }
     return "MENU";
 }
@@ -161,9 +166,13 @@ void Game::add_gold(int64_t n) {
     _events.gold_changed.emit(gold);
 }
 
-bool Game::competitive() const { return mode == "daily" || mode == "weekly"; }
+bool Game::competitive() const {
+    return mode == "daily" || mode == "weekly";
+}
 
-int Game::coop_enemy_cap() const { return (mode == "coop" || competitive()) ? COOP_ENEMY_CAP : ENEMY_CAP; }
+int Game::coop_enemy_cap() const {
+    return (mode == "coop" || competitive()) ? COOP_ENEMY_CAP : ENEMY_CAP;
+}
 
 void Game::clear_world(const WorldAPI* w) {
     if (_world == w) _world = nullptr;

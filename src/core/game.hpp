@@ -210,10 +210,10 @@ public:
     int64_t skips_left = 0;
     int64_t revives_left = 0;
 
-    Var weapons = Var::dict();   // weapon id -> level, in the order gained
-    Var trinkets = Var::dict();  // trinket id -> level
-    Var critters = Var::array(); // critter ids
-    Var banished = Var::array(); // ids never offered again this run
+    Var weapons = Var::dict();    // weapon id -> level, in the order gained
+    Var trinkets = Var::dict();   // trinket id -> level
+    Var critters = Var::array();  // critter ids
+    Var banished = Var::array();  // ids never offered again this run
 
     // Level-up queue, filled by the level-up rules.
     int64_t pending_levelups = 0;

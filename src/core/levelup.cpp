@@ -211,11 +211,17 @@ void Game::pick_levelup(const Var& choice) {
     _end_levelup();
 }
 
-void Game::reroll_levelup() { _events.levelup_rerolled.emit(); }
+void Game::reroll_levelup() {
+    _events.levelup_rerolled.emit();
+}
 
-void Game::banish_levelup(const Var& choice) { _events.levelup_banished.emit(choice); }
+void Game::banish_levelup(const Var& choice) {
+    _events.levelup_banished.emit(choice);
+}
 
-void Game::skip_levelup() { _events.levelup_skipped.emit(); }
+void Game::skip_levelup() {
+    _events.levelup_skipped.emit();
+}
 
 void Game::_on_rerolled() {
     if (_state != State::LEVELUP || rerolls_left <= 0) return;

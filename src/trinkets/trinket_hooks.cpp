@@ -24,11 +24,16 @@ TrinketHookKind hook_kind_of(std::string_view script_path) {
 
 std::unique_ptr<TrinketHook> TrinketHook::create(TrinketHookKind kind) {
     switch (kind) {
-        case TrinketHookKind::KILL_HEAL: return std::make_unique<KillHealHook>();
-        case TrinketHookKind::KILL_NOVA: return std::make_unique<KillNovaHook>();
-        case TrinketHookKind::SLOW_AURA: return std::make_unique<SlowAuraHook>();
-        case TrinketHookKind::THORNS: return std::make_unique<ThornsHook>();
-        case TrinketHookKind::NONE: break;
+        case TrinketHookKind::KILL_HEAL:
+            return std::make_unique<KillHealHook>();
+        case TrinketHookKind::KILL_NOVA:
+            return std::make_unique<KillNovaHook>();
+        case TrinketHookKind::SLOW_AURA:
+            return std::make_unique<SlowAuraHook>();
+        case TrinketHookKind::THORNS:
+            return std::make_unique<ThornsHook>();
+        case TrinketHookKind::NONE:
+            break;
     }
     return nullptr;
 }
@@ -41,20 +46,27 @@ void TrinketHook::setup(std::shared_ptr<const TrinketDef> d, int64_t lvl, StatBl
 
 void TrinketHook::attach(Game& game, Events& events, SceneTree& tree) {
     _game = &game;
-    events.enemy_killed.connect(this, [this](int64_t, const std::string&, Vec2, const std::string&) {
-        on_enemy_killed();
-    });
+    events.enemy_killed.connect(this,
+                                [this](int64_t, const std::string&, Vec2, const std::string&) { on_enemy_killed(); });
     events.player_damaged.connect(this, [this](double, const std::string&) { on_player_damaged(); });
     tree.process_frame.connect(this, [this, &tree] { on_frame(tree.process_delta()); });
 }
 
-std::string TrinketHook::damage_source() const { return TrinketFactory::source_name(def ? def->id : ""); }
+std::string TrinketHook::damage_source() const {
+    return TrinketFactory::source_name(def ? def->id : "");
+}
 
-HeroLoadout* TrinketHook::hero() const { return _game ? _game->hero() : nullptr; }
+HeroLoadout* TrinketHook::hero() const {
+    return _game ? _game->hero() : nullptr;
+}
 
-WorldAPI* TrinketHook::world() const { return _game ? _game->world() : nullptr; }
+WorldAPI* TrinketHook::world() const {
+    return _game ? _game->world() : nullptr;
+}
 
-int64_t KillHealHook::kills_needed() const { return std::max<int64_t>(25 - 3 * level, 8); }
+int64_t KillHealHook::kills_needed() const {
+    return std::max<int64_t>(25 - 3 * level, 8);
+}
 
 void KillHealHook::on_enemy_killed() {
     ++count;

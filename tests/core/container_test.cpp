@@ -18,7 +18,8 @@ protected:
             Var::dict({{"id", id}, {"base_cost", base}, {"cost_growth", growth}, {"loot_table", table}})));
     }
     void table(const std::string& id, int64_t rolls, Var entries) {
-        data->defs["loot_tables"].put(from_dict<LootTable>(Var::dict({{"id", id}, {"rolls", rolls}, {"entries", entries}})));
+        data->defs["loot_tables"].put(
+            from_dict<LootTable>(Var::dict({{"id", id}, {"rolls", rolls}, {"entries", entries}})));
     }
     static std::set<std::string> types(const Var& loot) {
         std::set<std::string> out;
@@ -38,7 +39,8 @@ TEST_F(ContainerTest, PricesGrowWithEveryContainerOpened) {
 
     // The discount counts up to 80 %.
     game->containers_opened = 0;
-    for (auto [discount, price] : {std::pair{0.25, int64_t{8}}, {0.8, int64_t{2}}, {3.0, int64_t{2}}, {-1.0, int64_t{10}}}) {
+    for (auto [discount, price] :
+         {std::pair{0.25, int64_t{8}}, {0.8, int64_t{2}}, {3.0, int64_t{2}}, {-1.0, int64_t{10}}}) {
         game->stats->set_base(Stat::CONTAINER_DISCOUNT, discount);
         EXPECT_EQ(game->container_cost("pod"), price) << discount;
     }

@@ -20,11 +20,11 @@ TEST_F(GrantTest, CurrenciesGoThroughTheirGainStats) {
     events.gold_changed.connect([&](int64_t t) { gold_totals.push_back(t); });
     events.seeds_changed.connect([&](int64_t t) { seed_totals.push_back(t); });
 
-    game->grant("gold", "", 10.0);    // 15
-    game->grant("stat", "gold");      // 25 x 1.5 = 37.5 -> 37
-    game->grant("seeds", "", 3.9);    // 7.8 -> 7
-    game->grant("gems", "", 3.9);     // 3, no multiplier and no event
-    game->grant("xp", "", 14.9);      // one level
+    game->grant("gold", "", 10.0);  // 15
+    game->grant("stat", "gold");    // 25 x 1.5 = 37.5 -> 37
+    game->grant("seeds", "", 3.9);  // 7.8 -> 7
+    game->grant("gems", "", 3.9);   // 3, no multiplier and no event
+    game->grant("xp", "", 14.9);    // one level
     game->grant("reroll", "", 1.0);
     game->grant("stat", "speed");     // unknown stat choice
     game->grant("banana", "x", 5.0);  // unknown type
@@ -54,10 +54,11 @@ TEST_F(GrantTest, WeaponsLevelUpToTheirMaximumWithinTheCap) {
     for (const char* id : {"b", "c", "d", "e"}) weapon(id);
     start();
     std::vector<std::string> added;
-    events.weapon_added.connect([&](const std::string& id, int64_t lvl) { added.push_back(id + ":" + std::to_string(lvl)); });
+    events.weapon_added.connect(
+        [&](const std::string& id, int64_t lvl) { added.push_back(id + ":" + std::to_string(lvl)); });
 
-    for (int i = 0; i < 3; ++i) game->grant("weapon", "a");  // the third is past max_level 2
-    game->grant("weapon", "ghost");                           // not in the catalogue
+    for (int i = 0; i < 3; ++i) game->grant("weapon", "a");                 // the third is past max_level 2
+    game->grant("weapon", "ghost");                                         // not in the catalogue
     for (const char* id : {"b", "c", "d", "e"}) game->grant("weapon", id);  // "e" is a fifth
 
     EXPECT_EQ(keys(game->weapons), (std::vector<std::string>{"a", "b", "c", "d"}));
@@ -74,12 +75,14 @@ TEST_F(GrantTest, WeaponsLevelUpToTheirMaximumWithinTheCap) {
 }
 
 TEST_F(GrantTest, TrinketsSetTheirStatSourceAtEachLevel) {
-    trinket("lens", 3, Var::array({stat_mod(Stat::DAMAGE, "pct", 0.1)}), Var::array({stat_mod(Stat::DAMAGE, "pct", 0.05)}));
+    trinket("lens", 3, Var::array({stat_mod(Stat::DAMAGE, "pct", 0.1)}),
+            Var::array({stat_mod(Stat::DAMAGE, "pct", 0.05)}));
     for (const char* id : {"t2", "t3", "t4", "t5"}) trinket(id);
     start();
     std::vector<std::string> added;
     int changed = 0;
-    events.trinket_added.connect([&](const std::string& id, int64_t lvl) { added.push_back(id + ":" + std::to_string(lvl)); });
+    events.trinket_added.connect(
+        [&](const std::string& id, int64_t lvl) { added.push_back(id + ":" + std::to_string(lvl)); });
     events.stats_changed.connect([&] { ++changed; });
 
     game->grant("trinket", "lens");
@@ -138,13 +141,13 @@ TEST_F(EvolveTest, ConditionsOfAnEvolution) {
         const char* expect;
     };
     const Case cases[] = {
-        {"wand", 2, "ring", ""},            // below its maximum
-        {"wand", 3, "", ""},                // no trinket
-        {"wand", 3, "gem", ""},             // the named evolution wants the ring
+        {"wand", 2, "ring", ""},  // below its maximum
+        {"wand", 3, "", ""},      // no trinket
+        {"wand", 3, "gem", ""},   // the named evolution wants the ring
         {"wand", 3, "ring", "wand_x"},
-        {"staff", 3, "gem", "staff_y"},     // without a named one, any that matches
+        {"staff", 3, "gem", "staff_y"},  // without a named one, any that matches
         {"staff", 3, "ring", "staff_x"},
-        {"ghost", 9, "ring", ""},           // not in the catalogue
+        {"ghost", 9, "ring", ""},  // not in the catalogue
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.weapon) + "/" + c.trinket);

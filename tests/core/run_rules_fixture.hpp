@@ -3,7 +3,6 @@
 // logs what the run rules asked of it.
 
 #include <gtest/gtest.h>
-
 #include <stdlib.h>
 
 #include <filesystem>
@@ -71,17 +70,17 @@ protected:
     }
 
     void weapon(const std::string& id, int64_t max_level = 8, const std::string& evolution = "") {
-        data->defs["weapons"].put(from_dict<WeaponDef>(Var::dict(
-            {{"id", id}, {"name_key", "W_" + id}, {"max_level", max_level}, {"evolution", evolution}})));
+        data->defs["weapons"].put(from_dict<WeaponDef>(
+            Var::dict({{"id", id}, {"name_key", "W_" + id}, {"max_level", max_level}, {"evolution", evolution}})));
     }
     void trinket(const std::string& id, int64_t max_level = 5, Var mods = Var::array(), Var per_level = Var::array()) {
-        data->defs["trinkets"].put(from_dict<TrinketDef>(Var::dict(
-            {{"id", id}, {"max_level", max_level}, {"mods", mods}, {"per_level", per_level}})));
+        data->defs["trinkets"].put(from_dict<TrinketDef>(
+            Var::dict({{"id", id}, {"max_level", max_level}, {"mods", mods}, {"per_level", per_level}})));
     }
     void critter(const std::string& id) { data->defs["critters"].put(from_dict<CritterDef>(Var::dict({{"id", id}}))); }
     void evolution(const std::string& id, const std::string& w, const std::string& t, const std::string& result) {
-        data->defs["evolutions"].put(from_dict<EvolutionDef>(
-            Var::dict({{"id", id}, {"weapon", w}, {"trinket", t}, {"result_weapon", result}})));
+        data->defs["evolutions"].put(
+            from_dict<EvolutionDef>(Var::dict({{"id", id}, {"weapon", w}, {"trinket", t}, {"result_weapon", result}})));
     }
     void start(int64_t seed = 99) { game->start_run("fox", "solo", seed); }
     // Steps real time with the game-wide pause as it is.
