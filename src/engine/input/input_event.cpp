@@ -48,6 +48,10 @@ InputEvent InputEvent::back_request() {
     return BackRequestInput{};
 }
 
+InputEvent InputEvent::text(std::string utf8) {
+    return TextInput{std::move(utf8)};
+}
+
 bool InputEvent::is_pressed() const {
     if (auto* k = get<KeyInput>()) return k->pressed;
     if (auto* m = get<MouseButtonInput>()) return m->pressed;
@@ -89,6 +93,7 @@ std::string InputEvent::as_text() const {
     if (auto* j = get<JoyButtonInput>()) return "Pad " + joy_button_name(static_cast<int>(j->button));
     if (auto* a = get<JoyAxisInput>())
         return "Pad " + joy_axis_name(static_cast<int>(a->axis)) + (a->value < 0.0 ? "-" : "+");
+    if (auto* t = get<TextInput>()) return "Text \"" + t->text + "\"";
     return "Back request";
 }
 

@@ -75,10 +75,17 @@ struct JoyAxisInput {
 // The system's back button or gesture.
 struct BackRequestInput {};
 
+// Characters typed, as the platform composed them (layout, dead keys and
+// input methods applied): UTF-8, one or more code points. Key events still
+// come alongside for the keys themselves; text fields insert only these.
+struct TextInput {
+    std::string text;
+};
+
 class InputEvent {
 public:
     using Data = std::variant<KeyInput, MouseButtonInput, MouseMotionInput, MouseWheelInput, TouchInput, TouchDragInput,
-                              JoyButtonInput, JoyAxisInput, BackRequestInput>;
+                              JoyButtonInput, JoyAxisInput, BackRequestInput, TextInput>;
 
     template <class T>
     requires std::is_constructible_v<Data, T> InputEvent(T data) : _data(std::move(data)) {}
@@ -99,6 +106,7 @@ public:
     static InputEvent joy_button(JoyButton button, bool pressed = true, int device = -1);
     static InputEvent joy_axis(JoyAxis axis, double value, int device = -1);
     static InputEvent back_request();
+    static InputEvent text(std::string utf8);
 
     // --- Reading --------------------------------------------------------------
     template <class T>
@@ -124,7 +132,7 @@ public:
     int device() const;
 
     // Text for labels and logs: "W", "Shift+W", "Mouse Left", "Pad A",
-    // "Pad Left stick X-", "Touch 0", "Back request".
+    // "Pad Left stick X-", "Touch 0", "Back request", "Text \"ab\"".
     std::string as_text() const;
 
     // Whether two bindings name the same control: the same key code (layout

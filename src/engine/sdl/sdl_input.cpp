@@ -1,6 +1,7 @@
 #include "engine/sdl/sdl_input.hpp"
 
 #include <algorithm>
+#include <cstring>
 
 namespace fw {
 namespace {
@@ -238,6 +239,14 @@ std::optional<InputEvent> SdlInput::translate(const SDL_Event& event) {
             _mouse_position = {double(w.mouseX), double(w.mouseY)};
 #endif
             return InputEvent::mouse_wheel({flip * w.preciseX, flip * w.preciseY}, _mouse_position);
+        }
+
+        case SDL_TEXTINPUT: {
+            // SDL hands the composed characters in a fixed buffer, NUL-ended.
+            const char* t = event.text.text;
+            size_t n = strnlen(t, sizeof(event.text.text));
+            if (n == 0) return std::nullopt;
+            return InputEvent::text(std::string(t, n));
         }
 
         case SDL_FINGERDOWN:

@@ -13,6 +13,7 @@
 //   used: SDL sends them alongside the controller events.
 // - SDL's mouse events made up from touches and its touches made up from the
 //   mouse are dropped, so nothing is counted twice.
+// - Typed text (SDL_TEXTINPUT) becomes a text event with its UTF-8.
 // - Window and application events are not input; they belong to the display.
 //
 // The display owns SDL's event queue and hands every event that is not its

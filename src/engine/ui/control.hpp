@@ -267,6 +267,10 @@ protected:
     virtual void _focus_changed(bool /*focused*/) {}
     virtual void _mouse_hover_changed(bool /*inside*/) {}
     virtual void _theme_changed() {}
+    // Pointer events on their way to `target`, a descendant, before it sees
+    // them (nearest ancestor first), in this control's pixels. Marking one
+    // handled takes it: a scroll area takes over a drag that began on a button.
+    virtual void _gui_intercept(InputEvent& /*event*/, Control& /*target*/) {}
 
     void _enter_tree() override;
     void _exit_tree() override;

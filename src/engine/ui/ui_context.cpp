@@ -4,6 +4,7 @@
 
 #include "engine/scene/canvas_item.hpp"
 #include "engine/ui/control.hpp"
+#include "engine/ui/focus_navigation.hpp"
 
 namespace fw {
 
@@ -59,7 +60,9 @@ UiContext::UiContext(Translations* translations, Vec2 viewport_size)
       _viewport(viewport_size),
       _text_cache(std::make_shared<TextCache>()),
       _default_theme(std::make_shared<Theme>()),
-      _fallback_font(std::make_shared<Font>()) {}
+      _fallback_font(std::make_shared<Font>()) {
+    unhandled_focus_input = [this](InputEvent& e, Control* focused) { handle_unhandled_focus_input(*this, e, focused); };
+}
 
 UiContext::~UiContext() = default;
 
@@ -154,7 +157,29 @@ void UiContext::update_hover(Control* now) {
     }
 }
 
+Control* UiContext::intercept(Control* target, InputEvent& event) {
+    if (!target) return nullptr;
+    WeakRef<Control> t(target);
+    std::vector<WeakRef<Control>> chain;
+    for (Control* p = target->parent_control(); p; p = p->parent_control()) chain.emplace_back(p);
+    for (auto& ref : chain) {
+        Control* c = ref.get();
+        if (!c || !t.alive()) return nullptr;
+        if (!c->is_visible_in_tree()) continue;
+        InputEvent local = localized(event, c->screen_transform());
+        c->_gui_intercept(local, *t.get());
+        if (local.is_handled()) {
+            event.set_handled();
+            return ref.get();
+        }
+    }
+    return nullptr;
+}
+
 Control* UiContext::deliver(Control* target, InputEvent& event, bool bubble_by_filter) {
+    if (bubble_by_filter) {
+        if (Control* taker = intercept(target, event)) return taker;
+    }
     WeakRef<Control> ref(target);
     while (Control* c = ref.get()) {
         InputEvent local = localized(event, c->screen_transform());

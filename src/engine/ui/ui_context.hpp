@@ -25,6 +25,7 @@
 
 #include "engine/core/object.hpp"
 #include "engine/input/input_event.hpp"
+#include "engine/input/input_map.hpp"
 #include "engine/input/input_router.hpp"
 #include "engine/render/text_cache.hpp"
 #include "engine/signal/signal.hpp"
@@ -62,7 +63,12 @@ public:
     Control* hovered() const { return _hovered.get(); }
     Control* mouse_capture() const { return _capture.get(); }
     // Key and pad events nobody took; the focused control (may be null).
+    // Starts as button shortcuts and focus navigation (focus_navigation.hpp).
     std::function<void(InputEvent&, Control*)> unhandled_focus_input;
+    // The actions controls answer (ui_accept, ui_left, ...); a map of the
+    // built-in actions until one is set. The map must outlive its use here.
+    const InputMap& input_map() const { return _input_map ? *_input_map : _own_input_map; }
+    void set_input_map(const InputMap* map) { _input_map = map; }
 
     // --- Focus --------------------------------------------------------------------
     Control* focus_owner() const { return _focus.get(); }
@@ -81,6 +87,8 @@ private:
     void update_hover(Control* now);
     // The control that took the event (handled it or stopped it), or null.
     Control* deliver(Control* target, InputEvent& event, bool bubble_by_filter);
+    // The ancestor of target that took a pointer event first, or null.
+    Control* intercept(Control* target, InputEvent& event);
 
     Translations* _translations = nullptr;
     Vec2 _viewport;
@@ -92,6 +100,8 @@ private:
     WeakRef<Control> _hovered;
     WeakRef<Control> _capture;
     std::vector<std::pair<int, WeakRef<Control>>> _touch_capture;
+    const InputMap* _input_map = nullptr;
+    InputMap _own_input_map;
 };
 
 }  // namespace fw
