@@ -121,7 +121,8 @@ Control* find_focus_neighbor(const UiContext& ctx, const Control* from, FocusDir
             along = d.y > 0 ? b.position.y - (a.position.y + a.size.y) : a.position.y - (b.position.y + b.size.y);
             across = span_gap(a.position.x, a.position.x + a.size.x, b.position.x, b.position.x + b.size.x);
         }
-        double score = std::max(0.0, along) + 2.0 * across;
+        // Controls in line (overlapping across the direction) come first.
+        double score = std::max(0.0, along) + 2.0 * across + (across > 0 ? 1e6 : 0.0);
         double dist = (bc - ac).length();
         if (score < best_score || (score == best_score && dist < best_dist)) {
             best = c;
@@ -167,8 +168,10 @@ void handle_unhandled_focus_input(UiContext& ctx, InputEvent& event, Control* fo
     for (auto [action, dir] : MOVES) {
         if (!map.event_is_action_pressed(action, event, true)) continue;
         if (focused && !focused->is_visible_in_tree()) focused = nullptr;
-        if (Control* to = find_focus_neighbor(ctx, focused, dir)) to->grab_focus();
-        event.set_handled();
+        Control* to = find_focus_neighbor(ctx, focused, dir);
+        if (to) to->grab_focus();
+        // With nothing to focus the arrows belong to the game.
+        if (to || focused) event.set_handled();
         return;
     }
 }

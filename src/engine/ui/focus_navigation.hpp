@@ -18,9 +18,12 @@
 // edge the focus stays where it is.
 //
 // Nearest: the candidate must lie ahead (its centre beyond the focused
-// control's centre in that direction); among those the smallest distance
-// along the direction plus twice the gap across it wins, so a control in the
-// same row beats a closer one diagonally off.
+// control's centre in that direction). Controls in line with the focused one
+// (overlapping it across the direction) come first, nearest first, so a
+// control in the same row beats a closer one diagonally off; without any,
+// the smallest distance along the direction plus twice the gap across wins.
+// With nothing focused and nothing to focus, the arrows stay unhandled and
+// go on to the game.
 
 #include <vector>
 
