@@ -10,6 +10,7 @@ int tool_gen_sounds(App& app, const ToolArgs& args);
 int tool_art_build(App& app, const ToolArgs& args);
 int tool_runart_preview(App& app, const ToolArgs& args);
 int tool_render_bench_scene(App& app, const ToolArgs& args);
+int tool_ui_skin_build(App& app, const ToolArgs& args);
 
 const std::vector<ToolInfo>& tool_list() {
     static const std::vector<ToolInfo> tools = {
@@ -19,6 +20,7 @@ const std::vector<ToolInfo>& tool_list() {
         {"RunArtPreview", "draw every run sprite, strip, pickup and effect into docs/art/runart_preview.png", tool_runart_preview},
         {"render_bench_scene", "draw a busy scene of sprites, particles and text for some frames and write a PNG",
          tool_render_bench_scene},
+        {"ui_skin_build", "paint the nine-slice textures of both interface skins into assets/theme and assets/ui", tool_ui_skin_build},
     };
     return tools;
 }
