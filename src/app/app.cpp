@@ -69,7 +69,7 @@ App::App(AppOptions options, Files files) : _options(options), _files(std::move(
     _online->configure();
     _flags = std::make_unique<RemoteFlags>();
     _ads = std::make_unique<Ads>(*_events, *_flags);
-    _game = std::make_unique<Game>(*_events, *_tree, *_progression, _online.get());
+    _game = std::make_unique<Game>(*_events, *_tree, *_progression, _online.get(), _data.get());
     // Modes writes its generated stages into the catalogue and hears
     // run_ended before every other listener (it adds the scoring keys).
     _modes = std::make_unique<Modes>(*_events, *_data, *_save, *_game, *_meta, *_online, *_translations, _files,

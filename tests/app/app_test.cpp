@@ -111,3 +111,22 @@ TEST(App, RunThroughTheWiredServicesPaysIntoTheProfile) {
     EXPECT_TRUE(seen.get("rewards").is_dict());
     EXPECT_GT(app.save().get_currency("gold"), gold_before);
 }
+
+TEST(App, RunStateKnowsTheCatalogue) {
+    TempDir user;
+    fw::set_log_echo(false);
+    fw::App app(headless_options(), fw::Files(FW_SOURCE_ROOT, user.path));
+    fw::set_log_echo(true);
+    app.game().start_run("hedgehog", "solo", 11);
+    // With the catalogue the offers name real weapons and trinkets, not only
+    // the stat fallbacks.
+    bool named_item = false;
+    app.events().levelup_choices.connect([&](const fw::Var& choices) {
+        for (const fw::Var& c : choices.as_array()) {
+            const std::string type = c.get("type").as_string();
+            if (type == "weapon" || type == "trinket") named_item = true;
+        }
+    });
+    app.game().add_xp(50);
+    EXPECT_TRUE(named_item);
+}
