@@ -28,6 +28,7 @@
 
 namespace fw {
 
+class ArtLib;
 class Audio;
 class Elevation;
 class Events;
@@ -52,6 +53,8 @@ struct WeaponServices {
     Fx* fx = nullptr;
     // Projectile strips, styles and effect sheets; plain shapes without it.
     RunArt* art = nullptr;
+    // Loads a record's `projectile_sprite`; the strip stands in without it.
+    ArtLib* art_lib = nullptr;
     // Crit and target rolls. Without one the weapon uses its own generator.
     Rng* rng = nullptr;
     // The wielder's drawing offset that a landed swing kicks back, borrowed
