@@ -25,6 +25,10 @@
 #include "monetize/ads.hpp"
 #include "online/online.hpp"
 #include "online/remote_flags.hpp"
+#include "engine/scene/resource_loader.hpp"
+#include "ui/loading_overlay.hpp"
+#include "ui/router.hpp"
+#include "ui/ui_tokens.hpp"
 
 namespace fw {
 
@@ -37,6 +41,9 @@ extern "C" void on_stop_signal(int sig) { g_stop_signal.store(sig); }
 
 App::App(AppOptions options, Files files) : _options(options), _files(std::move(files)) {
     _events = std::make_unique<Events>();
+    _scenes = std::make_unique<ResourceLoader>();
+    // Without a display every screen loads in the foreground.
+    _scenes->set_force_synchronous(_options.headless);
     _tree = std::make_unique<SceneTree>();
     _loop = std::make_unique<MainLoop>(*_tree);
     _input = std::make_unique<Input>();
@@ -104,6 +111,15 @@ App::App(AppOptions options, Files files) : _options(options), _files(std::move(
         _input->begin_frame();
         frame_started.emit();
     });
+
+    // The loading panel above everything, then the router, which starts last
+    // and asks for the title screen.
+    LoadingOverlayOptions loading_options;
+    loading_options.headless = _options.headless;
+    loading_options.translations = _translations.get();
+    loading_options.reduced_motion = [this] { return UiTokens(*_settings).reduced(); };
+    _loading = root->add_child(std::make_unique<LoadingOverlay>(*_events, *_scenes, loading_options));
+    _router = root->add_child(std::make_unique<Main>(*_events, *_loading.get(), *_scenes));
 }
 
 App::~App() = default;

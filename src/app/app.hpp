@@ -39,6 +39,9 @@ class Translations;
 class AudioBuses;
 class SceneTree;
 class MainLoop;
+class ResourceLoader;
+class LoadingOverlay;
+class Main;
 
 struct AppOptions {
     bool headless = false;
@@ -80,6 +83,10 @@ public:
     AudioBuses& audio_buses() { return *_buses; }
     SceneTree& tree() { return *_tree; }
     MainLoop& loop() { return *_loop; }
+    // The registered screens, the loading panel and the screen router.
+    ResourceLoader& scenes() { return *_scenes; }
+    LoadingOverlay& loading() { return *_loading.get(); }
+    Main& router() { return *_router.get(); }
 
     // Runs frames until a quit request, or until max_frames frames (0: no
     // limit, which then exits with status 0). Returns the exit code.
@@ -104,6 +111,8 @@ private:
     Files _files;
     // Members in start-up order; destroyed in reverse.
     std::unique_ptr<Events> _events;
+    // Outlives the tree, whose screens its factories built.
+    std::unique_ptr<ResourceLoader> _scenes;
     std::unique_ptr<SceneTree> _tree;
     std::unique_ptr<MainLoop> _loop;
     std::unique_ptr<Input> _input;
@@ -126,6 +135,8 @@ private:
     WeakRef<Perf> _perf;
     WeakRef<Audio> _audio;
     WeakRef<Fx> _fx;
+    WeakRef<LoadingOverlay> _loading;
+    WeakRef<Main> _router;
 };
 
 }  // namespace fw

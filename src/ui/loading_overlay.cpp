@@ -71,7 +71,9 @@ int64_t steady_ms() {
 
 }  // namespace
 
-LoadingOverlay::BusyScope::BusyScope(LoadingOverlay& overlay) : _overlay(&overlay) { ++overlay._busy; }
+LoadingOverlay::BusyScope::BusyScope(LoadingOverlay& overlay) : _overlay(&overlay) {
+    ++overlay._busy;
+}
 
 LoadingOverlay::BusyScope::~BusyScope() {
     LoadingOverlay* o = _overlay.get();
@@ -125,15 +127,21 @@ void LoadingOverlay::build_panel() {
     set_opacity(0.0);
 }
 
-void LoadingOverlay::_ready() { set_process(true); }
+void LoadingOverlay::_ready() {
+    set_process(true);
+}
 
 std::string LoadingOverlay::tr(const std::string& key) const {
     return _options.translations ? _options.translations->tr(key) : key;
 }
 
-int64_t LoadingOverlay::now_ms() const { return _options.msec_clock ? _options.msec_clock() : steady_ms(); }
+int64_t LoadingOverlay::now_ms() const {
+    return _options.msec_clock ? _options.msec_clock() : steady_ms();
+}
 
-double LoadingOverlay::opacity() const { return _root->modulate().a; }
+double LoadingOverlay::opacity() const {
+    return _root->modulate().a;
+}
 
 void LoadingOverlay::set_opacity(double alpha) {
     Color c = _root->modulate();
@@ -189,8 +197,8 @@ void LoadingOverlay::fade_to(double alpha) {
     _fade = create_tween();
     _fade->set_pause_mode(TweenPauseMode::PROCESS).set_ignore_time_scale(true);
     WeakRef<LoadingOverlay> self(this);
-    _fade->tween_property<double>([this] { return opacity(); }, [this](const double& a) { set_opacity(a); },
-                                  alpha, time);
+    _fade->tween_property<double>([this] { return opacity(); }, [this](const double& a) { set_opacity(a); }, alpha,
+                                  time);
     if (alpha <= 0.0) {
         _fade->tween_callback([self] {
             if (LoadingOverlay* o = self.get()) o->_root->hide();
@@ -198,7 +206,9 @@ void LoadingOverlay::fade_to(double alpha) {
     }
 }
 
-void LoadingOverlay::show_tip() { _tip_label->set_text(tr(TIPS[_tip])); }
+void LoadingOverlay::show_tip() {
+    _tip_label->set_text(tr(TIPS[_tip]));
+}
 
 void LoadingOverlay::_process(double /*dt*/) {
     if (!_shown) return;

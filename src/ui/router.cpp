@@ -16,9 +16,8 @@ Main::Main(Events& events, LoadingOverlay& overlay, const ResourceLoader& scenes
 void Main::_ready() {
     // The event hands its arguments by reference; the task keeps its own copies
     // (of the name, and of the handle to the same shared record).
-    _events.navigate.connect(this, [this](const std::string& screen, const Var& args) {
-        handle(screen, args).detach();
-    });
+    _events.navigate.connect(this,
+                             [this](const std::string& screen, const Var& args) { handle(screen, args).detach(); });
     handle("title", Var::dict()).detach();
 }
 

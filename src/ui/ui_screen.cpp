@@ -138,7 +138,9 @@ std::string UIScreen::tr(const std::string& key) const {
     return _services.translations ? _services.translations->tr(key) : key;
 }
 
-void UIScreen::go_back() { nav(back_to); }
+void UIScreen::go_back() {
+    nav(back_to);
+}
 
 bool UIScreen::handle_back_request() {
     if (!show_back || !is_inside_tree() || !is_visible_in_tree()) return false;
@@ -146,9 +148,13 @@ bool UIScreen::handle_back_request() {
     return true;
 }
 
-void UIScreen::nav(const std::string& screen, const Var& a) { _events.navigate.emit(screen, a); }
+void UIScreen::nav(const std::string& screen, const Var& a) {
+    _events.navigate.emit(screen, a);
+}
 
-void UIScreen::toast(const std::string& t) { _events.toast.emit(t); }
+void UIScreen::toast(const std::string& t) {
+    _events.toast.emit(t);
+}
 
 void UIScreen::clear(Node& n) {
     SceneTree* tree = n.get_tree();
@@ -162,8 +168,8 @@ void UIScreen::clear(Node& n) {
     }
 }
 
-std::unique_ptr<HBoxContainer> UIScreen::tabs(const std::vector<std::string>& names,
-                                              std::function<void(int)> on_pick, int start) {
+std::unique_ptr<HBoxContainer> UIScreen::tabs(const std::vector<std::string>& names, std::function<void(int)> on_pick,
+                                              int start) {
     auto row = std::make_unique<HBoxContainer>("Tabs");
     row->add_theme_constant_override("separation", 4);
     auto group = std::make_shared<ButtonGroup>();

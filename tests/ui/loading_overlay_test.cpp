@@ -38,7 +38,9 @@ struct Gate {
     }
 };
 
-Task<int> wait_for_value(Signal<int>& s) { co_return co_await wait_signal(s); }
+Task<int> wait_for_value(Signal<int>& s) {
+    co_return co_await wait_signal(s);
+}
 
 class LoadingOverlayTest : public ::testing::Test {
 protected:
@@ -69,7 +71,8 @@ protected:
 
 TEST_F(LoadingOverlayTest, ASlowScreenLoadShowsThePanelOnlyAfter150Ms) {
     Gate gate;
-    loader.register_scene("scenes/hub/shop", [] { return std::make_unique<Node>("shop"); }, gate.prepare());
+    loader.register_scene(
+        "scenes/hub/shop", [] { return std::make_unique<Node>("shop"); }, gate.prepare());
     start();
     auto load = overlay->load_scene("scenes/hub/shop", "LOADING_RUN");
     ASSERT_TRUE(load.pending());
@@ -81,7 +84,7 @@ TEST_F(LoadingOverlayTest, ASlowScreenLoadShowsThePanelOnlyAfter150Ms) {
         std::this_thread::sleep_for(1ms);
     }
 
-    frame(0.1);  // 100 ms: too early
+    frame(0.1);   // 100 ms: too early
     frame(0.05);  // exactly 150 ms: still not past the threshold
     EXPECT_FALSE(overlay->is_shown());
     frame(0.01);
@@ -106,7 +109,8 @@ TEST_F(LoadingOverlayTest, ASlowScreenLoadShowsThePanelOnlyAfter150Ms) {
 
 TEST_F(LoadingOverlayTest, FastCachedAndHeadlessLoadsShowNothing) {
     Gate gate;
-    loader.register_scene("scenes/hub/quick", [] { return std::make_unique<Node>("quick"); }, gate.prepare());
+    loader.register_scene(
+        "scenes/hub/quick", [] { return std::make_unique<Node>("quick"); }, gate.prepare());
     start();
     auto quick = overlay->load_scene("scenes/hub/quick");
     frame(0.1);
@@ -127,10 +131,12 @@ TEST_F(LoadingOverlayTest, FastCachedAndHeadlessLoadsShowNothing) {
 
 TEST_F(LoadingOverlayTest, HeadlessLoadsInTheForegroundAndAnUnknownPathGivesNothing) {
     bool prepared = false;
-    loader.register_scene("scenes/ui/big", [] { return std::make_unique<Node>("big"); }, [&](LoadJob&) {
-        prepared = true;
-        return true;
-    });
+    loader.register_scene(
+        "scenes/ui/big", [] { return std::make_unique<Node>("big"); },
+        [&](LoadJob&) {
+            prepared = true;
+            return true;
+        });
     start(true);
     auto load = overlay->load_scene("scenes/ui/big");
     ASSERT_TRUE(load.done());
@@ -203,7 +209,8 @@ TEST_F(LoadingOverlayTest, BusyCountGoesBackDownWhenAJobIsCancelled) {
 
 TEST_F(LoadingOverlayTest, AnExplicitShowStaysUntilHide) {
     Gate gate;
-    loader.register_scene("scenes/hub/shop", [] { return std::make_unique<Node>("shop"); }, gate.prepare());
+    loader.register_scene(
+        "scenes/hub/shop", [] { return std::make_unique<Node>("shop"); }, gate.prepare());
     start();
     overlay->show("LOADING", 0.25);
     EXPECT_DOUBLE_EQ(overlay->progress_bar()->value(), 25.0);
@@ -265,7 +272,7 @@ TEST_F(LoadingOverlayTest, FadesSweepAndReducedMotion) {
     overlay->hide();
     frame(0.05);
     EXPECT_TRUE(overlay->root()->visible());  // still fading out
-    overlay->show();  // turns back from its current opacity
+    overlay->show();                          // turns back from its current opacity
     EXPECT_GT(overlay->opacity(), 0.0);
     overlay->hide();
     frames(0.3);

@@ -1,12 +1,15 @@
 #include "ui/router.hpp"
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <chrono>
 #include <condition_variable>
+#include <filesystem>
 #include <mutex>
 #include <thread>
 
+#include "app/app.hpp"
 #include "contracts/events.hpp"
 #include "engine/scene/scene_tree.hpp"
 #include "engine/ui/label.hpp"
@@ -55,7 +58,8 @@ class RouterTest : public ::testing::Test {
 protected:
     void register_screen(const std::string& path, ScenePrepare prepare = nullptr) {
         std::string name = path;
-        loader.register_scene(path, [name] { return std::make_unique<ArgScreen>(name); }, std::move(prepare));
+        loader.register_scene(
+            path, [name] { return std::make_unique<ArgScreen>(name); }, std::move(prepare));
     }
     // Starts the overlay and the router; a headless overlay loads every screen at once.
     void start(bool headless = true) {
@@ -162,9 +166,11 @@ TEST_F(RouterTest, SceneArgumentGoesFirstExceptForRun) {
 
 TEST_F(RouterTest, UnsafeScenePathsAreRefusedEvenWhenSomethingIsRegisteredThere) {
     const std::vector<std::string> unsafe = {
-        "/scenes/ui/special",        "../scenes/ui/special", "scenes/../ui/special", "scenes/ui/./special",
-        "user://scenes/ui/special",  "https://example.com/s", "C:/scenes/ui/special", "scenes\\ui\\special",
-        "scenes//ui/special",        "",
+        "/scenes/ui/special",       "../scenes/ui/special",
+        "scenes/../ui/special",     "scenes/ui/./special",
+        "user://scenes/ui/special", "https://example.com/s",
+        "C:/scenes/ui/special",     "scenes\\ui\\special",
+        "scenes//ui/special",       "",
     };
     register_screen("scenes/hub/home");
     register_screen("scenes/hub/shop");
@@ -202,6 +208,27 @@ TEST_F(RouterTest, OnlyTheNewestRequestActsHoweverTheLoadsFinish) {
     EXPECT_EQ(main->current(), fast);
     EXPECT_EQ(main->get_child_count(), 1u);
     EXPECT_EQ(main->request_count(), 3u);
+}
+
+TEST(RouterAppTest, TheAppStartsTheRouterOnTheTitle) {
+    namespace fs = std::filesystem;
+    std::string tmpl = (fs::temp_directory_path() / "fw_router_app_XXXXXX").string();
+    fs::path user(::mkdtemp(tmpl.data()));
+    {
+        AppOptions options;
+        options.headless = true;
+        App app(options, Files(FW_SOURCE_ROOT, user));
+        auto* label = dynamic_cast<Label*>(app.router().current());
+        ASSERT_NE(label, nullptr);  // no title screen is registered in a bare app
+        EXPECT_EQ(label->text(), "Fernwhisk - title (stub)");
+        app.scenes().register_scene("scenes/hub/shop", [] { return std::make_unique<ArgScreen>("shop"); });
+        app.events().navigate.emit("shop", Var::dict());
+        auto* shop = dynamic_cast<ArgScreen*>(app.router().current());
+        ASSERT_NE(shop, nullptr);
+        EXPECT_EQ(shop->path, "shop");
+        EXPECT_FALSE(app.loading().is_shown());
+    }
+    fs::remove_all(user);
 }
 
 }  // namespace

@@ -171,7 +171,8 @@ TEST_F(UIScreenTest, BackButtonNavsToBackTo) {
 TEST_F(UIScreenTest, TabsStartDownAndReportPicks) {
     ProbeScreen* s = show(make());
     std::vector<int> picks;
-    auto row = s->tabs({"A", "B", "C"}, [&](int i) { picks.push_back(i); }, 2);
+    auto row = s->tabs(
+        {"A", "B", "C"}, [&](int i) { picks.push_back(i); }, 2);
     EXPECT_EQ(picks, std::vector<int>{2});
     ASSERT_EQ(row->get_child_count(), 3u);
     auto* third = dynamic_cast<Button*>(row->get_child(2));
