@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -489,6 +490,40 @@ TEST_F(PlayerTest, ThePackagedSceneBuildsAPlayer) {
     ASSERT_TRUE(register_player_scene(loader, services()));
     std::unique_ptr<Node> node = loader.load(PLAYER_SCENE);
     ASSERT_NE(dynamic_cast<Player*>(node.get()), nullptr);
+}
+
+}  // namespace
+}  // namespace fw::test
+
+namespace fw::test {
+namespace {
+
+TEST(PlayerPackaged, EveryHeroStartsWithItsWeaponAndEveryCritterLoads) {
+    set_log_echo(false);
+    Files files(FW_SOURCE_ROOT, std::filesystem::path(::testing::TempDir()) / "fw_player_packaged");
+    Data data(files);
+    Events events;
+    SceneTree tree;
+    PlainStats progression;
+    Game game(events, tree, progression, nullptr, &data);
+    Rng rng(3);
+    ASSERT_FALSE(data.ids("heroes").empty());
+    for (const std::string& id : data.ids("heroes")) {
+        SCOPED_TRACE(id);
+        game.start_run(id);
+        Player* p = tree.root()->add_child(std::make_unique<Player>(PlayerServices(events, game, rng)));
+        auto hero = data.hero(id);
+        game.stats->set_bases(hero->base_stats);
+        p->setup(hero, game.stats);
+        EXPECT_EQ(p->max_hp, hero->base_stats.get("max_hp").as_real(100.0));
+        ASSERT_EQ(p->weapons.size(), 1u);
+        EXPECT_EQ(p->weapons.begin()->first, hero->start_weapon);
+        for (const std::string& c : data.ids("critters")) p->add_critter(c);
+        EXPECT_EQ(p->critters.size(),
+                  static_cast<size_t>(std::min<int>(Game::MAX_CRITTERS, data.ids("critters").size())));
+        tree.root()->remove_child(p);
+    }
+    set_log_echo(true);
 }
 
 }  // namespace
