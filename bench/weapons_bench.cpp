@@ -126,8 +126,7 @@ void run(benchmark::State& state, std::initializer_list<const char*> ids, bool d
     size_t shots = 0;
     for (auto& w : rig.weapons) shots += static_cast<CombatWeapon&>(*w).shot_count();
     state.counters["shots"] = static_cast<double>(shots);
-    state.counters["damage_per_frame"] =
-        benchmark::Counter(rig.world.dealt, benchmark::Counter::kAvgIterations);
+    state.counters["damage_per_frame"] = benchmark::Counter(rig.world.dealt, benchmark::Counter::kAvgIterations);
 }
 
 void BM_WeaponsFrame(benchmark::State& state) {

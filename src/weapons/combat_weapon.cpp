@@ -24,15 +24,22 @@ struct KindName {
 };
 
 constexpr KindName KIND_NAMES[] = {
-    {"projectile", CombatWeapon::Kind::PROJECTILE}, {"boomerang", CombatWeapon::Kind::BOOMERANG},
-    {"lob", CombatWeapon::Kind::LOB},               {"area", CombatWeapon::Kind::AREA},
-    {"beam", CombatWeapon::Kind::BEAM},             {"melee", CombatWeapon::Kind::MELEE},
-    {"chain", CombatWeapon::Kind::CHAIN},           {"trail", CombatWeapon::Kind::TRAIL},
-    {"orbit", CombatWeapon::Kind::ORBIT},           {"aura", CombatWeapon::Kind::AURA},
+    {"projectile", CombatWeapon::Kind::PROJECTILE},
+    {"boomerang", CombatWeapon::Kind::BOOMERANG},
+    {"lob", CombatWeapon::Kind::LOB},
+    {"area", CombatWeapon::Kind::AREA},
+    {"beam", CombatWeapon::Kind::BEAM},
+    {"melee", CombatWeapon::Kind::MELEE},
+    {"chain", CombatWeapon::Kind::CHAIN},
+    {"trail", CombatWeapon::Kind::TRAIL},
+    {"orbit", CombatWeapon::Kind::ORBIT},
+    {"aura", CombatWeapon::Kind::AURA},
     {"summon", CombatWeapon::Kind::SUMMON},
 };
 
-bool contains(const std::vector<int32_t>& ids, int32_t id) { return std::find(ids.begin(), ids.end(), id) != ids.end(); }
+bool contains(const std::vector<int32_t>& ids, int32_t id) {
+    return std::find(ids.begin(), ids.end(), id) != ids.end();
+}
 
 Vec2 unit(Vec2 v) {
     const double len = v.length();
@@ -118,8 +125,7 @@ void CombatWeapon::_apply_record() {
     _texture = {};
     if (_services.art_lib && !_def->projectile_sprite.empty()) {
         _texture = _services.art_lib->load_texture(_def->projectile_sprite);
-        if (!_texture)
-            _texture = _services.art_lib->load_texture("assets/sprites/" + _def->projectile_sprite + ".png");
+        if (!_texture) _texture = _services.art_lib->load_texture("assets/sprites/" + _def->projectile_sprite + ".png");
     }
     _strip = _services.art ? _services.art->strip(_style.shape, _color, 16) : TextureRef{};
 }
@@ -163,39 +169,70 @@ double CombatWeapon::stat(std::string_view name) {
     return b;
 }
 
-int CombatWeapon::count() { return std::max(static_cast<int>(std::floor(stat("amount"))), 1); }
+int CombatWeapon::count() {
+    return std::max(static_cast<int>(std::floor(stat("amount"))), 1);
+}
 
-int CombatWeapon::pierce() { return static_cast<int>(std::trunc(stat("pierce"))); }
+int CombatWeapon::pierce() {
+    return static_cast<int>(std::trunc(stat("pierce")));
+}
 
 double CombatWeapon::param(std::string_view key) const {
     double fallback = 0.0;
     const Kind k = _kind;
-    if (key == "knockback") fallback = 60.0;
-    else if (key == "status_time") fallback = 0.0;
-    else if (key == "radius") fallback = 5.0;
+    if (key == "knockback")
+        fallback = 60.0;
+    else if (key == "status_time")
+        fallback = 0.0;
+    else if (key == "radius")
+        fallback = 5.0;
     else if (key == "range") {
         switch (k) {
             case Kind::PROJECTILE:
-            case Kind::BOOMERANG: fallback = 240.0; break;
-            case Kind::MELEE: fallback = 90.0; break;
-            case Kind::CHAIN: fallback = 180.0; break;
-            case Kind::SUMMON: fallback = 130.0; break;
-            default: fallback = 200.0; break;
+            case Kind::BOOMERANG:
+                fallback = 240.0;
+                break;
+            case Kind::MELEE:
+                fallback = 90.0;
+                break;
+            case Kind::CHAIN:
+                fallback = 180.0;
+                break;
+            case Kind::SUMMON:
+                fallback = 130.0;
+                break;
+            default:
+                fallback = 200.0;
+                break;
         }
-    } else if (key == "spread") fallback = k == Kind::BEAM ? 0.3 : 0.2;
-    else if (key == "life") fallback = k == Kind::TRAIL ? 3.0 : 1.6;
-    else if (key == "delay") fallback = 0.5;
-    else if (key == "blast") fallback = 36.0;
-    else if (key == "arc_h") fallback = 30.0;
-    else if (key == "width") fallback = 6.0;
-    else if (key == "arc") fallback = 120.0;
-    else if (key == "jumps") fallback = 3.0;
-    else if (key == "jump_range") fallback = 80.0;
-    else if (key == "drop_interval") fallback = 0.35;
-    else if (key == "spin") fallback = 3.0;
-    else if (key == "orbit_radius") fallback = 40.0;
-    else if (key == "hit_every") fallback = k == Kind::SUMMON ? 0.45 : 0.5;
-    else if (key == "aura_radius") fallback = 48.0;
+    } else if (key == "spread")
+        fallback = k == Kind::BEAM ? 0.3 : 0.2;
+    else if (key == "life")
+        fallback = k == Kind::TRAIL ? 3.0 : 1.6;
+    else if (key == "delay")
+        fallback = 0.5;
+    else if (key == "blast")
+        fallback = 36.0;
+    else if (key == "arc_h")
+        fallback = 30.0;
+    else if (key == "width")
+        fallback = 6.0;
+    else if (key == "arc")
+        fallback = 120.0;
+    else if (key == "jumps")
+        fallback = 3.0;
+    else if (key == "jump_range")
+        fallback = 80.0;
+    else if (key == "drop_interval")
+        fallback = 0.35;
+    else if (key == "spin")
+        fallback = 3.0;
+    else if (key == "orbit_radius")
+        fallback = 40.0;
+    else if (key == "hit_every")
+        fallback = k == Kind::SUMMON ? 0.45 : 0.5;
+    else if (key == "aura_radius")
+        fallback = 48.0;
     if (!_def) return fallback;
     const Var& v = _def->params.get(key);
     return v.is_number() ? v.as_real() : fallback;
@@ -203,9 +240,13 @@ double CombatWeapon::param(std::string_view key) const {
 
 // --- Frame -----------------------------------------------------------------------
 
-Rng& CombatWeapon::_rng() { return _services.rng ? *_services.rng : _own_rng; }
+Rng& CombatWeapon::_rng() {
+    return _services.rng ? *_services.rng : _own_rng;
+}
 
-Vec2 CombatWeapon::_here() const { return global_position(); }
+Vec2 CombatWeapon::_here() const {
+    return global_position();
+}
 
 void CombatWeapon::update(double dt) {
     WorldAPI* w = world();
@@ -227,9 +268,15 @@ void CombatWeapon::update(double dt) {
     _fire -= dt;
 
     switch (_kind) {
-        case Kind::ORBIT: _orbit(*w, dt); break;
-        case Kind::AURA: _aura(*w); break;
-        case Kind::SUMMON: _summon(*w, dt); break;
+        case Kind::ORBIT:
+            _orbit(*w, dt);
+            break;
+        case Kind::AURA:
+            _aura(*w);
+            break;
+        case Kind::SUMMON:
+            _summon(*w, dt);
+            break;
         default:
             if (_fire <= 0.0) {
                 _fire = std::max(stat("cooldown"), 0.05);
@@ -276,7 +323,9 @@ int32_t CombatWeapon::_random_enemy(WorldAPI& w, double range) {
 
 // --- Hits ------------------------------------------------------------------------
 
-void CombatWeapon::_add_effect(const Effect& e) { _effects.push_back(e); }
+void CombatWeapon::_add_effect(const Effect& e) {
+    _effects.push_back(e);
+}
 
 void CombatWeapon::_hit(WorldAPI& w, int32_t id, Vec2 dir) {
     const Vec2 here = _here();
@@ -317,19 +366,29 @@ void CombatWeapon::_timed_hit(WorldAPI& w, int32_t id, Vec2 dir, double rehit) {
 
 bool CombatWeapon::_fire_kind(WorldAPI& w) {
     switch (_kind) {
-        case Kind::PROJECTILE: return _fire_shots(w, M_SHOT);
-        case Kind::BOOMERANG: return _fire_shots(w, M_BOOM_OUT);
-        case Kind::LOB: return _fire_lob(w);
-        case Kind::AREA: _fire_area(w); return true;
-        case Kind::BEAM: return _fire_beam(w);
-        case Kind::MELEE: return _fire_melee(w);
+        case Kind::PROJECTILE:
+            return _fire_shots(w, M_SHOT);
+        case Kind::BOOMERANG:
+            return _fire_shots(w, M_BOOM_OUT);
+        case Kind::LOB:
+            return _fire_lob(w);
+        case Kind::AREA:
+            _fire_area(w);
+            return true;
+        case Kind::BEAM:
+            return _fire_beam(w);
+        case Kind::MELEE:
+            return _fire_melee(w);
         case Kind::CHAIN: {
             const int n = count();
             for (int i = 0; i < n; ++i) _chain(w, _here());
             return true;
         }
-        case Kind::TRAIL: _fire_trail(); return true;
-        default: return true;  // an unknown kind fires nothing, but still sounds
+        case Kind::TRAIL:
+            _fire_trail();
+            return true;
+        default:
+            return true;  // an unknown kind fires nothing, but still sounds
     }
 }
 
@@ -636,7 +695,9 @@ void CombatWeapon::_step_shots(WorldAPI& w, double dt) {
             case M_ZONE:
                 if (std::fmod(_age[k], ZONE_TICK) < dt) _hits[k].clear();
                 break;
-            default: _pos[k] += _vel[k] * dt; break;
+            default:
+                _pos[k] += _vel[k] * dt;
+                break;
         }
         if ((mode == M_SHOT || mode == M_BOOM_OUT) && _services.elevation &&
             _services.elevation->shot_blocked(_pos[k], here)) {

@@ -14,10 +14,14 @@ namespace {
 
 constexpr double PI = std::numbers::pi;
 
-int frame_of(double t) { return static_cast<int>(std::floor(t)); }
+int frame_of(double t) {
+    return static_cast<int>(std::floor(t));
+}
 
 // A plain stand-in when no art service is there: a filled disc.
-void plain(DrawList& list, Vec2 at, double size, const Color& c) { list.circle(at, size * 0.35, c); }
+void plain(DrawList& list, Vec2 at, double size, const Color& c) {
+    list.circle(at, size * 0.35, c);
+}
 
 }  // namespace
 

@@ -18,7 +18,9 @@ void WeaponBehavior::setup(std::shared_ptr<const WeaponDef> def, int64_t level, 
     _stats = std::move(stats);
 }
 
-void WeaponBehavior::level_up() { ++_level; }
+void WeaponBehavior::level_up() {
+    ++_level;
+}
 
 void WeaponBehavior::evolve(std::shared_ptr<const WeaponDef> to) {
     if (to) _def = std::move(to);
@@ -26,7 +28,9 @@ void WeaponBehavior::evolve(std::shared_ptr<const WeaponDef> to) {
 
 void WeaponBehavior::update(double /*dt*/) {}
 
-double WeaponBehavior::stat(std::string_view /*name*/) { return 0.0; }
+double WeaponBehavior::stat(std::string_view /*name*/) {
+    return 0.0;
+}
 
 const std::string& WeaponBehavior::id() const {
     static const std::string EMPTY;

@@ -103,8 +103,8 @@ TEST(WeaponKinds, EveryKindStrikesAnEnemyItReaches) {
     };
     const Case cases[] = {
         {"projectile", {60.0, 0.0}, 40}, {"boomerang", {60.0, 0.0}, 40}, {"lob", {60.0, 0.0}, 40},
-        {"area", {80.0, 0.0}, 40},       {"beam", {100.0, 0.0}, 2},     {"melee", {30.0, 10.0}, 2},
-        {"chain", {50.0, 0.0}, 2},       {"trail", {10.0, 0.0}, 3},     {"orbit", {40.0, 0.0}, 3},
+        {"area", {80.0, 0.0}, 40},       {"beam", {100.0, 0.0}, 2},      {"melee", {30.0, 10.0}, 2},
+        {"chain", {50.0, 0.0}, 2},       {"trail", {10.0, 0.0}, 3},      {"orbit", {40.0, 0.0}, 3},
         {"aura", {30.0, 0.0}, 2},        {"summon", {60.0, 0.0}, 60},
     };
     for (const auto& c : cases) {
@@ -272,7 +272,7 @@ TEST(WeaponKinds, AreaWithoutEnemiesStillDropsBlastsAroundTheHero) {
 }
 
 TEST(WeaponKinds, BeamMeleeAndChainReachOnlyWhereTheyShould) {
-    {   // A beam passes through a line of enemies and misses one beside it.
+    {  // A beam passes through a line of enemies and misses one beside it.
         WeaponRig rig;
         for (double x : {30.0, 90.0, 150.0}) rig.world.add({x, 0.0});
         const int32_t side = rig.world.add({90.0, 40.0});
@@ -283,7 +283,7 @@ TEST(WeaponKinds, BeamMeleeAndChainReachOnlyWhereTheyShould) {
         EXPECT_EQ(rig.world.hits_on(side), 0);
         EXPECT_EQ(rig.world.hits.size(), 3u);  // once per beam
     }
-    {   // A slash strikes its arc (and anything closer than 12 px), never behind.
+    {  // A slash strikes its arc (and anything closer than 12 px), never behind.
         // The nearest enemy stands on the weapon, so the swing goes along the
         // facing (+x).
         WeaponRig rig;
@@ -298,7 +298,7 @@ TEST(WeaponKinds, BeamMeleeAndChainReachOnlyWhereTheyShould) {
         EXPECT_EQ(rig.world.hits_on(behind), 0);
         EXPECT_EQ(rig.world.hits_on(close), 1);
     }
-    {   // A second slash of the same firing turns around.
+    {  // A second slash of the same firing turns around.
         WeaponRig rig;
         const int32_t front = rig.world.add({40.0, 0.0});
         const int32_t behind = rig.world.add({-40.0, 0.0});
@@ -308,7 +308,7 @@ TEST(WeaponKinds, BeamMeleeAndChainReachOnlyWhereTheyShould) {
         EXPECT_EQ(rig.world.hits_on(front), 1);
         EXPECT_EQ(rig.world.hits_on(behind), 1);
     }
-    {   // "jumps" 3 and pierce 1: at most five enemies of a row of eight.
+    {  // "jumps" 3 and pierce 1: at most five enemies of a row of eight.
         WeaponRig rig;
         for (int i = 0; i < 8; ++i) rig.world.add({30.0 + 40.0 * i, 0.0});
         rig.make(rec("chain", R"({"pierce": 1})"));

@@ -13,11 +13,10 @@ using fw::test::WeaponRig;
 
 namespace {
 
-const char* const IDS[] = {"acornrang",     "bubble",     "cog_legion",     "cogbot",       "comet_bow",
-                           "dewbow",        "fireflies",  "frostbell",      "glimmer_trail", "leafblade",
-                           "meteor_garden", "moonbeam",   "petalstorm",     "quill",        "royal_stingers",
-                           "shadow_fangs",  "slimetrail", "sparkchain",     "starfall",     "stinger",
-                           "thornstorm",    "thornwhip",  "tidal_orb",      "twinclaw"};
+const char* const IDS[] = {"acornrang",  "bubble",    "cog_legion",     "cogbot",       "comet_bow",     "dewbow",
+                           "fireflies",  "frostbell", "glimmer_trail",  "leafblade",    "meteor_garden", "moonbeam",
+                           "petalstorm", "quill",     "royal_stingers", "shadow_fangs", "slimetrail",    "sparkchain",
+                           "starfall",   "stinger",   "thornstorm",     "thornwhip",    "tidal_orb",     "twinclaw"};
 
 class WeaponPackaged : public ::testing::Test {
 protected:
