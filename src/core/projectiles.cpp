@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
 #include "contracts/defs.hpp"
 #include "core/elevation.hpp"
@@ -22,11 +21,6 @@ Color read_color(const Var& v, Color fallback) {
     for (size_t i = 0; i < v.size(); ++i)
         if (!v.at(i).is_number()) return fallback;
     return {v.at(0).as_real(), v.at(1).as_real(), v.at(2).as_real(), v.size() == 4 ? v.at(3).as_real() : 1.0};
-}
-
-double wrap_angle(double a) {
-    a = std::remainder(a, 2.0 * std::numbers::pi);
-    return a;
 }
 
 }  // namespace
@@ -92,6 +86,9 @@ bool ProjectilePool::fire(const Proj& shot) {
     p = shot;
     p.hit = std::move(hit);
     p.hit.clear();
+    // Room for a few hits up front, so that a record's first hits in steady
+    // play do not allocate.
+    if (p.hit.capacity() < HIT_RESERVE) p.hit.reserve(HIT_RESERVE);
     p.age = 0.0;
     return true;
 }
@@ -160,7 +157,8 @@ void ProjectilePool::update(double dt, Vec2 player_pos, EnemyQueries& enemies, H
             const int32_t target = enemies.nearest(p.pos, HOMING_RANGE);
             if (target >= 0) {
                 const Vec2 to = enemies.position(target) - p.pos;
-                const double turn = wrap_angle(to.angle() - p.vel.angle());
+                // The signed angle from the velocity to the target, in (-pi, pi].
+                const double turn = std::atan2(p.vel.x * to.y - p.vel.y * to.x, p.vel.dot(to));
                 const double most = p.homing * dt;
                 p.vel = p.vel.rotated(std::clamp(turn, -most, most));
             }

@@ -49,6 +49,7 @@ public:
     static constexpr size_t MAX_PROJ = 450;
     static constexpr double HOMING_RANGE = 170.0;
     static constexpr double PLAYER_HIT_PAD = 6.0;  // the hero's body radius
+    static constexpr size_t HIT_RESERVE = 8;
 
     // `perf` gives the quality tier's projectile limit; without it only
     // MAX_PROJ applies.

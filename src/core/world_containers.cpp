@@ -15,7 +15,9 @@ namespace fw {
 
 WorldContainers::WorldContainers(Game& game, Events& events, const Data* data, std::vector<Cont>& conts,
                                  std::function<int32_t()> next_id)
-    : _game(game), _events(events), _data(data), _conts(conts), _next_id(std::move(next_id)) {}
+    : _game(game), _events(events), _data(data), _conts(conts), _next_id(std::move(next_id)) {
+    _conts.reserve(16);
+}
 
 int WorldContainers::closed_count() const {
     return static_cast<int>(std::count_if(_conts.begin(), _conts.end(), [](const Cont& c) { return c.closed(); }));
