@@ -15,6 +15,7 @@
 #include "engine/scene/scene_tree.hpp"
 #include "engine/input/input.hpp"
 #include "engine/sdl/display.hpp"
+#include "engine/sdl/image_io.hpp"
 #include "engine/sdl/sdl_audio.hpp"
 #include "fx/fx.hpp"
 #include "engine/sdl/sdl_input.hpp"
@@ -87,6 +88,7 @@ int main(int argc, char** argv) {
         if (!bytes) return std::nullopt;
         return audio.load_bytes(*bytes, rel);
     };
+    options.image_decoder = [](std::string_view bytes) { return fw::load_png_bytes(bytes); };
     fw::App app(options, fw::Files::from_environment(argc > 0 ? argv[0] : nullptr));
     if (tool) return tool->run(app, fw::ToolArgs(cl.tool_args));
     int code = run_game(app, audio, cl.frames);

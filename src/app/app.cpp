@@ -5,6 +5,9 @@
 
 #include "contracts/data.hpp"
 #include "contracts/events.hpp"
+#include "art/art_lib.hpp"
+#include "art/run_art.hpp"
+#include "core/elevation.hpp"
 #include "core/game.hpp"
 #include "core/meta_progression.hpp"
 #include "core/save.hpp"
@@ -22,6 +25,9 @@
 #include "engine/text/translations.hpp"
 #include "meta/meta.hpp"
 #include "modes/modes.hpp"
+#include "player/player.hpp"
+#include "player/player_scene.hpp"
+#include "engine/render/texture_cache.hpp"
 #include "monetize/ads.hpp"
 #include "online/online.hpp"
 #include "online/remote_flags.hpp"
@@ -118,11 +124,32 @@ App::App(AppOptions options, Files files) : _options(options), _files(std::move(
     loading_options.headless = _options.headless;
     loading_options.translations = _translations.get();
     loading_options.reduced_motion = [this] { return UiTokens(*_settings).reduced(); };
+    // The run's world services and the hero's packaged scene.
+    _rng.randomize();
+    _elevation = std::make_unique<Elevation>();
+    _textures = std::make_unique<TextureCache>(_files, _options.image_decoder);
+    _art_lib = std::make_unique<ArtLib>(_files, *_textures);
+    _run_art = std::make_unique<RunArt>(*_art_lib, _perf.get());
+    register_player_actions(_input->map());
+    _player_services = std::make_unique<PlayerServices>(*_events, *_game, _rng);
+    _player_services->input = _input.get();
+    _player_services->ads = _ads.get();
+    _player_services->fx = _fx.get();
+    _player_services->elevation = _elevation.get();
+    _player_services->art_lib = _art_lib.get();
+    _player_services->art = _run_art.get();
+    register_player_scene(*_scenes, *_player_services);
+
     _loading = root->add_child(std::make_unique<LoadingOverlay>(*_events, *_scenes, loading_options));
     _router = root->add_child(std::make_unique<Main>(*_events, *_loading.get(), *_scenes));
 }
 
-App::~App() = default;
+App::~App() {
+    // The tree's nodes (screens, the feedback services) hold references to the
+    // services below, so they go first.
+    _loop.reset();
+    _tree.reset();
+}
 
 void App::request_quit(int exit_code) {
     if (_tree->quit_requested()) return;

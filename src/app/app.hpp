@@ -13,6 +13,8 @@
 #include "audio/audio.hpp"
 #include "engine/core/object.hpp"
 #include "engine/io/files.hpp"
+#include "engine/render/image.hpp"
+#include "engine/rng/rng.hpp"
 #include "engine/signal/signal.hpp"
 
 namespace fw {
@@ -35,6 +37,12 @@ class Haptics;
 class NullVibrator;
 class Fx;
 class Modes;
+class Elevation;
+class TextureCache;
+class ArtLib;
+class RunArt;
+class Player;
+struct PlayerServices;
 class Translations;
 class AudioBuses;
 class SceneTree;
@@ -48,6 +56,9 @@ struct AppOptions {
     // Decodes packaged sounds; empty reads WAVE files with our own reader.
     // The platform layer passes one that also decodes compressed files.
     SoundLoader sound_loader;
+    // Decodes packaged images (PNG); empty leaves every art lookup on its
+    // generated fallback, which is enough for headless simulation.
+    std::function<std::optional<Image>(std::string_view bytes)> image_decoder;
 };
 
 class App {
@@ -71,6 +82,12 @@ public:
     Ads& ads() { return *_ads; }
     Game& game() { return *_game; }
     Modes& modes() { return *_modes; }
+    // The general generator: enemy behaviours, the hero's own rolls.
+    Rng& rng() { return _rng; }
+    Elevation& elevation() { return *_elevation; }
+    TextureCache& textures() { return *_textures; }
+    ArtLib& art_lib() { return *_art_lib; }
+    RunArt& run_art() { return *_run_art; }
     Input& input() { return *_input; }
     AudioMixer& audio_mixer() { return *_mixer; }
     // The feedback services are nodes of the tree, which owns them.
@@ -129,6 +146,12 @@ private:
     std::unique_ptr<Ads> _ads;
     std::unique_ptr<Game> _game;
     std::unique_ptr<Modes> _modes;
+    Rng _rng;
+    std::unique_ptr<Elevation> _elevation;
+    std::unique_ptr<TextureCache> _textures;
+    std::unique_ptr<ArtLib> _art_lib;
+    std::unique_ptr<RunArt> _run_art;
+    std::unique_ptr<PlayerServices> _player_services;
     std::unique_ptr<AudioMixer> _mixer;
     std::unique_ptr<NullVibrator> _vibrator;
     std::unique_ptr<Haptics> _haptics;
