@@ -137,7 +137,10 @@ void UiContext::forget(Control* c) {
         c->_hovered = false;
         _hovered = {};
     }
-    if (_capture.get() == c) _capture = {};
+    if (_capture.get() == c) {
+        _capture = {};
+        _capture_buttons = 0;
+    }
     std::erase_if(_touch_capture, [c](const auto& t) { return t.second.get() == c; });
 }
 
@@ -215,7 +218,8 @@ bool UiContext::route(InputEvent& event) {
         update_hover(control_at(*pos));
 
     // A press goes to the control under the pointer; whichever control takes
-    // it keeps the pointer (motion and release) until the release.
+    // it keeps the pointer (motion, other buttons, releases) until the last
+    // of its buttons is released.
     auto press = [&](WeakRef<Control>& slot) {
         Control* taker = deliver(control_at(*pos), event, true);
         slot = WeakRef<Control>(taker);
@@ -223,15 +227,23 @@ bool UiContext::route(InputEvent& event) {
     };
 
     if (auto* mb = event.get<MouseButtonInput>()) {
+        uint32_t bit = mouse_button_bit(mb->button);
         if (mb->pressed) {
-            if (Control* cap = _capture.get()) {
-                deliver(cap, event, true);  // a second button while one is held
+            Control* cap = _capture.get();
+            if (cap && _capture_buttons != 0 && (_capture_buttons & bit) == 0) {
+                // Another button while one is held: the capture keeps it.
+                _capture_buttons |= bit;
+                deliver(cap, event, true);
             } else {
+                // The first button, or one that is already held (its release
+                // went missing): a new press, hit-tested afresh.
                 press(_capture);
+                _capture_buttons = _capture.get() ? bit : 0;
             }
         } else {
             Control* cap = _capture.get();
-            _capture = {};
+            _capture_buttons &= ~bit;
+            if (_capture_buttons == 0) _capture = {};
             deliver(cap ? cap : control_at(*pos), event, true);
         }
         return event.is_handled();

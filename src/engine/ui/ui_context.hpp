@@ -10,14 +10,20 @@
 //     parents, last child first. IGNORE controls are skipped. The event goes
 //     to the control found; if it stays unhandled and the control's filter is
 //     PASS, on to its parent control, and so on; a STOP control marks it
-//     handled. A press makes the receiving control the capture: motion and
-//     the release go to it until the buttons are released, wherever the
-//     pointer is. A press also gives it the focus when its mode allows.
+//     handled. A press makes the receiving control the capture: motion,
+//     presses of other buttons and the releases go to it until every button
+//     it holds is released, wherever the pointer is. A press of a button the
+//     capture already holds (its release was lost) is a new press, hit-tested
+//     afresh. A press also gives the receiving control the focus when its
+//     mode allows.
 //   - key and pad events go to the focus owner and bubble up its control
 //     parents until handled; then, still unhandled, to `unhandled_focus_input`
 //     (focus navigation hooks in there).
-// Motion updates the hovered control (mouse_entered / mouse_exited).
+// Mouse motion, buttons and wheel update the hovered control to the one under
+// the pointer (mouse_entered / mouse_exited), before the event is delivered,
+// also while a control holds the capture.
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <memory>
@@ -99,6 +105,7 @@ private:
     WeakRef<Control> _focus;
     WeakRef<Control> _hovered;
     WeakRef<Control> _capture;
+    uint32_t _capture_buttons = 0;  // mouse_button_bit of the buttons the capture holds
     std::vector<std::pair<int, WeakRef<Control>>> _touch_capture;
     const InputMap* _input_map = nullptr;
     InputMap _own_input_map;

@@ -195,6 +195,19 @@ TEST_F(InputFixture, PressCapturesThePointerUntilRelease) {
     EXPECT_EQ(log, (std::vector<std::string>{"a:button", "a:move", "a:button"}));
     EXPECT_EQ(ctx.mouse_capture(), nullptr);
     EXPECT_EQ(ctx.hovered(), b);
+
+    // Another button pressed while one is held goes to the capture too, and
+    // the capture lasts until the last of them is released.
+    log.clear();
+    click({10, 10});
+    auto right = InputEvent::mouse_button(MouseButton::RIGHT, {120, 10}, true);
+    ctx.route(right);
+    auto right_up = InputEvent::mouse_button(MouseButton::RIGHT, {120, 10}, false);
+    ctx.route(right_up);
+    EXPECT_EQ(ctx.mouse_capture(), a);
+    click({120, 10}, false);
+    EXPECT_EQ(log, (std::vector<std::string>{"a:button", "a:button", "a:button", "a:button"}));
+    EXPECT_EQ(ctx.mouse_capture(), nullptr);
 }
 
 TEST_F(InputFixture, HoverSignalsAndFocusRouting) {
@@ -233,7 +246,9 @@ TEST_F(InputFixture, HoverSignalsAndFocusRouting) {
 
     click({110, 10});
     EXPECT_TRUE(b->has_focus());
-    EXPECT_EQ(sig, (std::vector<std::string>{"fa+", "fa-"}));
+    // A press moves the hover to where it lands before the control under it
+    // takes the focus.
+    EXPECT_EQ(sig, (std::vector<std::string>{"a+", "fa+", "a-", "b+", "fa-"}));
     // Hiding the owner drops the focus; freeing a control forgets it.
     b->hide();
     EXPECT_EQ(ctx.focus_owner(), nullptr);
