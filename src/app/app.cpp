@@ -32,8 +32,12 @@
 #include "online/online.hpp"
 #include "online/remote_flags.hpp"
 #include "engine/scene/resource_loader.hpp"
+#include "ui/error_overlay.hpp"
 #include "ui/loading_overlay.hpp"
 #include "ui/router.hpp"
+#include "ui/toast.hpp"
+#include "ui/ui_kit.hpp"
+#include "ui/ui_theme.hpp"
 #include "ui/ui_tokens.hpp"
 
 namespace fw {
@@ -141,6 +145,18 @@ App::App(AppOptions options, Files files) : _options(options), _files(std::move(
     register_player_scene(*_scenes, *_player_services);
 
     _loading = root->add_child(std::make_unique<LoadingOverlay>(*_events, *_scenes, loading_options));
+    // Toasts, confirm dialogs and the error dialog sit above the loading panel.
+    _ui_tokens = std::make_unique<UiTokens>(*_settings);
+    _ui_theme = std::make_unique<UiTheme>(*_textures);
+    _ui_kit = std::make_unique<UiKit>(*_ui_theme, *_events, *_ui_tokens, _translations.get());
+    DialogEnv dialog_env;
+    dialog_env.kit = _ui_kit.get();
+    dialog_env.translations = _translations.get();
+    _toast = root->add_child(std::make_unique<Toast>(dialog_env));
+    ErrorOverlayOptions error_options;
+    error_options.env = dialog_env;
+    error_options.login = [this] { return _online->login_guest(); };
+    _errors = root->add_child(std::make_unique<ErrorOverlay>(*_events, *_toast.get(), _game.get(), error_options));
     _router = root->add_child(std::make_unique<Main>(*_events, *_loading.get(), *_scenes));
 }
 

@@ -50,6 +50,11 @@ class MainLoop;
 class ResourceLoader;
 class LoadingOverlay;
 class Main;
+class UiTokens;
+class UiTheme;
+class UiKit;
+class Toast;
+class ErrorOverlay;
 
 struct AppOptions {
     bool headless = false;
@@ -104,6 +109,10 @@ public:
     ResourceLoader& scenes() { return *_scenes; }
     LoadingOverlay& loading() { return *_loading.get(); }
     Main& router() { return *_router.get(); }
+    // The interface kit the feedback layers build with, the toasts and the error dialog.
+    UiKit& ui_kit() { return *_ui_kit; }
+    Toast& toast() { return *_toast.get(); }
+    ErrorOverlay& errors() { return *_errors.get(); }
 
     // Runs frames until a quit request, or until max_frames frames (0: no
     // limit, which then exits with status 0). Returns the exit code.
@@ -160,6 +169,11 @@ private:
     WeakRef<Fx> _fx;
     WeakRef<LoadingOverlay> _loading;
     WeakRef<Main> _router;
+    std::unique_ptr<UiTokens> _ui_tokens;
+    std::unique_ptr<UiTheme> _ui_theme;
+    std::unique_ptr<UiKit> _ui_kit;
+    WeakRef<Toast> _toast;
+    WeakRef<ErrorOverlay> _errors;
 };
 
 }  // namespace fw
