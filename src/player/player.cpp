@@ -58,6 +58,9 @@ void Player::setup(std::shared_ptr<const HeroDef> hero_def, StatBlockRef stat_bl
     stats = stat_block ? std::move(stat_block) : StatBlock::create();
     _color = Color::from_hex(hero && !hero->color.empty() ? hero->color : "#ffffff", Color::WHITE);
     _load_body_texture();
+    _skin_sprite = false;
+    set_body_material(nullptr);
+    if (is_local && _services.save) apply_skin(equipped_skin());
 
     if (!_stats_conn.connected()) {
         _stats_conn = stats->changed.connect(this, [this] { _on_stats_changed(); });

@@ -20,7 +20,9 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "contracts/damage.hpp"
@@ -29,6 +31,7 @@
 #include "core/stats.hpp"
 #include "engine/core/vec2.hpp"
 #include "engine/data/var.hpp"
+#include "engine/render/material.hpp"
 #include "engine/render/texture.hpp"
 #include "engine/render/transform2d.hpp"
 #include "engine/rng/rng.hpp"
@@ -45,7 +48,9 @@ class Events;
 class Fx;
 class Game;
 class Input;
+class Meta;
 class Player;
+class Save;
 class RunArt;
 class WeaponBehavior;
 struct WeaponBehaviorRegistry;
@@ -80,8 +85,15 @@ struct PlayerServices {
     // The advertising revive offer; without it a hero that is out of stat
     // revives just dies.
     const Ads* ads = nullptr;
-    // "Dodge" texts and skill sparks.
+    // "Dodge" texts, skill sparks and the body's hit-flash material; without
+    // it the hit tint is only an over-bright modulation.
     Fx* fx = nullptr;
+    // The profile: its equipped and bought skins. Without it the local hero
+    // wears no skin at setup.
+    const Save* save = nullptr;
+    // Hero levels, for skins that unlock by level; without it those count as
+    // not owned.
+    const Meta* meta = nullptr;
     // Ledges, cliffs and drops; without it every step lands where it points.
     Elevation* elevation = nullptr;
     // Body textures by path (also the critters').
@@ -163,6 +175,22 @@ public:
     const TextureRef& body_texture() const { return _body_tex; }
     void set_body_texture(TextureRef tex) { _body_tex = std::move(tex); }
     double hit_flash_left() const { return _flash_left; }
+
+    // --- Skins ------------------------------------------------------------------
+    // The four colours ("c0" darkest to "c3" lightest) of a skin palette; none
+    // for a name that is not one.
+    static std::optional<Palette> skin_palette(std::string_view name);
+    // The profile's equipped skin of this hero when it names an owned skin of
+    // the hero's record, else the hero id followed by "_default" (also without
+    // the profile).
+    std::string equipped_skin() const;
+    // Dresses the body: the skin's drawn sprite when it has one, else the hero
+    // texture recoloured by the skin's palette (plain for another palette).
+    void apply_skin(const std::string& skin_id);
+    // The body's own drawing material (the skin's palette swap), or none. The
+    // hit flash is added on top when drawing.
+    const MaterialRef& body_material() const { return _body_mat; }
+    void set_body_material(MaterialRef material);
     double revive_timer() const { return _revive_timer; }
 
     // --- Fields -----------------------------------------------------------------
@@ -220,12 +248,19 @@ private:
     void _attach_paper_doll();
     void _leave_game();
     Color _body_tint(double clock) const;
+    // The body material with the hit flash added when the effects hub has one.
+    MaterialRef _body_draw_material();
 
     PlayerServices _services;
     // The run state may be gone before the hero at shutdown.
     WeakRef<Game> _game_ref;
     Color _color = Color::WHITE;
     TextureRef _body_tex;
+    // True while the body wears a skin's own sprite instead of the hero's.
+    bool _skin_sprite = false;
+    MaterialRef _body_mat;
+    // The flashing copy of _body_mat, made on first draw with a flash.
+    MaterialRef _body_flash_mat;
     double _regen_acc = 0.0;
     double _revive_timer = 0.0;
     double _flash_left = 0.0;

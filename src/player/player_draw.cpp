@@ -1,11 +1,17 @@
 // The hero's drawing: shadow, body (direction sheet, texture or disc) with
-// its hit tint, and the protection ring.
+// its hit tint and material, and the protection ring.
+//
+// The body's material carries the skin's palette swap and, when the effects
+// hub is there, the hit flash: the white phase of a hit is an over-bright
+// tint (red above 2) that the flash turns into a white silhouette with the
+// sprite's alpha. One material does both so neither writer loses the other.
 
 #include <cmath>
 #include <numbers>
 
 #include "art/run_art.hpp"
 #include "engine/scene/scene_tree.hpp"
+#include "fx/fx.hpp"
 #include "fx/hit_feel.hpp"
 #include "player/player.hpp"
 
@@ -39,6 +45,19 @@ Color Player::_body_tint(double clock) const {
     return tint;
 }
 
+MaterialRef Player::_body_draw_material() {
+    const HitFeel* feel = _services.fx ? _services.fx->hit_feel() : nullptr;
+    if (!feel) return _body_mat;
+    if (!_body_mat) return feel->material();
+    if (_body_mat->flash()) return _body_mat;
+    if (!_body_flash_mat) {
+        auto both = std::make_shared<Material>(*_body_mat);
+        both->set_flash(true);
+        _body_flash_mat = std::move(both);
+    }
+    return _body_flash_mat;
+}
+
 void Player::_draw(DrawList& list) {
     if (dead) return;
     const double clock = get_tree() ? get_tree()->process_time() : _clock;
@@ -50,6 +69,8 @@ void Player::_draw(DrawList& list) {
     if (juiced) list.push_transform(_juice->body_transform({}));
 
     const Color tint = _body_tint(clock);
+    const MaterialRef material = _body_draw_material();
+    if (material) list.set_material(material);
     TextureRef sheet = _services.art && _body_tex ? _services.art->hero_sheet(_body_tex) : nullptr;
     if (sheet) {
         const Rect2 src = RunArt::hero_rect(*sheet, facing, velocity.length_squared() > 4.0, clock);
@@ -57,15 +78,20 @@ void Player::_draw(DrawList& list) {
     } else if (_body_tex) {
         list.texture_rect(_body_tex, BODY_RECT, {}, tint);
     } else {
-        Color body = _color;
-        body.r *= tint.r;
-        body.g *= tint.g;
-        body.b *= tint.b;
-        body.a *= tint.a;
+        // The white phase is drawn as the tint itself: scaled by a dark hero
+        // colour it would fall below the flash threshold.
+        Color body = tint;
+        if (tint.r <= Material::FLASH_RED_THRESHOLD) {
+            body.r *= _color.r;
+            body.g *= _color.g;
+            body.b *= _color.b;
+        }
+        body.a *= _color.a;
         list.circle({}, 7.0, body);
         list.circle(facing * 3.0 + Vec2{0.0, -1.0}, 2.0, Color(0.0, 0.0, 0.0, tint.a));
     }
 
+    if (material) list.set_material(nullptr);
     if (juiced) list.pop_transform();
 
     if (shield > 0.0 || invuln_left > 0.0 || reflect_left > 0.0) {
