@@ -11,6 +11,7 @@ int tool_art_build(App& app, const ToolArgs& args);
 int tool_runart_preview(App& app, const ToolArgs& args);
 int tool_render_bench_scene(App& app, const ToolArgs& args);
 int tool_ui_skin_build(App& app, const ToolArgs& args);
+int tool_ds_smoke(App& app, const ToolArgs& args);
 
 const std::vector<ToolInfo>& tool_list() {
     static const std::vector<ToolInfo> tools = {
@@ -21,6 +22,7 @@ const std::vector<ToolInfo>& tool_list() {
         {"render_bench_scene", "draw a busy scene of sprites, particles and text for some frames and write a PNG",
          tool_render_bench_scene},
         {"ui_skin_build", "paint the nine-slice textures of both interface skins into assets/theme and assets/ui", tool_ui_skin_build},
+        {"ds_smoke", "build the interface showcase with every feedback layer open; shot=FILE.png saves it", tool_ds_smoke},
     };
     return tools;
 }
