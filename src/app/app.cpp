@@ -10,6 +10,7 @@
 #include "core/elevation.hpp"
 #include "core/game.hpp"
 #include "core/meta_progression.hpp"
+#include "core/run_scene.hpp"
 #include "core/save.hpp"
 #include "core/settings.hpp"
 #include "engine/audio/audio_buses.hpp"
@@ -143,6 +144,18 @@ App::App(AppOptions options, Files files) : _options(options), _files(std::move(
     _player_services->art_lib = _art_lib.get();
     _player_services->art = _run_art.get();
     register_player_scene(*_scenes, *_player_services);
+    // The run world the router opens for "run".
+    _scenes->register_scene(Main::RUN_SCENE, [this]() -> std::unique_ptr<Node> {
+        RunSceneServices rs(*_events, *_game, *_data, *_elevation, _rng);
+        rs.files = &_files;
+        rs.save = _save.get();
+        rs.online = _online.get();
+        rs.fx = _fx.get();
+        rs.perf = _perf.get();
+        rs.scenes = _scenes.get();
+        rs.translations = _translations.get();
+        return std::make_unique<RunScene>(rs);
+    });
 
     _loading = root->add_child(std::make_unique<LoadingOverlay>(*_events, *_scenes, loading_options));
     // Toasts, confirm dialogs and the error dialog sit above the loading panel.

@@ -1,0 +1,247 @@
+// RunScene: construction, start-up and tear-down.
+
+#include <algorithm>
+
+#include "contracts/data.hpp"
+#include "contracts/events.hpp"
+#include "core/elevation.hpp"
+#include "core/game.hpp"
+#include "core/run_scene.hpp"
+#include "core/save.hpp"
+#include "engine/io/files.hpp"
+#include "engine/log/log.hpp"
+#include "engine/scene/camera_2d.hpp"
+#include "engine/scene/resource_loader.hpp"
+#include "engine/scene/scene_tree.hpp"
+#include "online/online.hpp"
+#include "perf/perf.hpp"
+#include "player/player.hpp"
+#include "player/player_scene.hpp"
+
+namespace fw {
+
+namespace {
+constexpr std::string_view LAYER_NAMES[] = {WorldAPI::LAYER_GROUND, WorldAPI::LAYER_ENTITIES, WorldAPI::LAYER_PROJ,
+                                            WorldAPI::LAYER_FX};
+// Keeps the scatter stream apart from the run's own generator.
+constexpr uint64_t SCATTER_SALT = 0x5ca77e12u;
+}  // namespace
+
+RunScene::RunScene(RunSceneServices services)
+    : WorldAPI("RunScene"),
+      _s(services),
+      _sim(*this, _s.game, _s.data, _s.events, _s.elevation, _s.rng),
+      _director(_s.game, _s.data, _s.events, _s.translations, _s.perf ? &_s.perf->enemies : nullptr),
+      _pickups(_s.game, _s.events, picks(), _scatter),
+      _proj_pool(_s.game, _s.elevation, projs(), _s.perf),
+      _containers(_s.game, _s.events, &_s.data, conts(), [this] { return _sim.take_id(); }),
+      _bloom(_s.game, _s.events),
+      _hazards(_s.game, _s.elevation),
+      _queries(_sim) {
+    _sim.set_director(&_director);
+    _sim.on_kill = [this](const EnemyState&) { _bloom.on_kill(); };
+    // Pointer-sized scratch: reserved so a warm tick does not grow it.
+    picks().reserve(MAX_PICK);
+    projs().reserve(MAX_PROJ);
+}
+
+RunScene::~RunScene() {
+    _s.game.clear_world(this);
+}
+
+// --- The snapshot file ----------------------------------------------------------
+
+bool RunScene::has_snapshot(const Files& files) {
+    return files.user_exists(SNAP_PATH);
+}
+
+void RunScene::clear_snapshot(const Files& files) {
+    if (files.user_exists(SNAP_PATH)) files.remove_user(SNAP_PATH);
+}
+
+bool RunScene::save_snapshot() {
+    return false;
+}
+
+// --- Start-up ---------------------------------------------------------------------
+
+void RunScene::_ready() {
+    if (_started) return;
+    _started = true;
+    // The scene stops with the game-wide pause; its overlay does not.
+    set_process_mode(ProcessMode::PAUSABLE);
+    set_process(true);
+    set_physics_process(true);
+    _s.game.set_world(this);
+
+    _make_layers();
+    _connect_events();
+    _director.set_world(this);
+    _build_def_index();
+    _start_run();
+    _add_overlays();
+}
+
+void RunScene::_make_layers() {
+    for (std::string_view name : LAYER_NAMES) {
+        auto* item = add_child(std::make_unique<CanvasItem>(std::string(name)));
+        _layers.emplace_back(std::string(name), WeakRef<CanvasItem>(item));
+    }
+    auto* cam = add_child(std::make_unique<Camera2D>("RunCamera"));
+    cam->make_current();
+    _cam = WeakRef<Camera2D>(cam);
+    auto overlay = std::make_unique<CanvasLayer>(OVERLAY_LAYER, "Overlay");
+    overlay->set_process_mode(ProcessMode::ALWAYS);
+    _overlay = WeakRef<CanvasLayer>(add_child(std::move(overlay)));
+}
+
+void RunScene::_connect_events() {
+    Events& ev = _s.events;
+    ev.player_died.connect(this, [this] { _on_player_died(); });
+    ev.peer_left.connect(this, [this](int64_t peer) { remotes().erase(static_cast<int>(peer)); });
+    // Co-op messages (net input, snapshots, net events) and the host's end
+    // message on run_ended belong to the co-op protocol: not wired yet.
+}
+
+void RunScene::_build_def_index() {
+    _def_ids.clear();
+    _def_pos.clear();
+    for (const char* kind : {"enemies", "bosses"})
+        for (const std::string& id : _s.data.ids(kind)) _def_ids.push_back(id);
+    std::sort(_def_ids.begin(), _def_ids.end());
+    _def_ids.erase(std::unique(_def_ids.begin(), _def_ids.end()), _def_ids.end());
+    for (size_t i = 0; i < _def_ids.size(); ++i) _def_pos[_def_ids[i]] = static_cast<int>(i);
+}
+
+int RunScene::def_index(std::string_view id) const {
+    auto it = _def_pos.find(id);
+    return it == _def_pos.end() ? -1 : it->second;
+}
+
+std::vector<std::string> RunScene::layer_names() const {
+    std::vector<std::string> out;
+    for (const auto& [name, item] : _layers) out.push_back(name);
+    return out;
+}
+
+Var RunScene::_resume_data() const {
+    if (!args.get("resume").as_bool(false) || !_s.files) return Var();
+    auto text = _s.files->read_user(SNAP_PATH);
+    if (!text) return Var();
+    auto parsed = Var::parse(*text);
+    if (!parsed || !parsed->is_dict()) return Var();
+    return *parsed;
+}
+
+void RunScene::_start_run() {
+    Game& g = _s.game;
+    const Var resume = _resume_data();
+
+    auto text_arg = [this](const char* key, const char* alt) {
+        std::string v = args.get(key).as_string();
+        if (v.empty() && alt) v = args.get(alt).as_string();
+        return v;
+    };
+    std::string hero = text_arg("hero", "hero_id");
+    std::string mode = text_arg("mode", nullptr);
+    if (mode.empty()) mode = "solo";
+    int64_t seed = args.get("seed").as_int(0);
+    std::string map = text_arg("map", "map_id");
+    if (resume.is_dict()) {
+        hero = resume.get("hero").as_string(hero);
+        mode = resume.get("mode").as_string(mode);
+        seed = resume.get("seed").as_int(seed);
+        map = resume.get("map").as_string(map);
+    }
+
+    const bool running = g.state() == Game::State::RUN && !g.hero_id.empty();
+    if (!hero.empty()) {
+        g.map_id = map;
+        g.start_run(hero, mode, seed);
+    } else if (!running) {
+        g.map_id = map;
+        const std::string selected =
+            _s.save ? _s.save->get_value("selected_hero", Var("hedgehog")).as_string("hedgehog") : "hedgehog";
+        g.start_run(selected.empty() ? "hedgehog" : selected, "solo", 0);
+    } else if (!map.empty()) {
+        // A run already started by the caller keeps its map unless one is named.
+        g.map_id = map;
+    }
+    _scatter.seed(static_cast<uint64_t>(g.run_seed) ^ SCATTER_SALT);
+
+    _spawn_player();
+    _refresh_player_pos();
+    if (Camera2D* cam = _cam.get()) cam->set_position(_player_pos);
+
+    _load_stage();
+    if (resume.is_dict()) import_state(resume);
+
+    _s.events.stage_started.emit(g.stage);
+    _s.events.stage_intro.emit(g.stage, _biome);
+    _s.events.music_request.emit("run");
+}
+
+void RunScene::_spawn_player() {
+    Game& g = _s.game;
+    std::shared_ptr<const HeroDef> hero = _s.data.hero(g.hero_id);
+    if (!hero) {
+        auto blank = std::make_shared<HeroDef>();
+        blank->id = g.hero_id;
+        hero = blank;
+    }
+    std::unique_ptr<Node> node = _s.scenes ? _s.scenes->load(PLAYER_SCENE) : nullptr;
+    auto* made = dynamic_cast<Player*>(node.get());
+    if (!made) {
+        log_warning("RunScene: no player scene; the run has no hero");
+        return;
+    }
+    made->peer_id = (_coop() && _s.online) ? static_cast<int>(_s.online->local_peer_id()) : 1;
+    made->is_local = true;
+    Player* p = static_cast<Player*>(add_to_layer(std::move(node), LAYER_ENTITIES));
+    p->setup(hero, g.stats);
+    _player = WeakRef<Player>(p);
+    for (const auto& [id, weapon] : p->weapons)
+        if (!g.weapons.has(id)) g.weapons[id] = 1;
+}
+
+void RunScene::_add_overlays() {
+    CanvasLayer* host = _overlay.get();
+    if (!_s.scenes || !host) return;
+    for (std::string_view name : OVERLAYS) {
+        const std::string path = std::string(OVERLAY_FOLDER) + std::string(name);
+        if (!_s.scenes->scene_exists(path)) continue;
+        if (auto screen = _s.scenes->load(path)) host->add_child(std::move(screen));
+    }
+}
+
+void RunScene::_load_stage() {
+    _director.load_stage(_s.game.stage, _s.game.map_id);
+    const StageDef* st = _director.stage();
+    _biome = st ? st->biome : std::string();
+    // Read once per stage: the spawning rule asks for it every tick.
+    _cont_params = _director.container_params();
+}
+
+// --- Tear-down ------------------------------------------------------------------
+
+void RunScene::_exit_tree() {
+    _s.elevation.clear();
+    if (SceneTree* t = get_tree()) t->set_pause(false);
+    _s.game.clear_world(this);
+}
+
+Node* RunScene::layer(std::string_view name) {
+    for (auto& [n, item] : _layers)
+        if (n == name) return item.get();
+    return nullptr;
+}
+
+bool RunScene::_coop() const {
+    return _s.game.mode == "coop";
+}
+
+bool RunScene::_coop_client() const {
+    return _coop() && !_s.game.is_host;
+}
+
+}  // namespace fw

@@ -1,0 +1,94 @@
+// RunScene: the WorldAPI operations, forwarded to the enemy simulation and
+// the world content.
+
+#include "core/run_scene.hpp"
+#include "engine/scene/camera_2d.hpp"
+#include "player/player.hpp"
+
+namespace fw {
+
+int32_t RunScene::spawn_enemy(const std::string& def_id, Vec2 pos, const Var& options) {
+    return _sim.spawn(def_id, pos, options);
+}
+void RunScene::despawn(int32_t id) {
+    _sim.despawn(id);
+}
+bool RunScene::is_alive(int32_t id) const {
+    return _sim.is_alive(id);
+}
+Vec2 RunScene::entity_pos(int32_t id) const {
+    return _sim.entity_pos(id);
+}
+std::shared_ptr<const EnemyDef> RunScene::entity_def(int32_t id) const {
+    return _sim.entity_def(id);
+}
+std::vector<int32_t> RunScene::query_radius(Vec2 centre, double radius, int mask) const {
+    return _sim.query_radius(centre, radius, mask);
+}
+int32_t RunScene::query_nearest(Vec2 centre, double radius, int mask) const {
+    return _sim.query_nearest(centre, radius, mask);
+}
+std::vector<int32_t> RunScene::query_rect(const Rect2& rect, int mask) const {
+    return _sim.query_rect(rect, mask);
+}
+double RunScene::damage(int32_t id, const DamageInfo& info) {
+    return _sim.damage(id, info);
+}
+void RunScene::apply_knockback(int32_t id, Vec2 dir, double force) {
+    _sim.apply_knockback(id, dir, force);
+}
+void RunScene::apply_status(int32_t id, const std::string& status, double duration, double power) {
+    _sim.apply_status(id, status, duration, power);
+}
+void RunScene::spawn_pickup(const std::string& kind, Vec2 pos, double amount, const Var& options) {
+    _pickups.spawn(kind, pos, amount, options);
+}
+int RunScene::enemy_count() const {
+    return _sim.count();
+}
+Vec2 RunScene::random_spawn_point(double margin) {
+    return _sim.random_spawn_point(margin);
+}
+
+Rect2 RunScene::view_rect() const {
+    const Camera2D* cam = _cam.get();
+    if (!cam) return {_player_pos - Vec2{320.0, 180.0}, {640.0, 360.0}};
+    // A zoomed-in camera shows less of the world.
+    const Vec2 zoom = cam->zoom();
+    const Vec2 size{cam->viewport_size().x / zoom.x, cam->viewport_size().y / zoom.y};
+    return {cam->global_position() - size * 0.5, size};
+}
+
+void RunScene::fire_projectile(const Var& options) {
+    _proj_pool.fire(options);
+}
+void RunScene::clear_hostile_projectiles() {
+    _proj_pool.clear_hostile();
+}
+double RunScene::entity_hp_ratio(int32_t id) const {
+    return _sim.entity_hp_ratio(id);
+}
+Vec2 RunScene::nearest_player_pos(Vec2 pos) const {
+    return _sim.nearest_player_pos(pos);
+}
+HitTarget* RunScene::local_player() {
+    return _live_player();
+}
+
+// --- The projectiles' enemy queries -------------------------------------------
+
+int32_t RunScene::Queries::nearest(Vec2 centre, double radius) const {
+    return _sim.query_nearest(centre, radius, WorldAPI::MASK_ENEMY);
+}
+Vec2 RunScene::Queries::position(int32_t id) const {
+    return _sim.entity_pos(id);
+}
+void RunScene::Queries::scan(Vec2 centre, double radius, std::vector<EnemyHit>& out) const {
+    _sim.hash().scan(centre, radius, _buf);
+    for (const EnemyState* st : _buf) out.push_back({st->id, st->pos, st->radius, st->is_dying()});
+}
+double RunScene::Queries::damage(int32_t id, const DamageInfo& info) {
+    return _sim.damage(id, info);
+}
+
+}  // namespace fw
