@@ -143,6 +143,8 @@ App::App(AppOptions options, Files files) : _options(options), _files(std::move(
     _player_services->elevation = _elevation.get();
     _player_services->art_lib = _art_lib.get();
     _player_services->art = _run_art.get();
+    _player_services->save = _save.get();
+    _player_services->meta = _meta.get();
     register_player_scene(*_scenes, *_player_services);
     // The run world the router opens for "run".
     _scenes->register_scene(Main::RUN_SCENE, [this]() -> std::unique_ptr<Node> {

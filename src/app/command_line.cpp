@@ -14,11 +14,15 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
     for (const std::string& a : args) {
         if (tool_part) {
             size_t eq = a.find('=');
-            if (eq == std::string::npos || eq == 0) {
-                cl.errors.push_back("tool arguments are key=value, got '" + a + "'");
+            if (eq == 0 || a.empty()) {
+                cl.errors.push_back("tool arguments are key=value or a bare flag, got '" + a + "'");
                 continue;
             }
-            cl.tool_args[a.substr(0, eq)] = a.substr(eq + 1);
+            // A bare word is a flag of its own ("save-theme").
+            if (eq == std::string::npos)
+                cl.tool_args[a] = "true";
+            else
+                cl.tool_args[a.substr(0, eq)] = a.substr(eq + 1);
         } else if (a == "--") {
             tool_part = true;
         } else if (a == "--headless") {

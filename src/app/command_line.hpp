@@ -14,7 +14,8 @@ struct CommandLine {
     bool help = false;
     uint64_t frames = 0;  // 0: run until asked to quit
     std::string tool;     // empty: start the game
-    // key=value arguments after "--", in order; values are text.
+    // key=value arguments after "--", in order; values are text. A bare word
+    // is a flag and reads as "true".
     Var tool_args = Var::dict();
     std::vector<std::string> errors;
 };

@@ -52,8 +52,11 @@ TEST(CommandLine, RejectsBadInput) {
         auto cl = fw::parse_command_line(std::vector<std::string>{bad});
         EXPECT_EQ(cl.errors.size(), 1u) << bad;
     }
-    auto cl = fw::parse_command_line(std::vector<std::string>{"--tool=X", "--", "novalue"});
+    auto cl = fw::parse_command_line(std::vector<std::string>{"--tool=X", "--", "=oops"});
     EXPECT_EQ(cl.errors.size(), 1u);
+    cl = fw::parse_command_line(std::vector<std::string>{"--tool=X", "--", "save-theme", "shot=/tmp/a.png"});
+    EXPECT_TRUE(cl.errors.empty());
+    EXPECT_EQ(cl.tool_args.get("save-theme").as_string(), "true");
 }
 
 TEST(App, StartsServicesRunsFramesAndQuits) {
