@@ -3,7 +3,11 @@
 // error dialog, confirm dialog), prints how many interface elements that
 // made, and can save a screenshot.
 //
-//   fernwhisk --headless --tool=ds_smoke -- [shot=FILE.png] [feedback=N] [fonts=system]
+//   fernwhisk --headless --tool=ds_smoke -- [save-theme] [shot=FILE.png] [feedback=N] [fonts=system]
+//
+// save-theme also writes a self-contained copy of the theme, every texture
+// that comes from a file embedded once as its PNG bytes, to the packaged
+// resource "assets/ui/fernwhisk_theme.json" (format: ui/theme_file.hpp).
 //
 // shot= saves the drawn window as a PNG after the layers have settled (any
 // argument mentioning "shot" also hides the showcase's own dialog, so the
@@ -11,10 +15,12 @@
 // overlay, 1 the error overlay, 2 the toasts, 3 the confirm dialog; the
 // count is taken before any layer is closed.
 //
-// Lines: "DS_SMOKE OK nodes=N", then "shot saved" after the image was written.
+// Lines: "theme saved err=E" with save-theme (0 when it was written, else the
+// system's error number), "DS_SMOKE OK nodes=N", then "shot saved" after the image was written.
 // Exit status 0; 1 when no display can be had or the image cannot be written.
 
 #include <cassert>
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -38,6 +44,7 @@
 #include "ui/confirm_dialog.hpp"
 #include "ui/error_overlay.hpp"
 #include "ui/loading_overlay.hpp"
+#include "ui/theme_file.hpp"
 #include "ui/toast.hpp"
 #include "ui/ui_kit.hpp"
 #include "ui/ui_text.hpp"
@@ -53,6 +60,7 @@ constexpr int VIEW_W = 1280;
 constexpr int VIEW_H = 720;
 constexpr double DT = 1.0 / 60.0;
 constexpr int SETTLE_FRAMES = 8;
+constexpr std::string_view THEME_FILE = "assets/ui/fernwhisk_theme.json";
 
 // The packaged faces when they are there. Without them the theme draws with
 // the built-in pixel face, which suits the skin better than a machine's
@@ -269,6 +277,16 @@ int tool_ds_smoke(App& app, const ToolArgs& args) {
         if (keep != 1) errors->closed.emit(false);
         if (keep != 2) toasts->clear();
         if (keep != 3 && confirm && confirm->cancel_button()) confirm->cancel_button()->activate();
+    }
+
+    if (args.flag("save-theme")) {
+        const Files& files = app.files();
+        const std::optional<fs::path> out = Files::join(files.root(), THEME_FILE);
+        errno = 0;
+        const bool saved = out && save_theme_file(*ui.theme(), *out, [&files](const Texture& t) { return files.read(t.path()); });
+        const int err = saved ? 0 : (errno != 0 ? errno : EIO);
+        if (!saved) log_error(format("ds_smoke: could not save the theme (%d)", err));
+        std::printf("theme saved err=%d\n", err);
     }
 
     std::printf("DS_SMOKE OK nodes=%d\n", count_nodes(showcase) + feedback);

@@ -1,5 +1,7 @@
 #include "engine/ui/theme.hpp"
 
+#include <algorithm>
+#include <tuple>
 #include <unordered_set>
 
 namespace fw {
@@ -148,6 +150,27 @@ std::vector<std::string> Theme::type_chain(std::string_view type) const {
         t = it->second;
     }
     return chain;
+}
+
+std::vector<Theme::ItemKey> Theme::item_keys() const {
+    std::vector<ItemKey> out;
+    out.reserve(_items.size());
+    for (const auto& [k, item] : _items) {
+        // Keys are the kind digit, the type, a unit separator, then the name.
+        const size_t sep = k.find('\x1f', 1);
+        if (k.empty() || sep == std::string::npos) continue;
+        out.push_back({static_cast<ThemeKind>(k[0] - '0'), k.substr(sep + 1), k.substr(1, sep - 1)});
+    }
+    std::sort(out.begin(), out.end(), [](const ItemKey& a, const ItemKey& b) {
+        return std::tie(a.kind, a.type, a.name) < std::tie(b.kind, b.type, b.name);
+    });
+    return out;
+}
+
+std::vector<std::pair<std::string, std::string>> Theme::type_variations() const {
+    std::vector<std::pair<std::string, std::string>> out(_variations.begin(), _variations.end());
+    std::sort(out.begin(), out.end());
+    return out;
 }
 
 }  // namespace fw

@@ -58,6 +58,15 @@ public:
     TextureRef icon(std::string_view name, std::string_view type) const;
     bool has_item(ThemeKind kind, std::string_view name, std::string_view type) const;
 
+    // Every item set, sorted by kind, then type, then name (for copying or
+    // writing a theme out).
+    struct ItemKey {
+        ThemeKind kind;
+        std::string name;
+        std::string type;
+    };
+    std::vector<ItemKey> item_keys() const;
+
     // --- Variations ---------------------------------------------------------------
     // Declares `variation` as a variation of `base`. A base of "" removes it.
     // A declaration that would make a cycle is refused (false).
@@ -66,6 +75,8 @@ public:
     std::string type_variation_base(std::string_view variation) const;
     // The type followed by its bases, nearest first.
     std::vector<std::string> type_chain(std::string_view type) const;
+    // Every declared variation with its base, sorted by variation.
+    std::vector<std::pair<std::string, std::string>> type_variations() const;
 
     // --- Defaults ---------------------------------------------------------------
     // Used when no type in the chain has the font or size; null / 0 = unset.
