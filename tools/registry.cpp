@@ -12,6 +12,7 @@ int tool_runart_preview(App& app, const ToolArgs& args);
 int tool_render_bench_scene(App& app, const ToolArgs& args);
 int tool_ui_skin_build(App& app, const ToolArgs& args);
 int tool_ds_smoke(App& app, const ToolArgs& args);
+int tool_balance_sim(App& app, const ToolArgs& args);
 
 const std::vector<ToolInfo>& tool_list() {
     static const std::vector<ToolInfo> tools = {
@@ -23,6 +24,7 @@ const std::vector<ToolInfo>& tool_list() {
          tool_render_bench_scene},
         {"ui_skin_build", "paint the nine-slice textures of both interface skins into assets/theme and assets/ui", tool_ui_skin_build},
         {"ds_smoke", "build the interface showcase with every feedback layer open; shot=FILE.png saves it", tool_ds_smoke},
+        {"BalanceSim", "play whole runs on autopilot and print one SIM line of JSON per run", tool_balance_sim},
     };
     return tools;
 }
