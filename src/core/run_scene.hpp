@@ -105,8 +105,14 @@ public:
     static bool has_snapshot(const Files& files);
     // Deletes the file when it exists.
     static void clear_snapshot(const Files& files);
-    // Writing the run is not built yet: always false, nothing written.
+    // Writes export_state as JSON to SNAP_PATH (atomically); false without a
+    // user folder or when the write fails, leaving any older snapshot.
     bool save_snapshot();
+    // The run as a record of plain values (run_scene_snapshot.cpp), and its
+    // restore during start-up after the run, hero and stage are set up.
+    // Missing or mistyped keys keep the values the start-up gave.
+    Var export_state() const override;
+    void import_state(const Var& snapshot) override;
 
     // --- One host tick and one frame ------------------------------------------
     // Called from the fixed-rate physics step; public for tools and tests.

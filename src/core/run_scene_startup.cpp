@@ -49,20 +49,6 @@ RunScene::~RunScene() {
     _s.game.clear_world(this);
 }
 
-// --- The snapshot file ----------------------------------------------------------
-
-bool RunScene::has_snapshot(const Files& files) {
-    return files.user_exists(SNAP_PATH);
-}
-
-void RunScene::clear_snapshot(const Files& files) {
-    if (files.user_exists(SNAP_PATH)) files.remove_user(SNAP_PATH);
-}
-
-bool RunScene::save_snapshot() {
-    return false;
-}
-
 // --- Start-up ---------------------------------------------------------------------
 
 void RunScene::_ready() {
@@ -130,6 +116,11 @@ Var RunScene::_resume_data() const {
     if (!text) return Var();
     auto parsed = Var::parse(*text);
     if (!parsed || !parsed->is_dict()) return Var();
+    // A snapshot without a hero, or of a co-op run, is no run to resume: the
+    // screen arguments start a fresh one.
+    const Var& hero = parsed->get("hero");
+    if (!hero.is_string() || hero.as_string().empty()) return Var();
+    if (parsed->get("mode").as_string("solo") == "coop") return Var();
     return *parsed;
 }
 
