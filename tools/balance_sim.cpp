@@ -16,6 +16,8 @@
 
 #include "tools/balance_sim.hpp"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -23,11 +25,10 @@
 #include <memory>
 #include <numbers>
 #include <optional>
-#include <unistd.h>
 
 #include "app/app.hpp"
-#include "contracts/data.hpp"
 #include "contracts/damage.hpp"
+#include "contracts/data.hpp"
 #include "contracts/events.hpp"
 #include "core/game.hpp"
 #include "core/run_scene.hpp"
@@ -204,9 +205,7 @@ private:
 
     void _connect() {
         Events& ev = _app.events();
-        ev.levelup_choices.connect(this, [this](const Var&) {
-            get_tree()->call_deferred([this] { _pick(); }, this);
-        });
+        ev.levelup_choices.connect(this, [this](const Var&) { get_tree()->call_deferred([this] { _pick(); }, this); });
         ev.revive_offered.connect(this, [this] {
             get_tree()->call_deferred(
                 [this] {
@@ -470,7 +469,10 @@ private:
 int tool_balance_sim(App& app, const ToolArgs& args) {
     const BalanceArgs a = read_balance_args(args);
     const Files& files = app.files();
-    const bool had_snapshot = RunScene::has_snapshot(files);
+    // A run the player left in the middle is theirs: whatever the simulated
+    // runs do to the snapshot file, it is put back as it was.
+    const std::optional<std::string> snapshot =
+        RunScene::has_snapshot(files) ? files.read_user(RunScene::SNAP_PATH) : std::nullopt;
     const std::string name = "balance_sim_" + std::to_string(static_cast<long long>(getpid())) + ".json";
     const std::optional<fs::path> where = files.user_path(name);
     if (!where) {
@@ -493,7 +495,11 @@ int tool_balance_sim(App& app, const ToolArgs& args) {
     fs::remove(scratch, ec);
     fs::remove(fs::path(scratch.string() + ".tmp"), ec);
     fs::remove(fs::path(scratch.string() + ".bad"), ec);
-    if (!had_snapshot) RunScene::clear_snapshot(files);
+    if (snapshot) {
+        if (files.read_user(RunScene::SNAP_PATH) != snapshot) files.write_user(RunScene::SNAP_PATH, *snapshot);
+    } else {
+        RunScene::clear_snapshot(files);
+    }
     return code;
 }
 
