@@ -11,21 +11,13 @@
 #include "core/settings.hpp"
 #include "engine/log/log.hpp"
 #include "engine/scene/scene_tree.hpp"
+#include "support/test_folder.hpp"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct TempDir {
-    fs::path path;
-    TempDir() {
-        path = fs::temp_directory_path() / ("fw_app_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                                            "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(path);
-        fs::create_directories(path);
-    }
-    ~TempDir() { fs::remove_all(path); }
-};
+using TempDir = fw::test::TestFolder;
 
 fw::AppOptions headless_options() {
     fw::AppOptions o;
@@ -62,7 +54,7 @@ TEST(CommandLine, RejectsBadInput) {
 TEST(App, StartsServicesRunsFramesAndQuits) {
     TempDir user;
     fw::set_log_echo(false);
-    fw::App app(headless_options(), fw::Files(FW_SOURCE_ROOT, user.path));
+    fw::App app(headless_options(), fw::Files(FW_SOURCE_ROOT, user.user()));
     fw::set_log_echo(true);
     // The catalogue is complete before anything else runs.
     EXPECT_NE(app.data().hero("hedgehog"), nullptr);
@@ -80,7 +72,7 @@ TEST(App, StartsServicesRunsFramesAndQuits) {
 TEST(App, QuitRequestEndsTheLoopWithItsCode) {
     TempDir user;
     fw::set_log_echo(false);
-    fw::App app(headless_options(), fw::Files(FW_SOURCE_ROOT, user.path));
+    fw::App app(headless_options(), fw::Files(FW_SOURCE_ROOT, user.user()));
     fw::set_log_echo(true);
     int closes = 0;
     app.close_requested.connect([&] { ++closes; });
@@ -95,7 +87,7 @@ TEST(App, QuitRequestEndsTheLoopWithItsCode) {
 TEST(App, RunThroughTheWiredServicesPaysIntoTheProfile) {
     TempDir user;
     fw::set_log_echo(false);
-    fw::App app(headless_options(), fw::Files(FW_SOURCE_ROOT, user.path));
+    fw::App app(headless_options(), fw::Files(FW_SOURCE_ROOT, user.user()));
     fw::set_log_echo(true);
     const int64_t gold_before = app.save().get_currency("gold");
 
@@ -118,7 +110,7 @@ TEST(App, RunThroughTheWiredServicesPaysIntoTheProfile) {
 TEST(App, RunStateKnowsTheCatalogue) {
     TempDir user;
     fw::set_log_echo(false);
-    fw::App app(headless_options(), fw::Files(FW_SOURCE_ROOT, user.path));
+    fw::App app(headless_options(), fw::Files(FW_SOURCE_ROOT, user.user()));
     fw::set_log_echo(true);
     app.game().start_run("hedgehog", "solo", 11);
     // With the catalogue the offers name real weapons and trinkets, not only

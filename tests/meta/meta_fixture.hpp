@@ -18,6 +18,7 @@
 #include "engine/io/files.hpp"
 #include "engine/log/log.hpp"
 #include "meta/meta.hpp"
+#include "support/test_folder.hpp"
 
 namespace fw::meta_test {
 
@@ -29,12 +30,6 @@ constexpr int64_t HOUR = 3600;
 class MetaFixture : public ::testing::Test {
 protected:
     MetaFixture() {
-        static std::atomic<int> counter{0};
-        _dir = std::filesystem::temp_directory_path() /
-               ("fw_meta_test_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
-        std::filesystem::remove_all(_dir);
-        std::filesystem::create_directories(_dir / "root" / "data");
-        std::filesystem::create_directories(_dir / "user");
         set_log_echo(false);
     }
     ~MetaFixture() override {
@@ -43,16 +38,10 @@ protected:
         data.reset();
         files.reset();
         set_log_echo(true);
-        std::error_code ec;
-        std::filesystem::remove_all(_dir, ec);
     }
 
     // A catalogue file, e.g. write("heroes/fox.json", "{...}"). Before boot().
-    void write(const std::string& rel, const std::string& json) {
-        const auto p = _dir / "root" / "data" / rel;
-        std::filesystem::create_directories(p.parent_path());
-        std::ofstream(p) << json;
-    }
+    void write(const std::string& rel, const std::string& json) { _folder.write_data(rel, json); }
 
     // Reads the catalogue and creates the services on a fresh default profile.
     void boot() {
@@ -88,7 +77,8 @@ protected:
     std::unique_ptr<Meta> meta;
 
 private:
-    std::filesystem::path _dir;
+    test::TestFolder _folder{"fw_meta_test"};
+    const std::filesystem::path& _dir = _folder.path();
 };
 
 }  // namespace fw::meta_test

@@ -24,6 +24,7 @@
 #include "engine/scene/scene_tree.hpp"
 #include "engine/text/translations.hpp"
 #include "meta/meta.hpp"
+#include "support/test_folder.hpp"
 #include "modes/modes.hpp"
 #include "monetize/ads.hpp"
 #include "online/online.hpp"
@@ -46,12 +47,6 @@ inline const char* THREE_MAPS = R"([
 class ModesFixture : public ::testing::Test {
 protected:
     ModesFixture() {
-        static std::atomic<int> counter{0};
-        _dir = std::filesystem::temp_directory_path() /
-               ("fw_modes_test_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
-        std::filesystem::remove_all(_dir);
-        std::filesystem::create_directories(_dir / "root" / "data");
-        std::filesystem::create_directories(_dir / "user");
         set_log_echo(false);
         _log = add_log_observer([this](LogLevel level, std::string_view m) {
             if (level != LogLevel::INFO) warnings.emplace_back(m);
@@ -68,16 +63,10 @@ protected:
         files.reset();
         remove_log_observer(_log);
         set_log_echo(true);
-        std::error_code ec;
-        std::filesystem::remove_all(_dir, ec);
     }
 
     // A file under data/, e.g. write("modes/maps.json", "[...]"). Before boot().
-    void write(const std::string& rel, const std::string& json) {
-        const auto p = _dir / "root" / "data" / rel;
-        std::filesystem::create_directories(p.parent_path());
-        std::ofstream(p) << json;
-    }
+    void write(const std::string& rel, const std::string& json) { _folder.write_data(rel, json); }
 
     // Creates the services on a fresh profile; `setup` also starts Modes.
     void boot(bool setup = true) {
@@ -139,7 +128,8 @@ protected:
     std::unique_ptr<Modes> modes;
 
 private:
-    std::filesystem::path _dir;
+    test::TestFolder _folder{"fw_modes_test"};
+    const std::filesystem::path& _dir = _folder.path();
     int _log = 0;
 };
 
