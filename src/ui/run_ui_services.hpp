@@ -1,0 +1,83 @@
+#pragma once
+// RunUiServices: what the in-run interface (overlay host, HUD, level-up
+// chooser, results screen, input bindings, run icons, entity drawing) is
+// handed by the App. The three references are required; every pointer may be
+// null in a test or a tool, and each piece skips what it cannot reach.
+//
+// The platform facts (display, touchscreen, millisecond clock) are functions
+// so that the interface never asks the platform layer itself and tests can
+// fake a phone or move the clock.
+
+#include <cstdint>
+#include <functional>
+
+#include "ui/ui_text.hpp"
+
+namespace fw {
+
+class Ads;
+class ArtLib;
+class Controls;
+class Data;
+class Elevation;
+class Events;
+class Fx;
+class Game;
+class Input;
+class InputRouter;
+class Meta;
+class Modes;
+class Online;
+class Overlay;
+class ResourceLoader;
+class RunArt;
+class RunIcons;
+class Save;
+class Settings;
+class Translations;
+class UiKit;
+
+struct RunUiServices {
+    RunUiServices(Events& events_, Game& game_, UiKit& kit_) : events(events_), game(game_), kit(kit_) {}
+
+    Events& events;
+    Game& game;
+    // Theme, tokens, factories and tr_or.
+    UiKit& kit;
+
+    Settings* settings = nullptr;
+    const Data* data = nullptr;
+    const Translations* translations = nullptr;
+    const Save* save = nullptr;
+    Meta* meta = nullptr;
+    Modes* modes = nullptr;
+    Ads* ads = nullptr;
+    Online* online = nullptr;
+    // Action states ("ui_left", "move_left", ...) and the key map.
+    Input* input = nullptr;
+    // The early input pass ("input" stage) for global keys, the stick, the chooser.
+    InputRouter* input_router = nullptr;
+    // Packaged screens by path ("scenes/ui/hud", "scenes/ui/levelup", ...).
+    ResourceLoader* scenes = nullptr;
+    RunIcons* icons = nullptr;
+    RunArt* run_art = nullptr;
+    ArtLib* art_lib = nullptr;
+    Elevation* elevation = nullptr;
+    Fx* fx = nullptr;
+    // Set once the App has made them.
+    Overlay* overlay = nullptr;
+    Controls* controls = nullptr;
+
+    // Platform facts; empty means a desktop without a touchscreen.
+    std::function<DisplayFacts()> display_facts;
+    std::function<bool()> has_touchscreen;
+    // Milliseconds of a steady clock that keeps running while the game is
+    // paused; empty reads the process's steady clock.
+    std::function<int64_t()> msec_clock;
+
+    DisplayFacts display() const { return display_facts ? display_facts() : DisplayFacts{}; }
+    bool touchscreen() const { return has_touchscreen && has_touchscreen(); }
+    int64_t msec() const;
+};
+
+}  // namespace fw
