@@ -299,6 +299,18 @@ bool SpawnDirector::stage_over() const {
     return _miniboss_dead || (_miniboss_id == 0 && _next_ev >= _events_list.size());
 }
 
+void SpawnDirector::adopt_restored(int64_t id, int flags, const std::string& def_id) {
+    if (id <= 0) return;
+    if ((flags & EnemyState::FLAG_BOSS) && _boss_id == 0) {
+        _boss_id = id;
+        _boss_dead = false;
+        if (_announced.claim_spawn(id)) _ev.boss_spawned.emit(def_id, id);
+    } else if ((flags & EnemyState::FLAG_MINIBOSS) && _miniboss_id == 0) {
+        _miniboss_id = id;
+        _miniboss_dead = false;
+    }
+}
+
 void SpawnDirector::on_enemy_removed(int64_t id, int, const std::string& def_id) {
     if (id <= 0) return;
     if (id == _miniboss_id) {

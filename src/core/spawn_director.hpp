@@ -76,6 +76,10 @@ public:
     void update(double dt);
     bool stage_over() const;
     void on_enemy_removed(int64_t id, int flags, const std::string& def_id);
+    // A boss or miniboss brought back from a run snapshot becomes the stage's
+    // own again, so its defeat still decides when the stage is over (the
+    // snapshot keeps only its flags). The first of each kind is taken.
+    void adopt_restored(int64_t id, int flags, const std::string& def_id);
 
     bool has_stage() const { return _stage != nullptr; }
     double hp_mult() const;

@@ -245,6 +245,32 @@ TEST_F(RunSnapshotTest, AWellTypedSnapshotMissingFieldsRestoresWhatItHas) {
     EXPECT_EQ(s->enemy_count(), 0);
 }
 
+TEST_F(RunSnapshotTest, ARestoredBossAndMinibossAreTheStagesOwnAgain) {
+    // Only flags survive in the file; the director must still wait for their
+    // defeat, or a last stage whose boss came before the save could never end.
+    write_snapshot(R"({"hero": "fox", "seed": 31, "stage": 5, "stage_time": 10,
+        "enemies": [["grumble", 50, 0, 5, 0], ["capmother", 80, 0, 400, 2], ["brambleking", 120, 0, 900, 1]]})");
+    std::vector<std::string> announced;
+    app->events().boss_spawned.connect([&](const std::string& def, int64_t) { announced.push_back(def); });
+    fw::RunScene* s = open(fw::Var::dict({{"resume", fw::Var(true)}}));
+    ASSERT_NE(s, nullptr);
+    ASSERT_EQ(s->enemy_count(), 3);
+
+    fw::SpawnDirector& d = s->director();
+    ASSERT_GT(d.boss_id(), 0);
+    ASSERT_GT(d.miniboss_id(), 0);
+    EXPECT_EQ(s->entity_def(static_cast<int32_t>(d.boss_id()))->id, "brambleking");
+    EXPECT_EQ(s->entity_def(static_cast<int32_t>(d.miniboss_id()))->id, "capmother");
+    EXPECT_EQ(announced, std::vector<std::string>{"brambleking"});
+
+    // Past the stage's time the boss still holds the stage open; its death ends it.
+    game().stage_time = 1e6;
+    EXPECT_FALSE(d.stage_over());
+    s->despawn(static_cast<int32_t>(d.boss_id()));
+    d.on_enemy_removed(d.boss_id(), fw::EnemyState::FLAG_BOSS, "brambleking");
+    EXPECT_TRUE(d.stage_over());
+}
+
 TEST_F(RunSnapshotTest, TheStartUpCheckOffersAnUnfinishedRunAndItsButtonsAct) {
     const std::string text = R"({"hero": "fox", "mode": "solo", "stage": 3, "run_time": 754.2, "kills": 120})";
     write_snapshot(text);
