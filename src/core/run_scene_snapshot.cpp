@@ -186,8 +186,11 @@ void RunScene::import_state(const Var& snap) {
             if (!e.is_array() || e.size() < 5 || !e.at(0).is_string()) continue;
             Var opts = Var::dict();
             opts["hp"] = Var(num_at(e, 3, 1.0));
-            opts["flags"] = Var(static_cast<int64_t>(num_at(e, 4)));
-            _sim.spawn(e.at(0).as_string(), Vec2(num_at(e, 1), num_at(e, 2)), opts);
+            const int flags = static_cast<int>(num_at(e, 4));
+            opts["flags"] = Var(static_cast<int64_t>(flags));
+            const std::string& def_id = e.at(0).as_string();
+            const int32_t id = _sim.spawn(def_id, Vec2(num_at(e, 1), num_at(e, 2)), opts);
+            _director.adopt_restored(id, flags, def_id);
         }
     }
 
