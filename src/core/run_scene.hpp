@@ -43,20 +43,25 @@ class Camera2D;
 class CanvasLayer;
 class Data;
 class Elevation;
+class EntityView;
 class Events;
 class Files;
 class Fx;
 class Game;
+class GroundView;
 class Online;
 class Perf;
 class Player;
 class ResourceLoader;
+class RunArt;
 class Save;
+class Sprites;
 class Translations;
 
 // What the run scene needs. The first five are required; the rest may be
 // missing: no loader means no hero and no overlays, no files means no
-// snapshot, no profile means the default hero, no Fx means no shake.
+// snapshot, no profile means the default hero, no Fx means no shake (and no
+// hit flash), no art or sprites means no props, thorns or entity drawing.
 struct RunSceneServices {
     RunSceneServices(Events& events_, Game& game_, const Data& data_, Elevation& elevation_, Rng& rng_)
         : events(events_), game(game_), data(data_), elevation(elevation_), rng(rng_) {}
@@ -74,6 +79,8 @@ struct RunSceneServices {
     const Perf* perf = nullptr;
     ResourceLoader* scenes = nullptr;
     const Translations* translations = nullptr;
+    RunArt* art = nullptr;
+    Sprites* sprites = nullptr;
 };
 
 class RunScene : public WorldAPI, public ScreenArgs {
@@ -152,6 +159,10 @@ public:
     Player* player() const { return _player.get(); }
     Camera2D* camera() const { return _cam.get(); }
     CanvasLayer* overlay() const { return _overlay.get(); }
+    // The drawing layers of the ground and of the record-only entities; the
+    // entity view is missing without art and sprites.
+    GroundView* ground_view() const { return _ground.get(); }
+    EntityView* entity_view() const { return _entity_view.get(); }
     Phase phase() const { return _phase; }
     double phase_timer() const { return _phase_t; }
     int64_t tick_count() const { return _ticks; }
@@ -231,6 +242,8 @@ private:
     WeakRef<Camera2D> _cam;
     WeakRef<CanvasLayer> _overlay;
     WeakRef<Player> _player;
+    WeakRef<GroundView> _ground;
+    WeakRef<EntityView> _entity_view;
 
     std::vector<std::string> _def_ids;
     std::map<std::string, int, std::less<>> _def_pos;

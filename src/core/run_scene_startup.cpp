@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "art/entity_view.hpp"
+#include "art/ground_view.hpp"
 #include "contracts/data.hpp"
 #include "contracts/events.hpp"
 #include "core/elevation.hpp"
@@ -13,6 +15,7 @@
 #include "engine/scene/camera_2d.hpp"
 #include "engine/scene/resource_loader.hpp"
 #include "engine/scene/scene_tree.hpp"
+#include "fx/fx.hpp"
 #include "online/online.hpp"
 #include "perf/perf.hpp"
 #include "player/player.hpp"
@@ -72,6 +75,19 @@ void RunScene::_make_layers() {
     for (std::string_view name : LAYER_NAMES) {
         auto* item = add_child(std::make_unique<CanvasItem>(std::string(name)));
         _layers.emplace_back(std::string(name), WeakRef<CanvasItem>(item));
+    }
+    // Both views redraw every frame; the ground's first set_stage comes with
+    // the run's first stage.
+    auto ground = std::make_unique<GroundView>(_s.data, _s.game, _s.sprites);
+    ground->r = this;
+    _ground = WeakRef<GroundView>(static_cast<GroundView*>(add_to_layer(std::move(ground), LAYER_GROUND)));
+    if (_s.art && _s.sprites) {
+        EntityViewServices es(*_s.art, *_s.sprites, _s.game);
+        es.elevation = &_s.elevation;
+        es.hit_feel = _s.fx ? _s.fx->hit_feel() : nullptr;
+        auto view = std::make_unique<EntityView>(std::move(es));
+        view->r = this;
+        _entity_view = WeakRef<EntityView>(static_cast<EntityView*>(add_to_layer(std::move(view), LAYER_ENTITIES)));
     }
     auto* cam = add_child(std::make_unique<Camera2D>("RunCamera"));
     cam->make_current();
@@ -209,6 +225,12 @@ void RunScene::_load_stage() {
     _director.load_stage(_s.game.stage, _s.game.map_id);
     const StageDef* st = _director.stage();
     _biome = st ? st->biome : std::string();
+    // The ground follows every stage start, clear and resume; the terrain
+    // takes its biome from it ("" for a biome the catalogue lacks).
+    if (GroundView* ground = _ground.get()) {
+        ground->set_stage(_s.game.stage, _biome);
+        _biome = ground->biome_id();
+    }
     // Read once per stage: the spawning rule asks for it every tick.
     _cont_params = _director.container_params();
 }
