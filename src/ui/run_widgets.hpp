@@ -46,6 +46,9 @@ public:
                      bool centred = false, const Control* ctx = nullptr);
     // The pen advance of s at size, in the font text() would use.
     static int measure(std::string_view s, int size, const Control* ctx = nullptr);
+    // The same with the font and cache given; outline 0 draws plain text.
+    static void text(DrawList& list, TextCache& cache, const Font& font, Vec2 pos, std::string_view s, int size,
+                     const Color& color, bool centred = false, int outline = TEXT_OUTLINE);
 
     // Each of red, green and blue moved towards 1 by the fraction k.
     static Color lightened(const Color& c, double k);
@@ -77,6 +80,10 @@ public:
 
 protected:
     void _process(double dt) override { frame(dt); }
+    // Run text in the kit's font (the built-in face when it has none).
+    void _text(DrawList& list, Vec2 pos, std::string_view s, int size, const Color& color, bool centred = false,
+               int outline = RunWidgets::TEXT_OUTLINE) const;
+    int _measure(std::string_view s, int size) const;
 
 private:
     RunUiServices& _services;
@@ -182,12 +189,17 @@ public:
     // "*" for every phase up to `phase`, "." after it: one per phase.
     std::string pips() const;
 
+    void frame(double dt) override;
+
     ChipBar* bar = nullptr;  // child
     std::string title;
     int phase = 0;
 
 protected:
     void _draw(DrawList& list) override;
+
+private:
+    int _drawn_phase = 0;
 };
 
 // The full-screen layer of world-anchored bars: elites and champions, co-op
