@@ -165,24 +165,22 @@ void EntityView::_draw_containers(DrawList& list, const Rect2& vr, int64_t msec)
 
 void EntityView::_draw_enemies(DrawList& list, const Rect2& vr) {
     const EnemyPool& pool = r->enemies();
+    _seen_enemies.clear();
     // All shadows go under all enemies.
     for (int32_t id : pool.ids()) {
         const EnemyState* st = pool.find(id);
         if (!st || !vr.has_point(st->pos)) continue;
         const std::string_view sprite = st->def ? std::string_view(st->def->sprite) : std::string_view();
-        const double s = RunArt::enemy_px(_s.art.enemy_sheet(sprite).get(), st->radius);
+        TextureRef sheet = _s.art.enemy_sheet(sprite);
+        const double s = RunArt::enemy_px(sheet.get(), st->radius);
         _s.art.draw_shadow(list, st->pos + Vec2{0.0, 0.36 * s}, 0.7 * s);
+        _seen_enemies.push_back({st, std::move(sheet), s});
     }
 
     _bars.clear();
-    for (int32_t id : pool.ids()) {
-        const EnemyState* found = pool.find(id);
-        if (!found || !vr.has_point(found->pos)) continue;
-        const EnemyState& st = *found;
-        const std::string_view sprite = st.def ? std::string_view(st.def->sprite) : std::string_view();
-        const TextureRef sheet = _s.art.enemy_sheet(sprite);
-        const double s = RunArt::enemy_px(sheet.get(), st.radius);
-
+    for (const EnemyDraw& e : _seen_enemies) {
+        const EnemyState& st = *e.st;
+        const double s = e.s;
         Color base = status_tint(st);
         if (_s.elevation) base *= _s.elevation->tint(st.elev);
         Color color = _s.hit_feel ? _s.hit_feel->flash_col(st, base) : base;
@@ -192,13 +190,14 @@ void EntityView::_draw_enemies(DrawList& list, const Rect2& vr) {
         TextureRef texture;
         Rect2 src;
         bool mirrorable = false;
-        if (sheet) {
-            texture = sheet;
-            src = RunArt::enemy_rect(*sheet, moving, st.anim);
+        if (e.sheet) {
+            texture = e.sheet;
+            src = RunArt::enemy_rect(*e.sheet, moving, st.anim);
             // A flash shows as the flash alone, not tinted by the phase.
             if (st.has_flag(EnemyState::FLAG_BOSS) && st.flash <= 0.0) color *= RunArt::phase_tint(st.phase);
             mirrorable = true;
         } else {
+            const std::string_view sprite = st.def ? std::string_view(st.def->sprite) : std::string_view();
             const std::string_view def_id = st.def ? std::string_view(st.def->id) : std::string_view();
             const uint32_t h = string_hash(def_id);
             texture = _s.sprites.tex(sprite, Color::from_hsv(static_cast<double>(h % 360) / 360.0, 0.5, 0.95));
@@ -223,31 +222,28 @@ void EntityView::_draw_enemies(DrawList& list, const Rect2& vr) {
 }
 
 void EntityView::_draw_pickups(DrawList& list, const Rect2& vr) {
-    const std::vector<Pick>& picks = r->picks();
-    for (const Pick& p : picks) {
+    _seen_picks.clear();
+    for (const Pick& p : r->picks()) {
         if (!vr.has_point(p.pos)) continue;
-        const TextureRef strip = _s.art.pickup(p.kind, p.amount, p.color);
+        TextureRef strip = _s.art.pickup(p.kind, p.amount, p.color);
         if (!strip) continue;
         const double ps = strip->height();
         const double bob = 1.5 * std::sin(5.0 * p.t);
         _s.art.draw_shadow(list, p.pos + Vec2{0.0, ps / 2.0}, ps * (0.8 - 0.05 * bob));
         _queue(strip, {centred(p.pos + Vec2{0.0, bob - 1.0}, ps, ps), strip_frame(*strip, floor_int(7.0 * p.t)),
                        Color::WHITE});
+        _seen_picks.push_back({&p, std::move(strip), ps, bob});
     }
     _flush(list);
 
     // Each pickup twinkles a third of a second in every 1.11 s, out of step
     // with its neighbours.
     const TextureRef sparkle = _s.art.sparkle();
-    for (const Pick& p : picks) {
-        if (!vr.has_point(p.pos)) continue;
+    for (const PickDraw& d : _seen_picks) {
+        const Pick& p = *d.pick;
         const double tw = frac(0.9 * p.t + 0.013 * p.pos.x);
         if (tw >= 0.3) continue;
-        const TextureRef strip = _s.art.pickup(p.kind, p.amount, p.color);
-        if (!strip) continue;
-        const double ps = strip->height();
-        const double bob = 1.5 * std::sin(5.0 * p.t);
-        RunArt::draw_strip(list, sparkle, floor_int(tw / 0.075), p.pos + Vec2{0.35 * ps, bob - 0.45 * ps}, 7.0);
+        RunArt::draw_strip(list, sparkle, floor_int(tw / 0.075), p.pos + Vec2{0.35 * d.ps, d.bob - 0.45 * d.ps}, 7.0);
     }
 }
 

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "contracts/enemy_state.hpp"
+#include "contracts/world_records.hpp"
 #include "engine/render/color.hpp"
 #include "engine/render/font.hpp"
 #include "engine/render/text_cache.hpp"
@@ -102,6 +103,19 @@ private:
         TextureRef texture;
         std::vector<Quad> quads;
     };
+    // The things that passed the cull this frame, with what both of their
+    // passes need, so the art caches are asked once per thing.
+    struct EnemyDraw {
+        const EnemyState* st = nullptr;
+        TextureRef sheet;
+        double s = 0.0;
+    };
+    struct PickDraw {
+        const Pick* pick = nullptr;
+        TextureRef strip;
+        double ps = 0.0;
+        double bob = 0.0;
+    };
     struct BarEntry {
         Vec2 pos;
         double s = 0.0;
@@ -121,6 +135,8 @@ private:
     EntityViewServices _s;
     std::vector<Batch> _q;
     std::unordered_map<TextureId, size_t> _q_index;
+    std::vector<EnemyDraw> _seen_enemies;
+    std::vector<PickDraw> _seen_picks;
     std::vector<BarEntry> _bars;
     std::map<int, RemoteMemory> _rp;
     Font _font;
