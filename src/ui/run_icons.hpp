@@ -24,8 +24,10 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/core/vec2.hpp"
 #include "engine/data/var.hpp"
 #include "engine/render/color.hpp"
+#include "engine/render/image.hpp"
 #include "engine/render/texture.hpp"
 #include "ui/ui_tokens.hpp"
 
@@ -44,9 +46,9 @@ class Translations;
 struct CardInfo {
     std::string type = "stat";
     std::string id;
-    int64_t to = 1;     // the level the item reaches by taking the offer
-    int64_t from = 0;   // to - 1
-    int64_t max = 1;    // the item's maximum level
+    int64_t to = 1;    // the level the item reaches by taking the offer
+    int64_t from = 0;  // to - 1
+    int64_t max = 1;   // the item's maximum level
     bool is_new = false;
     bool evolve = false;
     std::string kind = "upgrade";  // "evolve", "new", "upgrade", "passive" or "fallback"
@@ -96,6 +98,10 @@ public:
     // "chain", "spell"; any other is a gem) in `color`, with a lighter upper
     // left and a darker outline.
     TextureRef glyph(std::string_view kind, const Color& color);
+    // The pixels of a glyph (uncached), and whether the point p, measured
+    // from the grid's centre with y downward, lies in the shape of `kind`.
+    static Image glyph_image(std::string_view kind, const Color& color);
+    static bool glyph_covers(std::string_view kind, Vec2 p);
     // An image control showing the texture at least size x size, scaled to
     // fit with its aspect kept, centred, with crisp pixels; the pointer
     // passes through it.
