@@ -1,0 +1,223 @@
+#include "ui/results_screen.hpp"
+
+#include "contracts/data.hpp"
+#include "contracts/events.hpp"
+#include "core/game.hpp"
+#include "engine/log/log.hpp"
+#include "engine/scene/resource_loader.hpp"
+#include "engine/text/translations.hpp"
+#include "engine/ui/button.hpp"
+#include "engine/ui/containers.hpp"
+#include "engine/ui/label.hpp"
+#include "engine/ui/ui_context.hpp"
+#include "meta/meta.hpp"
+#include "monetize/ads.hpp"
+#include "monetize/offer_event.hpp"
+#include "ui/run_ui_services.hpp"
+#include "ui/ui_kit.hpp"
+#include "ui/ui_text.hpp"
+
+namespace fw {
+
+namespace {
+
+ScreenServices screen_services(RunUiServices& s) {
+    ScreenServices out;
+    out.save = s.save;
+    out.translations = s.translations;
+    out.theme = s.kit.theme();
+    out.input_router = s.input_router;
+    out.safe_margins = [&s](Vec2 viewport) { return safe_margins(s.display(), viewport.x); };
+    return out;
+}
+
+// The run configuration the start screens attach to the run. Game carries
+// none yet, so a record without rewards keeps its own map and heat (or none).
+Var run_config(const RunUiServices&) {
+    return Var::dict();
+}
+
+// The template with its first "%d" or "%s" replaced by n. Translated texts
+// are never used as printf formats: a stray conversion in a table must not
+// read arguments that are not there.
+std::string fill_number(std::string tmpl, int64_t n) {
+    for (const char* mark : {"%d", "%s"}) {
+        const size_t at = tmpl.find(mark);
+        if (at != std::string::npos) return tmpl.replace(at, 2, std::to_string(n));
+    }
+    return tmpl;
+}
+
+}  // namespace
+
+ResultsScreen::ResultsScreen(RunUiServices& services)
+    : UIScreen(services.events, screen_services(services), "ResultsScreen"), _s(services) {}
+
+Var ResultsScreen::default_result() {
+    return Var::dict({{"outcome", "death"},
+                      {"hero", "hedgehog"},
+                      {"stage", 1},
+                      {"time_s", 0.0},
+                      {"score", 0},
+                      {"seeds", 0},
+                      {"kills", 0}});
+}
+
+void ResultsScreen::fill_unrecorded(Var& result, const Var& run_cfg) {
+    result["won"] = result.get("outcome").as_string() == "win";
+    result["time"] = result.get("time_s").as_real(0.0);
+    const Var& map = result.get("map");
+    result["map"] = map.is_null() ? run_cfg.get("map", Var("")) : map;
+    const Var& heat = result.get("heat");
+    result["heat"] = heat.is_null() ? run_cfg.get("heat", Var(0)) : heat;
+}
+
+std::string ResultsScreen::tr_or(std::string_view key, std::string_view fallback) const {
+    return _s.translations ? UiText(*_s.translations).tr_or(key, fallback) : std::string(fallback);
+}
+
+std::string ResultsScreen::hero_name(const std::string& hero_id) const {
+    const std::string plain = capitalized_words(hero_id);
+    if (!_s.data || !_s.translations) return plain;
+    return UiText(*_s.translations).def_name(_s.data->hero(hero_id).get(), plain);
+}
+
+std::string ResultsScreen::rewards_text() const {
+    std::string out = fill_number(tr_or("RES_GOLD", "Gold: +%d"), gold);
+    out += "\n" + fill_number(tr_or("RES_HERO_XP", "Hero XP: +%d"), hxp);
+    if (doubled) out += "\n" + tr_or("RES_DOUBLED", "Rewards doubled!");
+    return out;
+}
+
+void ResultsScreen::_setup() {
+    title_text.clear();
+    show_back = false;
+    show_currency = false;
+
+    res = (args.is_dict() && !args.empty()) ? args : default_result();
+    if (!res.has("rewards")) {
+        fill_unrecorded(res, run_config(_s));
+        if (_s.meta) {
+            _s.meta->record_run(res);
+            if (res.get("mode").as_string() == "daily") _s.meta->record_challenge(res.get("score").as_int(0));
+        } else {
+            log_warning("ResultsScreen: no progression service; the run's rewards are not paid");
+        }
+    }
+    const Var& rewards = res.get("rewards");
+    gold = rewards.get("gold").as_int(0);
+    hxp = rewards.get("hero_xp").as_int(0);
+    doubled = rewards.get("doubled").as_bool(false);
+    _events.music_request.emit("results");
+}
+
+void ResultsScreen::_build() {
+    auto row = _s.kit.hbox(12);
+    row->set_size_flags_vertical(SIZE_EXPAND_FILL);
+    row->add_child(make_summary());
+    row->add_child(make_side());
+    content->add_child(std::move(row));
+}
+
+std::unique_ptr<Control> ResultsScreen::make_summary() {
+    const UiKit& kit = _s.kit;
+    auto panel = kit.panel();
+    panel->set_size_flags_horizontal(SIZE_EXPAND_FILL);
+    auto stack = kit.vbox(4);
+
+    const bool win = res.get("outcome").as_string() == "win";
+    title_label = stack->add_child(
+        kit.label(win ? "Victory!" : "Run Over", 32, win ? UiTheme::GOOD : UiTheme::BAD, HAlign::CENTER, true));
+    std::string mode = res.get("mode").as_string();
+    if (mode.empty()) mode = "solo";
+    const std::string subtitle = hero_name(res.get("hero").as_string("hedgehog")) + "  -  " + capitalized_words(mode);
+    subtitle_label = stack->add_child(kit.label(subtitle, 16, UiTheme::GEM, HAlign::CENTER));
+
+    auto grid = kit.grid(2, 4);
+    auto add_stat = [&](const char* name, std::string value) {
+        grid->add_child(kit.label(name, 16, UiTheme::DIM));
+        return grid->add_child(kit.label(std::move(value), 16));
+    };
+    stage_value =
+        add_stat("Stage", format("%lld / %d", static_cast<long long>(res.get("stage").as_int(1)), Game::STAGE_COUNT));
+    time_value = add_stat("Time", fmt_time(res.get("time_s").as_real(0.0)));
+    kills_value = add_stat("Kills", std::to_string(res.get("kills").as_int(0)));
+    seeds_value = add_stat("Seeds", std::to_string(res.get("seeds").as_int(0)));
+    stack->add_child(std::move(grid));
+
+    const bool best = res.get("rewards").get("new_best").as_bool(false);
+    const std::string score = "Score " + fmt_num(res.get("score").as_real(0.0)) + (best ? "  NEW BEST!" : "");
+    score_label = stack->add_child(kit.label(score, 22, UiTheme::GOLD, HAlign::CENTER, true));
+
+    panel->add_child(std::move(stack));
+    return panel;
+}
+
+std::unique_ptr<Control> ResultsScreen::make_side() {
+    const UiKit& kit = _s.kit;
+    auto side = kit.vbox(6);
+    side->set_custom_minimum_size({SIDE_MIN_WIDTH, 0.0});
+
+    const Color ink = color_of(INLAY_INK);
+    auto inlay = kit.panel("InnerPanel");
+    auto inlay_stack = kit.vbox(4);
+    inlay_stack->add_child(kit.label("Rewards", 18, ink, HAlign::LEFT, true));
+    rewards_label = inlay_stack->add_child(kit.label(rewards_text(), 16, ink));
+    inlay->add_child(std::move(inlay_stack));
+    side->add_child(std::move(inlay));
+
+    WeakRef<ResultsScreen> self(this);
+    // Adverts never play on the web, so the offer is not made there.
+    if (!is_web(_s.display().platform)) {
+        double_button = side->add_child(kit.button("Double rewards (ad)",
+                                                   [self] {
+                                                       if (ResultsScreen* s = self.get()) s->double_rewards().detach();
+                                                   },
+                                                   "YellowButton", {0.0, 36.0}));
+    }
+    auto leave = [self](std::string screen, Var a) {
+        return [self, screen = std::move(screen), a] {
+            if (ResultsScreen* s = self.get()) s->_leave(screen, a).detach();
+        };
+    };
+    const std::string hero = res.get("hero").as_string("hedgehog");
+    play_button = side->add_child(
+        kit.button("Play Again", leave("stage_select", Var::dict({{"hero", hero}})), "GreenButton", {0.0, 40.0}));
+
+    // Co-op report rows, the share button and the cosmetic drop card belong
+    // to services this build does not have yet; without them they are left out.
+    auto buttons = kit.hbox(4);
+    const Vec2 small{70.0, 32.0};
+    garden_button = buttons->add_child(kit.button(tr_or("HUB_GARDEN", "Garden"), leave("hub", Var::dict()), {}, small));
+    menu_button =
+        buttons->add_child(kit.button(tr_or("RES_MENU", "Menu"), leave("title", Var::dict()), "GreyButton", small));
+    side->add_child(std::move(buttons));
+    return side;
+}
+
+Task<void> ResultsScreen::double_rewards() {
+    if (doubled || _ad_running || !_s.ads || !_s.meta) co_return;
+    _ad_running = true;
+    const bool watched = co_await _s.ads->show_rewarded(OfferEvent::PLACEMENT_DOUBLE_SEEDS);
+    _ad_running = false;
+    if (!watched || doubled) co_return;
+    doubled = true;
+    _s.meta->double_run_rewards(res);
+    gold *= 2;
+    hxp *= 2;
+    if (rewards_label) rewards_label->set_text(rewards_text());
+}
+
+Task<void> ResultsScreen::_leave(std::string screen, Var screen_args) {
+    if (_leaving) co_return;
+    _leaving = true;
+    if (_s.ads && _s.ads->should_show_interstitial()) co_await _s.ads->show_interstitial();
+    nav(screen, screen_args);
+}
+
+void register_results_scene(ResourceLoader& scenes, RunUiServices& services) {
+    scenes.register_scene(ResultsScreen::SCENE_PATH,
+                          [&services]() -> std::unique_ptr<Node> { return std::make_unique<ResultsScreen>(services); });
+}
+
+}  // namespace fw

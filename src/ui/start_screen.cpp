@@ -1,0 +1,83 @@
+#include "ui/start_screen.hpp"
+
+#include "contracts/data.hpp"
+#include "contracts/events.hpp"
+#include "core/save.hpp"
+#include "engine/scene/resource_loader.hpp"
+#include "engine/ui/button.hpp"
+#include "engine/ui/containers.hpp"
+#include "engine/ui/label.hpp"
+#include "meta/meta.hpp"
+#include "ui/run_ui_services.hpp"
+#include "ui/ui_kit.hpp"
+#include "ui/ui_text.hpp"
+
+namespace fw {
+
+namespace {
+
+ScreenServices screen_services(RunUiServices& s) {
+    ScreenServices out;
+    out.save = s.save;
+    out.translations = s.translations;
+    out.theme = s.kit.theme();
+    out.input_router = s.input_router;
+    out.safe_margins = [&s](Vec2 viewport) { return safe_margins(s.display(), viewport.x); };
+    return out;
+}
+
+}  // namespace
+
+StartScreen::StartScreen(RunUiServices& services)
+    : UIScreen(services.events, screen_services(services), "StartScreen"), _s(services) {}
+
+void StartScreen::_setup() {
+    title_text.clear();
+    // The first screen has nowhere to go back to.
+    show_back = false;
+    show_currency = true;
+
+    hero = args.get("hero").as_string();
+    if (hero.empty() && _s.meta) hero = _s.meta->selected_hero();
+    if (hero.empty() && _s.save) hero = _s.save->get_value("selected_hero").as_string();
+    if (hero.empty()) hero = Save::DEFAULT_HERO;
+}
+
+std::string StartScreen::hero_name() const {
+    const std::string plain = capitalized_words(hero);
+    if (!_s.data || !_s.translations) return plain;
+    return UiText(*_s.translations).def_name(_s.data->hero(hero).get(), plain);
+}
+
+void StartScreen::_build() {
+    const UiKit& kit = _s.kit;
+    content->add_child(kit.spacer());
+    auto stack = kit.vbox(12);
+    name_label = stack->add_child(kit.label(GAME_NAME, 40, UiTheme::GOLD, HAlign::CENTER, true));
+    hero_label = stack->add_child(kit.label(hero_name(), 18, UiTheme::GEM, HAlign::CENTER));
+
+    auto play_row = kit.hbox(0);
+    play_row->add_child(kit.spacer());
+    WeakRef<StartScreen> self(this);
+    play_button = play_row->add_child(kit.button("Play",
+                                                 [self] {
+                                                     if (StartScreen* s = self.get()) s->play();
+                                                 },
+                                                 "GreenButton", {160.0, 44.0}));
+    play_row->add_child(kit.spacer());
+    stack->add_child(std::move(play_row));
+    content->add_child(std::move(stack));
+    content->add_child(kit.spacer());
+}
+
+void StartScreen::play() {
+    nav("run", Var::dict({{"hero", hero}, {"mode", "solo"}}));
+}
+
+void register_start_scene(ResourceLoader& scenes, RunUiServices& services) {
+    for (const char* path : {StartScreen::TITLE_PATH, StartScreen::STAGE_SELECT_PATH})
+        scenes.register_scene(
+            path, [&services]() -> std::unique_ptr<Node> { return std::make_unique<StartScreen>(services); });
+}
+
+}  // namespace fw

@@ -1,0 +1,143 @@
+#pragma once
+// A set of run interface services over a scratch profile: catalogue, profile
+// store, progression, adverts (on a fake clock), a run state and the shared
+// interface kit, for the screens that start and close runs.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "contracts/data.hpp"
+#include "contracts/events.hpp"
+#include "core/game.hpp"
+#include "core/meta_progression.hpp"
+#include "core/save.hpp"
+#include "core/settings.hpp"
+#include "engine/io/files.hpp"
+#include "engine/log/log.hpp"
+#include "engine/render/texture_cache.hpp"
+#include "engine/scene/scene_tree.hpp"
+#include "engine/text/translations.hpp"
+#include "engine/ui/button.hpp"
+#include "engine/ui/label.hpp"
+#include "engine/ui/ui_context.hpp"
+#include "meta/meta.hpp"
+#include "monetize/ads.hpp"
+#include "online/remote_flags.hpp"
+#include "support/test_folder.hpp"
+#include "ui/run_ui_services.hpp"
+#include "ui/ui_kit.hpp"
+
+namespace fw::test {
+
+struct Navigation {
+    std::string screen;
+    Var args;
+};
+
+class RunScreenFixture : public ::testing::Test {
+protected:
+    RunScreenFixture() {
+        folder.write_data("heroes/h.json", R"([{"id": "hedgehog", "name_key": "HERO_HEDGEHOG"},
+                                               {"id": "fox", "name_key": "HERO_FOX"}, {"id": "otter"}])");
+        translations.add_table("en", Var::dict({{"HERO_FOX", "Swift Fox"},
+                                                {"RES_GOLD", "Gold +%d"},
+                                                {"RES_HERO_XP", "Hero XP +%d"},
+                                                {"RES_DOUBLED", "Doubled!"}}));
+        translations.set_locale("en");
+        events.navigate.connect([this](const std::string& screen, const Var& a) {
+            navigations.push_back({screen, a});
+        });
+        events.music_request.connect([this](const std::string& name) { music.push_back(name); });
+    }
+    ~RunScreenFixture() override {
+        clear_tree();
+        set_log_echo(true);
+    }
+
+    // The screens go before the services they borrow; a fixture that adds
+    // services of its own calls this in its destructor.
+    void clear_tree() {
+        Node* root = tree.root();
+        while (root->get_child_count() > 0) root->remove_child(root->get_child(root->get_child_count() - 1));
+    }
+
+    // Creates the services; `platform` is what the display reports, and the
+    // adverts' own platform (so "Web" switches them off too).
+    void boot(std::string platform = "Linux", std::string ads_platform = "Linux", double ad_delay_s = 0.0) {
+        data = std::make_unique<Data>(files);
+        save = std::make_unique<Save>(events, files, [] { return int64_t{1704542400}; });
+        meta = std::make_unique<Meta>(events, *data, *save, [] { return int64_t{1704542400}; });
+        meta->start();
+        progression = std::make_unique<MetaProgression>(*meta);
+        game = std::make_unique<Game>(events, tree, *progression, nullptr, data.get());
+        Ads::Options o;
+        o.platform = std::move(ads_platform);
+        o.clock = [this] { return clock_s; };
+        o.no_plugin_delay_s = ad_delay_s;
+        o.tree = &tree;
+        o.seed = 7;
+        ads = std::make_unique<Ads>(events, flags, o);
+        ads->set_targeting({{}, [this](std::string_view name, const Var&) { ad_log.push_back(std::string(name)); }});
+        services = std::make_unique<RunUiServices>(events, *game, kit);
+        services->data = data.get();
+        services->translations = &translations;
+        services->save = save.get();
+        services->meta = meta.get();
+        services->ads = ads.get();
+        services->display_facts = [platform] {
+            DisplayFacts d;
+            d.platform = platform;
+            return d;
+        };
+    }
+
+    // Adds the screen to the tree (which builds it) and lays it out.
+    template <class T>
+    T* show(std::unique_ptr<T> screen, Var args = Var::dict()) {
+        screen->args = std::move(args);
+        screen->set_context(&ctx);
+        T* s = tree.root()->add_child(std::move(screen));
+        s->update_layout();
+        return s;
+    }
+    void frame(double seconds = 0.05) {
+        clock_s += seconds;
+        tree.frame(seconds, seconds);
+    }
+
+    // Silences the log before the theme warns about its placeholder frames.
+    struct QuietLog {
+        QuietLog() { set_log_echo(false); }
+    } quiet;
+    TestFolder folder{"fw_run_screen"};
+    Events events;
+    Files files{folder.root(), folder.user()};
+    Settings settings{events, files};
+    UiTokens tokens{settings};
+    TextureCache textures{files, {}};
+    UiTheme ui{textures};
+    Translations translations;
+    UiKit kit{ui, events, tokens, &translations};
+    SceneTree tree;
+    UiContext ctx{&translations, {640, 360}};
+    RemoteFlags flags;
+    double clock_s = 1000.0;
+
+    std::unique_ptr<Data> data;
+    std::unique_ptr<Save> save;
+    std::unique_ptr<Meta> meta;
+    std::unique_ptr<MetaProgression> progression;
+    std::unique_ptr<Game> game;
+    std::unique_ptr<Ads> ads;
+    std::unique_ptr<RunUiServices> services;
+
+    std::vector<Navigation> navigations;
+    std::vector<std::string> music;
+    std::vector<std::string> ad_log;
+};
+
+}  // namespace fw::test
