@@ -48,6 +48,8 @@ private:
     bool _fired = false;
 };
 
+class UiContext;
+
 class SceneTree {
 public:
     SceneTree();
@@ -68,6 +70,13 @@ public:
     double time_scale_base() const { return _scale_base; }
     double time_scale_effects() const { return _scale_effects; }
     double time_scale() const { return _scale_base * _scale_effects; }
+
+    // --- Interface -----------------------------------------------------------
+    // The interface context that top controls without one of their own join,
+    // so every screen shares one focus, hover and pointer routing. A borrow:
+    // its owner clears it before it goes. Null: each top control makes its own.
+    void set_ui_context(UiContext* ctx) { _ui_context = ctx; }
+    UiContext* ui_context() const { return _ui_context; }
 
     // --- Quitting -----------------------------------------------------------
     void quit(int exit_code = 0);
@@ -157,6 +166,7 @@ private:
     double _process_delta_real = 0.0;
     double _physics_delta = 0.0;
     double _physics_delta_real = 0.0;
+    UiContext* _ui_context = nullptr;
 };
 
 }  // namespace fw

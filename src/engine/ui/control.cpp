@@ -369,6 +369,8 @@ UiContext* Control::context() const {
     for (const Control* c = this; c; c = c->parent_control()) {
         if (UiContext* ctx = c->_context.get()) return ctx;
     }
+    // In a tree that shares one context, every screen and overlay joins it.
+    if (const SceneTree* t = get_tree(); t && t->ui_context()) return t->ui_context();
     const Control* top = top_control();
     if (!top->_own_context) top->_own_context = std::make_unique<UiContext>();
     return top->_own_context.get();

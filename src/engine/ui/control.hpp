@@ -199,7 +199,8 @@ public:
 
     // --- Context ----------------------------------------------------------------
     // The interface context: the nearest one set on this control or a control
-    // ancestor; else one the top control makes for its tree. Never null.
+    // ancestor; else the tree's shared one; else one the top control makes
+    // for its tree. Never null.
     UiContext* context() const;
     // Null: take the ancestors' again.
     void set_context(UiContext* ctx);
