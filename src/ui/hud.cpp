@@ -134,6 +134,7 @@ void UiHud::_build() {
     time->set_name("Timer");
     time->set_auto_translate(false);
     time->set_mouse_filter(MouseFilter::IGNORE);
+    time->set_size_flags_vertical(SIZE_SHRINK_BEGIN);
     outline(*time);
     timer = row2->add_child(std::move(time));
     row2->add_child(_counters());
@@ -179,6 +180,8 @@ std::unique_ptr<Control> UiHud::_counters() {
     group->set_name("Counters");
     group->set_mouse_filter(MouseFilter::IGNORE);
     group->set_size_flags_horizontal(SIZE_SHRINK_END);
+    // The row is as tall as the left column; the counters stay on its top line.
+    group->set_size_flags_vertical(SIZE_SHRINK_BEGIN);
     RunIcons* icons = _services.icons;
     struct Counter {
         const char* name;

@@ -9,6 +9,7 @@
 #include "contracts/defs.hpp"
 #include "core/game.hpp"
 #include "engine/input/input_router.hpp"
+#include "engine/scene/resource_loader.hpp"
 #include "engine/ui/widgets.hpp"
 #include "feedback_fixture.hpp"
 #include "player/player.hpp"
@@ -380,6 +381,16 @@ TEST_F(HudTest, TheHudReplacesTheFallbackSpellControls) {
     make_hud();
     frame();
     EXPECT_EQ(player->find_child("HeroSpellHud", false), nullptr);
+}
+
+TEST_F(HudTest, ThePackagedScreenBuildsAFreshHudEachTime) {
+    ResourceLoader scenes;
+    ASSERT_TRUE(register_hud_scene(scenes, services));
+    std::unique_ptr<Node> a = scenes.load(HUD_SCENE);
+    std::unique_ptr<Node> b = scenes.load(HUD_SCENE);
+    ASSERT_NE(dynamic_cast<UiHud*>(a.get()), nullptr);
+    ASSERT_NE(dynamic_cast<UiHud*>(b.get()), nullptr);
+    EXPECT_NE(a.get(), b.get());
 }
 
 TEST(RoundBtnDraw, ReadinessShowsInTheArcAndTheInnerDisc) {
