@@ -54,9 +54,7 @@ Overlay::Overlay(RunUiServices& services) : CanvasLayer(LAYER, "Overlay"), _serv
     ev.revive_offered.connect(this, [this] { open("revive"); });
     ev.achievement_unlocked.connect(
         this, [this](const std::string& id) { show_toast(ACHIEVEMENT_PREFIX + capitalized_words(id)); });
-    ev.run_paused.connect(this, [this] {
-        if (!modal.get()) open("pause");
-    });
+    ev.run_paused.connect(this, [this] { on_run_paused(); });
 }
 
 Overlay::~Overlay() = default;
@@ -90,6 +88,22 @@ void Overlay::open(const std::string& kind, const Var& args) {
     modal = ModalRef(raw);
     add_child(std::move(m));
     set_paused(true);
+}
+
+void Overlay::on_run_paused() {
+    UiModal* m = modal.get();
+    if (!m) {
+        open("pause");
+        return;
+    }
+    // The pause modal's own pausing, or a pause already waiting.
+    if (m->kind == "pause") return;
+    for (const Request& r : queue)
+        if (r.kind == "pause") return;
+    // The run is paused now and only the pause modal resumes it: were the
+    // request dropped, the modal on screen would let the world go on closing
+    // while the run still counts as paused.
+    queue.push_back({"pause", Var::dict()});
 }
 
 void Overlay::on_modal_closed(const UiModal* which) {

@@ -14,6 +14,9 @@
 //   and un-paused when the last one closes.
 // - Event toasts stand in a column at the top centre and fade by themselves.
 //
+// When the run pauses by itself (the pause key) while another modal is up,
+// a pause modal waits for it, so the paused run always has its Resume.
+//
 // At the run's end the open modal goes without announcing `closed`, the
 // waiting requests are dropped (they belonged to the run), the tree is
 // un-paused and the results screen opens with the run's own result record.
@@ -92,6 +95,7 @@ private:
     void on_navigate(const std::string& screen);
     void on_levelup_choices(const Var& choices);
     void on_container_opened(const Var& loot);
+    void on_run_paused();
     void on_modal_closed(const UiModal* which);
     void remove_hud();
     void set_paused(bool on);

@@ -308,6 +308,21 @@ TEST_F(OverlayTest, ResumeClosesThePauseOnceAndLetsTheGameGo) {
     EXPECT_EQ(game.state(), Game::State::RUN);
 }
 
+TEST_F(OverlayTest, TheRunPausingUnderAnotherModalGetsItsPauseModalAfterwards) {
+    overlay->open("notice");
+    game.pause();
+    game.pause();  // nothing more: the run is paused already
+    ASSERT_EQ(overlay->queue.size(), 1u);
+    EXPECT_EQ(overlay->queue.front().kind, "pause");
+    modal()->close();
+    ASSERT_NE(modal(), nullptr);
+    EXPECT_EQ(modal()->kind, "pause");
+    EXPECT_TRUE(paused());
+    press("Resume");
+    EXPECT_FALSE(paused());
+    EXPECT_EQ(game.state(), Game::State::RUN);
+}
+
 TEST_F(OverlayTest, QuitRunEndsWithQuitAndOpensTheResultsWithTheSameRecord) {
     events.run_started.emit("tester", "solo", 1);
     ASSERT_TRUE(overlay->hud.alive());
