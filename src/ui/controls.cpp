@@ -13,7 +13,9 @@
 #include "engine/ui/button.hpp"
 #include "engine/ui/ui_context.hpp"
 #include "player/player.hpp"
+#include "ui/overlay.hpp"
 #include "ui/run_ui_services.hpp"
+#include "ui/ui_modal.hpp"
 
 namespace fw {
 
@@ -93,6 +95,23 @@ Controls::Controls(RunUiServices& services) : Node("Controls"), _services(servic
             InputStage::INPUT, static_cast<Node&>(*this), [this](InputEvent& e) { handle_input(e); },
             INPUT_PRIORITY);
     }
+    // The overlay is read at each press: the App may hand it over after this
+    // service was made. A modal already on its way out counts as none left
+    // to act on, so a second press cannot resume or close it twice.
+    modal_hooks.open_kind = [this]() -> std::optional<std::string> {
+        UiModal* m = _services.overlay ? _services.overlay->modal() : nullptr;
+        if (!m) return std::nullopt;
+        return m->closing() ? std::string() : m->kind;
+    };
+    modal_hooks.close_inner_screen = [this] {
+        UiModal* m = _services.overlay ? _services.overlay->modal() : nullptr;
+        if (!m || !m->inner_screen()) return false;
+        m->close_inner_screen();
+        return true;
+    };
+    modal_hooks.resume = [this] {
+        if (UiModal* m = _services.overlay ? _services.overlay->modal() : nullptr) m->_resume();
+    };
     apply_bindings();
 }
 

@@ -23,7 +23,12 @@
 #include "engine/ui/ui_context.hpp"
 #include "player/player.hpp"
 #include "support/test_folder.hpp"
+#include "engine/scene/resource_loader.hpp"
+#include "ui/overlay.hpp"
+#include "ui/overlay_parts.hpp"
 #include "ui/run_ui_services.hpp"
+#include "ui/ui_modal.hpp"
+#include "ui/ui_screen.hpp"
 #include "ui/ui_kit.hpp"
 #include "ui/ui_theme.hpp"
 #include "ui/ui_tokens.hpp"
@@ -58,6 +63,11 @@ protected:
         services.input_router = &router;
         events.popup_requested.connect([this](const std::string& kind, const Var&) { popups.push_back(kind); });
         controls = tree.root()->add_child(std::make_unique<Controls>(services));
+    }
+    ~ControlsTest() override { set_log_echo(true); }
+
+    // The pause key against a modal the test opens and closes by hand.
+    void use_fake_modal() {
         controls->modal_hooks.open_kind = [this] { return modal.kind; };
         controls->modal_hooks.close_inner_screen = [this] {
             if (!modal.inner) return false;
@@ -70,8 +80,6 @@ protected:
             modal.kind.reset();
         };
     }
-    ~ControlsTest() override { set_log_echo(true); }
-
     // Routes one event, without touching the action state.
     bool route(InputEvent e) {
         router.route(e);
@@ -385,6 +393,7 @@ TEST_F(ControlsTest, PadCaptureSwallowsKeysAndAClickCancelsAndReachesTheButton) 
 }
 
 TEST_F(ControlsTest, PauseKeyOpensTogglesAndClosesTheInnerScreenFirst) {
+    use_fake_modal();
     // No run: nothing, and the key goes on to the interface.
     EXPECT_FALSE(route(InputEvent::key(Key::ESCAPE)));
     EXPECT_TRUE(popups.empty());
@@ -415,6 +424,46 @@ TEST_F(ControlsTest, PauseKeyOpensTogglesAndClosesTheInnerScreenFirst) {
 
     game.end_run("quit");
     EXPECT_FALSE(route(InputEvent::key(Key::ESCAPE)));
+}
+
+// A settings screen whose back action frees it.
+class FakeSettings : public UIScreen, public InnerScreen {
+public:
+    explicit FakeSettings(Events& events) : UIScreen(events, {}, "Settings") {}
+    void close_inner() override { queue_free(); }
+};
+
+TEST_F(ControlsTest, PauseKeyDrivesTheOverlaysPauseModal) {
+    ResourceLoader scenes;
+    scenes.register_scene(UiModal::SETTINGS_SCENE, [this] { return std::make_unique<FakeSettings>(events); });
+    services.scenes = &scenes;
+    services.translations = &translations;
+    Overlay* overlay = tree.root()->add_child(std::make_unique<Overlay>(services));
+    services.overlay = overlay;
+    game.start_run("tester");
+
+    EXPECT_TRUE(route(InputEvent::key(Key::ESCAPE)));
+    UiModal* pause = overlay->modal();
+    ASSERT_NE(pause, nullptr);
+    EXPECT_EQ(pause->kind, "pause");
+    EXPECT_TRUE(tree.is_paused());
+
+    auto* settings_button = dynamic_cast<Button*>(pause->find_child("Settings"));
+    ASSERT_NE(settings_button, nullptr);
+    settings_button->activate();
+    ASSERT_NE(pause->inner_screen(), nullptr);
+
+    EXPECT_TRUE(route(InputEvent::key(Key::ESCAPE)));
+    tree.flush();
+    EXPECT_EQ(overlay->modal(), pause);
+    EXPECT_EQ(pause->inner_screen(), nullptr);
+
+    EXPECT_TRUE(route(InputEvent::joy_button(JoyButton::START)));
+    tree.flush();
+    EXPECT_EQ(overlay->modal(), nullptr);
+    EXPECT_FALSE(tree.is_paused());
+    EXPECT_EQ(game.state(), Game::State::RUN);
+    EXPECT_EQ(popups, std::vector<std::string>{"pause"});
 }
 
 TEST_F(ControlsTest, SpellsAndUltimateOnlyWhileTheRunPlays) {
