@@ -133,6 +133,14 @@ TEST_F(OverlayTest, EachKindFillsItsBox) {
         overlay->open(c.kind, c.args);
         ASSERT_NE(modal(), nullptr);
         EXPECT_EQ(test::label_texts(modal()->box), c.texts);
+        // Over the whole screen, the frame in the middle.
+        modal()->set_context(&ctx);
+        modal()->update_layout();
+        EXPECT_EQ(modal()->size(), Vec2(640, 360));
+        const Rect2 frame = modal()->panel->rect();
+        EXPECT_NEAR(frame.position.x + frame.size.x / 2.0, 320.0, 0.5);
+        EXPECT_NEAR(frame.position.y + frame.size.y / 2.0, 180.0, 0.5);
+        EXPECT_GE(modal()->box->size().x, UiModal::BOX_MIN_WIDTH);
         EXPECT_TRUE(paused());
         EXPECT_TRUE(overlay->modal_open());
         modal()->close();
