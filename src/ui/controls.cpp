@@ -24,7 +24,9 @@ namespace {
 constexpr std::array<std::string_view, 2> KINDS{"k", "p"};
 constexpr std::array<std::string_view, 3> SPELLS{"spell_1", "spell_2", "spell_3"};
 
-int64_t empty_code(std::string_view kind) { return kind == "p" ? Controls::EMPTY_PAD : Controls::EMPTY_KEY; }
+int64_t empty_code(std::string_view kind) {
+    return kind == "p" ? Controls::EMPTY_PAD : Controls::EMPTY_KEY;
+}
 
 // A stored list is used only when every entry is a number; anything else
 // (a text, a record, a list of texts) is a damaged file, not a binding.
@@ -92,8 +94,7 @@ Controls::Controls(RunUiServices& services) : Node("Controls"), _services(servic
     set_process_mode(ProcessMode::ALWAYS);
     if (_services.input_router) {
         _services.input_router->add_handler(
-            InputStage::INPUT, static_cast<Node&>(*this), [this](InputEvent& e) { handle_input(e); },
-            INPUT_PRIORITY);
+            InputStage::INPUT, static_cast<Node&>(*this), [this](InputEvent& e) { handle_input(e); }, INPUT_PRIORITY);
     }
     // The overlay is read at each press: the App may hand it over after this
     // service was made. A modal already on its way out counts as none left
@@ -122,7 +123,9 @@ Var Controls::_stored() const {
     return _local;
 }
 
-InputMap* Controls::_map() const { return _services.input ? &_services.input->map() : nullptr; }
+InputMap* Controls::_map() const {
+    return _services.input ? &_services.input->map() : nullptr;
+}
 
 Var Controls::binding(std::string_view action) const {
     const Var defaults = default_binding(action);

@@ -17,19 +17,19 @@
 #include "engine/io/files.hpp"
 #include "engine/log/log.hpp"
 #include "engine/render/texture_cache.hpp"
+#include "engine/scene/resource_loader.hpp"
 #include "engine/scene/scene_tree.hpp"
 #include "engine/text/translations.hpp"
 #include "engine/ui/button.hpp"
 #include "engine/ui/ui_context.hpp"
 #include "player/player.hpp"
 #include "support/test_folder.hpp"
-#include "engine/scene/resource_loader.hpp"
 #include "ui/overlay.hpp"
 #include "ui/overlay_parts.hpp"
 #include "ui/run_ui_services.hpp"
+#include "ui/ui_kit.hpp"
 #include "ui/ui_modal.hpp"
 #include "ui/ui_screen.hpp"
-#include "ui/ui_kit.hpp"
 #include "ui/ui_theme.hpp"
 #include "ui/ui_tokens.hpp"
 
@@ -42,8 +42,12 @@ public:
     void record_run(const Var&) override {}
 };
 
-int64_t code(Key k) { return static_cast<int64_t>(k); }
-int64_t code(JoyButton b) { return static_cast<int64_t>(b); }
+int64_t code(Key k) {
+    return static_cast<int64_t>(k);
+}
+int64_t code(JoyButton b) {
+    return static_cast<int64_t>(b);
+}
 
 // A fake of the overlay's open modal, for the pause key.
 struct FakeModal {
@@ -98,10 +102,10 @@ protected:
         auto p = std::make_unique<Player>(PlayerServices(events, game, rng));
         Player* raw = tree.root()->add_child(std::move(p));
         raw->setup(from_dict<HeroDef>(Var::dict({{"id", "tester"}})), game.stats);
-        raw->set_spells(Var::array({Var::dict({{"id", "haste"}, {"cooldown", 4}}),
-                                    Var::dict({{"id", "haste"}, {"cooldown", 4}}),
-                                    Var::dict({{"id", "haste"}, {"cooldown", 4}})}),
-                        Var::dict({{"id", "ultimate_clear"}, {"charge", 3}}));
+        raw->set_spells(
+            Var::array({Var::dict({{"id", "haste"}, {"cooldown", 4}}), Var::dict({{"id", "haste"}, {"cooldown", 4}}),
+                        Var::dict({{"id", "haste"}, {"cooldown", 4}})}),
+            Var::dict({{"id", "ultimate_clear"}, {"charge", 3}}));
         return *raw;
     }
 
@@ -183,10 +187,14 @@ TEST_F(ControlsTest, CodeNames) {
         int64_t code;
         const char* name;
     } cases[] = {
-        {"k", Controls::EMPTY_KEY, "-"},         {"p", Controls::EMPTY_PAD, "-"},
-        {"k", code(Key::W), "W"},                {"k", code(Key::SPACE), "Space"},
-        {"p", code(JoyButton::A), "A"},          {"p", code(JoyButton::START), "Start"},
-        {"p", code(JoyButton::LEFT_SHOULDER), "LB"}, {"p", code(JoyButton::DPAD_LEFT), "D-pad left"},
+        {"k", Controls::EMPTY_KEY, "-"},
+        {"p", Controls::EMPTY_PAD, "-"},
+        {"k", code(Key::W), "W"},
+        {"k", code(Key::SPACE), "Space"},
+        {"p", code(JoyButton::A), "A"},
+        {"p", code(JoyButton::START), "Start"},
+        {"p", code(JoyButton::LEFT_SHOULDER), "LB"},
+        {"p", code(JoyButton::DPAD_LEFT), "D-pad left"},
         {"p", 16, "Btn 16"},
     };
     for (const Case& c : cases) EXPECT_EQ(Controls::code_name(c.kind, c.code), c.name) << c.kind << c.code;
@@ -200,8 +208,8 @@ TEST_F(ControlsTest, RebindSwapsWithTheActionThatHeldTheCode) {
         int slot;
         int64_t code;
         const char* swapped;
-        const char* other;       // the action whose slot changed with it
-        Var other_slots;         // that action's slots of the kind afterwards
+        const char* other;  // the action whose slot changed with it
+        Var other_slots;    // that action's slots of the kind afterwards
     } cases[] = {
         {"key taken from move_right", "move_up", "k", 0, code(Key::D), "move_right", "move_right",
          Var::array({code(Key::W), code(Key::RIGHT)})},
@@ -286,9 +294,8 @@ TEST_F(ControlsTest, StoredBindingsOfTheWrongShapeFallBackToDefaults) {
     EXPECT_EQ(controls->binding("move_left").get("k"), Var::array({code(Key::J), Controls::EMPTY_KEY}));
     EXPECT_EQ(controls->binding("move_left").get("p"), Controls::default_binding("move_left").get("p"));
     EXPECT_EQ(controls->binding("move_right"), Controls::default_binding("move_right"));
-    EXPECT_EQ(controls->binding("spell_1"),
-              Var::dict({{"k", Var::array({code(Key::KEY_2), Controls::EMPTY_KEY})},
-                         {"p", Var::array({Controls::EMPTY_PAD})}}));
+    EXPECT_EQ(controls->binding("spell_1"), Var::dict({{"k", Var::array({code(Key::KEY_2), Controls::EMPTY_KEY})},
+                                                       {"p", Var::array({Controls::EMPTY_PAD})}}));
     EXPECT_EQ(controls->binding("spell_2").get("k"), Var::array({Controls::EMPTY_KEY, code(Key::F)}));
     EXPECT_TRUE(fires("move_left", InputEvent::physical_key(Key::J)));
     EXPECT_FALSE(fires("move_left", InputEvent::physical_key(Key::A)));
@@ -323,9 +330,9 @@ TEST_F(ControlsTest, KeyCaptureTakesThePhysicalKeyAndSwallowsIt) {
 
     controls->capture("spell_1", "k", 0, record);
     EXPECT_TRUE(controls->capturing());
-    EXPECT_TRUE(route(InputEvent::mouse_motion({5, 5})));   // swallowed, still waiting
+    EXPECT_TRUE(route(InputEvent::mouse_motion({5, 5})));      // swallowed, still waiting
     EXPECT_FALSE(route(InputEvent::key(Key::D, true, true)));  // echoes are ignored
-    EXPECT_FALSE(route(InputEvent::key(Key::D, false)));  // so are releases
+    EXPECT_FALSE(route(InputEvent::key(Key::D, false)));       // so are releases
     KeyInput no_code;
     no_code.pressed = true;
     EXPECT_TRUE(route(InputEvent(no_code)));  // no key code at all: never bound
@@ -525,8 +532,9 @@ TEST_F(ControlsTest, PadPressFocusesTheFirstUsableButtonOutsideThePlayingRun) {
     box->add_child(std::make_unique<Button>("Play", "Play"));
     root->add_child(std::move(box));
     root->add_child(std::make_unique<Button>("Quit", "Quit"));
-    for (Button* b : {dynamic_cast<Button*>(root->find_child("UnderHidden")), dynamic_cast<Button*>(root->find_child("Off")),
-                      dynamic_cast<Button*>(root->find_child("Play")), dynamic_cast<Button*>(root->find_child("Quit"))})
+    for (Button* b :
+         {dynamic_cast<Button*>(root->find_child("UnderHidden")), dynamic_cast<Button*>(root->find_child("Off")),
+          dynamic_cast<Button*>(root->find_child("Play")), dynamic_cast<Button*>(root->find_child("Quit"))})
         b->set_focus_mode(FocusMode::ALL);
 
     // A key press gives no focus; nor does a pad press during the run. (A
