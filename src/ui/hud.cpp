@@ -18,6 +18,7 @@
 #include "engine/ui/ui_context.hpp"
 #include "engine/ui/widgets.hpp"
 #include "player/player.hpp"
+#include "ui/overlay.hpp"
 #include "ui/run_icons.hpp"
 #include "ui/run_ui_services.hpp"
 #include "ui/run_widgets.hpp"
@@ -79,7 +80,7 @@ SafeMargins UiHud::_margins() const {
 
 bool UiHud::_modal_open() const {
     if (modal_query) return modal_query();
-    return false;
+    return _services.overlay && _services.overlay->modal_open();
 }
 
 void UiHud::_build() {

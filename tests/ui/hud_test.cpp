@@ -13,6 +13,7 @@
 #include "engine/ui/widgets.hpp"
 #include "feedback_fixture.hpp"
 #include "player/player.hpp"
+#include "ui/overlay.hpp"
 #include "ui/run_icons.hpp"
 #include "ui/run_ui_services.hpp"
 #include "ui/run_widgets.hpp"
@@ -391,6 +392,29 @@ TEST_F(HudTest, ThePackagedScreenBuildsAFreshHudEachTime) {
     ASSERT_NE(dynamic_cast<UiHud*>(a.get()), nullptr);
     ASSERT_NE(dynamic_cast<UiHud*>(b.get()), nullptr);
     EXPECT_NE(a.get(), b.get());
+}
+
+// The real host: it builds the HUD from the packaged screen, and its pause
+// modal takes the touch controls away.
+TEST_F(HudTest, TheOverlaysModalTakesTheTouchControls) {
+    ResourceLoader scenes;
+    register_hud_scene(scenes, services);
+    services.scenes = &scenes;
+    spawn();
+    Overlay* overlay = tree.root()->add_child(std::make_unique<Overlay>(services));
+    services.overlay = overlay;
+    events.run_started.emit("tester", "solo", 1);
+    frame();
+    auto* h = dynamic_cast<UiHud*>(overlay->hud.get());
+    ASSERT_NE(h, nullptr);
+    EXPECT_TRUE(h->touch_on());
+
+    overlay->open("pause");
+    frame();
+    EXPECT_TRUE(overlay->modal_open());
+    EXPECT_FALSE(h->touch_on());
+    EXPECT_FALSE(h->btns.at("skill")->visible());
+    tree.root()->remove_child(overlay);
 }
 
 TEST(RoundBtnDraw, ReadinessShowsInTheArcAndTheInnerDisc) {
