@@ -15,11 +15,13 @@
 #include "engine/scene/scene_tree.hpp"
 #include "engine/input/input.hpp"
 #include "engine/sdl/display.hpp"
+#include "engine/sdl/font_files.hpp"
 #include "engine/sdl/image_io.hpp"
 #include "engine/sdl/sdl_audio.hpp"
 #include "fx/fx.hpp"
 #include "engine/sdl/sdl_input.hpp"
 #include "tools/tool.hpp"
+#include "ui/ui_tokens.hpp"
 
 namespace {
 
@@ -35,7 +37,19 @@ int run_game(fw::App& app, fw::SdlAudio& audio, uint64_t frames) {
         fw::log_warning("No display could be opened; running without drawing");
         return app.run(frames);
     }
-    fw::Canvas canvas(fw::Vec2(display->logical_size().width, display->logical_size().height));
+    const fw::Vec2 logical(display->logical_size().width, display->logical_size().height);
+    fw::Canvas canvas(logical);
+    app.set_display(
+        [d = display.get()] {
+            fw::DisplayFacts f;
+            f.platform = fw::Display::platform_name();
+            f.window_size = fw::Vec2(d->window_size().width, d->window_size().height);
+            f.screen_size = fw::Vec2(d->screen_size().width, d->screen_size().height);
+            const fw::PixelRect a = d->safe_area();
+            f.safe_area = fw::Rect2(a.x, a.y, a.w, a.h);
+            return f;
+        },
+        [d = display.get()] { return d->has_touchscreen(); }, logical);
     display->close_requested.connect([&app] { app.request_quit(0); });
     display->went_background.connect([&app] { app.notify_background(); });
     fw::SdlInput sdl_input;
@@ -43,7 +57,10 @@ int run_game(fw::App& app, fw::SdlAudio& audio, uint64_t frames) {
     display->set_event_hook([&](const SDL_Event& e) { sdl_input.process(e, app.input()); });
     display->back_requested.connect([&app] { app.input().parse_input(fw::InputEvent::back_request()); });
     // Keys held when the window loses focus would otherwise stay down.
-    display->focus_lost.connect([&app] { app.input().release_all(); });
+    display->focus_lost.connect([&app] {
+        app.input().release_all();
+        app.notify_focus_lost();
+    });
     app.frame_started.connect([&display] { display->poll_events(); });
     app.loop().set_draw([&] {
         app.fx().apply_night(canvas);
@@ -89,7 +106,13 @@ int main(int argc, char** argv) {
         return audio.load_bytes(*bytes, rel);
     };
     options.image_decoder = [](std::string_view bytes) { return fw::load_png_bytes(bytes); };
-    fw::App app(options, fw::Files::from_environment(argc > 0 ? argv[0] : nullptr));
+    // The interface's fonts: packaged ones when shipped, else the system face.
+    fw::TtfFontCache fonts;
+    const fw::Files files = fw::Files::from_environment(argc > 0 ? argv[0] : nullptr);
+    options.font_loader = [&files, &fonts](std::string_view packaged) {
+        return fw::open_font_file(files, fonts, packaged, true, packaged == fw::UiTokens::FONT_DISPLAY);
+    };
+    fw::App app(options, files);
     if (tool) return tool->run(app, fw::ToolArgs(cl.tool_args));
     int code = run_game(app, audio, cl.frames);
     audio.close();

@@ -30,7 +30,7 @@
 #include "app/app.hpp"
 #include "contracts/events.hpp"
 #include "engine/log/log.hpp"
-#include "engine/render/font_discovery.hpp"
+#include "engine/sdl/font_files.hpp"
 #include "engine/render/texture_cache.hpp"
 #include "engine/scene/canvas.hpp"
 #include "engine/scene/resource_loader.hpp"
@@ -68,17 +68,7 @@ constexpr std::string_view THEME_FILE = "assets/ui/fernwhisk_theme.json";
 // face in bold) to check how a real outline font lays out.
 FontSourceLoader font_loader(const Files& files, TtfFontCache& cache, bool system) {
     return [&files, &cache, system](std::string_view packaged) -> std::shared_ptr<FontSource> {
-        if (auto p = files.packaged_path(packaged); p && fs::exists(*p))
-            if (auto src = cache.open(*p)) return src;
-        if (!system) return nullptr;
-        std::optional<fs::path> found = find_font_file(font_search_from_env());
-        if (!found) return nullptr;
-        if (packaged == Tk::FONT_DISPLAY) {
-            fs::path bold = found->parent_path() / (found->stem().string() + "-Bold" + found->extension().string());
-            if (fs::exists(bold))
-                if (auto src = cache.open(bold)) return src;
-        }
-        return cache.open(*found);
+        return open_font_file(files, cache, packaged, system, packaged == Tk::FONT_DISPLAY);
     };
 }
 

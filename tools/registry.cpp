@@ -13,6 +13,7 @@ int tool_render_bench_scene(App& app, const ToolArgs& args);
 int tool_ui_skin_build(App& app, const ToolArgs& args);
 int tool_ds_smoke(App& app, const ToolArgs& args);
 int tool_balance_sim(App& app, const ToolArgs& args);
+int tool_run_shots(App& app, const ToolArgs& args);
 
 const std::vector<ToolInfo>& tool_list() {
     static const std::vector<ToolInfo> tools = {
@@ -25,6 +26,8 @@ const std::vector<ToolInfo>& tool_list() {
         {"ui_skin_build", "paint the nine-slice textures of both interface skins into assets/theme and assets/ui", tool_ui_skin_build},
         {"ds_smoke", "build the interface showcase with every feedback layer open; shot=FILE.png saves it", tool_ds_smoke},
         {"BalanceSim", "play whole runs on autopilot and print one SIM line of JSON per run", tool_balance_sim},
+        {"run_shots", "play a run headless and save screenshots of the title, HUD, level-up chooser and results",
+         tool_run_shots},
     };
     return tools;
 }

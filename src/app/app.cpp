@@ -7,6 +7,7 @@
 #include "contracts/events.hpp"
 #include "art/art_lib.hpp"
 #include "art/run_art.hpp"
+#include "art/sprites.hpp"
 #include "core/elevation.hpp"
 #include "core/game.hpp"
 #include "core/meta_progression.hpp"
@@ -40,6 +41,17 @@
 #include "ui/ui_kit.hpp"
 #include "ui/ui_theme.hpp"
 #include "ui/ui_tokens.hpp"
+#include "engine/ui/ui_context.hpp"
+#include "resume/resume.hpp"
+#include "resume/resume_prompt.hpp"
+#include "ui/controls.hpp"
+#include "ui/hud.hpp"
+#include "ui/levelup_chooser.hpp"
+#include "ui/overlay.hpp"
+#include "ui/results_screen.hpp"
+#include "ui/run_icons.hpp"
+#include "ui/run_ui_services.hpp"
+#include "ui/start_screen.hpp"
 
 namespace fw {
 
@@ -135,7 +147,7 @@ App::App(AppOptions options, Files files) : _options(options), _files(std::move(
     _textures = std::make_unique<TextureCache>(_files, _options.image_decoder);
     _art_lib = std::make_unique<ArtLib>(_files, *_textures);
     _run_art = std::make_unique<RunArt>(*_art_lib, _perf.get());
-    register_player_actions(_input->map());
+    _sprites = std::make_unique<Sprites>(*_art_lib);
     _player_services = std::make_unique<PlayerServices>(*_events, *_game, _rng);
     _player_services->input = _input.get();
     _player_services->ads = _ads.get();
@@ -156,13 +168,15 @@ App::App(AppOptions options, Files files) : _options(options), _files(std::move(
         rs.perf = _perf.get();
         rs.scenes = _scenes.get();
         rs.translations = _translations.get();
+        rs.art = _run_art.get();
+        rs.sprites = _sprites.get();
         return std::make_unique<RunScene>(rs);
     });
 
     _loading = root->add_child(std::make_unique<LoadingOverlay>(*_events, *_scenes, loading_options));
     // Toasts, confirm dialogs and the error dialog sit above the loading panel.
     _ui_tokens = std::make_unique<UiTokens>(*_settings);
-    _ui_theme = std::make_unique<UiTheme>(*_textures);
+    _ui_theme = std::make_unique<UiTheme>(*_textures, _options.font_loader);
     _ui_kit = std::make_unique<UiKit>(*_ui_theme, *_events, *_ui_tokens, _translations.get());
     DialogEnv dialog_env;
     dialog_env.kit = _ui_kit.get();
@@ -172,12 +186,68 @@ App::App(AppOptions options, Files files) : _options(options), _files(std::move(
     error_options.env = dialog_env;
     error_options.login = [this] { return _online->login_guest(); };
     _errors = root->add_child(std::make_unique<ErrorOverlay>(*_events, *_toast.get(), _game.get(), error_options));
+    // One interface context for the whole tree: the pointer reaches the
+    // topmost control of any screen or overlay, and focus is shared.
+    _ui_context = std::make_unique<UiContext>(_translations.get());
+    _ui_context->set_default_theme(_ui_theme->theme());
+    _ui_context->set_input_map(&_input->map());
+    _ui_context->attach(*_input_router);
+    _tree->set_ui_context(_ui_context.get());
+
+    // The in-run interface. Modes already hears run_ended first, so the
+    // results screen gets the record with its scoring keys.
+    _run_icons = std::make_unique<RunIcons>(*_textures, _art_lib.get(), _data.get(), _settings.get(),
+                                            _translations.get(), _game.get());
+    _run_ui = std::make_unique<RunUiServices>(*_events, *_game, *_ui_kit);
+    RunUiServices& ui = *_run_ui;
+    ui.settings = _settings.get();
+    ui.data = _data.get();
+    ui.translations = _translations.get();
+    ui.save = _save.get();
+    ui.meta = _meta.get();
+    ui.modes = _modes.get();
+    ui.ads = _ads.get();
+    ui.online = _online.get();
+    ui.input = _input.get();
+    ui.input_router = _input_router.get();
+    ui.scenes = _scenes.get();
+    ui.icons = _run_icons.get();
+    ui.run_art = _run_art.get();
+    ui.art_lib = _art_lib.get();
+    ui.elevation = _elevation.get();
+    ui.fx = _fx.get();
+    register_hud_scene(*_scenes, ui);
+    register_levelup_scene(*_scenes, ui);
+    register_results_scene(*_scenes, ui);
+    register_start_scene(*_scenes, ui);
+    _controls = root->add_child(std::make_unique<Controls>(ui));
+    ui.controls = _controls.get();
+    _overlay = root->add_child(std::make_unique<Overlay>(ui));
+    ui.overlay = _overlay.get();
+
+    // An unfinished run: saved while it is played, offered at the next start.
+    _resume = std::make_unique<Resume>(*_events, *_game, _files, _data.get(), _translations.get());
+    _resume->modal_open = [this] { return _overlay.get() && _overlay.get()->modal_open(); };
+    _overlay.get()->add_child(std::make_unique<ResumePrompt>(*_resume, *_ui_kit));
+    close_requested.connect([this] { _resume->on_close_request(); });
+
     _router = root->add_child(std::make_unique<Main>(*_events, *_loading.get(), *_scenes));
 }
 
+void App::set_display(std::function<DisplayFacts()> facts, std::function<bool()> touchscreen, Vec2 viewport) {
+    _run_ui->display_facts = std::move(facts);
+    _run_ui->has_touchscreen = std::move(touchscreen);
+    _ui_context->set_viewport_size(viewport);
+}
+
+// On a desktop a lost focus only saves and asks for the pause menu; the run
+// scene's own save-and-pause is for the system pausing the application.
+void App::notify_focus_lost() { _resume->on_focus_lost(); }
+
 App::~App() {
     // The tree's nodes (screens, the feedback services) hold references to the
-    // services below, so they go first.
+    // services below, so they go first; the shared interface context is
+    // still there while its controls leave.
     _loop.reset();
     _tree.reset();
 }
@@ -188,7 +258,12 @@ void App::request_quit(int exit_code) {
     _tree->quit(exit_code);
 }
 
-void App::notify_background() { _save->flush(); }
+void App::notify_background() {
+    _save->flush();
+    _resume->on_app_paused();
+    if (auto* run = dynamic_cast<RunScene*>(_router.get() ? _router.get()->current() : nullptr))
+        run->on_app_paused();
+}
 
 int App::run(uint64_t max_frames) {
     std::signal(SIGINT, on_stop_signal);

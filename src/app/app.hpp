@@ -16,6 +16,7 @@
 #include "engine/render/image.hpp"
 #include "engine/rng/rng.hpp"
 #include "engine/signal/signal.hpp"
+#include "ui/ui_text.hpp"
 
 namespace fw {
 
@@ -41,6 +42,7 @@ class Elevation;
 class TextureCache;
 class ArtLib;
 class RunArt;
+class Sprites;
 class Player;
 struct PlayerServices;
 class Translations;
@@ -55,6 +57,14 @@ class UiTheme;
 class UiKit;
 class Toast;
 class ErrorOverlay;
+class UiContext;
+class RunIcons;
+struct RunUiServices;
+class Overlay;
+class Controls;
+class Resume;
+class ResumePrompt;
+class FontSource;
 
 struct AppOptions {
     bool headless = false;
@@ -64,6 +74,9 @@ struct AppOptions {
     // Decodes packaged images (PNG); empty leaves every art lookup on its
     // generated fallback, which is enough for headless simulation.
     std::function<std::optional<Image>(std::string_view bytes)> image_decoder;
+    // Opens the interface's fonts by packaged path; empty draws every text
+    // with the built-in pixel face.
+    std::function<std::shared_ptr<FontSource>(std::string_view packaged_path)> font_loader;
 };
 
 class App {
@@ -93,6 +106,7 @@ public:
     TextureCache& textures() { return *_textures; }
     ArtLib& art_lib() { return *_art_lib; }
     RunArt& run_art() { return *_run_art; }
+    Sprites& sprites() { return *_sprites; }
     Input& input() { return *_input; }
     AudioMixer& audio_mixer() { return *_mixer; }
     // The feedback services are nodes of the tree, which owns them.
@@ -113,6 +127,23 @@ public:
     UiKit& ui_kit() { return *_ui_kit; }
     Toast& toast() { return *_toast.get(); }
     ErrorOverlay& errors() { return *_errors.get(); }
+    // The one interface context every screen and overlay shares (focus,
+    // hover, pointer routing).
+    UiContext& ui_context() { return *_ui_context; }
+    // The in-run interface: its services, the icons, the overlay host above
+    // the screens, the input bindings, and the unfinished-run service.
+    RunUiServices& run_ui() { return *_run_ui; }
+    RunIcons& run_icons() { return *_run_icons; }
+    Overlay& overlay() { return *_overlay.get(); }
+    Controls& controls() { return *_controls.get(); }
+    Resume& resume() { return *_resume; }
+
+    // What the platform layer knows of the display: the facts the interface
+    // reads (platform, window, safe area), whether there is a touchscreen,
+    // and the logical size the canvas draws at.
+    void set_display(std::function<DisplayFacts()> facts, std::function<bool()> touchscreen, Vec2 viewport);
+    // The window lost the keyboard focus.
+    void notify_focus_lost();
 
     // Runs frames until a quit request, or until max_frames frames (0: no
     // limit, which then exits with status 0). Returns the exit code.
@@ -123,7 +154,8 @@ public:
     void request_quit(int exit_code = 0);
 
     // The app went to the background (a phone's home button, a hidden tab):
-    // whatever the player owns is written now, as the system may end us.
+    // whatever the player owns is written now, as the system may end us, and
+    // a run in progress is saved and paused.
     void notify_background();
 
     // Announced once when the game is asked to close, before it quits.
@@ -160,6 +192,7 @@ private:
     std::unique_ptr<TextureCache> _textures;
     std::unique_ptr<ArtLib> _art_lib;
     std::unique_ptr<RunArt> _run_art;
+    std::unique_ptr<Sprites> _sprites;
     std::unique_ptr<PlayerServices> _player_services;
     std::unique_ptr<AudioMixer> _mixer;
     std::unique_ptr<NullVibrator> _vibrator;
@@ -174,6 +207,12 @@ private:
     std::unique_ptr<UiKit> _ui_kit;
     WeakRef<Toast> _toast;
     WeakRef<ErrorOverlay> _errors;
+    std::unique_ptr<UiContext> _ui_context;
+    std::unique_ptr<RunIcons> _run_icons;
+    std::unique_ptr<RunUiServices> _run_ui;
+    WeakRef<Controls> _controls;
+    WeakRef<Overlay> _overlay;
+    std::unique_ptr<Resume> _resume;
 };
 
 }  // namespace fw

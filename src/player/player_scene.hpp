@@ -1,5 +1,7 @@
 #pragma once
-// The packaged player scene and the hero's input actions.
+// The packaged player scene. The hero reads the actions "move_left",
+// "move_right", "move_up", "move_down" and "skill", which the input bindings
+// (ui/controls.hpp) define.
 //
 // The run scene asks the resource loader for PLAYER_SCENE and gets a fresh,
 // not yet set up Player built with the services handed over here.
@@ -10,15 +12,9 @@
 
 namespace fw {
 
-class InputMap;
 class ResourceLoader;
 
 inline constexpr const char* PLAYER_SCENE = "scenes/player";
-
-// The actions the hero reads itself: "move_left", "move_right", "move_up",
-// "move_down" (keys, D-pad and the left stick) and "skill". Actions that
-// exist already keep their bindings, so rebinding survives a second call.
-void register_player_actions(InputMap& map);
 
 // A new Player node with these services.
 std::unique_ptr<Player> make_player(const PlayerServices& services);

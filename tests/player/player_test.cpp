@@ -117,7 +117,9 @@ TEST_F(PlayerTest, SpeedFollowsBoostGroundAndPush) {
 
 TEST_F(PlayerTest, ReadsMovementAndSkillActions) {
     Input input;
-    register_player_actions(input.map());
+    // The input bindings define these with their keys; the hero only reads them.
+    for (const char* action : {"move_up", "move_down", "move_left", "move_right", "skill"})
+        input.map().add_action(action);
     PlayerServices s = services();
     s.input = &input;
     Player& p = spawn_with(s);

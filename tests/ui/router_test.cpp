@@ -14,6 +14,7 @@
 #include "engine/scene/scene_tree.hpp"
 #include "engine/ui/label.hpp"
 #include "ui/loading_overlay.hpp"
+#include "ui/start_screen.hpp"
 
 namespace fw {
 namespace {
@@ -218,9 +219,8 @@ TEST(RouterAppTest, TheAppStartsTheRouterOnTheTitle) {
         AppOptions options;
         options.headless = true;
         App app(options, Files(FW_SOURCE_ROOT, user));
-        auto* label = dynamic_cast<Label*>(app.router().current());
-        ASSERT_NE(label, nullptr);  // no title screen is registered in a bare app
-        EXPECT_EQ(label->text(), "Fernwhisk - title (stub)");
+        // Until a home screen is packaged, "title" is the simple start screen.
+        ASSERT_NE(dynamic_cast<StartScreen*>(app.router().current()), nullptr);
         app.scenes().register_scene("scenes/hub/shop", [] { return std::make_unique<ArgScreen>("shop"); });
         app.events().navigate.emit("shop", Var::dict());
         auto* shop = dynamic_cast<ArgScreen*>(app.router().current());
