@@ -28,6 +28,7 @@
 #include "ui/overlay_parts.hpp"
 #include "ui/run_ui_services.hpp"
 #include "ui/ui_kit.hpp"
+#include "ui/ui_kit_rig.hpp"
 #include "ui/ui_modal.hpp"
 #include "ui/ui_screen.hpp"
 #include "ui/ui_theme.hpp"
@@ -57,9 +58,9 @@ struct FakeModal {
     int resumed = 0;
 };
 
-class ControlsTest : public ::testing::Test {
+class ControlsTest : public ::testing::Test, protected test::UiKitRig {
 protected:
-    ControlsTest() {
+    ControlsTest() : UiKitRig("fw_controls_test", FW_SOURCE_ROOT) {
         input.set_dispatch([this](InputEvent& e) { router.route(e); });
         ctx.attach(router);
         services.settings = &settings;
@@ -68,7 +69,6 @@ protected:
         events.popup_requested.connect([this](const std::string& kind, const Var&) { popups.push_back(kind); });
         controls = tree.root()->add_child(std::make_unique<Controls>(services));
     }
-    ~ControlsTest() override { set_log_echo(true); }
 
     // The pause key against a modal the test opens and closes by hand.
     void use_fake_modal() {
@@ -109,21 +109,6 @@ protected:
         return *raw;
     }
 
-    // First, so the theme's placeholder warnings stay quiet too.
-    struct QuietLog {
-        QuietLog() { set_log_echo(false); }
-    } quiet;
-    test::TestFolder folder{"fw_controls_test"};
-    Events events;
-    Files files{FW_SOURCE_ROOT, folder.user()};
-    Settings settings{events, files};
-    UiTokens tokens{settings};
-    TextureCache textures{files, {}};
-    UiTheme ui{textures};
-    Translations translations;
-    UiKit kit{ui, events, tokens, &translations};
-    SceneTree tree;
-    UiContext ctx{&translations, {640, 360}};
     Input input;
     InputRouter router;
     NoProgression progression;

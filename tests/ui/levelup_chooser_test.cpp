@@ -29,6 +29,7 @@
 #include "ui/run_ui_services.hpp"
 #include "ui/run_widgets.hpp"
 #include "ui/ui_kit.hpp"
+#include "ui/ui_kit_rig.hpp"
 
 namespace fw {
 namespace {
@@ -55,9 +56,9 @@ public:
 // A run over six plain weapons, the run interface services and a stand-in
 // for the overlay host: the first offer list of a level-up makes a chooser
 // (unless one is open) and every list goes to it.
-class LevelUpChooserTest : public ::testing::Test {
+class LevelUpChooserTest : public ::testing::Test, protected test::UiKitRig {
 protected:
-    LevelUpChooserTest() {
+    LevelUpChooserTest() : UiKitRig("fw_levelup_chooser") {
         for (const char* id : {"a", "b", "c", "d", "e", "f"}) {
             data.defs["weapons"].put(from_dict<WeaponDef>(Var::dict({{"id", id}, {"max_level", 8}})));
         }
@@ -89,7 +90,6 @@ protected:
     ~LevelUpChooserTest() override {
         Node* root = tree.root();
         while (root->get_child_count() > 0) root->remove_child(root->get_child(0));
-        set_log_echo(true);
     }
 
     void make_ads(std::string platform, double delay_s = 0.0) {
@@ -141,19 +141,6 @@ protected:
                           {"to", evolve ? "big_" + id : ""}});
     }
 
-    // Quiet before the theme below warns about the scratch root's missing skin.
-    bool quiet = (set_log_echo(false), true);
-    test::TestFolder folder{"fw_levelup_chooser"};
-    Events events;
-    Files files{folder.root(), folder.user()};
-    Settings settings{events, files};
-    UiTokens tokens{settings};
-    TextureCache textures{files, {}};
-    UiTheme ui{textures};
-    Translations translations;
-    UiKit kit{ui, events, tokens, &translations};
-    SceneTree tree;
-    UiContext ctx{&translations, {640, 360}};
     InputRouter router;
     Input input;
     RemoteFlags flags;

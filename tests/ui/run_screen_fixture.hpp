@@ -30,6 +30,7 @@
 #include "support/test_folder.hpp"
 #include "ui/run_ui_services.hpp"
 #include "ui/ui_kit.hpp"
+#include "ui/ui_kit_rig.hpp"
 
 namespace fw::test {
 
@@ -38,9 +39,9 @@ struct Navigation {
     Var args;
 };
 
-class RunScreenFixture : public ::testing::Test {
+class RunScreenFixture : public ::testing::Test, protected UiKitRig {
 protected:
-    RunScreenFixture() {
+    RunScreenFixture() : UiKitRig("fw_run_screen") {
         folder.write_data("heroes/h.json", R"([{"id": "hedgehog", "name_key": "HERO_HEDGEHOG"},
                                                {"id": "fox", "name_key": "HERO_FOX"}, {"id": "otter"}])");
         translations.add_table("en", Var::dict({{"HERO_FOX", "Swift Fox"},
@@ -53,10 +54,7 @@ protected:
         });
         events.music_request.connect([this](const std::string& name) { music.push_back(name); });
     }
-    ~RunScreenFixture() override {
-        clear_tree();
-        set_log_echo(true);
-    }
+    ~RunScreenFixture() override { clear_tree(); }
 
     // The screens go before the services they borrow; a fixture that adds
     // services of its own calls this in its destructor.
@@ -109,21 +107,6 @@ protected:
         tree.frame(seconds, seconds);
     }
 
-    // Silences the log before the theme warns about its placeholder frames.
-    struct QuietLog {
-        QuietLog() { set_log_echo(false); }
-    } quiet;
-    TestFolder folder{"fw_run_screen"};
-    Events events;
-    Files files{folder.root(), folder.user()};
-    Settings settings{events, files};
-    UiTokens tokens{settings};
-    TextureCache textures{files, {}};
-    UiTheme ui{textures};
-    Translations translations;
-    UiKit kit{ui, events, tokens, &translations};
-    SceneTree tree;
-    UiContext ctx{&translations, {640, 360}};
     RemoteFlags flags;
     double clock_s = 1000.0;
 

@@ -23,15 +23,10 @@
 #include "ui/run_icons.hpp"
 #include "ui/run_ui_services.hpp"
 #include "ui/ui_kit.hpp"
+#include "ui/ui_kit_rig.hpp"
 
 namespace fw {
 namespace {
-
-class NoProgression : public RunProgression {
-public:
-    StatBlockRef build_player_stats(const std::string&) override { return StatBlock::create(); }
-    void record_run(const Var&) override {}
-};
 
 bool near_color(const Color& a, const Color& b) {
     return std::abs(a.r - b.r) < 1e-6 && std::abs(a.g - b.g) < 1e-6 && std::abs(a.b - b.b) < 1e-6 &&
@@ -52,15 +47,9 @@ const DrawList& drawn(CanvasItem& item) {
     return item.draw_list();
 }
 
-// Quiet from the first member on: the theme warns about every missing skin image.
-struct QuietLog {
-    QuietLog() { set_log_echo(false); }
-    ~QuietLog() { set_log_echo(true); }
-};
-
-class RunWidgetsTest : public ::testing::Test {
+class RunWidgetsTest : public ::testing::Test, protected test::UiKitRig {
 protected:
-    RunWidgetsTest() {
+    RunWidgetsTest() : UiKitRig("fw_run_widgets") {
         folder.write_data("bosses/b.json", R"([
             {"id": "thorn_king", "name_key": "BOSS_THORN_KING",
              "phases": [{"hp_pct": 1.0}, {"hp_pct": 0.66}, {"hp_pct": 0.33}]},
@@ -92,18 +81,7 @@ protected:
         return st;
     }
 
-    QuietLog quiet;
-    test::TestFolder folder{"fw_run_widgets"};
-    Events events;
-    Files files{folder.root(), folder.user()};
-    Settings settings{events, files};
-    UiTokens tokens{settings};
-    TextureCache textures{files, {}};
-    UiTheme ui{textures};
-    Translations translations;
-    UiKit kit{ui, events, tokens, &translations};
-    SceneTree tree;
-    NoProgression progression;
+    test::NoProgression progression;
     std::unique_ptr<Data> data;
     std::unique_ptr<Game> game;
     std::unique_ptr<RunUiServices> services;
@@ -396,8 +374,8 @@ TEST_F(RunWidgetsTest, OverheadBarsOnlyForLiveOnScreenElites) {
     add_enemy({-200, 100});                                                  // off screen
     add_enemy({200, 100}, EnemyState::FLAG_ELITE | EnemyState::FLAG_DYING);  // dying
     add_enemy({300, 100}, EnemyState::FLAG_ELITE | EnemyState::FLAG_MINIBOSS);
-    add_enemy({400, 100}, 0);                                                // plain
-    add_enemy({500, 100}, EnemyState::FLAG_ELITE, 5, 0);                     // no maximum
+    add_enemy({400, 100}, 0);                             // plain
+    add_enemy({500, 100}, EnemyState::FLAG_ELITE, 5, 0);  // no maximum
     EnemyState& champ = add_enemy({300, 200}, 0);
     champ.data["tier"] = "champion";
     champ.data["affixes"] = Var::array({"frost_nova", "vampiric"});
