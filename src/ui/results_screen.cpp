@@ -14,22 +14,13 @@
 #include "monetize/ads.hpp"
 #include "monetize/offer_event.hpp"
 #include "ui/run_ui_services.hpp"
+#include "ui/start_screen.hpp"
 #include "ui/ui_kit.hpp"
 #include "ui/ui_text.hpp"
 
 namespace fw {
 
 namespace {
-
-ScreenServices screen_services(RunUiServices& s) {
-    ScreenServices out;
-    out.save = s.save;
-    out.translations = s.translations;
-    out.theme = s.kit.theme();
-    out.input_router = s.input_router;
-    out.safe_margins = [&s](Vec2 viewport) { return safe_margins(s.display(), viewport.x); };
-    return out;
-}
 
 // The run configuration the start screens attach to the run. Game carries
 // none yet, so a record without rewards keeps its own map and heat (or none).
@@ -51,7 +42,7 @@ std::string fill_number(std::string tmpl, int64_t n) {
 }  // namespace
 
 ResultsScreen::ResultsScreen(RunUiServices& services)
-    : UIScreen(services.events, screen_services(services), "ResultsScreen"), _s(services) {}
+    : UIScreen(services.events, run_screen_services(services), "ResultsScreen"), _s(services) {}
 
 Var ResultsScreen::default_result() {
     return Var::dict({{"outcome", "death"},
@@ -74,12 +65,6 @@ void ResultsScreen::fill_unrecorded(Var& result, const Var& run_cfg) {
 
 std::string ResultsScreen::tr_or(std::string_view key, std::string_view fallback) const {
     return _s.translations ? UiText(*_s.translations).tr_or(key, fallback) : std::string(fallback);
-}
-
-std::string ResultsScreen::hero_name(const std::string& hero_id) const {
-    const std::string plain = capitalized_words(hero_id);
-    if (!_s.data || !_s.translations) return plain;
-    return UiText(*_s.translations).def_name(_s.data->hero(hero_id).get(), plain);
 }
 
 std::string ResultsScreen::rewards_text() const {
@@ -130,7 +115,8 @@ std::unique_ptr<Control> ResultsScreen::make_summary() {
         kit.label(win ? "Victory!" : "Run Over", 32, win ? UiTheme::GOOD : UiTheme::BAD, HAlign::CENTER, true));
     std::string mode = res.get("mode").as_string();
     if (mode.empty()) mode = "solo";
-    const std::string subtitle = hero_name(res.get("hero").as_string("hedgehog")) + "  -  " + capitalized_words(mode);
+    const std::string subtitle =
+        hero_display_name(_s, res.get("hero").as_string("hedgehog")) + "  -  " + capitalized_words(mode);
     subtitle_label = stack->add_child(kit.label(subtitle, 16, UiTheme::GEM, HAlign::CENTER));
 
     auto grid = kit.grid(2, 4);

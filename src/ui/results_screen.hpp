@@ -81,7 +81,6 @@ protected:
 
 private:
     std::string tr_or(std::string_view key, std::string_view fallback) const;
-    std::string hero_name(const std::string& hero_id) const;
     std::unique_ptr<Control> make_summary();
     std::unique_ptr<Control> make_side();
 

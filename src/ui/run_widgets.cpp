@@ -31,14 +31,14 @@ FallbackText& fallback_text() {
     return f;
 }
 
-double finite_or_zero(double v) { return std::isfinite(v) ? v : 0.0; }
+double finite_or_zero(double v) {
+    return std::isfinite(v) ? v : 0.0;
+}
 
 double move_toward(double from, double to, double delta) {
     if (std::abs(to - from) <= delta) return to;
     return from + (to > from ? delta : -delta);
 }
-
-constexpr Color WHITE{1.0, 1.0, 1.0, 1.0};
 
 }  // namespace
 
@@ -74,17 +74,9 @@ int RunWidgets::measure(std::string_view s, int size, const Control* ctx) {
     return measure_width(fallback_text().font, s, st);
 }
 
-Color RunWidgets::lightened(const Color& c, double k) {
-    return {c.r + (1.0 - c.r) * k, c.g + (1.0 - c.g) * k, c.b + (1.0 - c.b) * k, c.a};
+double RunWidgets::unit(double v) {
+    return std::isfinite(v) ? std::clamp(v, 0.0, 1.0) : 0.0;
 }
-
-Color RunWidgets::darkened(const Color& c, double k) { return {c.r * (1.0 - k), c.g * (1.0 - k), c.b * (1.0 - k), c.a}; }
-
-Color RunWidgets::mixed(const Color& c, const Color& to, double t) {
-    return {c.r + (to.r - c.r) * t, c.g + (to.g - c.g) * t, c.b + (to.b - c.b) * t, c.a + (to.a - c.a) * t};
-}
-
-double RunWidgets::unit(double v) { return std::isfinite(v) ? std::clamp(v, 0.0, 1.0) : 0.0; }
 
 void RunWidgets::framed_bar(DrawList& list, const Rect2& r, const Color& bg, const Color& fill, double ratio) {
     list.rect(r.grown(1.0), OUT);
@@ -171,7 +163,7 @@ void ChipBar::_draw(DrawList& list) {
     if (const double f = pulse_frequency(); f > 0.0) {
         // Reduced motion keeps the warning colour but holds it still.
         const double k = reduced ? 0.5 : 0.5 + 0.5 * std::sin(clock * f);
-        fill = RunWidgets::mixed(col, WHITE, reduced ? 0.25 : 0.45 * k);
+        fill = col.lerp(Color::WHITE, reduced ? 0.25 : 0.45 * k);
         list.rect(whole.grown(2.0), Color{1.0, 0.2, 0.3, 0.35 * k}, false, 1.0);
     }
     const double c = RunWidgets::unit(chip);
@@ -179,7 +171,7 @@ void ChipBar::_draw(DrawList& list) {
     const double s = RunWidgets::unit(shown);
     if (s > 0.0) {
         list.rect({0.0, 0.0, w * s, h}, fill);
-        list.rect({0.0, 0.0, w * s, std::max(1.0, 0.3 * h)}, RunWidgets::lightened(fill, 0.35));
+        list.rect({0.0, 0.0, w * s, std::max(1.0, 0.3 * h)}, fill.lightened(0.35));
     }
     if (flash > 0.0 && !reduced) {
         list.rect(whole, Color{1.0, 1.0, 1.0, 0.5 * flash});
@@ -193,9 +185,9 @@ void ChipBar::_draw(DrawList& list) {
     if (show_text && h >= 9.0) {
         const auto whole_up = [](double v) { return static_cast<long long>(std::ceil(finite_or_zero(v))); };
         const std::string t = std::to_string(whole_up(value)) + "/" + std::to_string(whole_up(max_value));
-        _text(list, {w / 2.0, base}, t, fs, WHITE, true);
+        _text(list, {w / 2.0, base}, t, fs, Color::WHITE, true);
     }
-    if (!label.empty()) _text(list, {4.0, base}, label, fs, WHITE);
+    if (!label.empty()) _text(list, {4.0, base}, label, fs, Color::WHITE);
 }
 
 // --- XpBar ---------------------------------------------------------------------
@@ -247,9 +239,9 @@ void XpBar::_draw(DrawList& list) {
     const Rect2 bar{26.0, h / 2.0 - 6.0, std::max(0.0, w - 26.0), 12.0};
     RunWidgets::framed_bar(list, bar, Color{0.12, 0.1, 0.25}, col, shown);
     const double fw = bar.size.x * RunWidgets::unit(shown);
-    if (fw > 0.0) list.rect({bar.position, {fw, 2.0}}, RunWidgets::lightened(col, 0.5));
+    if (fw > 0.0) list.rect({bar.position, {fw, 2.0}}, col.lightened(0.5));
     const std::string t = std::to_string(cur) + "/" + std::to_string(nxt) + " XP";
-    _text(list, {bar.end().x - 4.0 - _measure(t, 16), bar.position.y + 10.0}, t, 16, WHITE);
+    _text(list, {bar.end().x - 4.0 - _measure(t, 16), bar.position.y + 10.0}, t, 16, Color::WHITE);
 
     const Vec2 c{12.0, h / 2.0};
     if (burst > 0.0 && !reduced) {
@@ -264,7 +256,7 @@ void XpBar::_draw(DrawList& list) {
         list.rect(bar, Color{1.0, 1.0, 1.0, 0.4 * burst});
     }
     list.circle(c, 13.0, RunWidgets::OUT);
-    list.circle(c, 12.0, RunWidgets::mixed(UiTokens::ACCENT, WHITE, 0.6 * burst));
+    list.circle(c, 12.0, UiTokens::ACCENT.lerp(Color::WHITE, 0.6 * burst));
     list.circle(c, 9.5, UiTokens::SURFACE);
     _text(list, {c.x, c.y + 5.0}, std::to_string(level), level >= 100 ? 11 : 16, UiTokens::ACCENT, true);
 }
@@ -284,7 +276,7 @@ Color BuildRow::type_color(std::string_view type) {
     if (type == "spell") return rgb_hex(0xb38bff);
     if (type == "trinket") return UiTokens::SUCCESS;
     if (type == "critter") return UiTokens::INFO;
-    return WHITE;
+    return Color::WHITE;
 }
 
 void BuildRow::refresh() {
@@ -314,7 +306,7 @@ void BuildRow::_draw(DrawList& list) {
         if (it.evo) {
             list.rect(slot.grown(2.5), Color{1.0, 0.85, 0.3, 0.4 + 0.6 * k}, false, 2.0);
         } else {
-            list.rect(slot, RunWidgets::darkened(type_color(it.type), 0.2), false, 1.0);
+            list.rect(slot, type_color(it.type).darkened(0.2), false, 1.0);
         }
         if (it.tex) list.texture_rect(it.tex, slot.grown(-1.0));
         const double pw = pip_width(it.max);
@@ -387,6 +379,8 @@ void BossBar::frame(double /*dt*/) {
     }
 }
 
-void BossBar::_draw(DrawList& list) { _text(list, {size().x / 2.0, 12.0}, caption(), 14, rgb_hex(0xffb3b3), true); }
+void BossBar::_draw(DrawList& list) {
+    _text(list, {size().x / 2.0, 12.0}, caption(), 14, rgb_hex(0xffb3b3), true);
+}
 
 }  // namespace fw

@@ -42,20 +42,14 @@ public:
     // in color. `ctx`, the control that draws, gives the theme font (the
     // kit's) and the interface's text cache; without it the built-in face and
     // a cache of this thread are used.
-    static void text(DrawList& list, Vec2 pos, std::string_view s, int size, const Color& color,
-                     bool centred = false, const Control* ctx = nullptr);
+    static void text(DrawList& list, Vec2 pos, std::string_view s, int size, const Color& color, bool centred = false,
+                     const Control* ctx = nullptr);
     // The pen advance of s at size, in the font text() would use.
     static int measure(std::string_view s, int size, const Control* ctx = nullptr);
     // The same with the font and cache given; outline 0 draws plain text.
     static void text(DrawList& list, TextCache& cache, const Font& font, Vec2 pos, std::string_view s, int size,
                      const Color& color, bool centred = false, int outline = TEXT_OUTLINE);
 
-    // Each of red, green and blue moved towards 1 by the fraction k.
-    static Color lightened(const Color& c, double k);
-    // Each of red, green and blue multiplied by 1 - k.
-    static Color darkened(const Color& c, double k);
-    // (1 - t) c + t to, alpha included.
-    static Color mixed(const Color& c, const Color& to, double t);
     // The framed bar: r grown by 1 in OUT, r in bg, then a fill from the
     // left edge as wide as r times ratio (clamped to 0..1, not finite = 0).
     static void framed_bar(DrawList& list, const Rect2& r, const Color& bg, const Color& fill, double ratio);
@@ -94,9 +88,9 @@ private:
 // pulse when low.
 class ChipBar : public RunWidget {
 public:
-    static constexpr double HOLD = 0.45;         // seconds the chip stays after a loss
-    static constexpr double CHIP_SPEED = 0.9;    // of the bar per second
-    static constexpr double FLASH_FADE = 4.0;    // per second
+    static constexpr double HOLD = 0.45;       // seconds the chip stays after a loss
+    static constexpr double CHIP_SPEED = 0.9;  // of the bar per second
+    static constexpr double FLASH_FADE = 4.0;  // per second
     static constexpr double LOW = 0.3;
     static constexpr double VERY_LOW = 0.15;
 

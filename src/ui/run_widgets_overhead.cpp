@@ -35,7 +35,9 @@ std::string affix_text(const Var& v) {
 
 // hp over a maximum, as a fill: NaN, infinities and out-of-range values
 // must not draw a bar longer than its frame or a negative one.
-double hp_ratio(double hp, double max_hp) { return RunWidgets::unit(hp / max_hp); }
+double hp_ratio(double hp, double max_hp) {
+    return RunWidgets::unit(hp / max_hp);
+}
 
 }  // namespace
 
@@ -74,8 +76,9 @@ void Overhead::_draw(DrawList& list) {
     WorldAPI* world = services().game.world();
     if (!world) return;
     // World position to this layer's own pixels.
-    const Transform2D view = screen_transform().affine_inverse() * RunWidgets::world_view(*world);
-    const double zoom = RunWidgets::world_view(*world).get_scale().x;
+    const Transform2D world_to_screen = RunWidgets::world_view(*world);
+    const Transform2D view = screen_transform().affine_inverse() * world_to_screen;
+    const double zoom = world_to_screen.get_scale().x;
     const Rect2 area{{}, size()};
     RunArt* art = services().run_art;
 

@@ -14,22 +14,24 @@
 
 namespace fw {
 
-namespace {
-
-ScreenServices screen_services(RunUiServices& s) {
+ScreenServices run_screen_services(RunUiServices& services) {
     ScreenServices out;
-    out.save = s.save;
-    out.translations = s.translations;
-    out.theme = s.kit.theme();
-    out.input_router = s.input_router;
-    out.safe_margins = [&s](Vec2 viewport) { return safe_margins(s.display(), viewport.x); };
+    out.save = services.save;
+    out.translations = services.translations;
+    out.theme = services.kit.theme();
+    out.input_router = services.input_router;
+    out.safe_margins = [&services](Vec2 viewport) { return safe_margins(services.display(), viewport.x); };
     return out;
 }
 
-}  // namespace
+std::string hero_display_name(const RunUiServices& services, const std::string& hero_id) {
+    const std::string plain = capitalized_words(hero_id);
+    if (!services.data || !services.translations) return plain;
+    return UiText(*services.translations).def_name(services.data->hero(hero_id).get(), plain);
+}
 
 StartScreen::StartScreen(RunUiServices& services)
-    : UIScreen(services.events, screen_services(services), "StartScreen"), _s(services) {}
+    : UIScreen(services.events, run_screen_services(services), "StartScreen"), _s(services) {}
 
 void StartScreen::_setup() {
     title_text.clear();
@@ -43,18 +45,12 @@ void StartScreen::_setup() {
     if (hero.empty()) hero = Save::DEFAULT_HERO;
 }
 
-std::string StartScreen::hero_name() const {
-    const std::string plain = capitalized_words(hero);
-    if (!_s.data || !_s.translations) return plain;
-    return UiText(*_s.translations).def_name(_s.data->hero(hero).get(), plain);
-}
-
 void StartScreen::_build() {
     const UiKit& kit = _s.kit;
     content->add_child(kit.spacer());
     auto stack = kit.vbox(12);
     name_label = stack->add_child(kit.label(GAME_NAME, 40, UiTheme::GOLD, HAlign::CENTER, true));
-    hero_label = stack->add_child(kit.label(hero_name(), 18, UiTheme::GEM, HAlign::CENTER));
+    hero_label = stack->add_child(kit.label(hero_display_name(_s, hero), 18, UiTheme::GEM, HAlign::CENTER));
 
     auto play_row = kit.hbox(0);
     play_row->add_child(kit.spacer());

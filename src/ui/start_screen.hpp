@@ -42,10 +42,15 @@ protected:
     void _build() override;
 
 private:
-    std::string hero_name() const;
-
     RunUiServices& _s;
 };
+
+// What a screen of the run interface takes from its services: the profile,
+// translations, theme, back key and safe margins. `services` must outlive
+// the screen.
+ScreenServices run_screen_services(RunUiServices& services);
+// A hero's display name from the catalogue, else its id in capitalised words.
+std::string hero_display_name(const RunUiServices& services, const std::string& hero_id);
 
 // Registers the screen under both StartScreen::TITLE_PATH and
 // StartScreen::STAGE_SELECT_PATH.
