@@ -19,6 +19,7 @@
 #include "monetize/ads.hpp"
 #include "monetize/offer_event.hpp"
 #include "online/online.hpp"
+#include "ui/controls.hpp"
 #include "ui/run_icons.hpp"
 #include "ui/run_ui_services.hpp"
 #include "ui/run_widgets.hpp"
@@ -29,8 +30,10 @@ namespace fw {
 
 namespace {
 
-// Ahead of the other early handlers: while the chooser is up its keys win.
-constexpr int INPUT_PRIORITY = 100;
+// Ahead of the other early handlers, the global keys of Controls included:
+// while the chooser is up its keys win, and Escape in banish mode leaves the
+// mode instead of reaching the pause key.
+constexpr int INPUT_PRIORITY = Controls::INPUT_PRIORITY + 1;
 constexpr int OUTLINE = 4;
 constexpr int BUTTON_FONT = 16;
 constexpr Vec2 NO_POSITION{0.0, 0.0};

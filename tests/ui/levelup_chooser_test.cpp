@@ -25,6 +25,7 @@
 #include "monetize/ads.hpp"
 #include "online/remote_flags.hpp"
 #include "support/test_folder.hpp"
+#include "ui/controls.hpp"
 #include "ui/run_icons.hpp"
 #include "ui/run_ui_services.hpp"
 #include "ui/run_widgets.hpp"
@@ -280,6 +281,20 @@ TEST_F(LevelUpChooserTest, TextsOfTheButtonsAndTheHint) {
     services.has_touchscreen = [] { return true; };
     ch->_focus(1);
     EXPECT_EQ(ch->hint_label()->text(), "");
+}
+
+TEST_F(LevelUpChooserTest, EscapeLeavesBanishModeBeforeThePauseKeySeesIt) {
+    // The global keys listen in the same early pass; the chooser must come first.
+    services.settings = &settings;
+    tree.root()->add_child(std::make_unique<Controls>(services));
+    LevelUpChooser* ch = open();
+    ASSERT_TRUE(key(Key::B));
+    ASSERT_TRUE(ch->banish_mode());
+    EXPECT_TRUE(key(Key::ESCAPE));
+    EXPECT_FALSE(ch->banish_mode());
+    EXPECT_TRUE(key(Key::KEY_1));  // a pick again, not a banish
+    EXPECT_EQ(game.banishes_left, 1);
+    EXPECT_EQ(game.weapons.as_dict().size(), 1u);
 }
 
 TEST_F(LevelUpChooserTest, WithoutBanishesTheButtonIsDisabledAndBDoesNothing) {
