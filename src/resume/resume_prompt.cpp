@@ -13,12 +13,14 @@
 
 namespace fw {
 
-ResumePrompt::ResumePrompt(Resume& resume, const UiKit& kit)
-    : Control("ResumePrompt"), _resume(resume), _kit(kit) {
+ResumePrompt::ResumePrompt(Resume& resume, const UiKit& kit) : Control("ResumePrompt"), _resume(resume), _kit(kit) {
     set_anchors_and_offsets_preset(LayoutPreset::FULL_RECT);
     // The offer can open while the game is paused (it never is at start-up,
     // but a pause modal may be up when a new check runs).
     set_process_mode(ProcessMode::ALWAYS);
+    // Resume's only clock: without it there is no start-up check and no
+    // periodic save.
+    set_process(true);
     set_theme(kit.theme());
     hide();
 }
@@ -51,16 +53,26 @@ void ResumePrompt::_build() {
     _line = box->add_child(_kit.label({}, 16, UiTheme::TEXT, HAlign::CENTER));
     auto row = _kit.hbox(12);
     row->set_alignment(BoxAlignment::CENTER);
-    auto discard = _kit.button(_resume.discard_text(), [this] { _resume.discard(); }, "GreyButton",
-                               Vec2(BUTTON_W, BUTTON_H));
+    auto discard = _kit.button(
+        _resume.discard_text(), [this] { _answer(&Resume::discard); }, "GreyButton", Vec2(BUTTON_W, BUTTON_H));
     _discard = row->add_child(std::move(discard));
-    auto accept = _kit.btn(_resume.resume_text(), [this] { _resume.accept(); }, "primary");
+    auto accept = _kit.btn(
+        _resume.resume_text(), [this] { _answer(&Resume::accept); }, "primary");
     accept->set_custom_minimum_size(Vec2(BUTTON_W, BUTTON_H));
     _resume_btn = row->add_child(std::move(accept));
     box->add_child(std::move(row));
     panel->add_child(std::move(box));
     centre->add_child(std::move(panel));
     add_child(std::move(centre));
+}
+
+// One answer per offer: a second press before the next frame finds the offer
+// closed and does nothing, so the run is not asked for twice. The prompt
+// stays up (and keeps the pointer) until that frame, so the second press
+// cannot land on the screen below either.
+void ResumePrompt::_answer(void (Resume::*action)()) {
+    if (!_resume.prompt_open()) return;
+    (_resume.*action)();
 }
 
 void ResumePrompt::_sync() {
@@ -71,6 +83,8 @@ void ResumePrompt::_sync() {
         _title->set_text(_resume.prompt_title());
         _line->set_text(_resume.prompt_line());
     }
+    // Over everything the host added since start-up.
+    if (Node* host = get_parent(); open && host) host->move_child(this, host->get_child_count() - 1);
     // Hidden, it must not swallow clicks meant for the screens below.
     set_mouse_filter(open ? MouseFilter::STOP : MouseFilter::IGNORE);
 }

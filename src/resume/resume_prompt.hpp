@@ -1,9 +1,10 @@
 #pragma once
 // ResumePrompt: the offer of an unfinished run, drawn over everything while
-// Resume holds it open; it also drives Resume every frame. A full-screen dim that takes the pointer, and a
-// centred dark panel with the offer's title, its line and two buttons. The
-// prompt follows Resume's state every frame, so it appears when the start-up
-// check opens the offer and goes when a button or a new run closes it.
+// Resume holds it open; it also drives Resume every frame. A full-screen dim
+// that takes the pointer, and a centred dark panel with the offer's title,
+// its line and two buttons. The prompt follows Resume's state every frame,
+// so it appears when the start-up check opens the offer and goes when a
+// button or a new run closes it.
 
 #include <string>
 
@@ -36,6 +37,7 @@ protected:
 
 private:
     void _build();
+    void _answer(void (Resume::*action)());
     void _sync();
 
     Resume& _resume;

@@ -1,0 +1,124 @@
+// The unfinished-run prompt in the App, clicked with the pointer: it comes
+// up over the overlay host once the start-up check finds a snapshot, its
+// buttons resume or discard the run exactly once, and it goes away after.
+
+#include "resume/resume_prompt.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/app.hpp"
+#include "contracts/events.hpp"
+#include "core/game.hpp"
+#include "core/run_scene.hpp"
+#include "engine/core/main_loop.hpp"
+#include "engine/input/input.hpp"
+#include "engine/log/log.hpp"
+#include "engine/ui/button.hpp"
+#include "engine/ui/label.hpp"
+#include "resume/resume.hpp"
+#include "support/test_folder.hpp"
+#include "ui/overlay.hpp"
+#include "ui/router.hpp"
+
+namespace fw {
+namespace {
+
+class ResumePromptTest : public ::testing::Test {
+protected:
+    ResumePromptTest() : folder("fw_resume_prompt") {
+        std::ofstream(folder.user() / Resume::SNAP_PATH)
+            << R"({"hero": "hedgehog", "mode": "solo", "seed": 5, "stage": 2, "run_time": 75, "kills": 12})";
+        AppOptions o;
+        o.headless = true;
+        set_log_echo(false);
+        app = std::make_unique<App>(o, Files(FW_SOURCE_ROOT, folder.user()));
+        set_log_echo(true);
+        app->set_display({}, {}, Vec2(640.0, 360.0));
+        app->events().navigate.connect(
+            [this](const std::string& screen, const Var&) { navigations.push_back(screen); });
+    }
+
+    void frames(int n) {
+        set_log_echo(false);
+        for (int i = 0; i < n; ++i) app->loop().iteration(1.0 / 60.0);
+        set_log_echo(true);
+    }
+    void click(const Button& b) {
+        const Vec2 at = b.global_rect().center();
+        app->input().parse_input(InputEvent::mouse_button(MouseButton::LEFT, at, true));
+        app->input().parse_input(InputEvent::mouse_button(MouseButton::LEFT, at, false));
+    }
+    ResumePrompt* prompt() const {
+        Overlay& host = app->overlay();
+        for (size_t i = 0; i < host.get_child_count(); ++i)
+            if (auto* p = dynamic_cast<ResumePrompt*>(host.get_child(i))) return p;
+        return nullptr;
+    }
+    // Waits out the start-up check; something else has been put in the host
+    // since start-up, which the prompt must still cover.
+    ResumePrompt* open_prompt() {
+        app->overlay().add_child(std::make_unique<Control>("LateArrival"));
+        frames(30);
+        ResumePrompt* p = prompt();
+        if (p) {
+            EXPECT_FALSE(p->showing());
+        }
+        frames(70);
+        return p;
+    }
+    bool snapshot_exists() const { return std::filesystem::exists(folder.user() / Resume::SNAP_PATH); }
+
+    test::TestFolder folder;
+    std::unique_ptr<App> app;
+    std::vector<std::string> navigations;
+};
+
+TEST_F(ResumePromptTest, ResumeOpensTheRunFromTheSnapshotOnceAndThePromptGoes) {
+    ResumePrompt* p = open_prompt();
+    ASSERT_NE(p, nullptr);
+    ASSERT_TRUE(p->showing());
+    Overlay& host = app->overlay();
+    EXPECT_EQ(host.get_child(host.get_child_count() - 1), p);
+    const std::string line = p->line_label()->text();
+    EXPECT_NE(line.find("Stage 2"), std::string::npos) << line;
+    EXPECT_NE(line.find("1:15"), std::string::npos) << line;
+    EXPECT_NE(line.find("12 kills"), std::string::npos) << line;
+
+    navigations.clear();
+    // A double click in one frame asks for the run once; the second click
+    // meets the prompt, not the start screen below it.
+    click(*p->resume_button());
+    click(*p->resume_button());
+    EXPECT_EQ(navigations, std::vector<std::string>{"run"});
+    frames(5);
+    auto* run = dynamic_cast<RunScene*>(app->router().current());
+    ASSERT_NE(run, nullptr);
+    EXPECT_EQ(app->game().stage, 2);
+    EXPECT_EQ(app->game().run_seed, 5);
+    EXPECT_FALSE(p->showing());
+}
+
+TEST_F(ResumePromptTest, DiscardDeletesTheSnapshotAndLetsThePointerThrough) {
+    ResumePrompt* p = open_prompt();
+    ASSERT_NE(p, nullptr);
+    ASSERT_TRUE(p->showing());
+    navigations.clear();
+    click(*p->discard_button());
+    EXPECT_FALSE(snapshot_exists());
+    frames(1);
+    EXPECT_FALSE(p->showing());
+    EXPECT_EQ(p->mouse_filter(), MouseFilter::IGNORE);
+    frames(5);
+    EXPECT_FALSE(p->showing());
+    EXPECT_TRUE(navigations.empty());
+    EXPECT_EQ(app->game().state(), Game::State::MENU);
+}
+
+}  // namespace
+}  // namespace fw
