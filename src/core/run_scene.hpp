@@ -161,8 +161,8 @@ public:
     CanvasLayer* overlay() const { return _overlay.get(); }
     // The drawing layers of the ground and of the record-only entities; the
     // entity view is missing without art and sprites.
-    GroundView* ground_view() const { return _ground.get(); }
-    EntityView* entity_view() const { return _entity_view.get(); }
+    GroundView* ground() const { return _ground.get(); }
+    EntityView* view() const { return _view.get(); }
     Phase phase() const { return _phase; }
     double phase_timer() const { return _phase_t; }
     int64_t tick_count() const { return _ticks; }
@@ -243,7 +243,7 @@ private:
     WeakRef<CanvasLayer> _overlay;
     WeakRef<Player> _player;
     WeakRef<GroundView> _ground;
-    WeakRef<EntityView> _entity_view;
+    WeakRef<EntityView> _view;
 
     std::vector<std::string> _def_ids;
     std::map<std::string, int, std::less<>> _def_pos;

@@ -87,7 +87,7 @@ void RunScene::_make_layers() {
         es.hit_feel = _s.fx ? _s.fx->hit_feel() : nullptr;
         auto view = std::make_unique<EntityView>(std::move(es));
         view->r = this;
-        _entity_view = WeakRef<EntityView>(static_cast<EntityView*>(add_to_layer(std::move(view), LAYER_ENTITIES)));
+        _view = WeakRef<EntityView>(static_cast<EntityView*>(add_to_layer(std::move(view), LAYER_ENTITIES)));
     }
     auto* cam = add_child(std::make_unique<Camera2D>("RunCamera"));
     cam->make_current();

@@ -16,6 +16,7 @@
 #include "art/art_fixture.hpp"
 #include "art/run_art.hpp"
 #include "art/sprites.hpp"
+#include "art/view_world.hpp"
 #include "contracts/events.hpp"
 #include "contracts/world_api.hpp"
 #include "core/game.hpp"
@@ -28,31 +29,8 @@
 namespace fw {
 namespace {
 
-class NoProgression : public RunProgression {
-public:
-    StatBlockRef build_player_stats(const std::string&) override { return StatBlock::create(); }
-    void record_run(const Var&) override {}
-};
-
-class ViewWorld : public WorldAPI {
-public:
-    Rect2 view{0.0, 0.0, 640.0, 360.0};
-    Rect2 view_rect() const override { return view; }
-    int32_t next = 1;
-
-    EnemyState& add_enemy(const std::string& sprite, Vec2 pos, double radius = 6.0) {
-        auto def = std::make_shared<EnemyDef>();
-        def->id = "kind_" + sprite;
-        def->sprite = sprite;
-        const int32_t id = next++;
-        EnemyState& st = enemies().acquire(id);
-        st.def = def;
-        st.pos = pos;
-        st.radius = radius;
-        enemies().list(id);
-        return st;
-    }
-};
+using testing_art::NoProgression;
+using testing_art::ViewWorld;
 
 class EntityViewTest : public testing_art::ArtFixture {
 protected:

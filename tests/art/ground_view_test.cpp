@@ -17,6 +17,7 @@
 #include "art/entity_view.hpp"
 #include "art/run_art.hpp"
 #include "art/sprites.hpp"
+#include "art/view_world.hpp"
 #include "contracts/data.hpp"
 #include "contracts/events.hpp"
 #include "contracts/world_api.hpp"
@@ -32,17 +33,8 @@
 namespace fw {
 namespace {
 
-class NoProgression : public RunProgression {
-public:
-    StatBlockRef build_player_stats(const std::string&) override { return StatBlock::create(); }
-    void record_run(const Var&) override {}
-};
-
-class ViewWorld : public WorldAPI {
-public:
-    Rect2 view{0.0, 0.0, 640.0, 360.0};
-    Rect2 view_rect() const override { return view; }
-};
+using testing_art::NoProgression;
+using testing_art::ViewWorld;
 
 class GroundViewTest : public testing_art::ArtFixture {
 protected:
@@ -271,13 +263,13 @@ protected:
 TEST_F(RunSceneViewsTest, TheViewsSitInTheirLayersAndTheTerrainTakesTheGroundsBiome) {
     RunScene* s = open();
     ASSERT_NE(s, nullptr);
-    GroundView* ground = s->ground_view();
+    GroundView* ground = s->ground();
     ASSERT_NE(ground, nullptr);
-    ASSERT_NE(s->entity_view(), nullptr);
+    ASSERT_NE(s->view(), nullptr);
     EXPECT_EQ(ground->get_parent()->name(), WorldAPI::LAYER_GROUND);
-    EXPECT_EQ(s->entity_view()->get_parent()->name(), WorldAPI::LAYER_ENTITIES);
+    EXPECT_EQ(s->view()->get_parent()->name(), WorldAPI::LAYER_ENTITIES);
     EXPECT_EQ(ground->r, s);
-    EXPECT_EQ(s->entity_view()->r, s);
+    EXPECT_EQ(s->view()->r, s);
 
     EXPECT_EQ(ground->stage_idx, 1);
     ASSERT_NE(ground->tex, nullptr);
@@ -286,10 +278,10 @@ TEST_F(RunSceneViewsTest, TheViewsSitInTheirLayersAndTheTerrainTakesTheGroundsBi
     const std::string want = data->biome(st->biome) ? st->biome : std::string();
     EXPECT_EQ(ground->biome_id(), want);
     EXPECT_EQ(s->biome(), ground->biome_id());
+    // The terrain syncs on every tick, with or without a hero.
     s->tick(1.0 / 60.0);
-    if (elevation.cur()) {
-        EXPECT_EQ(elevation.cur()->biome(), ground->biome_id());
-    }
+    ASSERT_NE(elevation.cur(), nullptr);
+    EXPECT_EQ(elevation.cur()->biome(), ground->biome_id());
 }
 
 // Through the App's own run scene (it has the hero the host tick needs): a
@@ -311,7 +303,7 @@ TEST(RunSceneGround, TheGroundMovesToTheNextStageAfterAClear) {
         s->args = Var::dict({{"hero", Var("hedgehog")}, {"seed", Var(int64_t{7})}});
         app.tree().root()->add_child(std::move(node));
         set_log_echo(true);
-        GroundView* ground = s->ground_view();
+        GroundView* ground = s->ground();
         ASSERT_NE(ground, nullptr);
         ASSERT_NE(s->player(), nullptr);
         EXPECT_EQ(ground->stage_idx, 1);
