@@ -61,13 +61,17 @@ int run_game(fw::App& app, fw::SdlAudio& audio, uint64_t frames) {
         app.input().release_all();
         app.notify_focus_lost();
     });
-    app.frame_started.connect([&display] { display->poll_events(); });
+    fw::Connection poll = app.frame_started.connect([&display] { display->poll_events(); });
     app.loop().set_draw([&] {
         app.fx().apply_night(canvas);
         canvas.draw(*app.tree().root(), display->renderer());
     });
     int code = app.run(frames);
+    // The window closes when this returns, the App lives on a little longer:
+    // nothing of it may still reach the window.
     app.loop().set_draw(nullptr);
+    poll.disconnect();
+    app.set_display({}, {}, logical);
     return code;
 }
 

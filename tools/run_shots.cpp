@@ -1,5 +1,6 @@
-// run_shots: plays the start of a run headless and saves three screenshots:
-// the run with its HUD, the level-up chooser, and the results screen.
+// run_shots: plays the start of a run headless and saves four screenshots:
+// the start screen, the run with its HUD, the level-up chooser, and the
+// results screen.
 //
 //   fernwhisk --headless --tool=run_shots -- [out=DIR] [hero=ID] [seed=N] [seconds=S]
 //
@@ -9,6 +10,7 @@
 // when the level-up does not open the chooser, or when the run's end does not
 // lead to the results screen.
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -143,6 +145,5 @@ int tool_run_shots(App& app, const ToolArgs& args) {
     fs::remove_all(scratch, ec);
     return code;
 }
-
 
 }  // namespace fw
