@@ -285,6 +285,9 @@ private:
         Game& g = game();
         g.set_levelup_chooser(true);
         g.map_id = _a.map;
+        // The general generator (enemy animation, the hero's own rolls) follows
+        // the run's seed too, so the same arguments replay the same runs.
+        _app.rng().seed(static_cast<uint64_t>(1000 * _a.seed + _k));
         g.start_run(_a.hero, "solo", 1000 * _a.seed + _k);
         _orbit = (_k % 2 == 0) ? 1.0 : -1.0;
         _decide_t = 0.0;
