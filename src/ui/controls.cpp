@@ -100,18 +100,18 @@ Controls::Controls(RunUiServices& services) : Node("Controls"), _services(servic
     // service was made. A modal already on its way out counts as none left
     // to act on, so a second press cannot resume or close it twice.
     modal_hooks.open_kind = [this]() -> std::optional<std::string> {
-        UiModal* m = _services.overlay ? _services.overlay->modal() : nullptr;
+        UiModal* m = _services.overlay ? _services.overlay->modal.get() : nullptr;
         if (!m) return std::nullopt;
         return m->closing() ? std::string() : m->kind;
     };
     modal_hooks.close_inner_screen = [this] {
-        UiModal* m = _services.overlay ? _services.overlay->modal() : nullptr;
+        UiModal* m = _services.overlay ? _services.overlay->modal.get() : nullptr;
         if (!m || !m->inner_screen()) return false;
         m->close_inner_screen();
         return true;
     };
     modal_hooks.resume = [this] {
-        if (UiModal* m = _services.overlay ? _services.overlay->modal() : nullptr) m->_resume();
+        if (UiModal* m = _services.overlay ? _services.overlay->modal.get() : nullptr) m->_resume();
     };
     apply_bindings();
 }

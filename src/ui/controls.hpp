@@ -67,6 +67,18 @@ public:
         {"skill", "Skill", Key::E, Key::SHIFT, JoyButton::LEFT_SHOULDER, JoyAxis::INVALID, 0.0},
         {"pause", "Pause", Key::ESCAPE, Key::P, JoyButton::START, JoyAxis::INVALID, 0.0},
     }};
+    // What the settings screen lists: the action names in display order, and
+    // their captions in the same order.
+    static constexpr std::array<std::string_view, ACTIONS.size()> ORDER = [] {
+        std::array<std::string_view, ACTIONS.size()> out{};
+        for (size_t i = 0; i < out.size(); ++i) out[i] = ACTIONS[i].action;
+        return out;
+    }();
+    static constexpr std::array<std::string_view, ACTIONS.size()> LABELS = [] {
+        std::array<std::string_view, ACTIONS.size()> out{};
+        for (size_t i = 0; i < out.size(); ++i) out[i] = ACTIONS[i].label;
+        return out;
+    }();
     // The action's label ("Move up"), empty for an unknown action.
     static std::string_view label(std::string_view action);
     // Null for an unknown action.

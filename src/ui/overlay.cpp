@@ -85,7 +85,7 @@ void Overlay::open(const std::string& kind, const Var& args) {
     raw->closed.connect(this, [this, raw] { on_modal_closed(raw); });
     // Set before it builds: the pause kind pauses the run, whose announcement
     // must find this modal open and ask for no second one.
-    modal = ModalRef(raw);
+    modal = WeakRef<UiModal>(raw);
     add_child(std::move(m));
     set_paused(true);
 }

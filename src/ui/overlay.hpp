@@ -63,18 +63,11 @@ public:
         Var args;
     };
 
-    // The open modal: a weak handle that can also be called, so both
-    // `overlay.modal.get()` and `overlay.modal()` read it.
-    struct ModalRef : WeakRef<UiModal> {
-        using WeakRef<UiModal>::WeakRef;
-        UiModal* operator()() const { return get(); }
-    };
-
     explicit Overlay(RunUiServices& services);
     ~Overlay() override;
 
     WeakRef<Node> hud;
-    ModalRef modal;
+    WeakRef<UiModal> modal;
     std::deque<Request> queue;
     WeakRef<Node> chooser;
     WeakRef<VBoxContainer> toast_box;

@@ -37,12 +37,6 @@
 namespace fw {
 namespace {
 
-class NoProgression : public RunProgression {
-public:
-    StatBlockRef build_player_stats(const std::string&) override { return StatBlock::create(); }
-    void record_run(const Var&) override {}
-};
-
 int64_t code(Key k) {
     return static_cast<int64_t>(k);
 }
@@ -111,7 +105,7 @@ protected:
 
     Input input;
     InputRouter router;
-    NoProgression progression;
+    test::NoProgression progression;
     Game game{events, tree, progression};
     Rng rng;
     RunUiServices services{events, game, kit};
@@ -123,25 +117,29 @@ protected:
 TEST_F(ControlsTest, DefaultKeysPadButtonsAndStickDriveEveryAction) {
     struct Case {
         const char* action;
+        const char* label;
         Key k1, k2;
         JoyButton pad;
     } cases[] = {
-        {"move_up", Key::W, Key::UP, JoyButton::DPAD_UP},
-        {"move_down", Key::S, Key::DOWN, JoyButton::DPAD_DOWN},
-        {"move_left", Key::A, Key::LEFT, JoyButton::DPAD_LEFT},
-        {"move_right", Key::D, Key::RIGHT, JoyButton::DPAD_RIGHT},
-        {"spell_1", Key::KEY_1, Key::NONE, JoyButton::X},
-        {"spell_2", Key::KEY_2, Key::NONE, JoyButton::Y},
-        {"spell_3", Key::KEY_3, Key::NONE, JoyButton::B},
-        {"ultimate", Key::SPACE, Key::NONE, JoyButton::RIGHT_SHOULDER},
-        {"skill", Key::E, Key::SHIFT, JoyButton::LEFT_SHOULDER},
-        {"pause", Key::ESCAPE, Key::P, JoyButton::START},
+        {"move_up", "Move up", Key::W, Key::UP, JoyButton::DPAD_UP},
+        {"move_down", "Move down", Key::S, Key::DOWN, JoyButton::DPAD_DOWN},
+        {"move_left", "Move left", Key::A, Key::LEFT, JoyButton::DPAD_LEFT},
+        {"move_right", "Move right", Key::D, Key::RIGHT, JoyButton::DPAD_RIGHT},
+        {"spell_1", "Spell 1", Key::KEY_1, Key::NONE, JoyButton::X},
+        {"spell_2", "Spell 2", Key::KEY_2, Key::NONE, JoyButton::Y},
+        {"spell_3", "Spell 3", Key::KEY_3, Key::NONE, JoyButton::B},
+        {"ultimate", "Ultimate", Key::SPACE, Key::NONE, JoyButton::RIGHT_SHOULDER},
+        {"skill", "Skill", Key::E, Key::SHIFT, JoyButton::LEFT_SHOULDER},
+        {"pause", "Pause", Key::ESCAPE, Key::P, JoyButton::START},
     };
-    ASSERT_EQ(std::size(cases), Controls::ACTIONS.size());
+    ASSERT_EQ(std::size(cases), Controls::ORDER.size());
     for (size_t i = 0; i < std::size(cases); ++i) {
         const Case& c = cases[i];
         SCOPED_TRACE(c.action);
-        EXPECT_EQ(Controls::ACTIONS[i].action, c.action);  // display order
+        // The settings screen's rows: display order and captions.
+        EXPECT_EQ(Controls::ORDER[i], c.action);
+        EXPECT_EQ(Controls::LABELS[i], c.label);
+        EXPECT_EQ(Controls::label(c.action), c.label);
         EXPECT_EQ(controls->binding(c.action),
                   Var::dict({{"k", Var::array({code(c.k1), code(c.k2)})}, {"p", Var::array({code(c.pad)})}}));
         EXPECT_TRUE(fires(c.action, InputEvent::physical_key(c.k1)));
@@ -163,7 +161,6 @@ TEST_F(ControlsTest, DefaultKeysPadButtonsAndStickDriveEveryAction) {
     EXPECT_TRUE(fires("move_right", InputEvent::joy_axis(JoyAxis::LEFT_X, 0.9)));
     EXPECT_FALSE(fires("move_left", InputEvent::joy_axis(JoyAxis::LEFT_X, 0.9)));
     EXPECT_FALSE(fires("move_up", InputEvent::layout_key(Key::W)));
-    EXPECT_EQ(Controls::label("skill"), "Skill");
 }
 
 TEST_F(ControlsTest, CodeNames) {
@@ -435,7 +432,7 @@ TEST_F(ControlsTest, PauseKeyDrivesTheOverlaysPauseModal) {
     game.start_run("tester");
 
     EXPECT_TRUE(route(InputEvent::key(Key::ESCAPE)));
-    UiModal* pause = overlay->modal();
+    UiModal* pause = overlay->modal.get();
     ASSERT_NE(pause, nullptr);
     EXPECT_EQ(pause->kind, "pause");
     EXPECT_TRUE(tree.is_paused());
@@ -447,12 +444,12 @@ TEST_F(ControlsTest, PauseKeyDrivesTheOverlaysPauseModal) {
 
     EXPECT_TRUE(route(InputEvent::key(Key::ESCAPE)));
     tree.flush();
-    EXPECT_EQ(overlay->modal(), pause);
+    EXPECT_EQ(overlay->modal.get(), pause);
     EXPECT_EQ(pause->inner_screen(), nullptr);
 
     EXPECT_TRUE(route(InputEvent::joy_button(JoyButton::START)));
     tree.flush();
-    EXPECT_EQ(overlay->modal(), nullptr);
+    EXPECT_EQ(overlay->modal.get(), nullptr);
     EXPECT_FALSE(tree.is_paused());
     EXPECT_EQ(game.state(), Game::State::RUN);
     EXPECT_EQ(popups, std::vector<std::string>{"pause"});

@@ -16,16 +16,11 @@
 #include "ui/overlay.hpp"
 #include "ui/run_icons.hpp"
 #include "ui/run_ui_services.hpp"
+#include "ui/ui_kit_rig.hpp"
 #include "ui/run_widgets.hpp"
 
 namespace fw {
 namespace {
-
-class PlainProgression : public RunProgression {
-public:
-    StatBlockRef build_player_stats(const std::string&) override { return StatBlock::create(); }
-    void record_run(const Var&) override {}
-};
 
 const Var SPELL_A = Var::dict({{"id", "spark"}, {"type", "projectile"}, {"cooldown", 4.0}});
 const Var SPELL_B = Var::dict({{"id", "frost"}, {"type", "area"}, {"cooldown", 6.0}});
@@ -77,7 +72,7 @@ protected:
     Vec2 knob_centre() const { return hud->stick_knob->position() + hud->stick_knob->size() / 2.0; }
     bool shown(std::string_view k) const { return hud->btns.at(std::string(k))->visible(); }
 
-    PlainProgression progression;
+    test::NoProgression progression;
     Game game{events, tree, progression};
     Rng rng;
     InputRouter router;
