@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "audio/audio.hpp"
 #include "contracts/events.hpp"
 #include "core/game.hpp"
@@ -37,7 +39,7 @@ protected:
     void SetUp() override {
         set_log_echo(false);
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir = std::filesystem::temp_directory_path() / (std::string("fw_audio_") + info->name());
+        dir = std::filesystem::temp_directory_path() / (std::string("fw_audio_") + info->name() + "_" + std::to_string(::getpid()));
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir / "root");
         files = std::make_unique<Files>(dir / "root", dir / "user");

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "app/app.hpp"
 #include "contracts/data.hpp"
 #include "contracts/events.hpp"
@@ -36,7 +38,7 @@ class RunSceneTest : public ::testing::Test {
 protected:
     RunSceneTest() {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        user = fs::temp_directory_path() / (std::string("fw_run_") + info->test_suite_name() + "_" + info->name());
+        user = fs::temp_directory_path() / (std::string("fw_run_") + info->test_suite_name() + "_" + info->name() + "_" + std::to_string(::getpid()));
         fs::remove_all(user);
         fs::create_directories(user);
         app = make_app(user);

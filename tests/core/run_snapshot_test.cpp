@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "app/app.hpp"
 #include "contracts/events.hpp"
 #include "core/game.hpp"
@@ -31,7 +33,7 @@ class RunSnapshotTest : public ::testing::Test {
 protected:
     RunSnapshotTest() {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        user = fs::temp_directory_path() / (std::string("fw_snap_") + info->name());
+        user = fs::temp_directory_path() / (std::string("fw_snap_") + info->name() + "_" + std::to_string(::getpid()));
         fs::remove_all(user);
         fs::create_directories(user);
         app = make_app();

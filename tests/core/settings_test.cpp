@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "contracts/events.hpp"
 #include "core/settings.hpp"
 #include "engine/audio/audio_buses.hpp"
@@ -44,7 +46,7 @@ struct SettingsTest : ::testing::Test {
 
     void SetUp() override {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        user_dir = fs::temp_directory_path() / (std::string("fw_settings_") + info->name());
+        user_dir = fs::temp_directory_path() / (std::string("fw_settings_") + info->name() + "_" + std::to_string(::getpid()));
         fs::remove_all(user_dir);
         files = fw::Files(FW_SOURCE_ROOT, user_dir);
         fw::set_log_echo(false);

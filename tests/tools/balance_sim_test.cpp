@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "app/app.hpp"
 #include "contracts/data.hpp"
 #include "core/game.hpp"
@@ -70,7 +72,7 @@ class BalanceSimApp : public ::testing::Test {
 protected:
     BalanceSimApp() {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        user = fs::temp_directory_path() / (std::string("fw_bsim_") + info->name());
+        user = fs::temp_directory_path() / (std::string("fw_bsim_") + info->name() + "_" + std::to_string(::getpid()));
         fs::remove_all(user);
         fs::create_directories(user);
     }

@@ -227,12 +227,14 @@ TEST_F(OverlayTest, AnAdvertOutlastingTheRunRevivesNobodyEvenWithTheModalStillUp
     Ads slow(events, flags, advert(1.0));
     services.ads = &slow;
     auto* lone = tree.root()->add_child(std::make_unique<UiModal>(services, "revive"));
+    WeakRef<UiModal> still(lone);
     dynamic_cast<Button*>(lone->find_child("WatchAd"))->activate();
     game.end_run("death");
     frames(1.2);
     EXPECT_FALSE(player->ad_revived);
     EXPECT_FALSE(died);
-    EXPECT_TRUE(lone->closing());
+    // It closed once the advert ended: gone, or on its way out.
+    EXPECT_TRUE(!still.get() || still.get()->closing());
 }
 
 TEST_F(OverlayTest, ARefusedAdvertDeclinesTheRevive) {
