@@ -3,6 +3,7 @@
 #include <cmath>
 #include <optional>
 
+#include "art/ground_view.hpp"
 #include "core/elevation.hpp"
 #include "core/game.hpp"
 #include "core/run_scene.hpp"
@@ -21,7 +22,10 @@ void RunScene::tick(double dt) {
     // Every peer, in every state: the terrain follows the run and stage.
     std::optional<Vec2> hero_at;
     if (_live_player()) hero_at = _player_pos;
-    _s.elevation.sync(g.run_seed, g.stage, _biome, hero_at, &enemies());
+    // The ground layer's biome is the terrain's: a tool that forces a biome
+    // on the ground moves the terrain with it.
+    const GroundView* ground = _ground.get();
+    _s.elevation.sync(g.run_seed, g.stage, ground ? ground->biome_id() : _biome, hero_at, &enemies());
 
     if (_coop_client()) {
         // The client mirror of the co-op protocol goes here; not wired yet.
