@@ -1,33 +1,24 @@
 #pragma once
 // A tree with a shared interface context, a translation table and a clock
-// the test moves, for the feedback layers (toasts and dialogs).
+// the test moves, for the feedback layers (toasts and dialogs), over the
+// interface kit rig with the source tree's packaged files.
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <filesystem>
 #include <string>
 
-#include "contracts/events.hpp"
-#include "core/settings.hpp"
-#include "engine/io/files.hpp"
-#include "engine/log/log.hpp"
-#include "engine/render/texture_cache.hpp"
-#include "engine/scene/scene_tree.hpp"
-#include "engine/text/translations.hpp"
 #include "engine/ui/button.hpp"
 #include "engine/ui/label.hpp"
-#include "engine/ui/ui_context.hpp"
 #include "ui/confirm_dialog.hpp"
-#include "ui/ui_kit.hpp"
+#include "ui/ui_kit_rig.hpp"
 
 namespace fw::test {
 
 // The skin's frames fall back to generated placeholders (no image decoder),
 // which is all the layout needs.
-struct FeedbackFixture : ::testing::Test {
-    FeedbackFixture() {
-        set_log_echo(false);
+struct FeedbackFixture : ::testing::Test, UiKitRig {
+    FeedbackFixture() : UiKitRig("fw_feedback", FW_SOURCE_ROOT) {
         translations.add_table("en", Var::dict({{"UI_CLOSE", "Close"},
                                                 {"UI_RETRY", "Retry"},
                                                 {"UI_CONFIRM", "Confirm"},
@@ -43,7 +34,6 @@ struct FeedbackFixture : ::testing::Test {
         env.translations = &translations;
         env.context = &ctx;
     }
-    ~FeedbackFixture() override { std::filesystem::remove_all(user_dir); }
 
     void set_reduced_motion(bool on) { settings.set_value("reduced_motion", on); }
 
@@ -58,17 +48,6 @@ struct FeedbackFixture : ::testing::Test {
     bool send(InputEvent e) { return ctx.route(e); }
     Button* focused_button() const { return dynamic_cast<Button*>(ctx.focus_owner()); }
 
-    std::filesystem::path user_dir = std::filesystem::temp_directory_path() / "fw_feedback_test";
-    Events events;
-    Files files{FW_SOURCE_ROOT, user_dir};
-    Settings settings{events, files};
-    UiTokens tokens{settings};
-    TextureCache textures{files, {}};
-    UiTheme ui{textures};
-    Translations translations;
-    UiKit kit{ui, events, tokens, &translations};
-    SceneTree tree;
-    UiContext ctx{&translations, {640, 360}};
     DialogEnv env;
     int64_t now_ms = 1000;
 };
