@@ -29,6 +29,7 @@
 #include "engine/scene/scene_tree.hpp"
 #include "player/player.hpp"
 #include "ui/router.hpp"
+#include "support/test_folder.hpp"
 
 namespace fw {
 namespace {
@@ -214,7 +215,7 @@ class RunSceneViewsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         set_log_echo(false);
-        user = std::filesystem::temp_directory_path() / "fw_run_views_test";
+        user = test::unique_temp_path("fw_run_views_test");
         std::filesystem::remove_all(user);
         std::filesystem::create_directories(user);
         files = std::make_unique<Files>(FW_SOURCE_ROOT, user);
@@ -288,7 +289,7 @@ TEST_F(RunSceneViewsTest, TheViewsSitInTheirLayersAndTheTerrainTakesTheGroundsBi
 // clear moves the ground to the next stage when that stage begins.
 TEST(RunSceneGround, TheGroundMovesToTheNextStageAfterAClear) {
     namespace fsys = std::filesystem;
-    const fsys::path dir = fsys::temp_directory_path() / "fw_run_ground_stage_test";
+    const fsys::path dir = test::unique_temp_path("fw_run_ground_stage_test");
     fsys::remove_all(dir);
     fsys::create_directories(dir);
     {

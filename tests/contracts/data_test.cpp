@@ -13,6 +13,7 @@
 
 #include "contracts/data.hpp"
 #include "engine/log/log.hpp"
+#include "support/test_folder.hpp"
 
 namespace fs = std::filesystem;
 
@@ -297,7 +298,7 @@ TEST_F(DataTest, MissingReferencesAreReportedWithKindAndEntry) {
 
 TEST(DataPackaged, LoadsWithoutWarnings) {
     WarningLog log;
-    fw::Files f(FW_SOURCE_ROOT, fs::temp_directory_path() / "fw_data_test_user");
+    fw::Files f(FW_SOURCE_ROOT, fw::test::unique_temp_path("fw_data_test_user"));
     fw::Data data(f);
     EXPECT_EQ(log.messages, std::vector<std::string>{});
 

@@ -11,12 +11,18 @@
 
 namespace fw::test {
 
+// A temporary path no other test and no other run of the suite uses at the
+// same time ("<tag>_<process>_<n>"); nothing is created.
+inline std::filesystem::path unique_temp_path(const std::string& tag) {
+    static std::atomic<int> counter{0};
+    return std::filesystem::temp_directory_path() /
+           (tag + "_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
+}
+
 class TestFolder {
 public:
     explicit TestFolder(const std::string& tag = "fw_test") {
-        static std::atomic<int> counter{0};
-        _dir = std::filesystem::temp_directory_path() /
-               (tag + "_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
+        _dir = unique_temp_path(tag);
         std::filesystem::remove_all(_dir);
         std::filesystem::create_directories(_dir / "root" / "data");
         std::filesystem::create_directories(_dir / "user");

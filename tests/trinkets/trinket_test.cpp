@@ -10,6 +10,7 @@
 #include "core/run_rules_fixture.hpp"
 #include "trinkets/trinket_factory.hpp"
 #include "trinkets/trinket_hooks.hpp"
+#include "support/test_folder.hpp"
 
 namespace fw {
 namespace {
@@ -163,7 +164,7 @@ TEST_F(TrinketHookTest, SlowAuraPulsesEveryHalfSecond) {
 
 TEST(TrinketPackaged, TheFourteenTrinketsAndTheirEvolutions) {
     set_log_echo(false);
-    Files files(FW_SOURCE_ROOT, std::filesystem::temp_directory_path() / "fw_trinket_test_user");
+    Files files(FW_SOURCE_ROOT, test::unique_temp_path("fw_trinket_test_user"));
     Data data(files);
     set_log_echo(true);
     EXPECT_EQ(data.ids("trinkets"),

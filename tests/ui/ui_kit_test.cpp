@@ -15,6 +15,7 @@
 #include "engine/sdl/image_io.hpp"
 #include "engine/text/translations.hpp"
 #include "engine/ui/ui_context.hpp"
+#include "support/test_folder.hpp"
 
 namespace fw {
 namespace {
@@ -27,7 +28,7 @@ const StyleBoxTexture* as_texture(const StyleBoxRef& box) { return dynamic_cast<
 // The kit over the packaged skin textures, with a tree and a context whose
 // viewport and translations every control below `root` shares.
 struct UiKitTest : ::testing::Test {
-    fs::path user_dir = fs::temp_directory_path() / "fw_ui_kit_test";
+    fs::path user_dir = test::unique_temp_path("fw_ui_kit_test");
     Events events;
     Files files{FW_SOURCE_ROOT, user_dir};
     Settings settings{events, files};

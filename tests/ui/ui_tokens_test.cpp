@@ -8,6 +8,7 @@
 #include "engine/io/files.hpp"
 #include "engine/log/log.hpp"
 #include "ui/ui_tokens.hpp"
+#include "support/test_folder.hpp"
 
 namespace fs = std::filesystem;
 using fw::UiTokens;
@@ -15,7 +16,7 @@ using fw::UiTokens;
 namespace {
 
 struct UiTokensTest : ::testing::Test {
-    fs::path user_dir = fs::temp_directory_path() / "fw_ui_tokens_test";
+    fs::path user_dir = fw::test::unique_temp_path("fw_ui_tokens_test");
     fw::Events events;
     fw::Files files{FW_SOURCE_ROOT, user_dir};
     fw::Settings settings{events, files};

@@ -7,6 +7,7 @@
 #include "contracts/data.hpp"
 #include "engine/io/files.hpp"
 #include "weapon_fixture.hpp"
+#include "support/test_folder.hpp"
 
 using namespace fw;
 using fw::test::WeaponRig;
@@ -20,7 +21,7 @@ const char* const IDS[] = {"acornrang",  "bubble",    "cog_legion",     "cogbot"
 
 class WeaponPackaged : public ::testing::Test {
 protected:
-    Files files{FW_SOURCE_ROOT, std::filesystem::temp_directory_path() / "fw_weapon_test_user"};
+    Files files{FW_SOURCE_ROOT, test::unique_temp_path("fw_weapon_test_user")};
     Data data{files};
 };
 
