@@ -57,32 +57,6 @@ constexpr BuiltIn BUILT_IN[] = {
     {"LVL_HINT_KEYS", "1-%d pick   R reroll   B banish   S skip"},
 };
 
-// Fills %d (also %i, %s) placeholders in turn and turns %% into %. A
-// translated text is content, not code: it never reaches printf, so a stray
-// or missing placeholder cannot read past the values.
-std::string fill(std::string_view pattern, std::initializer_list<int64_t> values) {
-    std::string out;
-    const int64_t* next = values.begin();
-    for (size_t i = 0; i < pattern.size(); ++i) {
-        const char c = pattern[i];
-        if (c != '%' || i + 1 >= pattern.size()) {
-            out += c;
-            continue;
-        }
-        const char spec = pattern[i + 1];
-        if (spec == '%') {
-            out += '%';
-            ++i;
-        } else if (spec == 'd' || spec == 'i' || spec == 's') {
-            if (next != values.end()) out += std::to_string(*next++);
-            ++i;
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
-
 // A card for an offer when there are no run icons to describe it.
 CardInfo plain_info(const Var& offer) {
     CardInfo info;
@@ -289,9 +263,9 @@ void LevelUpChooser::_refresh() {
 
 std::string LevelUpChooser::_text(const char* key, std::initializer_list<int64_t> values) const {
     const Translations* t = _services.translations;
-    if (t && t->has_translation(key)) return fill(t->tr(key), values);
+    if (t && t->has_translation(key)) return fill_numbers(t->tr(key), values);
     for (const BuiltIn& b : BUILT_IN) {
-        if (b.key == key) return fill(b.text, values);
+        if (b.key == key) return fill_numbers(b.text, values);
     }
     return key;
 }

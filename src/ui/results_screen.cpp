@@ -28,17 +28,6 @@ Var run_config(const RunUiServices&) {
     return Var::dict();
 }
 
-// The template with its first "%d" or "%s" replaced by n. Translated texts
-// are never used as printf formats: a stray conversion in a table must not
-// read arguments that are not there.
-std::string fill_number(std::string tmpl, int64_t n) {
-    for (const char* mark : {"%d", "%s"}) {
-        const size_t at = tmpl.find(mark);
-        if (at != std::string::npos) return tmpl.replace(at, 2, std::to_string(n));
-    }
-    return tmpl;
-}
-
 }  // namespace
 
 ResultsScreen::ResultsScreen(RunUiServices& services)
@@ -68,8 +57,8 @@ std::string ResultsScreen::tr_or(std::string_view key, std::string_view fallback
 }
 
 std::string ResultsScreen::rewards_text() const {
-    std::string out = fill_number(tr_or("RES_GOLD", "Gold: +%d"), gold);
-    out += "\n" + fill_number(tr_or("RES_HERO_XP", "Hero XP: +%d"), hxp);
+    std::string out = fill_numbers(tr_or("RES_GOLD", "Gold: +%d"), {gold});
+    out += "\n" + fill_numbers(tr_or("RES_HERO_XP", "Hero XP: +%d"), {hxp});
     if (doubled) out += "\n" + tr_or("RES_DOUBLED", "Rewards doubled!");
     return out;
 }

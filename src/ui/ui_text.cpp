@@ -72,6 +72,29 @@ std::string fmt_time(double seconds) {
     return format("%d:%02d", t / 60, t % 60);
 }
 
+std::string fill_numbers(std::string_view pattern, std::initializer_list<int64_t> values) {
+    std::string out;
+    const int64_t* next = values.begin();
+    for (size_t i = 0; i < pattern.size(); ++i) {
+        const char c = pattern[i];
+        if (c != '%' || i + 1 >= pattern.size()) {
+            out += c;
+            continue;
+        }
+        const char conv = pattern[i + 1];
+        if (conv == '%') {
+            out += '%';
+            ++i;
+        } else if (conv == 'd' || conv == 'i' || conv == 's') {
+            if (next != values.end()) out += std::to_string(*next++);
+            ++i;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
 std::string reward_text(const Var& reward) {
     const std::string type = reward.get("type").as_string("gold");
     const int64_t amount = whole_amount(reward.get("amount"));

@@ -6,6 +6,8 @@
 // Everything here is stateless. The translated operations live on UiText,
 // which borrows the translation table; the rest are free functions.
 
+#include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -35,6 +37,12 @@ std::string fmt_num(double n);
 // (9999:59) so an infinite or runaway clock cannot overflow the text.
 inline constexpr int FMT_TIME_MAX = 9999 * 60 + 59;
 std::string fmt_time(double seconds);
+
+// Fills the %d (also %i, %s) placeholders of a translated text with the
+// numbers in turn and turns %% into %. A translation is content, not code: it
+// never reaches printf, so a stray or missing placeholder cannot read past
+// the values.
+std::string fill_numbers(std::string_view pattern, std::initializer_list<int64_t> values);
 
 // A reward record {type = "gold", amount = 1, id}: "250 gold", "12 BP XP",
 // "Golden Bell x3".

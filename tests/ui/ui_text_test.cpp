@@ -45,6 +45,13 @@ TEST(UiText, FmtTime) {
     for (const Case& c : cases) EXPECT_EQ(fw::fmt_time(c.s), c.text) << c.s;
 }
 
+TEST(UiText, FillNumbersNeverReadsPastItsValues) {
+    EXPECT_EQ(fw::fill_numbers("Skip +%d gold (%d)", {30, 2}), "Skip +30 gold (2)");
+    EXPECT_EQ(fw::fill_numbers("%s%% done", {40}), "40% done");
+    EXPECT_EQ(fw::fill_numbers("Lv %d of %d", {5}), "Lv 5 of ");  // a missing value leaves nothing
+    EXPECT_EQ(fw::fill_numbers("odd %x and %", {1}), "odd %x and %");
+}
+
 TEST(UiText, RewardText) {
     struct Case {
         Var reward;
