@@ -110,7 +110,11 @@ void Overlay::on_modal_closed(const UiModal* which) {
     if (modal.get() != which) return;
     modal = {};
     if (queue.empty()) {
-        set_paused(false);
+        // A level-up outside co-op holds the pause itself until the pick: a
+        // popup closing over the chooser must not let the world run on.
+        const Game& g = _services.game;
+        const bool run_holds_pause = g.state() == Game::State::LEVELUP && g.mode != "coop";
+        if (!run_holds_pause) set_paused(false);
         return;
     }
     Request next = std::move(queue.front());

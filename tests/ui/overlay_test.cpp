@@ -284,6 +284,16 @@ TEST_F(OverlayTest, LevelUpGoesToTheChooserAndNeverQueues) {
     EXPECT_EQ(chooser()->received.size(), 1u);
 }
 
+TEST_F(OverlayTest, APopupClosingDuringALevelUpLeavesTheWorldPaused) {
+    game.set_levelup_chooser(true);
+    overlay->open("notice");
+    game.add_xp(game.xp_next);
+    ASSERT_EQ(game.state(), Game::State::LEVELUP);
+    modal()->close();
+    EXPECT_EQ(modal(), nullptr);
+    EXPECT_TRUE(paused());  // until the pick ends the level-up
+}
+
 TEST_F(OverlayTest, ChestRevealsNeedLootAndStayUnderTheChooser) {
     events.container_opened.emit("chest", 10, Var::array());
     EXPECT_EQ(overlay->chest_reveals(), 0);
