@@ -64,8 +64,13 @@ void BM_EmitRunEnded(benchmark::State& state) {
         fw::CONNECT_FIRST);
     for (int64_t i = 0; i < state.range(0); ++i)
         ev.run_ended.connect([&sink](const fw::Var& r) { sink += r.get("score").as_int(); });
-    fw::Var result = fw::Var::dict({{"outcome", "win"}, {"win", true}, {"hero", "hedgehog"}, {"map", "meadow"},
-                                    {"kills", 321}, {"seeds", 40}, {"time_s", 900.0}});
+    fw::Var result = fw::Var::dict({{"outcome", "win"},
+                                    {"win", true},
+                                    {"hero", "hedgehog"},
+                                    {"map", "meadow"},
+                                    {"kills", 321},
+                                    {"seeds", 40},
+                                    {"time_s", 900.0}});
     for (auto _ : state) {
         ev.run_ended.emit(result);
         benchmark::DoNotOptimize(sink);

@@ -32,11 +32,10 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "app/app.hpp"
 #include "engine/io/files.hpp"
@@ -175,10 +174,10 @@ Grid mirrored(const Grid& g) {
 
 // How one frame moves the parts of a pose.
 struct Motion {
-    int bob = 0;         // whole body, pixels (negative: up)
-    int left_dy = 0;     // extra lift of the left foot
+    int bob = 0;      // whole body, pixels (negative: up)
+    int left_dy = 0;  // extra lift of the left foot
     int right_dy = 0;
-    int left_dx = 0;     // stride of the left foot (side view)
+    int left_dx = 0;  // stride of the left foot (side view)
     int right_dx = 0;
     int wing_dy = 0;
 };

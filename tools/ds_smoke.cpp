@@ -30,12 +30,12 @@
 #include "app/app.hpp"
 #include "contracts/events.hpp"
 #include "engine/log/log.hpp"
-#include "engine/sdl/font_files.hpp"
 #include "engine/render/texture_cache.hpp"
 #include "engine/scene/canvas.hpp"
 #include "engine/scene/resource_loader.hpp"
 #include "engine/scene/scene_tree.hpp"
 #include "engine/sdl/display.hpp"
+#include "engine/sdl/font_files.hpp"
 #include "engine/sdl/image_io.hpp"
 #include "engine/sdl/ttf_font.hpp"
 #include "engine/text/translations.hpp"
@@ -79,7 +79,9 @@ int count_nodes(const Node* n) {
     return total;
 }
 
-std::string capitalised(std::string_view s) { return capitalized_first(s); }
+std::string capitalised(std::string_view s) {
+    return capitalized_first(s);
+}
 
 template <class T>
 T* add(Node& parent, std::unique_ptr<T> child) {
@@ -91,16 +93,21 @@ void build_first_column(const UiKit& kit, Control& col) {
     add(col, kit.heading("Fernwhisk UI", Tk::TYPE_TITLE, Tk::ACCENT));
 
     auto kinds = kit.hbox(Tk::SPACE_2);
-    for (const char* kind : {"primary", "secondary", "ghost", "danger"}) add(*kinds, kit.btn(capitalised(kind), [] {}, kind));
+    for (const char* kind : {"primary", "secondary", "ghost", "danger"})
+        add(*kinds, kit.btn(
+                        capitalised(kind), [] {}, kind));
     add(col, std::move(kinds));
 
     auto states = kit.hbox(Tk::SPACE_2);
     add(*states, kit.btn("Disabled", {}, "primary"))->set_disabled(true);
-    add(*states, kit.icon_btn(ui.ui_texture("icon_gold"), [] {}, "Gold"));
-    add(*states, kit.btn("Play", [] {}, "success"));
+    add(*states, kit.icon_btn(
+                     ui.ui_texture("icon_gold"), [] {}, "Gold"));
+    add(*states, kit.btn(
+                     "Play", [] {}, "success"));
     add(col, std::move(states));
 
-    add(col, kit.tab_bar({"Heroes", "Shop", "Quests"}, [](int) {}, 1));
+    add(col, kit.tab_bar(
+                 {"Heroes", "Shop", "Quests"}, [](int) {}, 1));
 
     auto switches = kit.hbox(Tk::SPACE_3);
     add(*switches, kit.toggle("Haptics", true, [](bool) {}));
@@ -133,13 +140,17 @@ void build_second_column(const UiKit& kit, Control& col) {
     add(col, std::move(cards));
     add(col, kit.tooltip("Petal Shot: fires 3 petals, +1 per level."));
     add(col, kit.list_row("Daily quest", "Defeat 200 slimes", kit.badge("3/5"), [] {}));
-    add(col, kit.list_row("Friend: Bramble", "Online", kit.btn("Invite", [] {}, "secondary"), {}, true));
+    add(col, kit.list_row("Friend: Bramble", "Online",
+                          kit.btn(
+                              "Invite", [] {}, "secondary"),
+                          {}, true));
 }
 
 void build_third_column(const UiKit& kit, Control& col) {
     UiTheme& ui = kit.ui();
     auto tiles = kit.hbox(Tk::SPACE_2);
-    add(*tiles, kit.store_tile("Moon Cape", ui.ui_texture("icon_gem"), 120, "gem", "epic", [] {}, "HOT"));
+    add(*tiles, kit.store_tile(
+                    "Moon Cape", ui.ui_texture("icon_gem"), 120, "gem", "epic", [] {}, "HOT"));
     add(*tiles, kit.store_tile("Gold sack", ui.ui_texture("icon_gold"), 900, "gold", "common", [] {}));
     add(col, std::move(tiles));
     auto plain = kit.card();
@@ -217,10 +228,12 @@ int tool_ds_smoke(App& app, const ToolArgs& args) {
     // --- The showcase ----------------------------------------------------------------
     Control* showcase = tree.root()->add_child(build_showcase(kit, ctx));
     std::vector<std::unique_ptr<Button>> buttons;
-    buttons.push_back(kit.btn("Cancel", [] {}, "ghost"));
-    buttons.push_back(kit.btn("Buy", [] {}, "primary"));
-    Control* modal = kit.modal(*showcase, "Confirm", kit.wrap("Spend 120 gems?", Tk::TYPE_BODY, Tk::INK),
-                                    std::move(buttons));
+    buttons.push_back(kit.btn(
+        "Cancel", [] {}, "ghost"));
+    buttons.push_back(kit.btn(
+        "Buy", [] {}, "primary"));
+    Control* modal =
+        kit.modal(*showcase, "Confirm", kit.wrap("Spend 120 gems?", Tk::TYPE_BODY, Tk::INK), std::move(buttons));
     kit.toast(*showcase, "Saved to cloud", "success");
 
     // --- Feedback layers -------------------------------------------------------------
@@ -273,7 +286,8 @@ int tool_ds_smoke(App& app, const ToolArgs& args) {
         const Files& files = app.files();
         const std::optional<fs::path> out = Files::join(files.root(), THEME_FILE);
         errno = 0;
-        const bool saved = out && save_theme_file(*ui.theme(), *out, [&files](const Texture& t) { return files.read(t.path()); });
+        const bool saved =
+            out && save_theme_file(*ui.theme(), *out, [&files](const Texture& t) { return files.read(t.path()); });
         const int err = saved ? 0 : (errno != 0 ? errno : EIO);
         if (!saved) log_error(format("ds_smoke: could not save the theme (%d)", err));
         std::printf("theme saved err=%d\n", err);

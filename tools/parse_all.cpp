@@ -12,9 +12,9 @@
 #include "engine/audio/wav.hpp"
 #include "engine/data/var.hpp"
 #include "engine/io/config_file.hpp"
-#include "engine/sdl/image_io.hpp"
 #include "engine/io/files.hpp"
 #include "engine/log/log.hpp"
+#include "engine/sdl/image_io.hpp"
 #include "tools/tool.hpp"
 
 namespace fw {

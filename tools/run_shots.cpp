@@ -10,14 +10,14 @@
 // when the level-up does not open the chooser, or when the run's end does not
 // lead to the results screen.
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
-
-#include <unistd.h>
 
 #include "app/app.hpp"
 #include "contracts/events.hpp"

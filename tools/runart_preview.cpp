@@ -43,9 +43,8 @@ public:
 
     void cell(const Texture& tex, const Rect2& src, int s) {
         if (_x + s > WIDTH - MARGIN) new_row();
-        const Image region = tex.image().get_region(
-            {static_cast<int>(src.position.x), static_cast<int>(src.position.y), static_cast<int>(src.size.x),
-             static_cast<int>(src.size.y)});
+        const Image region = tex.image().get_region({static_cast<int>(src.position.x), static_cast<int>(src.position.y),
+                                                     static_cast<int>(src.size.x), static_cast<int>(src.size.y)});
         if (!region.is_empty()) {
             const Image scaled = region.resized(s, s, Interpolation::NEAREST);
             _img.blend_rect(scaled, scaled.rect(), _x, _y);
@@ -99,11 +98,13 @@ int tool_runart_preview(App& app, const ToolArgs&) {
     std::vector<std::string> enemies = RunArt::enemy_keys();
     enemies.push_back("grumble");
     for (const std::string& key : enemies)
-        if (const TextureRef s = run_art.enemy_sheet("enemy_" + key)) sheet.cell(*s, RunArt::enemy_rect(*s, true, 0.13), 32);
+        if (const TextureRef s = run_art.enemy_sheet("enemy_" + key))
+            sheet.cell(*s, RunArt::enemy_rect(*s, true, 0.13), 32);
     sheet.new_row();
 
     for (const std::string& key : RunArt::boss_keys())
-        if (const TextureRef s = run_art.enemy_sheet("boss_" + key)) sheet.cell(*s, RunArt::enemy_rect(*s, true, 0.13), 64);
+        if (const TextureRef s = run_art.enemy_sheet("boss_" + key))
+            sheet.cell(*s, RunArt::enemy_rect(*s, true, 0.13), 64);
     sheet.new_row();
 
     double hue = 0.0;
@@ -115,7 +116,8 @@ int tool_runart_preview(App& app, const ToolArgs&) {
     sheet.new_row();
 
     for (double amount : {1.0, 8.0, 40.0}) strip_cells(sheet, run_art.pickup("xp", amount, Color::WHITE));
-    for (const char* kind : {"seed", "gold", "heal", "magnet"}) strip_cells(sheet, run_art.pickup(kind, 1.0, Color::WHITE));
+    for (const char* kind : {"seed", "gold", "heal", "magnet"})
+        strip_cells(sheet, run_art.pickup(kind, 1.0, Color::WHITE));
     sheet.new_row();
 
     for (const FxSheetInfo& info : RunArt::fx_sheets()) {

@@ -39,7 +39,9 @@ struct SkinTexture {
     int preview_h;
 };
 
-Color hex(uint32_t v, double a = 1.0) { return rgb_hex(v, a); }
+Color hex(uint32_t v, double a = 1.0) {
+    return rgb_hex(v, a);
+}
 
 struct ButtonColours {
     const char* name;
@@ -105,23 +107,21 @@ void add_ds_panels(std::vector<SkinTexture>& out) {
         out.push_back({ui + name + ".png", margin, paint_frame(size, size, f), pw, ph});
     };
     panel("panel", 32, 8, {o, Tk::SURFACE_2, Tk::SURFACE_HI, Tk::BASE, o, Tk::SURFACE, 2, 2}, 200, 120);
-    panel("panel_dark", 32, 8, {hex(0x0a0818), Tk::BASE, Tk::SURFACE, Tk::BASE_DEEP, o, hex(0x17122c), 2, 2}, 200,
-          120);
+    panel("panel_dark", 32, 8, {hex(0x0a0818), Tk::BASE, Tk::SURFACE, Tk::BASE_DEEP, o, hex(0x17122c), 2, 2}, 200, 120);
     panel("card", 32, 8, {o, Tk::SURFACE_HI, hex(0x6a5fb0), Tk::SURFACE, o, Tk::SURFACE_2, 2, 2}, 120, 140);
     panel("card_hover", 32, 8, {o, Tk::ACCENT, hex(0xfff0b0), Tk::ACCENT_SHADE, o, Tk::SURFACE_HI, 2, 2}, 120, 140);
     panel("paper", 32, 8,
           {hex(0x5a3440), Tk::PAPER_SHADE, hex(0xf2c9a6), hex(0xa8704e), hex(0xe3c7c0), Tk::PAPER, 2, 2}, 160, 80);
     // Toasts are tinted by their kind: neutral greys that stay dark under the tint.
-    panel("toast", 32, 8, {hex(0x141b1b), hex(0x9a96aa), hex(0xdcd8e6), hex(0x6a6680), hex(0x1e1c28), hex(0x34323e), 2, 2},
-          200, 48);
-    panel("row", 24, 4, {o, Tk::SURFACE_2, Tk::SURFACE_HI, Tk::BASE, Color::TRANSPARENT, Tk::SURFACE_2, 1, 1}, 220,
-          44);
+    panel("toast", 32, 8,
+          {hex(0x141b1b), hex(0x9a96aa), hex(0xdcd8e6), hex(0x6a6680), hex(0x1e1c28), hex(0x34323e), 2, 2}, 200, 48);
+    panel("row", 24, 4, {o, Tk::SURFACE_2, Tk::SURFACE_HI, Tk::BASE, Color::TRANSPARENT, Tk::SURFACE_2, 1, 1}, 220, 44);
     panel("row_selected", 24, 4,
           {Tk::ACCENT_SHADE, Tk::ACCENT, hex(0xfff0b0), Tk::ACCENT_SHADE, Color::TRANSPARENT, Tk::SURFACE_HI, 1, 1},
           220, 44);
     // Badges tint the pill, so it is near white.
-    panel("pill", 16, 4, {hex(0x141b1b), hex(0xf0eef6), Color::WHITE, hex(0xc8c3d4), Color::TRANSPARENT, hex(0xf0eef6), 1, 2},
-          60, 20);
+    panel("pill", 16, 4,
+          {hex(0x141b1b), hex(0xf0eef6), Color::WHITE, hex(0xc8c3d4), Color::TRANSPARENT, hex(0xf0eef6), 1, 2}, 60, 20);
     panel("chip", 16, 4, {o, Tk::BASE, Tk::SURFACE_2, Tk::BASE_DEEP, Color::TRANSPARENT, Tk::BASE, 1, 2}, 90, 28);
     out.push_back({ui + "scrim.png", 8, Image::create(32, 32, Tk::SCRIM), 120, 60});
 

@@ -41,10 +41,14 @@ Image paint_slab(int w, int h, const Slab& s) {
                 continue;
             }
             Color c = s.body;
-            if (r <= s.light_rows) c = s.light;
-            else if (r >= hh - 1 - s.lip) c = s.shade;
-            else if (x == 1) c = s.body.lerp(s.light, 0.5);
-            else if (x == w - 2) c = s.body.lerp(s.shade, 0.5);
+            if (r <= s.light_rows)
+                c = s.light;
+            else if (r >= hh - 1 - s.lip)
+                c = s.shade;
+            else if (x == 1)
+                c = s.body.lerp(s.light, 0.5);
+            else if (x == w - 2)
+                c = s.body.lerp(s.shade, 0.5);
             img.set_pixel(x, y, c);
         }
     }
@@ -78,8 +82,10 @@ Image paint_frame(int w, int h, const Frame& f) {
             if (d <= f.band_width) {
                 c = f.band;
                 const bool lit = side == 0 || side == 1;
-                if (d == 1) c = lit ? f.band_light : f.band_dark;
-                else if (f.grain && d % 3 == 0) c = f.band.darkened(0.18);
+                if (d == 1)
+                    c = lit ? f.band_light : f.band_dark;
+                else if (f.grain && d % 3 == 0)
+                    c = f.band.darkened(0.18);
             } else if (d == f.band_width + 1 && f.inner_line.a > 0.0) {
                 c = f.inner_line;
             }
@@ -88,8 +94,8 @@ Image paint_frame(int w, int h, const Frame& f) {
     }
     if (f.rivet.a > 0.0) {
         const int i = f.rivet_inset;
-        for (auto [cx, cy] : {std::pair{i, i}, std::pair{w - 2 - i, i}, std::pair{i, h - 2 - i},
-                              std::pair{w - 2 - i, h - 2 - i}}) {
+        for (auto [cx, cy] :
+             {std::pair{i, i}, std::pair{w - 2 - i, i}, std::pair{i, h - 2 - i}, std::pair{w - 2 - i, h - 2 - i}}) {
             img.set_pixel(cx, cy, f.rivet.lightened(0.5));
             img.set_pixel(cx + 1, cy, f.rivet);
             img.set_pixel(cx, cy + 1, f.rivet);
@@ -98,13 +104,15 @@ Image paint_frame(int w, int h, const Frame& f) {
     }
     if (f.ornament.a > 0.0) {
         const int c = f.band_width / 2 + 2;
-        for (auto [cx, cy] : {std::pair{c, c}, std::pair{w - 1 - c, c}, std::pair{c, h - 1 - c},
-                              std::pair{w - 1 - c, h - 1 - c}}) {
+        for (auto [cx, cy] :
+             {std::pair{c, c}, std::pair{w - 1 - c, c}, std::pair{c, h - 1 - c}, std::pair{w - 1 - c, h - 1 - c}}) {
             for (int dy = -3; dy <= 3; ++dy) {
                 for (int dx = -3; dx <= 3; ++dx) {
                     const int m = std::abs(dx) + std::abs(dy);
-                    if (m == 3) img.set_pixel(cx + dx, cy + dy, f.outline);
-                    else if (m < 3) img.set_pixel(cx + dx, cy + dy, m == 0 ? f.ornament.lightened(0.6) : f.ornament);
+                    if (m == 3)
+                        img.set_pixel(cx + dx, cy + dy, f.outline);
+                    else if (m < 3)
+                        img.set_pixel(cx + dx, cy + dy, m == 0 ? f.ornament.lightened(0.6) : f.ornament);
                 }
             }
         }
@@ -120,7 +128,8 @@ Image paint_brackets(int w, int h, int arm, int thick, const Color& c, const Col
     };
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
-            if (bracket(x, y)) img.set_pixel(x, y, c);
+            if (bracket(x, y))
+                img.set_pixel(x, y, c);
             else if (bracket(x - 1, y) || bracket(x + 1, y) || bracket(x, y - 1) || bracket(x, y + 1))
                 img.set_pixel(x, y, outline);
         }

@@ -3,11 +3,11 @@
 #include <atomic>
 #include <csignal>
 
-#include "contracts/data.hpp"
-#include "contracts/events.hpp"
 #include "art/art_lib.hpp"
 #include "art/run_art.hpp"
 #include "art/sprites.hpp"
+#include "contracts/data.hpp"
+#include "contracts/events.hpp"
 #include "core/elevation.hpp"
 #include "core/game.hpp"
 #include "core/meta_progression.hpp"
@@ -16,42 +16,42 @@
 #include "core/settings.hpp"
 #include "engine/audio/audio_buses.hpp"
 #include "engine/audio/audio_mixer.hpp"
-#include "fx/fx.hpp"
-#include "perf/haptics.hpp"
-#include "perf/perf.hpp"
 #include "engine/core/main_loop.hpp"
 #include "engine/input/input.hpp"
 #include "engine/input/input_router.hpp"
 #include "engine/log/log.hpp"
+#include "engine/render/texture_cache.hpp"
+#include "engine/scene/resource_loader.hpp"
 #include "engine/scene/scene_tree.hpp"
 #include "engine/text/translations.hpp"
+#include "engine/ui/ui_context.hpp"
+#include "fx/fx.hpp"
 #include "meta/meta.hpp"
 #include "modes/modes.hpp"
-#include "player/player.hpp"
-#include "player/player_scene.hpp"
-#include "engine/render/texture_cache.hpp"
 #include "monetize/ads.hpp"
 #include "online/online.hpp"
 #include "online/remote_flags.hpp"
-#include "engine/scene/resource_loader.hpp"
+#include "perf/haptics.hpp"
+#include "perf/perf.hpp"
+#include "player/player.hpp"
+#include "player/player_scene.hpp"
+#include "resume/resume.hpp"
+#include "resume/resume_prompt.hpp"
+#include "ui/controls.hpp"
 #include "ui/error_overlay.hpp"
+#include "ui/hud.hpp"
+#include "ui/levelup_chooser.hpp"
 #include "ui/loading_overlay.hpp"
+#include "ui/overlay.hpp"
+#include "ui/results_screen.hpp"
 #include "ui/router.hpp"
+#include "ui/run_icons.hpp"
+#include "ui/run_ui_services.hpp"
+#include "ui/start_screen.hpp"
 #include "ui/toast.hpp"
 #include "ui/ui_kit.hpp"
 #include "ui/ui_theme.hpp"
 #include "ui/ui_tokens.hpp"
-#include "engine/ui/ui_context.hpp"
-#include "resume/resume.hpp"
-#include "resume/resume_prompt.hpp"
-#include "ui/controls.hpp"
-#include "ui/hud.hpp"
-#include "ui/levelup_chooser.hpp"
-#include "ui/overlay.hpp"
-#include "ui/results_screen.hpp"
-#include "ui/run_icons.hpp"
-#include "ui/run_ui_services.hpp"
-#include "ui/start_screen.hpp"
 
 namespace fw {
 
@@ -59,7 +59,9 @@ namespace {
 // Set from the signal handler; the main loop polls it once per frame.
 std::atomic<int> g_stop_signal{0};
 
-extern "C" void on_stop_signal(int sig) { g_stop_signal.store(sig); }
+extern "C" void on_stop_signal(int sig) {
+    g_stop_signal.store(sig);
+}
 }  // namespace
 
 App::App(AppOptions options, Files files) : _options(options), _files(std::move(files)) {
@@ -102,8 +104,8 @@ App::App(AppOptions options, Files files) : _options(options), _files(std::move(
     _game = std::make_unique<Game>(*_events, *_tree, *_progression, _online.get(), _data.get());
     // Modes writes its generated stages into the catalogue and hears
     // run_ended before every other listener (it adds the scoring keys).
-    _modes = std::make_unique<Modes>(*_events, *_data, *_save, *_game, *_meta, *_online, *_translations, _files,
-                                     _ads.get());
+    _modes =
+        std::make_unique<Modes>(*_events, *_data, *_save, *_game, *_meta, *_online, *_translations, _files, _ads.get());
     _modes->setup();
     _online->start(*_tree, _options.headless);
 
@@ -242,7 +244,9 @@ void App::set_display(std::function<DisplayFacts()> facts, std::function<bool()>
 
 // On a desktop a lost focus only saves and asks for the pause menu; the run
 // scene's own save-and-pause is for the system pausing the application.
-void App::notify_focus_lost() { _resume->on_focus_lost(); }
+void App::notify_focus_lost() {
+    _resume->on_focus_lost();
+}
 
 App::~App() {
     // The tree's nodes (screens, the feedback services) hold references to the
@@ -261,8 +265,7 @@ void App::request_quit(int exit_code) {
 void App::notify_background() {
     _save->flush();
     _resume->on_app_paused();
-    if (auto* run = dynamic_cast<RunScene*>(_router.get() ? _router.get()->current() : nullptr))
-        run->on_app_paused();
+    if (auto* run = dynamic_cast<RunScene*>(_router.get() ? _router.get()->current() : nullptr)) run->on_app_paused();
 }
 
 int App::run(uint64_t max_frames) {

@@ -5,7 +5,9 @@
 namespace fw {
 
 namespace {
-bool starts_with(const std::string& s, std::string_view p) { return s.compare(0, p.size(), p) == 0; }
+bool starts_with(const std::string& s, std::string_view p) {
+    return s.compare(0, p.size(), p) == 0;
+}
 }  // namespace
 
 CommandLine parse_command_line(const std::vector<std::string>& args) {

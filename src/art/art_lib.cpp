@@ -1,7 +1,6 @@
 #include "art/art_lib.hpp"
 
 #include <array>
-
 #include <nlohmann/json.hpp>
 
 #include "engine/audio/wav.hpp"
@@ -89,7 +88,9 @@ const ArtEntry& ArtLib::entry(std::string_view id) {
     return empty_entry();
 }
 
-TextureRef ArtLib::placeholder() { return _textures.placeholder(PLACEHOLDER_COLOR, PLACEHOLDER_SIZE); }
+TextureRef ArtLib::placeholder() {
+    return _textures.placeholder(PLACEHOLDER_COLOR, PLACEHOLDER_SIZE);
+}
 
 TextureRef ArtLib::load_texture(std::string_view path) {
     if (path.empty() || !_textures.exists(path)) return nullptr;
@@ -155,8 +156,12 @@ AudioStreamRef ArtLib::_load_audio(const ArtEntry& e) {
 }
 
 // Neither "sfx" nor "music" has a category fallback, so entry() is exact here.
-AudioStreamRef ArtLib::sfx(std::string_view name) { return _load_audio(entry("sfx_" + std::string(name))); }
+AudioStreamRef ArtLib::sfx(std::string_view name) {
+    return _load_audio(entry("sfx_" + std::string(name)));
+}
 
-AudioStreamRef ArtLib::music(std::string_view name) { return _load_audio(entry("music_" + std::string(name))); }
+AudioStreamRef ArtLib::music(std::string_view name) {
+    return _load_audio(entry("music_" + std::string(name)));
+}
 
 }  // namespace fw

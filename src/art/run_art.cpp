@@ -17,16 +17,16 @@ namespace {
 using Pair = std::pair<std::string_view, std::string_view>;
 
 constexpr std::array<Pair, 29> ENEMY{{
-    {"berrybomb", "na_slime3"},       {"bubblin", "na_axolot_blue"},    {"cakewarden", "teacup_knight"},
-    {"capcrawler", "na_mushroom"},    {"caramelblob", "jamjar"},        {"chillcaster", "frostbite"},
-    {"crabble", "na_mollusc"},        {"driftjelly", "na_octopus2"},    {"lollisprite", "nightmare_wisp"},
-    {"tidehulk", "na_kappa_green"},   {"fluffkin", "na_mouse"},         {"frostmoth", "na_butterfly_blue"},
-    {"glowmoth", "dustmoth"},         {"grumbull", "na_beast"},         {"gumdrop", "candy_gremlin"},
-    {"hollowlord", "lantern_ghoul"},  {"icicling", "na_spirit2"},       {"inkpuff", "inkblot"},
-    {"marshbomb", "pillowgolem"},     {"yetifluff", "na_panda"},        {"mudblob", "mudpuddle"},
-    {"puffbat", "bramble_bat"},       {"shellsnap", "na_mollusc2"},     {"shroomtank", "gloomcap"},
-    {"snowgrump", "na_bear"},         {"spitcap", "na_mushroom2"},      {"sporeling", "na_larva"},
-    {"sprinklet", "buttonbug"},       {"thistler", "thornball"},
+    {"berrybomb", "na_slime3"},      {"bubblin", "na_axolot_blue"}, {"cakewarden", "teacup_knight"},
+    {"capcrawler", "na_mushroom"},   {"caramelblob", "jamjar"},     {"chillcaster", "frostbite"},
+    {"crabble", "na_mollusc"},       {"driftjelly", "na_octopus2"}, {"lollisprite", "nightmare_wisp"},
+    {"tidehulk", "na_kappa_green"},  {"fluffkin", "na_mouse"},      {"frostmoth", "na_butterfly_blue"},
+    {"glowmoth", "dustmoth"},        {"grumbull", "na_beast"},      {"gumdrop", "candy_gremlin"},
+    {"hollowlord", "lantern_ghoul"}, {"icicling", "na_spirit2"},    {"inkpuff", "inkblot"},
+    {"marshbomb", "pillowgolem"},    {"yetifluff", "na_panda"},     {"mudblob", "mudpuddle"},
+    {"puffbat", "bramble_bat"},      {"shellsnap", "na_mollusc2"},  {"shroomtank", "gloomcap"},
+    {"snowgrump", "na_bear"},        {"spitcap", "na_mushroom2"},   {"sporeling", "na_larva"},
+    {"sprinklet", "buttonbug"},      {"thistler", "thornball"},
 }};
 
 constexpr std::array<Pair, 10> BOSS{{
@@ -43,12 +43,18 @@ constexpr std::array<Pair, 10> BOSS{{
 }};
 
 const std::vector<FxSheetInfo> FX = {
-    {"spark", "fx_circle_sprite_sheet_spark", 6},   {"spark2", "fx_circle_sprite_sheet_spark2", 5},
-    {"white", "fx_circle_sprite_sheet_white", 4},   {"orange", "fx_circle_sprite_sheet_orange", 4},
-    {"spirit", "fx_spirit_sprite_sheet", 5},        {"spirit_blue", "fx_spirit_sprite_sheet_blue", 5},
-    {"claw", "fx_claw_sprite_sheet", 4},            {"cut", "fx_cut_sprite_sheet", 4},
-    {"ice", "fx_ice_sprite_sheet", 10},             {"flake", "fx_ice_sprite_sheet_flake", 9},
-    {"thunder", "fx_thunder_sprite_sheet", 5},      {"explosion", "fx_explosion_sprite_sheet", 9},
+    {"spark", "fx_circle_sprite_sheet_spark", 6},
+    {"spark2", "fx_circle_sprite_sheet_spark2", 5},
+    {"white", "fx_circle_sprite_sheet_white", 4},
+    {"orange", "fx_circle_sprite_sheet_orange", 4},
+    {"spirit", "fx_spirit_sprite_sheet", 5},
+    {"spirit_blue", "fx_spirit_sprite_sheet_blue", 5},
+    {"claw", "fx_claw_sprite_sheet", 4},
+    {"cut", "fx_cut_sprite_sheet", 4},
+    {"ice", "fx_ice_sprite_sheet", 10},
+    {"flake", "fx_ice_sprite_sheet_flake", 9},
+    {"thunder", "fx_thunder_sprite_sheet", 5},
+    {"explosion", "fx_explosion_sprite_sheet", 9},
     {"slash", "fx_slash_sprite_sheet_slash01", 5},
 };
 
@@ -134,9 +140,13 @@ std::string_view strip_prefix(std::string_view s, std::string_view prefix) {
     return s.starts_with(prefix) ? s.substr(prefix.size()) : s;
 }
 
-int wrap(int64_t n, int m) { return static_cast<int>(((n % m) + m) % m); }
+int wrap(int64_t n, int m) {
+    return static_cast<int>(((n % m) + m) % m);
+}
 
-int floor_int(double v) { return static_cast<int>(std::floor(v)); }
+int floor_int(double v) {
+    return static_cast<int>(std::floor(v));
+}
 
 }  // namespace
 
@@ -149,14 +159,18 @@ void ProjStyle::overlay(const ProjStyle& over) {
 }
 
 const std::vector<std::string>& RunArt::shapes() {
-    static const std::vector<std::string> list = {"orb",   "spore", "dart",  "thorn", "leaf",    "petal", "star",
-                                                  "bubble", "cog",  "acorn", "shard", "flame",   "fang",  "sparkle",
-                                                  "gem",   "coin",  "heart", "magnet", "seed",   "chest"};
+    static const std::vector<std::string> list = {"orb",    "spore", "dart",  "thorn",  "leaf",  "petal", "star",
+                                                  "bubble", "cog",   "acorn", "shard",  "flame", "fang",  "sparkle",
+                                                  "gem",    "coin",  "heart", "magnet", "seed",  "chest"};
     return list;
 }
 
-std::string_view RunArt::enemy_sheet_name(std::string_view id) { return lookup(ENEMY, id); }
-std::string_view RunArt::boss_sheet_name(std::string_view id) { return lookup(BOSS, id); }
+std::string_view RunArt::enemy_sheet_name(std::string_view id) {
+    return lookup(ENEMY, id);
+}
+std::string_view RunArt::boss_sheet_name(std::string_view id) {
+    return lookup(BOSS, id);
+}
 
 const std::vector<std::string>& RunArt::enemy_keys() {
     static const std::vector<std::string> keys = [] {
@@ -176,7 +190,9 @@ const std::vector<std::string>& RunArt::boss_keys() {
     return keys;
 }
 
-const std::vector<FxSheetInfo>& RunArt::fx_sheets() { return FX; }
+const std::vector<FxSheetInfo>& RunArt::fx_sheets() {
+    return FX;
+}
 
 bool RunArt::is_fx_key(std::string_view key) {
     return std::any_of(FX.begin(), FX.end(), [&](const FxSheetInfo& f) { return key == f.key; });
@@ -245,8 +261,7 @@ Rect2 RunArt::enemy_rect(const Texture& sheet, bool moving, double clock) {
 }
 
 Color RunArt::phase_tint(int phase) {
-    static constexpr std::array<Color, 4> TINTS{
-        {Color::WHITE, {1.12, 1.0, 0.85}, {1.3, 0.85, 0.8}, {1.4, 0.7, 0.95}}};
+    static constexpr std::array<Color, 4> TINTS{{Color::WHITE, {1.12, 1.0, 0.85}, {1.3, 0.85, 0.8}, {1.4, 0.7, 0.95}}};
     return TINTS[static_cast<size_t>(std::clamp(phase, 0, 3))];
 }
 

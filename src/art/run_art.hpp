@@ -93,8 +93,8 @@ public:
     // --- Shots and effects ----------------------------------------------------
     static ProjStyle proj_style(const WeaponDef& weapon);
     TextureRef fx(std::string_view key);
-    void draw_fx(DrawList& target, std::string_view key, Vec2 position, double k, double size,
-                 double rotation = 0.0, const Color& color = Color::WHITE);
+    void draw_fx(DrawList& target, std::string_view key, Vec2 position, double k, double size, double rotation = 0.0,
+                 const Color& color = Color::WHITE);
 
     // --- Strips, shadow, pickups ----------------------------------------------
     // The four-frame strip of a shape (16 px frames by default); a shape

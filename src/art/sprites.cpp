@@ -10,11 +10,13 @@ namespace fw {
 
 namespace {
 
-int wrap(int64_t n, int m) { return static_cast<int>(((n % m) + m) % m); }
+int wrap(int64_t n, int m) {
+    return static_cast<int>(((n % m) + m) % m);
+}
 
 constexpr std::array<const char*, 5> SPRITE_PATHS{
-    "assets/sprites/%s.png",         "assets/%s.png", "assets/sprites/enemies/%s.png",
-    "assets/sprites/heroes/%s.png", "assets/bosses_gen/%s.png",
+    "assets/sprites/%s.png",    "assets/%s.png", "assets/sprites/enemies/%s.png", "assets/sprites/heroes/%s.png",
+    "assets/bosses_gen/%s.png",
 };
 
 }  // namespace

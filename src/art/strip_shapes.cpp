@@ -22,14 +22,18 @@ struct Point {
     double a;
 };
 
-double dist(const Point& p, double x, double y) { return std::hypot(p.u - x, p.v - y); }
+double dist(const Point& p, double x, double y) {
+    return std::hypot(p.u - x, p.v - y);
+}
 
 // (u, v) rotated by t.
 std::pair<double, double> rotated(double u, double v, double t) {
     return {u * std::cos(t) - v * std::sin(t), u * std::sin(t) + v * std::cos(t)};
 }
 
-bool even(double v) { return static_cast<int64_t>(std::floor(v)) % 2 == 0; }
+bool even(double v) {
+    return static_cast<int64_t>(std::floor(v)) % 2 == 0;
+}
 
 using Out = std::optional<Color>;
 
@@ -129,8 +133,7 @@ Out acorn(const Point& p, const ShapeColors& k) {
     const double cy = (p.v + 0.05);
     if (p.v < -0.05 && (p.u / 0.64) * (p.u / 0.64) + (cy / 0.5) * (cy / 0.5) < 1.0)
         return even(std::floor((p.u + 1.0) * 5.0) + p.f) ? Color{0.5, 0.33, 0.17} : Color{0.42, 0.27, 0.13};
-    if (p.v >= -0.05 && (p.u / 0.5) * (p.u / 0.5) + (cy / 0.78) * (cy / 0.78) < 1.0)
-        return p.u < -0.15 ? k.hi : k.c;
+    if (p.v >= -0.05 && (p.u / 0.5) * (p.u / 0.5) + (cy / 0.78) * (cy / 0.78) < 1.0) return p.u < -0.15 ? k.hi : k.c;
     return std::nullopt;
 }
 
@@ -243,10 +246,10 @@ using Rule = Out (*)(const Point&, const ShapeColors&);
 
 Rule rule_of(std::string_view shape) {
     static constexpr std::pair<std::string_view, Rule> RULES[] = {
-        {"orb", orb},     {"spore", spore},   {"dart", dart},   {"thorn", thorn},   {"leaf", leaf},
-        {"petal", petal}, {"star", star},     {"bubble", bubble}, {"cog", cog},     {"acorn", acorn},
-        {"shard", shard}, {"flame", flame},   {"fang", fang},   {"sparkle", sparkle}, {"gem", gem},
-        {"coin", coin},   {"heart", heart},   {"magnet", magnet}, {"seed", seed},   {"chest", chest},
+        {"orb", orb},     {"spore", spore}, {"dart", dart},     {"thorn", thorn},     {"leaf", leaf},
+        {"petal", petal}, {"star", star},   {"bubble", bubble}, {"cog", cog},         {"acorn", acorn},
+        {"shard", shard}, {"flame", flame}, {"fang", fang},     {"sparkle", sparkle}, {"gem", gem},
+        {"coin", coin},   {"heart", heart}, {"magnet", magnet}, {"seed", seed},       {"chest", chest},
     };
     for (const auto& [name, rule] : RULES)
         if (name == shape) return rule;

@@ -33,7 +33,9 @@ constexpr std::array<CatalogueKind, 16> KINDS = {{
     {"spin_wheels", &make_def<SpinWheelDef>},
 }};
 
-bool is_json_name(std::string_view name) { return name.size() > 5 && name.ends_with(".json"); }
+bool is_json_name(std::string_view name) {
+    return name.size() > 5 && name.ends_with(".json");
+}
 
 void warn_bad_entry(std::string_view folder, std::string_view file) {
     log_warning(format("Data: bad entry in %.*s/%.*s", static_cast<int>(folder.size()), folder.data(),
@@ -87,9 +89,13 @@ void DefMap::clear() {
 
 // --- Data -----------------------------------------------------------------
 
-Data::Data(const Files& files) : _files(files) { reload(); }
+Data::Data(const Files& files) : _files(files) {
+    reload();
+}
 
-std::span<const CatalogueKind> Data::kinds() { return KINDS; }
+std::span<const CatalogueKind> Data::kinds() {
+    return KINDS;
+}
 
 void Data::reload() {
     defs.clear();
@@ -161,17 +167,33 @@ bool Data::has(std::string_view kind, std::string_view id) const {
     return it != defs.end() && it->second.has(id);
 }
 
-std::shared_ptr<const HeroDef> Data::hero(std::string_view id) const { return get<HeroDef>("heroes", id); }
-std::shared_ptr<const WeaponDef> Data::weapon(std::string_view id) const { return get<WeaponDef>("weapons", id); }
+std::shared_ptr<const HeroDef> Data::hero(std::string_view id) const {
+    return get<HeroDef>("heroes", id);
+}
+std::shared_ptr<const WeaponDef> Data::weapon(std::string_view id) const {
+    return get<WeaponDef>("weapons", id);
+}
 std::shared_ptr<const EvolutionDef> Data::evolution(std::string_view id) const {
     return get<EvolutionDef>("evolutions", id);
 }
-std::shared_ptr<const TrinketDef> Data::trinket(std::string_view id) const { return get<TrinketDef>("trinkets", id); }
-std::shared_ptr<const CritterDef> Data::critter(std::string_view id) const { return get<CritterDef>("critters", id); }
-std::shared_ptr<const EnemyDef> Data::enemy(std::string_view id) const { return get<EnemyDef>("enemies", id); }
-std::shared_ptr<const BossDef> Data::boss(std::string_view id) const { return get<BossDef>("bosses", id); }
-std::shared_ptr<const StageDef> Data::stage(std::string_view id) const { return get<StageDef>("stages", id); }
-std::shared_ptr<const BiomeDef> Data::biome(std::string_view id) const { return get<BiomeDef>("biomes", id); }
+std::shared_ptr<const TrinketDef> Data::trinket(std::string_view id) const {
+    return get<TrinketDef>("trinkets", id);
+}
+std::shared_ptr<const CritterDef> Data::critter(std::string_view id) const {
+    return get<CritterDef>("critters", id);
+}
+std::shared_ptr<const EnemyDef> Data::enemy(std::string_view id) const {
+    return get<EnemyDef>("enemies", id);
+}
+std::shared_ptr<const BossDef> Data::boss(std::string_view id) const {
+    return get<BossDef>("bosses", id);
+}
+std::shared_ptr<const StageDef> Data::stage(std::string_view id) const {
+    return get<StageDef>("stages", id);
+}
+std::shared_ptr<const BiomeDef> Data::biome(std::string_view id) const {
+    return get<BiomeDef>("biomes", id);
+}
 std::shared_ptr<const ContainerDef> Data::container(std::string_view id) const {
     return get<ContainerDef>("containers", id);
 }

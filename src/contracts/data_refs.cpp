@@ -79,7 +79,9 @@ void check_hero(const HeroDef& h, RefReport& r) {
     }
 }
 
-void check_weapon(const WeaponDef& w, RefReport& r) { r.need("evolution", w.evolution, {"evolutions"}); }
+void check_weapon(const WeaponDef& w, RefReport& r) {
+    r.need("evolution", w.evolution, {"evolutions"});
+}
 
 void check_evolution(const EvolutionDef& e, RefReport& r) {
     r.need("weapon", e.weapon, {"weapons"});
@@ -87,7 +89,9 @@ void check_evolution(const EvolutionDef& e, RefReport& r) {
     r.need("result_weapon", e.result_weapon, {"weapons"});
 }
 
-void check_enemy(const EnemyDef& e, RefReport& r) { enemy_params(e.params, r); }
+void check_enemy(const EnemyDef& e, RefReport& r) {
+    enemy_params(e.params, r);
+}
 
 void check_boss(const BossDef& b, RefReport& r) {
     enemy_params(b.params, r);
@@ -122,7 +126,9 @@ void check_stage(const StageDef& s, RefReport& r) {
     }
 }
 
-void check_container(const ContainerDef& c, RefReport& r) { r.need("loot_table", c.loot_table, {"loot_tables"}); }
+void check_container(const ContainerDef& c, RefReport& r) {
+    r.need("loot_table", c.loot_table, {"loot_tables"});
+}
 
 void check_loot(const LootTable& t, RefReport& r) {
     if (!t.entries.is_array()) return;
@@ -136,7 +142,9 @@ void check_loot(const LootTable& t, RefReport& r) {
     }
 }
 
-void check_achievement(const AchievementDef& a, RefReport& r) { r.reward("reward", a.reward); }
+void check_achievement(const AchievementDef& a, RefReport& r) {
+    r.reward("reward", a.reward);
+}
 
 void check_building(const HubBuildingDef& b, RefReport& r) {
     if (!b.levels.is_array()) return;

@@ -89,7 +89,8 @@ Field field(std::string name, M T::*member) {
 template <class T>
 Field field(std::string name, Var T::*member, FieldKind kind) {
     static_assert(std::is_base_of_v<Def, T>, "fields belong to record classes");
-    return {std::move(name), kind, [member, kind](Def& d, const Var& v) { read_field(v, static_cast<T&>(d).*member, kind); }};
+    return {std::move(name), kind,
+            [member, kind](Def& d, const Var& v) { read_field(v, static_cast<T&>(d).*member, kind); }};
 }
 
 // Base of every catalogue record. Records are shared (std::shared_ptr).

@@ -111,7 +111,9 @@ const Events::Entry* Events::find(std::string_view name) const {
     return it == _index.end() ? nullptr : &_entries[it->second];
 }
 
-bool Events::has_event(std::string_view name) const { return find(name) != nullptr; }
+bool Events::has_event(std::string_view name) const {
+    return find(name) != nullptr;
+}
 
 int Events::arg_count(std::string_view name) const {
     const Entry* e = find(name);

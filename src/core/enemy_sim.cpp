@@ -17,8 +17,7 @@ int EliteHooks::flags_for(int, bool champion) const {
     return EnemyState::FLAG_ELITE | (champion ? EnemyState::FLAG_CHAMPION : 0);
 }
 
-EnemySim::EnemySim(WorldAPI& world, Game& game, const Data& data, Events& events, Elevation& elevation,
-                   Rng& global_rng)
+EnemySim::EnemySim(WorldAPI& world, Game& game, const Data& data, Events& events, Elevation& elevation, Rng& global_rng)
     : _world(world), _game(game), _data(data), _events(events), _elev(elevation), _global_rng(global_rng) {}
 
 double EnemySim::body_radius(double r, int flags) {
@@ -36,14 +35,16 @@ int32_t EnemySim::spawn(const std::string& def_id, Vec2 pos, const Var& options)
     if (!def) return WorldAPI::NO_ID;
 
     int flags = static_cast<int>(options.get("flags").as_int(0));
-    if (def->tier == "boss") flags |= EnemyState::FLAG_BOSS;
-    else if (def->tier == "miniboss") flags |= EnemyState::FLAG_MINIBOSS;
-    else if (def->tier == "elite") flags |= EnemyState::FLAG_ELITE;
+    if (def->tier == "boss")
+        flags |= EnemyState::FLAG_BOSS;
+    else if (def->tier == "miniboss")
+        flags |= EnemyState::FLAG_MINIBOSS;
+    else if (def->tier == "elite")
+        flags |= EnemyState::FLAG_ELITE;
     // A dying flag handed in would make a record no rule ever sees.
     flags &= ~EnemyState::FLAG_DYING;
 
-    if (count() >= _game.coop_enemy_cap() && flags == 0 && !options.get("force").as_bool(false))
-        return WorldAPI::NO_ID;
+    if (count() >= _game.coop_enemy_cap() && flags == 0 && !options.get("force").as_bool(false)) return WorldAPI::NO_ID;
 
     const double default_mult = (_director && _director->has_stage()) ? _director->hp_mult() : 1.0;
     const double hp_mult = options.get("hp_mult").as_real(default_mult);
@@ -229,9 +230,12 @@ bool EnemySim::kill(int32_t id, const std::string& source) {
 
     _game.kills += 1;
     int64_t points = std::max<int64_t>(1, static_cast<int64_t>(st->max_hp * 0.5));
-    if (st->is_boss()) points += BOSS_BONUS;
-    else if (st->is_miniboss()) points += MINIBOSS_BONUS;
-    else if (st->is_elite()) points += ELITE_BONUS;
+    if (st->is_boss())
+        points += BOSS_BONUS;
+    else if (st->is_miniboss())
+        points += MINIBOSS_BONUS;
+    else if (st->is_elite())
+        points += ELITE_BONUS;
     _game.score += points;
     if (on_kill) on_kill(*st);
 
@@ -251,8 +255,10 @@ bool EnemySim::kill(int32_t id, const std::string& source) {
 }
 
 void EnemySim::_drop(const std::string& kind, Vec2 pos, double amount) {
-    if (_drops) _drops->drop(kind, pos, amount);
-    else _world.spawn_pickup(kind, pos, amount);
+    if (_drops)
+        _drops->drop(kind, pos, amount);
+    else
+        _world.spawn_pickup(kind, pos, amount);
 }
 
 void EnemySim::_drops_of(const EnemyState& st) {
@@ -267,9 +273,12 @@ void EnemySim::_drops_of(const EnemyState& st) {
         const int64_t lo = def.seed_drop.at(0).as_int(1);
         const int64_t hi = std::max(lo, def.seed_drop.at(1).as_int(lo));
         int64_t n = rng.randi_range(lo, hi);
-        if (st.is_boss()) n *= 20;
-        else if (st.is_miniboss()) n *= 10;
-        else if (big) n *= 3;
+        if (st.is_boss())
+            n *= 20;
+        else if (st.is_miniboss())
+            n *= 10;
+        else if (big)
+            n *= 3;
         _drop("seed", st.pos, static_cast<double>(n));
     }
     if (rng.randf() < 0.04) _drop("gold", st.pos, static_cast<double>(rng.randi_range(1, 3)));

@@ -23,14 +23,18 @@ bool same_kind(const Var& a, const Var& b) {
 }
 
 // A stored number as a whole number, saturating; anything else is absent.
-int64_t whole_or(const Var& v, int64_t fallback = 0) { return v.is_number() ? v.as_int() : fallback; }
+int64_t whole_or(const Var& v, int64_t fallback = 0) {
+    return v.is_number() ? v.as_int() : fallback;
+}
 double real_or(const Var& v, double fallback = 0.0) {
     if (!v.is_number()) return fallback;
     double d = v.as_real();
     return std::isnan(d) ? fallback : d;
 }
 // Only a stored `true` counts: a number or text under a flag key is not an unlock.
-bool flag_set(const Var& v) { return v.is_bool() && v.as_bool(); }
+bool flag_set(const Var& v) {
+    return v.is_bool() && v.as_bool();
+}
 
 int64_t saturating_add(int64_t a, int64_t b) {
     int64_t r = 0;
@@ -39,7 +43,9 @@ int64_t saturating_add(int64_t a, int64_t b) {
     return r;
 }
 
-bool blank(std::string_view text) { return text.find_first_not_of(" \t\r\n") == std::string_view::npos; }
+bool blank(std::string_view text) {
+    return text.find_first_not_of(" \t\r\n") == std::string_view::npos;
+}
 
 const char* const MAX_MERGED[] = {"stats", "bestiary", "best", "hero_xp"};
 const char* const UNION_MERGED[] = {"heroes", "achievements", "cleared_maps"};
@@ -69,7 +75,8 @@ Var Save::default_profile() {
         {"stats", Var::dict()},
         {"bestiary", Var::dict()},
         {"hero_xp", Var::dict()},
-        {"bp", Var::dict({{"season", 1}, {"xp", 0}, {"claimed_free", Var::array()}, {"claimed_premium", Var::array()}})},
+        {"bp",
+         Var::dict({{"season", 1}, {"xp", 0}, {"claimed_free", Var::array()}, {"claimed_premium", Var::array()}})},
         {"daily", Var::dict({{"last", ""}, {"streak", 0}})},
         {"spin", Var::dict({{"day", ""}, {"used", 0}, {"ad_used", 0}})},
         {"best", Var::dict()},
@@ -171,8 +178,8 @@ void Save::load_profile() {
                     log_warning(format("Save: %s does not parse (%s); kept aside as %s", _path.c_str(), error.c_str(),
                                        bad.c_str()));
                 else
-                    log_warning(format("Save: %s does not parse (%s) and could not be kept aside as %s",
-                                       _path.c_str(), error.c_str(), bad.c_str()));
+                    log_warning(format("Save: %s does not parse (%s) and could not be kept aside as %s", _path.c_str(),
+                                       error.c_str(), bad.c_str()));
             }
         }
     }
@@ -242,7 +249,9 @@ Var& Save::record_at(std::string_view key) {
     return r;
 }
 
-int64_t Save::get_currency(std::string_view kind) const { return whole_or(_profile.get(kind)); }
+int64_t Save::get_currency(std::string_view kind) const {
+    return whole_or(_profile.get(kind));
+}
 
 int64_t Save::add_currency(std::string_view kind, int64_t n) {
     const int64_t total = saturating_add(get_currency(kind), n);
@@ -258,7 +267,9 @@ bool Save::spend_currency(std::string_view kind, int64_t n) {
     return true;
 }
 
-bool Save::is_hero_unlocked(std::string_view hero_id) const { return flag_set(_profile.get("heroes").get(hero_id)); }
+bool Save::is_hero_unlocked(std::string_view hero_id) const {
+    return flag_set(_profile.get("heroes").get(hero_id));
+}
 
 void Save::unlock_hero(std::string_view hero_id) {
     if (is_hero_unlocked(hero_id)) return;
@@ -267,13 +278,17 @@ void Save::unlock_hero(std::string_view hero_id) {
     _events.hero_unlocked.emit(std::string(hero_id));
 }
 
-int64_t Save::hub_level(std::string_view building_id) const { return whole_or(_profile.get("hub").get(building_id)); }
+int64_t Save::hub_level(std::string_view building_id) const {
+    return whole_or(_profile.get("hub").get(building_id));
+}
 
 bool Save::has_tree_node(std::string_view hero_id, std::string_view node_id) const {
     return flag_set(_profile.get("trees").get(hero_id).get(node_id));
 }
 
-double Save::stat_get(std::string_view name) const { return real_or(_profile.get("stats").get(name)); }
+double Save::stat_get(std::string_view name) const {
+    return real_or(_profile.get("stats").get(name));
+}
 
 void Save::stat_inc(std::string_view name, double n) {
     const double next = stat_get(name) + n;
@@ -287,7 +302,9 @@ void Save::stat_max(std::string_view name, double value) {
     _dirty = true;
 }
 
-int64_t Save::best_score(std::string_view key) const { return whole_or(_profile.get("best").get(key)); }
+int64_t Save::best_score(std::string_view key) const {
+    return whole_or(_profile.get("best").get(key));
+}
 
 Var Save::to_cloud() {
     _profile["updated"] = _clock();
@@ -316,8 +333,10 @@ bool Save::from_cloud(const Var& d) {
             for (const auto& [k, v] : incoming.get(key).as_dict()) {
                 if (!v.is_number()) continue;
                 const double theirs = real_or(v);
-                if (theirs > real_or(local.get(k))) local[k] = theirs;
-                else if (!local.get(k).is_number()) local[k] = 0.0;
+                if (theirs > real_or(local.get(k)))
+                    local[k] = theirs;
+                else if (!local.get(k).is_number())
+                    local[k] = 0.0;
             }
         }
     }

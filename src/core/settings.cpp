@@ -31,13 +31,19 @@ bool same_kind(const Var& a, const Var& b) {
 
 const char* kind_name(const Var& v) {
     switch (v.type()) {
-        case VarType::NIL: return "null";
-        case VarType::BOOL: return "true/false";
+        case VarType::NIL:
+            return "null";
+        case VarType::BOOL:
+            return "true/false";
         case VarType::INT:
-        case VarType::REAL: return "a number";
-        case VarType::STRING: return "text";
-        case VarType::ARRAY: return "a list";
-        case VarType::DICT: return "a record";
+        case VarType::REAL:
+            return "a number";
+        case VarType::STRING:
+            return "text";
+        case VarType::ARRAY:
+            return "a list";
+        case VarType::DICT:
+            return "a record";
     }
     return "?";
 }

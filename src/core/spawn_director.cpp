@@ -47,7 +47,8 @@ std::shared_ptr<StageDef> SpawnDirector::default_stage(int64_t index, const std:
     st->biome = map;
     st->duration = 180.0;
     st->difficulty = 1.0 + 0.45 * (i - 1.0);
-    st->spawn_budget = Var::dict({{"base_rate", 1.4 + 0.3 * i}, {"per_second_growth", 0.012}, {"cap", 150 + 50 * index}});
+    st->spawn_budget =
+        Var::dict({{"base_rate", 1.4 + 0.3 * i}, {"per_second_growth", 0.012}, {"cap", 150 + 50 * index}});
     st->containers = Var::dict({{"max_alive", 3}, {"spawn_interval", 22.0}});
     Var timeline = Var::array();
     for (int64_t j = 1; j <= 8; ++j)
@@ -155,8 +156,8 @@ std::string SpawnDirector::pick(const std::string& tier, const std::string& want
         for (const auto& rec : kind->second) {
             auto* def = dynamic_cast<const EnemyDef*>(rec.get());
             if (!def || def->min_stage > index) continue;
-            const bool joins = boss_tier ? (def->tier == "boss" || dynamic_cast<const BossDef*>(def) != nullptr)
-                                         : def->tier == tier;
+            const bool joins =
+                boss_tier ? (def->tier == "boss" || dynamic_cast<const BossDef*>(def) != nullptr) : def->tier == tier;
             if (joins) _pool.push_back(rec);
         }
     }

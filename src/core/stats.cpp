@@ -56,7 +56,9 @@ double StatBlock::base_value(std::string_view stat, double fallback) const {
     return it != _base.end() ? it->second : fallback;
 }
 
-bool StatBlock::has_base(std::string_view stat) const { return _base.find(stat) != _base.end(); }
+bool StatBlock::has_base(std::string_view stat) const {
+    return _base.find(stat) != _base.end();
+}
 
 void StatBlock::set_source(std::string_view name, const Var& modifiers) {
     auto it = std::find_if(_sources.begin(), _sources.end(), [&](const auto& s) { return s.first == name; });

@@ -64,12 +64,18 @@ struct Stat {
 
     // Every stat key with its default, in this fixed order.
     static constexpr std::array<StatDefault, 26> DEFAULTS = {{
-        {MAX_HP, 100.0},     {HP_REGEN, 0.0},  {ARMOR, 0.0},       {MOVE_SPEED, 80.0},
-        {DAMAGE, 1.0},       {AREA, 1.0},      {COOLDOWN, 1.0},    {PROJ_SPEED, 1.0},
-        {DURATION, 1.0},     {AMOUNT, 0.0},    {PIERCE, 0.0},      {KNOCKBACK, 1.0},
-        {CRIT_CHANCE, 0.05}, {CRIT_MULT, 1.5}, {LUCK, 1.0},        {MAGNET, 40.0},
-        {XP_GAIN, 1.0},      {SEED_GAIN, 1.0}, {GOLD_GAIN, 1.0},   {REVIVES, 0.0},
-        {REROLLS, 1.0},      {BANISHES, 1.0},  {SKIPS, 1.0},       {DODGE, 0.0},
+        {MAX_HP, 100.0},     {HP_REGEN, 0.0},
+        {ARMOR, 0.0},        {MOVE_SPEED, 80.0},
+        {DAMAGE, 1.0},       {AREA, 1.0},
+        {COOLDOWN, 1.0},     {PROJ_SPEED, 1.0},
+        {DURATION, 1.0},     {AMOUNT, 0.0},
+        {PIERCE, 0.0},       {KNOCKBACK, 1.0},
+        {CRIT_CHANCE, 0.05}, {CRIT_MULT, 1.5},
+        {LUCK, 1.0},         {MAGNET, 40.0},
+        {XP_GAIN, 1.0},      {SEED_GAIN, 1.0},
+        {GOLD_GAIN, 1.0},    {REVIVES, 0.0},
+        {REROLLS, 1.0},      {BANISHES, 1.0},
+        {SKIPS, 1.0},        {DODGE, 0.0},
         {SKILL_CD, 1.0},     {CONTAINER_DISCOUNT, 0.0},
     }};
 

@@ -49,7 +49,9 @@ Ads::Ads(Events& events, const RemoteFlags& flags, Options options)
 
 Ads::~Ads() = default;
 
-bool Ads::ads_available() const { return _platform != "Web" && _flags.is_on(RemoteFlags::ADS); }
+bool Ads::ads_available() const {
+    return _platform != "Web" && _flags.is_on(RemoteFlags::ADS);
+}
 
 void Ads::apply_age(bool child) {
     _request_config = Var::dict({
@@ -109,6 +111,8 @@ void Ads::_log(std::string_view name, const Var& props) const {
     if (_targeting.log_event) _targeting.log_event(name, props.is_dict() ? props : Var::dict());
 }
 
-int Ads::_draw_gap() { return static_cast<int>(_rng.randi_range(GAP_MIN, GAP_MAX)); }
+int Ads::_draw_gap() {
+    return static_cast<int>(_rng.randi_range(GAP_MIN, GAP_MAX));
+}
 
 }  // namespace fw

@@ -16,8 +16,8 @@ namespace fw {
 namespace {
 
 constexpr std::array<std::string_view, 8> QUIET_RPCS = {
-    "ingest_events", "crash_report", "remote_config", "push_register",
-    "push_unregister", "run_report", "season_report", "ftue_steps",
+    "ingest_events",   "crash_report", "remote_config", "push_register",
+    "push_unregister", "run_report",   "season_report", "ftue_steps",
 };
 
 std::vector<std::string> split_colon(std::string_view text) {
@@ -36,9 +36,12 @@ std::vector<std::string> split_colon(std::string_view text) {
 
 const char* Online::state_text(State s) {
     switch (s) {
-        case State::CONNECTING: return "connecting";
-        case State::ONLINE: return "online";
-        case State::OFFLINE: break;
+        case State::CONNECTING:
+            return "connecting";
+        case State::ONLINE:
+            return "online";
+        case State::OFFLINE:
+            break;
     }
     return "offline";
 }
@@ -59,7 +62,9 @@ Online::Online(Events& events, Clock clock) : _events(events), _clock(std::move(
     if (!_clock) _clock = [] { return std::time(nullptr); };
 }
 
-Online::~Online() { _frame_conn.disconnect(); }
+Online::~Online() {
+    _frame_conn.disconnect();
+}
 
 void Online::configure(const EnvLookup& env) {
     std::string server = env("FERNWHISK_SERVER");
@@ -90,7 +95,9 @@ void Online::configure(const EnvLookup& env) {
     _autologin = !env("FERNWHISK_AUTOLOGIN").empty();
 }
 
-bool Online::wants_autologin(bool headless) const { return !_no_autologin && (!headless || _autologin); }
+bool Online::wants_autologin(bool headless) const {
+    return !_no_autologin && (!headless || _autologin);
+}
 
 void Online::start(SceneTree& tree, bool headless) {
     _frame_conn.disconnect();

@@ -5,9 +5,9 @@
 #include "engine/input/input_map.hpp"
 #include "engine/scene/canvas_item.hpp"
 #include "engine/task/task.hpp"
+#include "engine/text/translations.hpp"
 #include "engine/ui/button.hpp"
 #include "engine/ui/label.hpp"
-#include "engine/text/translations.hpp"
 #include "engine/ui/ui_context.hpp"
 #include "ui/ui_kit.hpp"
 
@@ -77,9 +77,11 @@ std::shared_ptr<ConfirmDialog> ConfirmDialog::open(Node& host, const DialogEnv& 
     };
 
     std::vector<std::unique_ptr<Button>> buttons;
-    buttons.push_back(dialog_button(env, cancel, [answer] { answer(false); }, "ghost", "Cancel"));
+    buttons.push_back(dialog_button(
+        env, cancel, [answer] { answer(false); }, "ghost", "Cancel"));
     Button* cancel_button = buttons.back().get();
-    buttons.push_back(dialog_button(env, ok, [answer] { answer(true); }, danger ? "danger" : "primary", "Ok"));
+    buttons.push_back(dialog_button(
+        env, ok, [answer] { answer(true); }, danger ? "danger" : "primary", "Ok"));
     Button* ok_button = buttons.back().get();
     dialog->_cancel = WeakRef<Button>(cancel_button);
     dialog->_ok = WeakRef<Button>(ok_button);
@@ -89,9 +91,8 @@ std::shared_ptr<ConfirmDialog> ConfirmDialog::open(Node& host, const DialogEnv& 
     holder->set_anchors_and_offsets_preset(LayoutPreset::FULL_RECT);
     holder->set_mouse_filter(MouseFilter::IGNORE);
     env.dress(*holder);
-    Control* modal = env.kit->modal(*holder, env.tr(title),
-                                    env.kit->wrap(env.tr(message), UiTokens::TYPE_BODY, UiTokens::INK),
-                                    std::move(buttons));
+    Control* modal = env.kit->modal(
+        *holder, env.tr(title), env.kit->wrap(env.tr(message), UiTokens::TYPE_BODY, UiTokens::INK), std::move(buttons));
     bind_cancel(*modal, *cancel_button);
     dialog->_root = WeakRef<Control>(holder.get());
 

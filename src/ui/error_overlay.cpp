@@ -96,11 +96,13 @@ void ErrorOverlay::build_dialog(const std::string& title, const std::string& mes
         if (ErrorOverlay* o = self.get()) o->closed.emit(retry);
     };
     std::vector<std::unique_ptr<Button>> buttons;
-    buttons.push_back(dialog_button(env, "UI_CLOSE", [answer] { answer(false); }, "ghost", "Close"));
+    buttons.push_back(dialog_button(
+        env, "UI_CLOSE", [answer] { answer(false); }, "ghost", "Close"));
     Button* close = buttons.back().get();
     Button* retry = nullptr;
     if (can_retry) {
-        buttons.push_back(dialog_button(env, "UI_RETRY", [answer] { answer(true); }, "primary", "Retry"));
+        buttons.push_back(dialog_button(
+            env, "UI_RETRY", [answer] { answer(true); }, "primary", "Retry"));
         retry = buttons.back().get();
     }
     Control* dialog = kit.modal(*this, env.tr(title), std::move(body), std::move(buttons));

@@ -54,8 +54,8 @@ public:
     bool is_open() const;
     // Shows the dialog and waits for the player: true for Retry, false for
     // Close and for every request that shows no dialog.
-    Task<bool> show_error(std::string title = "ERR_TITLE", std::string message = "ERR_GENERIC",
-                          std::string code = "", bool can_retry = true);
+    Task<bool> show_error(std::string title = "ERR_TITLE", std::string message = "ERR_GENERIC", std::string code = "",
+                          bool can_retry = true);
 
     // The open dialog ("ErrorOverlay"), or null.
     Control* root() const;
@@ -72,8 +72,7 @@ private:
     static std::string key_of(const std::string& title, const std::string& code) { return title + "|" + code; }
     bool run_is_on() const;
     void mute(const std::string& key);
-    void build_dialog(const std::string& title, const std::string& message, const std::string& code,
-                      bool can_retry);
+    void build_dialog(const std::string& title, const std::string& message, const std::string& code, bool can_retry);
     void remove_dialog();
     int64_t now_ms() const;
     Task<void> retry_login();

@@ -200,7 +200,9 @@ std::unique_ptr<Button> UiKit::icon_btn(TextureRef icon, std::function<void()> c
     return b;
 }
 
-std::unique_ptr<PanelContainer> UiKit::ds_panel(std::string variant) const { return panel(std::move(variant)); }
+std::unique_ptr<PanelContainer> UiKit::ds_panel(std::string variant) const {
+    return panel(std::move(variant));
+}
 
 std::unique_ptr<PanelContainer> UiKit::card(std::string_view rarity) const {
     if (Tk::is_rarity(rarity)) return panel("Frame" + capitalized_first(rarity));
@@ -272,8 +274,8 @@ std::unique_ptr<PanelContainer> UiKit::currency_chip(std::string_view kind, doub
     p->set_name("CurrencyChip");
     p->set_size_flags_horizontal(SIZE_SHRINK_BEGIN);
     auto row = hbox(Tk::SPACE_1);
-    auto pic = std::make_unique<TextureRect>(icon ? std::move(icon) : _ui.ui_texture(gem ? "icon_gem" : "icon_gold"),
-                                             "Icon");
+    auto pic =
+        std::make_unique<TextureRect>(icon ? std::move(icon) : _ui.ui_texture(gem ? "icon_gem" : "icon_gold"), "Icon");
     pic->set_expand_mode(TextureRect::ExpandMode::IGNORE_SIZE);
     pic->set_stretch_mode(TextureRect::StretchMode::KEEP_ASPECT_CENTERED);
     pic->set_custom_minimum_size({20.0, 20.0});

@@ -124,8 +124,8 @@ public:
                                                   TextureRef icon = nullptr) const;
     // A square frame holding the image "Face".
     std::unique_ptr<PanelContainer> avatar(TextureRef tex, std::string_view rarity = {}, int size = 48) const;
-    std::unique_ptr<PanelContainer> rarity_card(std::string_view rarity, std::string title = {},
-                                                std::string body = {}, TextureRef icon = nullptr) const;
+    std::unique_ptr<PanelContainer> rarity_card(std::string_view rarity, std::string title = {}, std::string body = {},
+                                                TextureRef icon = nullptr) const;
     std::unique_ptr<PanelContainer> tooltip(std::string text) const;
 
     // A notice at the bottom centre of `host` that stays MOTION_TOAST seconds,

@@ -23,8 +23,12 @@ std::unique_ptr<TextureRect> icon_rect(TextureRef tex, double side) {
     return pic;
 }
 
-double alpha_of(const CanvasItem& item) { return item.modulate().a; }
-void set_alpha(CanvasItem& item, double a) { item.set_modulate(item.modulate().with_alpha(a)); }
+double alpha_of(const CanvasItem& item) {
+    return item.modulate().a;
+}
+void set_alpha(CanvasItem& item, double a) {
+    item.set_modulate(item.modulate().with_alpha(a));
+}
 
 }  // namespace
 
@@ -192,7 +196,8 @@ std::unique_ptr<PanelContainer> UiKit::store_tile(std::string title, TextureRef 
     name->set_name("Title");
     stack->add_child(std::move(name));
 
-    auto buy = btn(fmt_num(price), std::move(cb), "primary", _ui.ui_texture(currency == "gem" ? "icon_gem" : "icon_gold"));
+    auto buy =
+        btn(fmt_num(price), std::move(cb), "primary", _ui.ui_texture(currency == "gem" ? "icon_gem" : "icon_gold"));
     buy->set_name("Buy");
     stack->add_child(std::move(buy));
     c->add_child(std::move(stack));

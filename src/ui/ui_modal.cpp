@@ -112,7 +112,8 @@ std::unique_ptr<Button> UiModal::make_button(std::string_view key, std::string_v
 
 void UiModal::fill_pause() {
     _services.game.pause();
-    _services.events.run_resumed.connect(this, [this] { close(); }, CONNECT_ONE_SHOT);
+    _services.events.run_resumed.connect(
+        this, [this] { close(); }, CONNECT_ONE_SHOT);
 
     add_title("UI_PAUSED", "PAUSED", UiTheme::TEXT);
     if (ResourceLoader* scenes = _services.scenes; scenes && scenes->scene_exists(PAUSE_BUILD_SCENE)) {
@@ -122,12 +123,12 @@ void UiModal::fill_pause() {
     auto row = _services.kit.hbox(BOX_SPACING);
     row->set_name("Buttons");
     row->set_alignment(BoxAlignment::CENTER);
-    row->add_child(make_button("UI_RESUME", "Resume", "GreenButton", [this] { _resume(); }, "Resume",
-                               PAUSE_BUTTON_SIZE));
-    row->add_child(make_button("UI_SETTINGS", "Settings", "", [this] { open_settings(); }, "Settings",
-                               PAUSE_BUTTON_SIZE));
-    row->add_child(make_button("UI_QUIT", "Quit run", "RedButton", [this] { quit_run(); }, "Quit",
-                               PAUSE_BUTTON_SIZE));
+    row->add_child(make_button(
+        "UI_RESUME", "Resume", "GreenButton", [this] { _resume(); }, "Resume", PAUSE_BUTTON_SIZE));
+    row->add_child(make_button(
+        "UI_SETTINGS", "Settings", "", [this] { open_settings(); }, "Settings", PAUSE_BUTTON_SIZE));
+    row->add_child(make_button(
+        "UI_QUIT", "Quit run", "RedButton", [this] { quit_run(); }, "Quit", PAUSE_BUTTON_SIZE));
     box->add_child(std::move(row));
 }
 

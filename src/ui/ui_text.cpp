@@ -14,10 +14,18 @@ namespace fw {
 
 namespace {
 
-bool is_lower(char c) { return std::islower(static_cast<unsigned char>(c)) != 0; }
-bool is_upper(char c) { return std::isupper(static_cast<unsigned char>(c)) != 0; }
-bool is_alpha(char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; }
-bool is_digit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }
+bool is_lower(char c) {
+    return std::islower(static_cast<unsigned char>(c)) != 0;
+}
+bool is_upper(char c) {
+    return std::isupper(static_cast<unsigned char>(c)) != 0;
+}
+bool is_alpha(char c) {
+    return std::isalpha(static_cast<unsigned char>(c)) != 0;
+}
+bool is_digit(char c) {
+    return std::isdigit(static_cast<unsigned char>(c)) != 0;
+}
 
 // The whole part of a reward amount; anything unreadable is the default 1.
 int64_t whole_amount(const Var& v) {
@@ -107,9 +115,13 @@ std::string reward_text(const Var& reward) {
     return name;
 }
 
-Color color_of(std::string_view hex, const Color& fallback) { return Color::from_hex(hex, fallback); }
+Color color_of(std::string_view hex, const Color& fallback) {
+    return Color::from_hex(hex, fallback);
+}
 
-Color rarity_color(std::string_view id) { return UiTokens::rarity(id); }
+Color rarity_color(std::string_view id) {
+    return UiTokens::rarity(id);
+}
 
 std::string capitalized_first(std::string_view id) {
     std::string out(id);
@@ -117,7 +129,9 @@ std::string capitalized_first(std::string_view id) {
     return out;
 }
 
-bool is_web(std::string_view platform) { return platform == "Web"; }
+bool is_web(std::string_view platform) {
+    return platform == "Web";
+}
 
 SafeMargins safe_margins(const DisplayFacts& display, double viewport_visible_width) {
     const std::string& p = display.platform;

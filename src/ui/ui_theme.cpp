@@ -15,8 +15,8 @@ constexpr std::string_view BUTTON = "Button";
 constexpr std::string_view PANEL_CONTAINER = "PanelContainer";
 
 // Item names of a button's text colour in every state but disabled.
-constexpr std::array<std::string_view, 5> BUTTON_TEXT_STATES{
-    "font_color", "font_hover_color", "font_pressed_color", "font_focus_color", "font_hover_pressed_color"};
+constexpr std::array<std::string_view, 5> BUTTON_TEXT_STATES{"font_color", "font_hover_color", "font_pressed_color",
+                                                             "font_focus_color", "font_hover_pressed_color"};
 
 void set_button_text(Theme& t, std::string_view type, const Color& c) {
     for (std::string_view item : BUTTON_TEXT_STATES) t.set_color(item, type, c);
@@ -69,7 +69,9 @@ StyleBoxRef UiTheme::flat(const Color& c, int r, const Color& border, int bw) {
     return b;
 }
 
-TextureRef UiTheme::texture(const std::string& path) { return _textures.get_or_placeholder(path); }
+TextureRef UiTheme::texture(const std::string& path) {
+    return _textures.get_or_placeholder(path);
+}
 
 std::shared_ptr<StyleBoxTexture> UiTheme::slice(std::string path, int margin, Content content) {
     auto b = std::make_shared<StyleBoxTexture>(texture(path), margin);

@@ -9,6 +9,8 @@ bool UiTokens::reduced() const {
     return v.as_bool(false);
 }
 
-double UiTokens::dur(double seconds) const { return reduced() ? 0.0 : seconds; }
+double UiTokens::dur(double seconds) const {
+    return reduced() ? 0.0 : seconds;
+}
 
 }  // namespace fw

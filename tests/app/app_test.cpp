@@ -1,8 +1,9 @@
+#include "app/app.hpp"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
-#include "app/app.hpp"
 #include "app/command_line.hpp"
 #include "contracts/data.hpp"
 #include "contracts/events.hpp"

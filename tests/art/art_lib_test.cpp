@@ -27,13 +27,13 @@ TEST_F(ArtLibTest, EntriesResolveOwnThenCategoryFallbackThenEmpty) {
         const char* id;
         const char* tex;
     } cases[] = {
-        {"enemy_grumble", "grumble.png"},   // own entry beats the fallback
-        {"enemy_sporeling", "slime.png"},   // category fallback
+        {"enemy_grumble", "grumble.png"},  // own entry beats the fallback
+        {"enemy_sporeling", "slime.png"},  // category fallback
         {"enemy_na_slime", "slime.png"},
         {"hero_bee", "boy.png"},
-        {"proj", ""},                      // no underscore: all category, no fallback
-        {"icon_star", ""},                 // icons have no fallback
-        {"boss_brambleking", ""},          // fallback id not in the manifest
+        {"proj", ""},              // no underscore: all category, no fallback
+        {"icon_star", ""},         // icons have no fallback
+        {"boss_brambleking", ""},  // fallback id not in the manifest
     };
     for (const Case& c : cases) EXPECT_EQ(art->path(c.id, "tex"), c.tex) << c.id;
     EXPECT_EQ(ArtLib::category("enemy_na_slime"), "enemy");

@@ -28,8 +28,8 @@
 #include "engine/scene/resource_loader.hpp"
 #include "engine/scene/scene_tree.hpp"
 #include "player/player.hpp"
-#include "ui/router.hpp"
 #include "support/test_folder.hpp"
+#include "ui/router.hpp"
 
 namespace fw {
 namespace {

@@ -23,8 +23,7 @@ TEST(RunArtRules, BodyRadiusByTier) {
         int flags;
         double want;
     } cases[] = {
-        {6, 0, 10.5}, {12, 0, 16},  {10, 4, 21.3}, {4, 4, 8.75}, {10, 2, 20},
-        {20, 2, 32},  {20, 1, 45},  {30, 1 | 4, 48},
+        {6, 0, 10.5}, {12, 0, 16}, {10, 4, 21.3}, {4, 4, 8.75}, {10, 2, 20}, {20, 2, 32}, {20, 1, 45}, {30, 1 | 4, 48},
     };
     for (const Case& c : cases) EXPECT_DOUBLE_EQ(RunArt::body_radius(c.r, c.flags), c.want) << c.r << " " << c.flags;
     EXPECT_EQ(RunArt::tier_flags("boss"), 1);

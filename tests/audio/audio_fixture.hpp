@@ -3,14 +3,13 @@
 // hand, a settable clock and a scene tree stepped frame by frame.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 #include "audio/audio.hpp"
 #include "contracts/events.hpp"
@@ -39,7 +38,8 @@ protected:
     void SetUp() override {
         set_log_echo(false);
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir = std::filesystem::temp_directory_path() / (std::string("fw_audio_") + info->name() + "_" + std::to_string(::getpid()));
+        dir = std::filesystem::temp_directory_path() /
+              (std::string("fw_audio_") + info->name() + "_" + std::to_string(::getpid()));
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir / "root");
         files = std::make_unique<Files>(dir / "root", dir / "user");

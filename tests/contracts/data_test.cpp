@@ -1,5 +1,6 @@
-#include <gtest/gtest.h>
+#include "contracts/data.hpp"
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -11,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "contracts/data.hpp"
 #include "engine/log/log.hpp"
 #include "support/test_folder.hpp"
 
@@ -163,7 +163,9 @@ TEST_F(DataTest, ConfigHoldsEachJsonFileByBaseName) {
 
 // --- The fill rule ------------------------------------------------------------
 
-fw::Var json(const char* text) { return *fw::Var::parse(text); }
+fw::Var json(const char* text) {
+    return *fw::Var::parse(text);
+}
 
 struct FillCase {
     const char* name;
@@ -227,7 +229,8 @@ TEST(DataFill, FlagsPositionsAndInheritedFields) {
     EXPECT_EQ(from_dict<HubBuildingDef>(json(R"({"position": "left"})"))->position, Vec2());
 
     // A boss is an enemy with more fields: both sets fill, defaults stay.
-    auto b = from_dict<BossDef>(json(R"({"id": "brambleking", "hp": 900, "phases": [{"hp_pct": 0.5}], "tags": ["big"]})"));
+    auto b =
+        from_dict<BossDef>(json(R"({"id": "brambleking", "hp": 900, "phases": [{"hp_pct": 0.5}], "tags": ["big"]})"));
     EXPECT_EQ(b->id, "brambleking");
     EXPECT_DOUBLE_EQ(b->hp, 900.0);
     EXPECT_DOUBLE_EQ(b->speed, 40.0);
@@ -251,9 +254,9 @@ public:
     const fw::FieldTable& fields() const override { return field_table(); }
     static const fw::FieldTable& field_table() {
         static const fw::FieldTable table(&fw::Def::field_table(), {
-            fw::field("effect", &GadgetDef::effect),
-            fw::field("radius", &GadgetDef::radius),
-        });
+                                                                       fw::field("effect", &GadgetDef::effect),
+                                                                       fw::field("radius", &GadgetDef::radius),
+                                                                   });
         return table;
     }
 };
@@ -273,7 +276,8 @@ TEST_F(DataTest, MissingReferencesAreReportedWithKindAndEntry) {
                                 "tree": [{"id": "a", "parent": ""}, {"id": "b", "parent": "zz"}]})");
     write("heroes/owl.json", R"({"id": "owl", "start_weapon": "beam"})");
     write("weapons/w.json", R"([{"id": "beam", "evolution": "evo_beam"}, {"id": "big_beam"}])");
-    write("evolutions/e.json", R"({"id": "evo_beam", "weapon": "beam", "trinket": "lens", "result_weapon": "big_beam"})");
+    write("evolutions/e.json",
+          R"({"id": "evo_beam", "weapon": "beam", "trinket": "lens", "result_weapon": "big_beam"})");
     write("containers/c.json", R"({"id": "pod", "loot_table": "loot_pod"})");
     write("stages/s.json", R"({"id": "s1", "miniboss": "", "boss": "king",
                               "timeline": [{"type": "wave", "enemy": ""}, {"type": "spawn", "enemy": "ghost"}]})");
@@ -323,12 +327,13 @@ TEST(DataPackaged, LoadsWithoutWarnings) {
     std::set<std::string> kinds, tiers;
     for (const auto& d : data.all("weapons")) kinds.insert(static_cast<const fw::WeaponDef&>(*d).kind);
     for (const auto& d : data.all("enemies")) tiers.insert(static_cast<const fw::EnemyDef&>(*d).tier);
-    for (const char* k : {"projectile", "boomerang", "lob", "area", "beam", "melee", "chain", "trail", "orbit", "aura",
-                          "summon"}) {
+    for (const char* k :
+         {"projectile", "boomerang", "lob", "area", "beam", "melee", "chain", "trail", "orbit", "aura", "summon"}) {
         EXPECT_TRUE(kinds.count(k)) << k;
     }
     for (const char* t : {"normal", "elite", "miniboss"}) EXPECT_TRUE(tiers.count(t)) << t;
-    for (const char* map : {"meadow", "mushroom", "shore", "frost", "candy"}) EXPECT_NE(data.biome(map), nullptr) << map;
+    for (const char* map : {"meadow", "mushroom", "shore", "frost", "candy"})
+        EXPECT_NE(data.biome(map), nullptr) << map;
 }
 
 }  // namespace

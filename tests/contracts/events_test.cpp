@@ -112,7 +112,8 @@ TEST(Events, ConnectByNameFailuresAndOwner) {
     EXPECT_EQ(ev.toast.connection_count(), 0u);
 
     auto owner = std::make_unique<Object>();
-    Connection owned = ev.connect_by_name("toast", [&] { ++calls; }, owner.get());
+    Connection owned = ev.connect_by_name(
+        "toast", [&] { ++calls; }, owner.get());
     ev.toast.emit("hi");
     EXPECT_EQ(calls, 1);
     owner.reset();
@@ -128,9 +129,9 @@ TEST(Events, LookupByName) {
         int args;
     };
     const Case cases[] = {
-        {"run_started", 3},     {"run_ended", 1},      {"room_left", 0},      {"enemy_killed", 4},
-        {"enemy_damaged", 3},   {"setting_changed", 2}, {"container_spawned", 4}, {"hitstop", 1},
-        {"net_event_received", 3}, {"player_spawned", 1}, {"haptic_request", 1}, {"boss_hp_changed", 4},
+        {"run_started", 3},        {"run_ended", 1},       {"room_left", 0},         {"enemy_killed", 4},
+        {"enemy_damaged", 3},      {"setting_changed", 2}, {"container_spawned", 4}, {"hitstop", 1},
+        {"net_event_received", 3}, {"player_spawned", 1},  {"haptic_request", 1},    {"boss_hp_changed", 4},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

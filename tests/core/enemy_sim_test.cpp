@@ -13,17 +13,20 @@ class EnemySimTest : public EnemyWorldTest {
 protected:
     EnemySimTest() {
         enemy("grumble", Var::dict({{"hp", 10}, {"speed", 60}, {"damage", 5}, {"radius", 6}, {"xp", 2}}));
-        enemy("brute", Var::dict({{"tier", "elite"}, {"hp", 100}, {"radius", 8}, {"xp", 3}, {"seed_drop", Var::array({2, 4})}}));
+        enemy("brute",
+              Var::dict({{"tier", "elite"}, {"hp", 100}, {"radius", 8}, {"xp", 3}, {"seed_drop", Var::array({2, 4})}}));
         enemy("warden", Var::dict({{"tier", "miniboss"}, {"hp", 400}, {"radius", 12}}));
-        boss("king", Var::dict({{"hp", 1000},
-                                {"radius", 20},
-                                {"knockback_resist", 0.5},
-                                {"reward", Var::dict({{"gold", 100}, {"gems", 5}})},
-                                {"phases", Var::array({Var::dict({{"hp_pct", 1.0}}),
-                                                       Var::dict({{"hp_pct", 0.66},
-                                                                  {"summon", Var::array({Var::dict({{"enemy", "grumble"}, {"count", 2}}),
-                                                                                         Var::dict({{"enemy", "nobody"}})})}}),
-                                                       Var::dict({{"hp_pct", 0.33}})})}}));
+        boss("king",
+             Var::dict({{"hp", 1000},
+                        {"radius", 20},
+                        {"knockback_resist", 0.5},
+                        {"reward", Var::dict({{"gold", 100}, {"gems", 5}})},
+                        {"phases",
+                         Var::array({Var::dict({{"hp_pct", 1.0}}),
+                                     Var::dict({{"hp_pct", 0.66},
+                                                {"summon", Var::array({Var::dict({{"enemy", "grumble"}, {"count", 2}}),
+                                                                       Var::dict({{"enemy", "nobody"}})})}}),
+                                     Var::dict({{"hp_pct", 0.33}})})}}));
         // The player far from the spawns unless a test moves it.
         world->sim.set_player({{0, 0}});
     }
@@ -271,7 +274,10 @@ TEST_F(EnemySimTest, DropsComeFromTheRunGenerator) {
 }
 
 TEST_F(EnemySimTest, BossKillPaysRewardAndTellsTheDirector) {
-    stage(Var::dict({{"id", "s5"}, {"index", 5}, {"duration", 1.0}, {"boss", "king"},
+    stage(Var::dict({{"id", "s5"},
+                     {"index", 5},
+                     {"duration", 1.0},
+                     {"boss", "king"},
                      {"timeline", Var::array({Var::dict({{"t", 0.0}, {"type", "boss"}}),
                                               Var::dict({{"t", 0.0}, {"type", "miniboss"}, {"enemy", "warden"}})})}}));
     world->director.load_stage(5, "");
@@ -304,9 +310,9 @@ TEST_F(EnemySimTest, SeparationPushesOverlapsApartButNotCoincidentPairs) {
 
 TEST_F(EnemySimTest, QueriesFilterByDistanceKeepScanOrderAndSkipTheDead) {
     world->sim.set_player({{0, 0}, false});
-    int32_t a = spawn("grumble", {85, 0});    // cell (2, 0)
-    int32_t b = spawn("grumble", {-85, 0});   // cell (-3, 0): first in scan order
-    int32_t c = spawn("grumble", {0, 200});   // out of range
+    int32_t a = spawn("grumble", {85, 0});   // cell (2, 0)
+    int32_t b = spawn("grumble", {-85, 0});  // cell (-3, 0): first in scan order
+    int32_t c = spawn("grumble", {0, 200});  // out of range
     int32_t dead = spawn("grumble", {5, 0});
     world->sim.despawn(dead);
     Cont box;

@@ -1,7 +1,6 @@
 #include "core/game.hpp"
 
 #include <gtest/gtest.h>
-
 #include <stdlib.h>
 
 #include <filesystem>
@@ -39,7 +38,8 @@ public:
         calls.push_back("record_run");
         if (result.has("rewards")) return;
         Var r = result;
-        r["rewards"] = Var::dict({{"gold", 77}, {"hero_xp", 5}, {"bp_xp", 30}, {"hero_levels", 0}, {"new_best", false}});
+        r["rewards"] =
+            Var::dict({{"gold", 77}, {"hero_xp", 5}, {"bp_xp", 30}, {"hero_levels", 0}, {"new_best", false}});
     }
     std::vector<std::string> calls;
 };
@@ -220,9 +220,20 @@ TEST_F(GameTest, EndRunBuildsTheResultRecordsItThenAnnouncesIt) {
     game.end_run("win");
 
     const Var expected = Var::dict({
-        {"outcome", "win"}, {"win", true}, {"hero", "fox"}, {"map", "meadow"}, {"mode", "weekly"},
-        {"stage", 2}, {"time_s", 123.5}, {"score", 900}, {"seeds", 31}, {"kills", 57},
-        {"gold", 12}, {"gems", 2}, {"level", 6}, {"run_seed", 4242},
+        {"outcome", "win"},
+        {"win", true},
+        {"hero", "fox"},
+        {"map", "meadow"},
+        {"mode", "weekly"},
+        {"stage", 2},
+        {"time_s", 123.5},
+        {"score", 900},
+        {"seeds", 31},
+        {"kills", 57},
+        {"gold", 12},
+        {"gems", 2},
+        {"level", 6},
+        {"run_seed", 4242},
     });
     ASSERT_TRUE(seen.is_dict());
     for (const auto& [key, value] : expected.as_dict()) EXPECT_EQ(seen.get(key), value) << key;
@@ -270,8 +281,8 @@ TEST_F(GameTest, ModeDecidesEnemyCapAndHost) {
     };
     // Offline the gateway hosts no room, so a co-op run here is a client's.
     const Case cases[] = {
-        {"solo", 400, false, true},  {"rush", 400, false, true},  {"coop", 250, false, false},
-        {"daily", 250, true, true},  {"weekly", 250, true, true},
+        {"solo", 400, false, true}, {"rush", 400, false, true},  {"coop", 250, false, false},
+        {"daily", 250, true, true}, {"weekly", 250, true, true},
     };
     for (const auto& c : cases) {
         game.start_run("fox", c.mode, 1);

@@ -4,13 +4,12 @@
 #include "core/run_scene.hpp"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 #include "app/app.hpp"
 #include "contracts/data.hpp"
@@ -38,7 +37,8 @@ class RunSceneTest : public ::testing::Test {
 protected:
     RunSceneTest() {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        user = fs::temp_directory_path() / (std::string("fw_run_") + info->test_suite_name() + "_" + info->name() + "_" + std::to_string(::getpid()));
+        user = fs::temp_directory_path() / (std::string("fw_run_") + info->test_suite_name() + "_" + info->name() +
+                                            "_" + std::to_string(::getpid()));
         fs::remove_all(user);
         fs::create_directories(user);
         app = make_app(user);

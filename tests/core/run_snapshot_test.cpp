@@ -3,13 +3,12 @@
 // catalogue, sharing one temporary user folder so a second App can resume.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 #include "app/app.hpp"
 #include "contracts/events.hpp"

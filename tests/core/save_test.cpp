@@ -110,7 +110,7 @@ TEST_F(SaveTest, UnparsableFileIsKeptAsBadAndDefaultsAreUsed) {
     const std::string texts[] = {
         "{not json at all",
         R"({"version":3,"gold":5000,"gems)",  // cut off mid-write
-        "[1, 2, 3]",                           // parses, but is no record
+        "[1, 2, 3]",                          // parses, but is no record
         "\"just text\"",
     };
     for (const auto& text : texts) {
@@ -162,7 +162,8 @@ TEST_F(SaveTest, TempFileIsIgnoredWhenMainIsGoodOrTempIsTruncated) {
 // --- Migration ---------------------------------------------------------------
 
 TEST_F(SaveTest, VersionOneFileMigratesHeroListAndGainsMissingKeys) {
-    put("profile.json", R"({"version":1,"gold":30,"heroes_unlocked":["fox"],"daily":{"last":"2024-05-01"},"codex_heroes":{"fox":1}})");
+    put("profile.json",
+        R"({"version":1,"gold":30,"heroes_unlocked":["fox"],"daily":{"last":"2024-05-01"},"codex_heroes":{"fox":1}})");
     save->load_profile();
     const Var& p = save->profile();
     EXPECT_EQ(p.get("version").as_int(), 3);
@@ -185,8 +186,10 @@ TEST(SaveMigrate, EachOlderVersionComesUpToThree) {
     };
     const Case cases[] = {
         {"no version, old list", R"({"heroes_unlocked":["fox","owl"]})", {"fox", "owl", "hedgehog"}, true},
-        {"v1 list merges into heroes", R"({"version":1,"heroes":{"owl":true},"heroes_unlocked":["fox"]})",
-         {"owl", "fox", "hedgehog"}, true},
+        {"v1 list merges into heroes",
+         R"({"version":1,"heroes":{"owl":true},"heroes_unlocked":["fox"]})",
+         {"owl", "fox", "hedgehog"},
+         true},
         // From version 2 on the old list means nothing.
         {"v2 list ignored", R"({"version":2,"heroes_unlocked":["fox"]})", {"hedgehog"}, true},
         {"v2 keeps hero_xp", R"({"version":2,"hero_xp":{"fox":40}})", {"hedgehog"}, false},
@@ -342,7 +345,7 @@ TEST_F(SaveTest, AutosaveCountsOnlyUnpausedTime) {
     save->load_profile();
     save->touch();
     for (int i = 0; i < 199; ++i) save->tick(0.1, false);  // 19.9 s
-    save->tick(500.0, true);                                 // paused time never counts
+    save->tick(500.0, true);                               // paused time never counts
     EXPECT_EQ(written, 0);
     EXPECT_FALSE(fs::exists(user("profile.json")));
     save->tick(0.11, false);

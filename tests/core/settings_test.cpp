@@ -1,4 +1,7 @@
+#include "core/settings.hpp"
+
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <climits>
 #include <cmath>
@@ -8,10 +11,7 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 #include "contracts/events.hpp"
-#include "core/settings.hpp"
 #include "engine/audio/audio_buses.hpp"
 #include "engine/io/config_file.hpp"
 #include "engine/io/files.hpp"
@@ -20,7 +20,9 @@
 
 namespace fw {
 // Readable failure messages for values (internal to this test file).
-static void PrintTo(const Var& v, std::ostream* os) { *os << v.dump(); }
+static void PrintTo(const Var& v, std::ostream* os) {
+    *os << v.dump();
+}
 }  // namespace fw
 
 namespace fs = std::filesystem;
@@ -46,7 +48,8 @@ struct SettingsTest : ::testing::Test {
 
     void SetUp() override {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        user_dir = fs::temp_directory_path() / (std::string("fw_settings_") + info->name() + "_" + std::to_string(::getpid()));
+        user_dir =
+            fs::temp_directory_path() / (std::string("fw_settings_") + info->name() + "_" + std::to_string(::getpid()));
         fs::remove_all(user_dir);
         files = fw::Files(FW_SOURCE_ROOT, user_dir);
         fw::set_log_echo(false);
@@ -120,8 +123,9 @@ TEST_F(SettingsTest, MasterVolumeBecomesDecibelsAndMute) {
         bool muted;
     };
     const Case cases[] = {
-        {0.0, -80.0, true},  {0.5, 20.0 * std::log10(0.5), false}, {0.001, -60.0, true},
-        {0.002, 20.0 * std::log10(0.002), false}, {1.0, 0.0, false}, {0, -80.0, true},
+        {0.0, -80.0, true},   {0.5, 20.0 * std::log10(0.5), false},
+        {0.001, -60.0, true}, {0.002, 20.0 * std::log10(0.002), false},
+        {1.0, 0.0, false},    {0, -80.0, true},
         {1, 0.0, false},
     };
     for (const Case& c : cases) {
@@ -254,10 +258,9 @@ TEST_F(SettingsTest, WrongTypedStoredValuesKeepTheirDefaults) {
         bool warned;
     };
     const Case cases[] = {
-        {"music", 0.8, true},           {"fps_cap", 60, true},      {"haptics", true, true},
-        {"language", "en", true},       {"left_handed", false, true}, {"sfx", 1, false},
-        {"screenshake", 0.5, false},    {"reduced_motion", true, false},
-        {"ui", "anything goes without a default", false},
+        {"music", 0.8, true},        {"fps_cap", 60, true},           {"haptics", true, true},
+        {"language", "en", true},    {"left_handed", false, true},    {"sfx", 1, false},
+        {"screenshake", 0.5, false}, {"reduced_motion", true, false}, {"ui", "anything goes without a default", false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(s.get_value(c.key), c.expected) << c.key;

@@ -42,11 +42,11 @@ TEST_F(SpatialHashTest, KeysAreDistinctAcrossTheWholeCellRange) {
 }
 
 TEST_F(SpatialHashTest, ScanGoesColumnsOuterRowsInnerInsertionOrderWithinACell) {
-    add(1, {45, 90});   // cell (1, 2)
-    add(2, {5, 50});    // cell (0, 1)
-    add(3, {50, 5});    // cell (1, 0)
-    add(4, {10, 55});   // cell (0, 1), after 2
-    add(5, {500, 500}); // far outside the range
+    add(1, {45, 90});    // cell (1, 2)
+    add(2, {5, 50});     // cell (0, 1)
+    add(3, {50, 5});     // cell (1, 0)
+    add(4, {10, 55});    // cell (0, 1), after 2
+    add(5, {500, 500});  // far outside the range
     // Centre (40, 40), radius 4: columns and rows floor((40 ± 50) / 40) = -1..2.
     EXPECT_EQ(scan({40, 40}, 4), (std::vector<int32_t>{2, 4, 3, 1}));
 }

@@ -95,7 +95,8 @@ TEST_F(SpawnDirectorTest, BossRulesDependOnTheStageAndItsTimeline) {
         data->defs["stages"].clear();
         Var timeline = Var::array();
         if (c.boss_event) timeline.push_back(ev(10, "boss", "king"));
-        stage(Var::dict({{"id", "s"}, {"index", c.index}, {"duration", 100.0}, {"boss", c.boss}, {"timeline", timeline}}));
+        stage(Var::dict(
+            {{"id", "s"}, {"index", c.index}, {"duration", 100.0}, {"boss", c.boss}, {"timeline", timeline}}));
         dir().load_stage(c.index, "");
         int n = 0;
         for (const Var& e : dir().events())
@@ -111,7 +112,10 @@ TEST_F(SpawnDirectorTest, BossRulesDependOnTheStageAndItsTimeline) {
 }
 
 TEST_F(SpawnDirectorTest, StageEndsAfterItsDurationOnceTheMinibossDied) {
-    stage(Var::dict({{"id", "s"}, {"index", 1}, {"duration", 2.0}, {"spawn_budget", Var::dict({{"base_rate", 0.0}, {"per_second_growth", 0.0}})},
+    stage(Var::dict({{"id", "s"},
+                     {"index", 1},
+                     {"duration", 2.0},
+                     {"spawn_budget", Var::dict({{"base_rate", 0.0}, {"per_second_growth", 0.0}})},
                      {"timeline", Var::array({ev(3.0, "miniboss", "warden")})}}));
     dir().load_stage(1, "");
     std::vector<std::string> said;
@@ -131,10 +135,16 @@ TEST_F(SpawnDirectorTest, StageEndsAfterItsDurationOnceTheMinibossDied) {
 }
 
 TEST_F(SpawnDirectorTest, TimelineEventsSpawnWithTheirMultipliers) {
-    stage(Var::dict({{"id", "s"}, {"index", 2}, {"difficulty", 2.0}, {"duration", 100.0},
-                     {"spawn_budget", Var::dict({{"base_rate", 0.0}, {"per_second_growth", 0.0}})},
-                     {"timeline", Var::array({ev(0, "elite", "grumble"), ev(0, "boss", "puff"), ev(0, "spawn", "", Var::dict({{"count", 2}, {"params", Var::dict({{"speed_mul", 0.5}})}})),
-                                              ev(0, "miniboss", "grumble", Var::dict({{"params", Var::dict({{"hp_scale", 2.0}})}}))})}}));
+    stage(Var::dict(
+        {{"id", "s"},
+         {"index", 2},
+         {"difficulty", 2.0},
+         {"duration", 100.0},
+         {"spawn_budget", Var::dict({{"base_rate", 0.0}, {"per_second_growth", 0.0}})},
+         {"timeline",
+          Var::array({ev(0, "elite", "grumble"), ev(0, "boss", "puff"),
+                      ev(0, "spawn", "", Var::dict({{"count", 2}, {"params", Var::dict({{"speed_mul", 0.5}})}})),
+                      ev(0, "miniboss", "grumble", Var::dict({{"params", Var::dict({{"hp_scale", 2.0}})}}))})}}));
     dir().load_stage(2, "");
     world->tick(*game);
     const double m = dir().hp_mult();
@@ -157,7 +167,9 @@ TEST_F(SpawnDirectorTest, TimelineEventsSpawnWithTheirMultipliers) {
 }
 
 TEST_F(SpawnDirectorTest, WavesSpawnAtTheirInterval) {
-    stage(Var::dict({{"id", "s"}, {"index", 1}, {"spawn_budget", Var::dict({{"base_rate", 0.0}, {"per_second_growth", 0.0}})},
+    stage(Var::dict({{"id", "s"},
+                     {"index", 1},
+                     {"spawn_budget", Var::dict({{"base_rate", 0.0}, {"per_second_growth", 0.0}})},
                      {"timeline", Var::array({ev(0, "wave", "", Var::dict({{"count", 4}, {"interval", 0.5}}))})}}));
     dir().load_stage(1, "");
     ticks(1);
@@ -173,7 +185,9 @@ TEST_F(SpawnDirectorTest, WavesSpawnAtTheirInterval) {
 }
 
 TEST_F(SpawnDirectorTest, TrickleGrowsUnderTheCapWithoutPilingUp) {
-    stage(Var::dict({{"id", "s"}, {"index", 1}, {"spawn_budget", Var::dict({{"base_rate", 30.0}, {"per_second_growth", 0.0}, {"cap", 5}})}}));
+    stage(Var::dict({{"id", "s"},
+                     {"index", 1},
+                     {"spawn_budget", Var::dict({{"base_rate", 30.0}, {"per_second_growth", 0.0}, {"cap", 5}})}}));
     dir().load_stage(1, "");
     ticks(600);  // ten seconds held at the cap
     EXPECT_EQ(world->sim.count(), 5);

@@ -8,7 +8,9 @@
 namespace fw {
 namespace {
 
-Var mods(std::initializer_list<Var> items) { return Var::array(items); }
+Var mods(std::initializer_list<Var> items) {
+    return Var::array(items);
+}
 
 TEST(Stat, TableHasEveryKeyOnceAndFreshBlockReturnsDefaults) {
     std::set<std::string> keys;

@@ -1,4 +1,7 @@
+#include "engine/io/config_file.hpp"
+
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdint>
@@ -8,9 +11,6 @@
 #include <utility>
 #include <vector>
 
-#include <unistd.h>
-
-#include "engine/io/config_file.hpp"
 #include "engine/io/files.hpp"
 #include "engine/log/log.hpp"
 
@@ -38,7 +38,8 @@ void expect_same_typed(const Var& a, const Var& b, const std::string& where) {
     ASSERT_EQ(a.type(), b.type()) << where;
     if (a.is_array()) {
         ASSERT_EQ(a.size(), b.size()) << where;
-        for (size_t i = 0; i < a.size(); ++i) expect_same_typed(a.at(i), b.at(i), where + "[" + std::to_string(i) + "]");
+        for (size_t i = 0; i < a.size(); ++i)
+            expect_same_typed(a.at(i), b.at(i), where + "[" + std::to_string(i) + "]");
     } else if (a.is_dict()) {
         ASSERT_EQ(a.as_dict().keys(), b.as_dict().keys()) << where;
         for (const auto& [k, v] : a.as_dict()) expect_same_typed(v, b.get(k), where + "." + k);
@@ -71,7 +72,8 @@ std::vector<std::pair<std::string, Var>> every_kind_of_value() {
         {"nothing", Var()},
         {"list", Var::array({1, 2.5, "x", Var::array({true}), Var()})},
         {"empty_list", Var::array()},
-        {"record", Var::dict({{"zeta", 1}, {"alpha", Var::dict({{"k", Var::array({65, 0})}, {"p", Var::array({13})}})}})},
+        {"record",
+         Var::dict({{"zeta", 1}, {"alpha", Var::dict({{"k", Var::array({65, 0})}, {"p", Var::array({13})}})}})},
         {"empty_record", Var::dict()},
     };
 }
@@ -181,7 +183,7 @@ TEST(ConfigFile, LookupsAndRefusedNames) {
 
     // Names that could not be read back as written are refused.
     const std::pair<const char*, const char*> bad[] = {
-        {"settings", ""},       {"settings", "a=b"}, {"settings", "line\nbreak"}, {"settings", "[x"},
+        {"settings", ""},       {"settings", "a=b"},  {"settings", "line\nbreak"}, {"settings", "[x"},
         {"settings", "; note"}, {"settings", " pad"}, {"sec]tion", "key"},         {"two\nlines", "key"},
     };
     for (const auto& [section, key] : bad) EXPECT_FALSE(cfg.set_value(section, key, 1)) << section << "/" << key;

@@ -1,13 +1,13 @@
+#include "engine/text/translations.hpp"
+
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
 
-#include <unistd.h>
-
 #include "engine/io/files.hpp"
 #include "engine/log/log.hpp"
-#include "engine/text/translations.hpp"
 
 namespace fs = std::filesystem;
 using fw::Translations;

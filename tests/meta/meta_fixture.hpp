@@ -29,9 +29,7 @@ constexpr int64_t HOUR = 3600;
 
 class MetaFixture : public ::testing::Test {
 protected:
-    MetaFixture() {
-        set_log_echo(false);
-    }
+    MetaFixture() { set_log_echo(false); }
     ~MetaFixture() override {
         meta.reset();
         save.reset();

@@ -24,11 +24,11 @@
 #include "engine/scene/scene_tree.hpp"
 #include "engine/text/translations.hpp"
 #include "meta/meta.hpp"
-#include "support/test_folder.hpp"
 #include "modes/modes.hpp"
 #include "monetize/ads.hpp"
 #include "online/online.hpp"
 #include "online/remote_flags.hpp"
+#include "support/test_folder.hpp"
 
 namespace fw::modes_test {
 

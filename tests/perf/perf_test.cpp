@@ -1,12 +1,11 @@
 #include "perf/perf.hpp"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <memory>
 #include <string>
-
-#include <unistd.h>
 
 #include "contracts/events.hpp"
 #include "core/settings.hpp"
@@ -26,7 +25,8 @@ protected:
     void SetUp() override {
         set_log_echo(false);
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        user_dir = fs::temp_directory_path() / (std::string("fw_perf_") + info->name() + "_" + std::to_string(::getpid()));
+        user_dir =
+            fs::temp_directory_path() / (std::string("fw_perf_") + info->name() + "_" + std::to_string(::getpid()));
         fs::remove_all(user_dir);
         files = std::make_unique<Files>(FW_SOURCE_ROOT, user_dir);
         settings = std::make_unique<Settings>(events, *files);

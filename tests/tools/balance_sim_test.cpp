@@ -5,6 +5,7 @@
 #include "tools/balance_sim.hpp"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -12,8 +13,6 @@
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 #include "app/app.hpp"
 #include "contracts/data.hpp"

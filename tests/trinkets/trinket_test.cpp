@@ -8,9 +8,9 @@
 
 #include "contracts/world_api.hpp"
 #include "core/run_rules_fixture.hpp"
+#include "support/test_folder.hpp"
 #include "trinkets/trinket_factory.hpp"
 #include "trinkets/trinket_hooks.hpp"
-#include "support/test_folder.hpp"
 
 namespace fw {
 namespace {

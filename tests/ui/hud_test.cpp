@@ -16,8 +16,8 @@
 #include "ui/overlay.hpp"
 #include "ui/run_icons.hpp"
 #include "ui/run_ui_services.hpp"
-#include "ui/ui_kit_rig.hpp"
 #include "ui/run_widgets.hpp"
+#include "ui/ui_kit_rig.hpp"
 
 namespace fw {
 namespace {

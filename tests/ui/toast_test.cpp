@@ -116,8 +116,8 @@ TEST(ToastKinds, EachKindHasItsColourAndOthersAreInfo) {
     struct Case {
         const char* kind;
         Color color;
-    } cases[] = {{"info", UiTokens::INFO},     {"success", UiTokens::SUCCESS}, {"warn", UiTokens::WARN},
-                 {"error", UiTokens::DANGER},  {"danger", UiTokens::INFO},     {"", UiTokens::INFO}};
+    } cases[] = {{"info", UiTokens::INFO},    {"success", UiTokens::SUCCESS}, {"warn", UiTokens::WARN},
+                 {"error", UiTokens::DANGER}, {"danger", UiTokens::INFO},     {"", UiTokens::INFO}};
     for (const Case& c : cases) EXPECT_EQ(Toast::kind_color(c.kind), c.color) << c.kind;
 }
 

@@ -23,7 +23,9 @@ namespace {
 namespace fs = std::filesystem;
 using Tk = UiTokens;
 
-const StyleBoxTexture* as_texture(const StyleBoxRef& box) { return dynamic_cast<const StyleBoxTexture*>(box.get()); }
+const StyleBoxTexture* as_texture(const StyleBoxRef& box) {
+    return dynamic_cast<const StyleBoxTexture*>(box.get());
+}
 
 // The kit over the packaged skin textures, with a tree and a context whose
 // viewport and translations every control below `root` shares.
@@ -197,7 +199,8 @@ TEST_F(UiKitTest, TabBarClampsTheCurrentTabAndReportsChanges) {
     };
     for (const Case c : {Case{7, 2}, Case{-1, 0}, Case{1, 1}}) {
         int calls = 0;
-        auto bar = kit.tab_bar(three, [&calls](int) { ++calls; }, c.asked);
+        auto bar = kit.tab_bar(
+            three, [&calls](int) { ++calls; }, c.asked);
         EXPECT_EQ(bar->current_tab(), c.current) << c.asked;
         EXPECT_EQ(calls, 0) << "building is not a change";
     }
@@ -371,7 +374,8 @@ TEST_F(UiKitTest, ToastUnderReducedMotionStillHoldsButDoesNotFade) {
 TEST_F(UiKitTest, ModalButtonsRunTheirCallbackThenCloseIt) {
     std::vector<std::string> order;
     std::vector<std::unique_ptr<Button>> buttons;
-    buttons.push_back(kit.btn("Cancel", [&order] { order.push_back("cancel"); }, "ghost"));
+    buttons.push_back(kit.btn(
+        "Cancel", [&order] { order.push_back("cancel"); }, "ghost"));
     buttons.push_back(kit.btn("Buy", [&order] { order.push_back("buy"); }));
     Control* dlg = kit.modal(*root, "Confirm", kit.wrap("Spend 120 gems?"), std::move(buttons));
     ASSERT_NE(dlg, nullptr);
@@ -440,8 +444,8 @@ TEST_F(UiKitTest, StoreTileBuysWithTheRightCurrency) {
     };
     for (const Case& c : {Case{"gem", "assets/ui/icon_gem.png"}, Case{"gold", "assets/ui/icon_gold.png"}}) {
         int bought = 0;
-        auto tile = kit.store_tile("Moon Cape", ui.ui_texture("icon_gem"), 1200, c.currency, "epic",
-                                   [&bought] { ++bought; }, "HOT");
+        auto tile = kit.store_tile(
+            "Moon Cape", ui.ui_texture("icon_gem"), 1200, c.currency, "epic", [&bought] { ++bought; }, "HOT");
         EXPECT_EQ(tile->theme_type_variation(), "FrameEpic");
         EXPECT_EQ(tile->custom_minimum_size(), UiKit::STORE_TILE_MIN);
         auto* buy = dynamic_cast<Button*>(tile->find_child("Buy"));

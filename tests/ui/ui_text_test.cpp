@@ -1,3 +1,5 @@
+#include "ui/ui_text.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -6,7 +8,6 @@
 
 #include "contracts/defs.hpp"
 #include "engine/text/translations.hpp"
-#include "ui/ui_text.hpp"
 #include "ui/ui_tokens.hpp"
 
 using fw::Var;
@@ -22,12 +23,25 @@ TEST(UiText, FmtNum) {
         const char* text;
     };
     const Case cases[] = {
-        {0, "0"},           {999, "999"},          {1000, "1000"},        {9999, "9999"},
-        {9999.99, "9999"},  {10000, "10.0k"},      {12500, "12.5k"},      {999999, "1000.0k"},
-        {1000000, "1.0M"},  {2500000, "2.5M"},     {12.9, "12"},          {-12.9, "-12"},
-        {-25000, "-25000"}, {-2500000, "-2500000"},
+        {0, "0"},
+        {999, "999"},
+        {1000, "1000"},
+        {9999, "9999"},
+        {9999.99, "9999"},
+        {10000, "10.0k"},
+        {12500, "12.5k"},
+        {999999, "1000.0k"},
+        {1000000, "1.0M"},
+        {2500000, "2.5M"},
+        {12.9, "12"},
+        {-12.9, "-12"},
+        {-25000, "-25000"},
+        {-2500000, "-2500000"},
         // Not finite or absurd: short and readable, never undefined behaviour.
-        {NaN, "0"},         {INF, "1000000.0M"},   {1e300, "1000000.0M"}, {-INF, "-999999999999"},
+        {NaN, "0"},
+        {INF, "1000000.0M"},
+        {1e300, "1000000.0M"},
+        {-INF, "-999999999999"},
     };
     for (const Case& c : cases) EXPECT_EQ(fw::fmt_num(c.n), c.text) << c.n;
 }
@@ -38,9 +52,9 @@ TEST(UiText, FmtTime) {
         const char* text;
     };
     const Case cases[] = {
-        {0, "0:00"},     {59.99, "0:59"},   {65.7, "1:05"},      {600, "10:00"},    {3600, "60:00"},
-        {-0.5, "0:00"},  {-3600, "0:00"},   {NaN, "0:00"},       {-INF, "0:00"},
-        {INF, "9999:59"}, {1e12, "9999:59"}, {599999, "9999:59"}, {599998.5, "9999:58"},
+        {0, "0:00"},       {59.99, "0:59"},     {65.7, "1:05"},        {600, "10:00"}, {3600, "60:00"},
+        {-0.5, "0:00"},    {-3600, "0:00"},     {NaN, "0:00"},         {-INF, "0:00"}, {INF, "9999:59"},
+        {1e12, "9999:59"}, {599999, "9999:59"}, {599998.5, "9999:58"},
     };
     for (const Case& c : cases) EXPECT_EQ(fw::fmt_time(c.s), c.text) << c.s;
 }
@@ -77,8 +91,12 @@ TEST(UiText, CapitalizedWords) {
         const char* out;
     };
     const Case cases[] = {
-        {"magnet_acorn", "Magnet Acorn"}, {"bossRush2", "Boss Rush 2"}, {"HELLO__world", "Hello World"},
-        {"stage10_boss", "Stage 10 Boss"}, {"", ""},                     {"_x_", "X"},
+        {"magnet_acorn", "Magnet Acorn"},
+        {"bossRush2", "Boss Rush 2"},
+        {"HELLO__world", "Hello World"},
+        {"stage10_boss", "Stage 10 Boss"},
+        {"", ""},
+        {"_x_", "X"},
     };
     for (const Case& c : cases) EXPECT_EQ(fw::capitalized_words(c.in), c.out) << c.in;
 }
@@ -98,8 +116,9 @@ struct UiTextTranslated : ::testing::Test {
     fw::Def record;
 
     void SetUp() override {
-        translations.add_table("en", Var::dict({{"UI_GOLD", "Gold"}, {"item_bell", "Bell of Dawn"},
-                                                {"item_bell_desc", "Rings at dawn."}}));
+        translations.add_table(
+            "en",
+            Var::dict({{"UI_GOLD", "Gold"}, {"item_bell", "Bell of Dawn"}, {"item_bell_desc", "Rings at dawn."}}));
         record.id = "golden_bell";
     }
 };

@@ -1,3 +1,5 @@
+#include "ui/ui_theme.hpp"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,7 +14,6 @@
 #include "engine/ui/containers.hpp"
 #include "engine/ui/label.hpp"
 #include "engine/ui/slider.hpp"
-#include "ui/ui_theme.hpp"
 
 using fw::Color;
 using fw::Side;
@@ -32,7 +33,9 @@ public:
     fw::FaceMetrics metrics(int size) override { return {size, 0}; }
     int advance(char32_t, int size) override { return size / 2; }
     int kerning(char32_t, char32_t, int) override { return 0; }
-    fw::GlyphMask render_glyph(char32_t, int size, int) override { return {fw::Image::create(size / 2, size), 0, size}; }
+    fw::GlyphMask render_glyph(char32_t, int size, int) override {
+        return {fw::Image::create(size / 2, size), 0, size};
+    }
 
 private:
     std::string _name;
@@ -64,7 +67,9 @@ struct UiThemeTest : ::testing::Test {
     }
 };
 
-const StyleBoxTexture* as_texture(const fw::StyleBoxRef& box) { return dynamic_cast<const StyleBoxTexture*>(box.get()); }
+const StyleBoxTexture* as_texture(const fw::StyleBoxRef& box) {
+    return dynamic_cast<const StyleBoxTexture*>(box.get());
+}
 
 void expect_slice(const fw::StyleBoxRef& box, const std::string& path, double margin, double l, double t, double r,
                   double b) {
@@ -113,8 +118,11 @@ TEST_F(UiThemeTest, ClassicButtons) {
         const char* variation;
         const char* colour;
     };
-    const Case cases[] = {{"", "blue"},          {"GreenButton", "green"}, {"RedButton", "red"},
-                          {"YellowButton", "yellow"}, {"GreyButton", "grey"}};
+    const Case cases[] = {{"", "blue"},
+                          {"GreenButton", "green"},
+                          {"RedButton", "red"},
+                          {"YellowButton", "yellow"},
+                          {"GreyButton", "grey"}};
     for (const Case& c : cases) {
         auto b = styled<fw::Button>(c.variation);
         const std::string base = std::string("assets/theme/") + c.colour;
@@ -139,9 +147,12 @@ TEST_F(UiThemeTest, DesignSystemButtons) {
         const char* family;
         Color text;
     };
-    const Case cases[] = {{"primary", "primary", UiTokens::INK_DARK},   {"secondary", "secondary", UiTokens::INK},
-                          {"ghost", "ghost", UiTokens::INK},            {"danger", "danger", UiTokens::INK_DARK},
-                          {"success", "success", UiTokens::INK_DARK},   {"icon", "secondary", UiTokens::INK},
+    const Case cases[] = {{"primary", "primary", UiTokens::INK_DARK},
+                          {"secondary", "secondary", UiTokens::INK},
+                          {"ghost", "ghost", UiTokens::INK},
+                          {"danger", "danger", UiTokens::INK_DARK},
+                          {"success", "success", UiTokens::INK_DARK},
+                          {"icon", "secondary", UiTokens::INK},
                           {"no_such_kind", "primary", UiTokens::INK_DARK}};
     for (const Case& c : cases) {
         auto b = styled<fw::Button>(UiTheme::button_variation(c.kind));
@@ -170,13 +181,20 @@ TEST_F(UiThemeTest, PanelsOfBothSkins) {
         double content;
     };
     std::vector<Case> cases = {
-        {"", "assets/theme/brown.png", 12, 10},         {"InnerPanel", "assets/theme/tan_inlay.png", 10, 8},
-        {"DsPanel", "assets/ui/panel.png", 8, 12},      {"DsDark", "assets/ui/panel_dark.png", 8, 12},
-        {"DsCard", "assets/ui/card.png", 8, 12},        {"DsCardHover", "assets/ui/card_hover.png", 8, 12},
-        {"PaperPanel", "assets/ui/paper.png", 8, 12},   {"ToastPanel", "assets/ui/toast.png", 8, 12},
-        {"RowPanel", "assets/ui/row.png", 4, 12},       {"RowSelected", "assets/ui/row_selected.png", 4, 12},
-        {"PillPanel", "assets/ui/pill.png", 4, 4},      {"ChipPanel", "assets/ui/chip.png", 4, 4},
-        {"ScrimPanel", "assets/ui/scrim.png", 8, 12},   {"AvatarFrame", "assets/ui/na_avatar_frame.png", 10, 5},
+        {"", "assets/theme/brown.png", 12, 10},
+        {"InnerPanel", "assets/theme/tan_inlay.png", 10, 8},
+        {"DsPanel", "assets/ui/panel.png", 8, 12},
+        {"DsDark", "assets/ui/panel_dark.png", 8, 12},
+        {"DsCard", "assets/ui/card.png", 8, 12},
+        {"DsCardHover", "assets/ui/card_hover.png", 8, 12},
+        {"PaperPanel", "assets/ui/paper.png", 8, 12},
+        {"ToastPanel", "assets/ui/toast.png", 8, 12},
+        {"RowPanel", "assets/ui/row.png", 4, 12},
+        {"RowSelected", "assets/ui/row_selected.png", 4, 12},
+        {"PillPanel", "assets/ui/pill.png", 4, 4},
+        {"ChipPanel", "assets/ui/chip.png", 4, 4},
+        {"ScrimPanel", "assets/ui/scrim.png", 8, 12},
+        {"AvatarFrame", "assets/ui/na_avatar_frame.png", 10, 5},
         {"FrameLegendary", "assets/ui/frame_legendary.png", 10, 12},
         {"AvatarEvolution", "assets/ui/avatar_evolution.png", 6, 4},
     };

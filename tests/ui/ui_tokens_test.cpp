@@ -1,3 +1,5 @@
+#include "ui/ui_tokens.hpp"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -7,7 +9,6 @@
 #include "core/settings.hpp"
 #include "engine/io/files.hpp"
 #include "engine/log/log.hpp"
-#include "ui/ui_tokens.hpp"
 #include "support/test_folder.hpp"
 
 namespace fs = std::filesystem;

@@ -6,8 +6,8 @@
 
 #include "contracts/data.hpp"
 #include "engine/io/files.hpp"
-#include "weapon_fixture.hpp"
 #include "support/test_folder.hpp"
+#include "weapon_fixture.hpp"
 
 using namespace fw;
 using fw::test::WeaponRig;

@@ -17,9 +17,21 @@ struct Vec2 {
     constexpr Vec2 operator-() const { return {-x, -y}; }
     constexpr Vec2 operator*(double k) const { return {x * k, y * k}; }
     constexpr Vec2 operator/(double k) const { return {x / k, y / k}; }
-    constexpr Vec2& operator+=(Vec2 o) { x += o.x; y += o.y; return *this; }
-    constexpr Vec2& operator-=(Vec2 o) { x -= o.x; y -= o.y; return *this; }
-    constexpr Vec2& operator*=(double k) { x *= k; y *= k; return *this; }
+    constexpr Vec2& operator+=(Vec2 o) {
+        x += o.x;
+        y += o.y;
+        return *this;
+    }
+    constexpr Vec2& operator-=(Vec2 o) {
+        x -= o.x;
+        y -= o.y;
+        return *this;
+    }
+    constexpr Vec2& operator*=(double k) {
+        x *= k;
+        y *= k;
+        return *this;
+    }
     constexpr bool operator==(const Vec2&) const = default;
 
     constexpr double dot(Vec2 o) const { return x * o.x + y * o.y; }
@@ -40,6 +52,8 @@ struct Vec2 {
     static Vec2 from_angle(double a) { return {std::cos(a), std::sin(a)}; }
 };
 
-constexpr Vec2 operator*(double k, Vec2 v) { return v * k; }
+constexpr Vec2 operator*(double k, Vec2 v) {
+    return v * k;
+}
 
 }  // namespace fw

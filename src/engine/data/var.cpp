@@ -43,44 +43,66 @@ Var::Var(unsigned long i)
 Var::Var(unsigned long long i)
     : _v(i > static_cast<unsigned long long>(std::numeric_limits<int64_t>::max()) ? std::numeric_limits<int64_t>::max()
                                                                                   : static_cast<int64_t>(i)) {}
-Var::Var(ArrayRef a) { if (a) _v = std::move(a); }
-Var::Var(DictRef d) { if (d) _v = std::move(d); }
+Var::Var(ArrayRef a) {
+    if (a) _v = std::move(a);
+}
+Var::Var(DictRef d) {
+    if (d) _v = std::move(d);
+}
 Var::Var(Array a) : _v(std::make_shared<Array>(std::move(a))) {}
 Var::Var(Dict d) : _v(std::make_shared<Dict>(std::move(d))) {}
 
-Var Var::dict() { return Var(std::make_shared<Dict>()); }
-Var Var::array() { return Var(std::make_shared<Array>()); }
+Var Var::dict() {
+    return Var(std::make_shared<Dict>());
+}
+Var Var::array() {
+    return Var(std::make_shared<Array>());
+}
 Var Var::dict(std::initializer_list<std::pair<std::string, Var>> items) {
     auto d = std::make_shared<Dict>();
     for (const auto& [k, v] : items) (*d)[k] = v;
     return Var(std::move(d));
 }
-Var Var::array(std::initializer_list<Var> items) { return Var(std::make_shared<Array>(items)); }
+Var Var::array(std::initializer_list<Var> items) {
+    return Var(std::make_shared<Array>(items));
+}
 
 bool Var::as_bool(bool fallback) const {
     switch (type()) {
-        case VarType::BOOL: return std::get<bool>(_v);
-        case VarType::INT: return std::get<int64_t>(_v) != 0;
-        case VarType::REAL: return std::get<double>(_v) != 0.0;
-        default: return fallback;
+        case VarType::BOOL:
+            return std::get<bool>(_v);
+        case VarType::INT:
+            return std::get<int64_t>(_v) != 0;
+        case VarType::REAL:
+            return std::get<double>(_v) != 0.0;
+        default:
+            return fallback;
     }
 }
 
 int64_t Var::as_int(int64_t fallback) const {
     switch (type()) {
-        case VarType::BOOL: return std::get<bool>(_v) ? 1 : 0;
-        case VarType::INT: return std::get<int64_t>(_v);
-        case VarType::REAL: return saturating_trunc(std::get<double>(_v));
-        default: return fallback;
+        case VarType::BOOL:
+            return std::get<bool>(_v) ? 1 : 0;
+        case VarType::INT:
+            return std::get<int64_t>(_v);
+        case VarType::REAL:
+            return saturating_trunc(std::get<double>(_v));
+        default:
+            return fallback;
     }
 }
 
 double Var::as_real(double fallback) const {
     switch (type()) {
-        case VarType::BOOL: return std::get<bool>(_v) ? 1.0 : 0.0;
-        case VarType::INT: return static_cast<double>(std::get<int64_t>(_v));
-        case VarType::REAL: return std::get<double>(_v);
-        default: return fallback;
+        case VarType::BOOL:
+            return std::get<bool>(_v) ? 1.0 : 0.0;
+        case VarType::INT:
+            return static_cast<double>(std::get<int64_t>(_v));
+        case VarType::REAL:
+            return std::get<double>(_v);
+        default:
+            return fallback;
     }
 }
 
@@ -91,17 +113,27 @@ std::string Var::as_string(std::string_view fallback) const {
 
 std::string Var::to_text() const {
     switch (type()) {
-        case VarType::NIL: return "null";
-        case VarType::BOOL: return std::get<bool>(_v) ? "true" : "false";
-        case VarType::INT: return std::to_string(std::get<int64_t>(_v));
-        case VarType::REAL: return format_real(std::get<double>(_v));
-        case VarType::STRING: return std::get<std::string>(_v);
-        default: return dump();
+        case VarType::NIL:
+            return "null";
+        case VarType::BOOL:
+            return std::get<bool>(_v) ? "true" : "false";
+        case VarType::INT:
+            return std::to_string(std::get<int64_t>(_v));
+        case VarType::REAL:
+            return format_real(std::get<double>(_v));
+        case VarType::STRING:
+            return std::get<std::string>(_v);
+        default:
+            return dump();
     }
 }
 
-const ArrayRef& Var::array_ref() const { return is_array() ? std::get<ArrayRef>(_v) : NULL_ARRAY; }
-const DictRef& Var::dict_ref() const { return is_dict() ? std::get<DictRef>(_v) : NULL_DICT; }
+const ArrayRef& Var::array_ref() const {
+    return is_array() ? std::get<ArrayRef>(_v) : NULL_ARRAY;
+}
+const DictRef& Var::dict_ref() const {
+    return is_dict() ? std::get<DictRef>(_v) : NULL_DICT;
+}
 
 Array& Var::as_array() const {
     assert(is_array());
@@ -124,7 +156,9 @@ Var Var::get(std::string_view key, const Var& fallback) const {
     return v ? *v : fallback;
 }
 
-bool Var::has(std::string_view key) const { return is_dict() && as_dict().has(key); }
+bool Var::has(std::string_view key) const {
+    return is_dict() && as_dict().has(key);
+}
 
 Var& Var::operator[](std::string_view key) {
     if (!is_dict()) {
@@ -150,10 +184,14 @@ void Var::push_back(Var v) {
 
 size_t Var::size() const {
     switch (type()) {
-        case VarType::ARRAY: return as_array().size();
-        case VarType::DICT: return as_dict().size();
-        case VarType::STRING: return std::get<std::string>(_v).size();
-        default: return 0;
+        case VarType::ARRAY:
+            return as_array().size();
+        case VarType::DICT:
+            return as_dict().size();
+        case VarType::STRING:
+            return std::get<std::string>(_v).size();
+        default:
+            return 0;
     }
 }
 
@@ -179,9 +217,12 @@ bool operator==(const Var& a, const Var& b) {
     }
     if (a.type() != b.type()) return false;
     switch (a.type()) {
-        case VarType::NIL: return true;
-        case VarType::BOOL: return a.as_bool() == b.as_bool();
-        case VarType::STRING: return std::get<std::string>(a._v) == std::get<std::string>(b._v);
+        case VarType::NIL:
+            return true;
+        case VarType::BOOL:
+            return a.as_bool() == b.as_bool();
+        case VarType::STRING:
+            return std::get<std::string>(a._v) == std::get<std::string>(b._v);
         case VarType::ARRAY: {
             const Array& x = a.as_array();
             const Array& y = b.as_array();
@@ -202,7 +243,8 @@ bool operator==(const Var& a, const Var& b) {
             }
             return true;
         }
-        default: return false;
+        default:
+            return false;
     }
 }
 
@@ -216,12 +258,18 @@ Var Var::from_json(const nlohmann::ordered_json& j) {
     using T = nlohmann::ordered_json::value_t;
     switch (j.type()) {
         case T::null:
-        case T::discarded: return Var();
-        case T::boolean: return Var(j.get<bool>());
-        case T::number_integer: return Var(static_cast<double>(j.get<int64_t>()));
-        case T::number_unsigned: return Var(static_cast<double>(j.get<uint64_t>()));
-        case T::number_float: return Var(j.get<double>());
-        case T::string: return Var(j.get<std::string>());
+        case T::discarded:
+            return Var();
+        case T::boolean:
+            return Var(j.get<bool>());
+        case T::number_integer:
+            return Var(static_cast<double>(j.get<int64_t>()));
+        case T::number_unsigned:
+            return Var(static_cast<double>(j.get<uint64_t>()));
+        case T::number_float:
+            return Var(j.get<double>());
+        case T::string:
+            return Var(j.get<std::string>());
         case T::array: {
             auto a = std::make_shared<Array>();
             a->reserve(j.size());
@@ -233,16 +281,20 @@ Var Var::from_json(const nlohmann::ordered_json& j) {
             for (auto it = j.begin(); it != j.end(); ++it) (*d)[it.key()] = from_json(it.value());
             return Var(std::move(d));
         }
-        case T::binary: return Var();
+        case T::binary:
+            return Var();
     }
     return Var();
 }
 
 nlohmann::ordered_json Var::to_json() const {
     switch (type()) {
-        case VarType::NIL: return nullptr;
-        case VarType::BOOL: return std::get<bool>(_v);
-        case VarType::INT: return std::get<int64_t>(_v);
+        case VarType::NIL:
+            return nullptr;
+        case VarType::BOOL:
+            return std::get<bool>(_v);
+        case VarType::INT:
+            return std::get<int64_t>(_v);
         case VarType::REAL: {
             double d = std::get<double>(_v);
             // JSON has no NaN or infinity; they are written as null.
@@ -250,7 +302,8 @@ nlohmann::ordered_json Var::to_json() const {
             if (d == std::trunc(d) && std::fabs(d) < 9.007199254740992e15) return static_cast<int64_t>(d);
             return d;
         }
-        case VarType::STRING: return std::get<std::string>(_v);
+        case VarType::STRING:
+            return std::get<std::string>(_v);
         case VarType::ARRAY: {
             auto j = nlohmann::ordered_json::array();
             for (const Var& v : as_array()) j.push_back(v.to_json());

@@ -18,15 +18,19 @@ using Json = nlohmann::ordered_json;
 // as a real; the file must keep whole numbers whole, so it has its own bridge.
 Json to_typed_json(const Var& v) {
     switch (v.type()) {
-        case VarType::NIL: return nullptr;
-        case VarType::BOOL: return v.as_bool();
-        case VarType::INT: return v.as_int();
+        case VarType::NIL:
+            return nullptr;
+        case VarType::BOOL:
+            return v.as_bool();
+        case VarType::INT:
+            return v.as_int();
         case VarType::REAL: {
             double d = v.as_real();
             if (!std::isfinite(d)) return nullptr;  // JSON has no NaN or infinity
             return d;
         }
-        case VarType::STRING: return v.as_string();
+        case VarType::STRING:
+            return v.as_string();
         case VarType::ARRAY: {
             Json j = Json::array();
             for (const Var& e : v.as_array()) j.push_back(to_typed_json(e));
@@ -44,15 +48,19 @@ Json to_typed_json(const Var& v) {
 Var from_typed_json(const Json& j) {
     using T = Json::value_t;
     switch (j.type()) {
-        case T::boolean: return Var(j.get<bool>());
-        case T::number_integer: return Var(j.get<int64_t>());
+        case T::boolean:
+            return Var(j.get<bool>());
+        case T::number_integer:
+            return Var(j.get<int64_t>());
         case T::number_unsigned: {
             uint64_t u = j.get<uint64_t>();
             if (u <= static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) return Var(static_cast<int64_t>(u));
             return Var(static_cast<double>(u));
         }
-        case T::number_float: return Var(j.get<double>());
-        case T::string: return Var(j.get<std::string>());
+        case T::number_float:
+            return Var(j.get<double>());
+        case T::string:
+            return Var(j.get<std::string>());
         case T::array: {
             Var a = Var::array();
             for (const auto& e : j) a.push_back(from_typed_json(e));
@@ -63,7 +71,8 @@ Var from_typed_json(const Json& j) {
             for (auto it = j.begin(); it != j.end(); ++it) d[it.key()] = from_typed_json(it.value());
             return d;
         }
-        default: return Var();
+        default:
+            return Var();
     }
 }
 
@@ -75,9 +84,13 @@ std::string_view trim(std::string_view s) {
     return s.substr(b, e - b + 1);
 }
 
-bool has_line_break(std::string_view s) { return s.find_first_of("\r\n") != std::string_view::npos; }
+bool has_line_break(std::string_view s) {
+    return s.find_first_of("\r\n") != std::string_view::npos;
+}
 
-bool is_trimmed(std::string_view s) { return trim(s).size() == s.size(); }
+bool is_trimmed(std::string_view s) {
+    return trim(s).size() == s.size();
+}
 
 bool valid_key(std::string_view key) {
     if (key.empty() || !is_trimmed(key) || has_line_break(key)) return false;
@@ -147,7 +160,9 @@ Var ConfigFile::get_value(std::string_view section, std::string_view key, const 
     return v ? *v : fallback;
 }
 
-bool ConfigFile::has_section(std::string_view section) const { return find(section) != nullptr; }
+bool ConfigFile::has_section(std::string_view section) const {
+    return find(section) != nullptr;
+}
 
 bool ConfigFile::has_section_key(std::string_view section, std::string_view key) const {
     const Section* s = find(section);
@@ -172,7 +187,9 @@ std::vector<std::string> ConfigFile::section_keys(std::string_view section) cons
     return s ? s->entries.keys() : std::vector<std::string>{};
 }
 
-void ConfigFile::clear() { _sections.clear(); }
+void ConfigFile::clear() {
+    _sections.clear();
+}
 
 bool ConfigFile::parse(std::string_view text) {
     clear();
@@ -193,8 +210,8 @@ bool ConfigFile::parse(std::string_view text) {
         ++line_no;
         if (line.empty() || line.front() == ';' || line.front() == '#') continue;
         if (line.front() == '[') {
-            std::string_view name = line.back() == ']' && line.size() >= 2 ? trim(line.substr(1, line.size() - 2))
-                                                                           : std::string_view{};
+            std::string_view name =
+                line.back() == ']' && line.size() >= 2 ? trim(line.substr(1, line.size() - 2)) : std::string_view{};
             if (line.back() != ']' || name.empty() || !valid_section(name)) {
                 skip("bad section header", line);
                 continue;
@@ -252,6 +269,8 @@ bool ConfigFile::load(const std::filesystem::path& path) {
     return clean;
 }
 
-bool ConfigFile::save(const std::filesystem::path& path) const { return write_file_atomic(path, to_text()); }
+bool ConfigFile::save(const std::filesystem::path& path) const {
+    return write_file_atomic(path, to_text());
+}
 
 }  // namespace fw

@@ -1,5 +1,8 @@
 #include "engine/io/files.hpp"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -7,9 +10,6 @@
 #include <fstream>
 #include <sstream>
 #include <system_error>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace fw {
 
@@ -82,7 +82,8 @@ std::vector<std::string> Files::list(std::string_view rel_dir) const {
     auto p = join(_root, rel_dir);
     std::error_code ec;
     if (!p || !fs::is_directory(*p, ec)) return out;
-    for (fs::directory_iterator it(*p, ec), end; !ec && it != end; it.increment(ec)) out.push_back(it->path().filename().string());
+    for (fs::directory_iterator it(*p, ec), end; !ec && it != end; it.increment(ec))
+        out.push_back(it->path().filename().string());
     std::sort(out.begin(), out.end());
     return out;
 }
@@ -93,7 +94,9 @@ std::optional<std::string> Files::read(std::string_view rel) const {
     return read_file(*p);
 }
 
-std::optional<fs::path> Files::packaged_path(std::string_view rel) const { return join(_root, rel); }
+std::optional<fs::path> Files::packaged_path(std::string_view rel) const {
+    return join(_root, rel);
+}
 
 bool Files::user_exists(std::string_view rel) const {
     auto p = join(_user, rel);
@@ -119,7 +122,9 @@ bool Files::remove_user(std::string_view rel) const {
     return p && fs::remove(*p, ec) && !ec;
 }
 
-std::optional<fs::path> Files::user_path(std::string_view rel) const { return join(_user, rel); }
+std::optional<fs::path> Files::user_path(std::string_view rel) const {
+    return join(_user, rel);
+}
 
 std::optional<std::string> read_file(const fs::path& p) {
     std::error_code ec;

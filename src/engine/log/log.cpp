@@ -52,9 +52,15 @@ void log_message(LogLevel level, std::string_view message) {
     for (auto& [h, fn] : s.observers) fn(level, message);
 }
 
-void log_info(std::string_view message) { log_message(LogLevel::INFO, message); }
-void log_warning(std::string_view message) { log_message(LogLevel::WARNING, message); }
-void log_error(std::string_view message) { log_message(LogLevel::ERROR, message); }
+void log_info(std::string_view message) {
+    log_message(LogLevel::INFO, message);
+}
+void log_warning(std::string_view message) {
+    log_message(LogLevel::WARNING, message);
+}
+void log_error(std::string_view message) {
+    log_message(LogLevel::ERROR, message);
+}
 
 std::string vformat(const char* fmt, va_list args) {
     va_list copy;

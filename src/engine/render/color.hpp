@@ -34,9 +34,7 @@ struct Color {
     static const Color TRANSPARENT;
 
     // r, g and b moved toward 1 by the fraction k; alpha kept.
-    constexpr Color lightened(double k) const {
-        return {r + (1.0 - r) * k, g + (1.0 - g) * k, b + (1.0 - b) * k, a};
-    }
+    constexpr Color lightened(double k) const { return {r + (1.0 - r) * k, g + (1.0 - g) * k, b + (1.0 - b) * k, a}; }
     // r, g and b scaled by 1 - k; alpha kept.
     constexpr Color darkened(double k) const { return {r * (1.0 - k), g * (1.0 - k), b * (1.0 - k), a}; }
     // Linear blend of all four components: t = 0 gives this, t = 1 gives c.

@@ -111,8 +111,7 @@ void DrawList::polyline(std::span<const Vec2> points, const Color& color, double
     add_points(c, points, {});
 }
 
-void DrawList::polyline_colors(std::span<const Vec2> points, std::span<const Color> colors, double width,
-                               bool closed) {
+void DrawList::polyline_colors(std::span<const Vec2> points, std::span<const Color> colors, double width, bool closed) {
     if (points.size() < 2) return;
     DrawCommand& c = push(DrawOp::POLYLINE, Color::WHITE);
     c.width = width;

@@ -24,14 +24,14 @@
 namespace fw {
 
 enum class DrawOp : uint8_t {
-    RECT,            // rect filled with color
-    RECT_OUTLINE,    // rect outlined, `width` wide, centred on the edges
-    CIRCLE,          // filled disc: rect.position = centre, rect.size.x = radius
-    POLYLINE,        // points[first, first + count), `width` wide; closed joins the ends
-    POLYGON,         // filled simple polygon (convex or not) over the points
-    TRIANGLES,       // every three points one triangle
-    TEXTURE_RECT,    // texture's src region over rect, modulated by color
-    TEXTURE_TILED,   // texture repeated over rect, tile corners on grid_origin + k * tile size
+    RECT,           // rect filled with color
+    RECT_OUTLINE,   // rect outlined, `width` wide, centred on the edges
+    CIRCLE,         // filled disc: rect.position = centre, rect.size.x = radius
+    POLYLINE,       // points[first, first + count), `width` wide; closed joins the ends
+    POLYGON,        // filled simple polygon (convex or not) over the points
+    TRIANGLES,      // every three points one triangle
+    TEXTURE_RECT,   // texture's src region over rect, modulated by color
+    TEXTURE_TILED,  // texture repeated over rect, tile corners on grid_origin + k * tile size
 };
 
 struct DrawCommand {
@@ -44,9 +44,9 @@ struct DrawCommand {
     Transform2D transform;
     Color color = Color::WHITE;
     Rect2 rect;
-    Rect2 src;          // texture region in pixels; no area = the whole texture
-    Vec2 grid_origin;   // TEXTURE_TILED: one tile corner in the list's coordinates
-    Vec2 tile_size;     // TEXTURE_TILED: no area = the texture's size
+    Rect2 src;         // texture region in pixels; no area = the whole texture
+    Vec2 grid_origin;  // TEXTURE_TILED: one tile corner in the list's coordinates
+    Vec2 tile_size;    // TEXTURE_TILED: no area = the texture's size
     double width = 1.0;
     uint32_t first = 0;
     uint32_t count = 0;
@@ -85,8 +85,8 @@ public:
     void circle(Vec2 center, double radius, const Color& color);
     // Points from start_angle to end_angle (radians, clockwise on screen);
     // an outline of a whole circle when the angles are a turn apart.
-    void arc(Vec2 center, double radius, double start_angle, double end_angle, int point_count,
-             const Color& color, double width = 1.0);
+    void arc(Vec2 center, double radius, double start_angle, double end_angle, int point_count, const Color& color,
+             double width = 1.0);
     void line(Vec2 a, Vec2 b, const Color& color, double width = 1.0);
     void polyline(std::span<const Vec2> points, const Color& color, double width = 1.0, bool closed = false);
     // One colour per point (a shorter list repeats its last colour).

@@ -221,7 +221,8 @@ struct Span {
     int dy = 0;
 };
 
-Span clip_copy(const PixelRect& src_bounds, const PixelRect& src_rect, const PixelRect& dst_bounds, int dst_x, int dst_y) {
+Span clip_copy(const PixelRect& src_bounds, const PixelRect& src_rect, const PixelRect& dst_bounds, int dst_x,
+               int dst_y) {
     PixelRect s = src_rect.intersected(src_bounds);
     if (s.is_empty()) return {};
     int dx = dst_x + (s.x - src_rect.x);
@@ -283,9 +284,12 @@ Image Image::resized(int width, int height, Interpolation mode) const {
     if (is_empty()) return create(width, height);
     if (width == _w && height == _h) return *this;
     switch (mode) {
-        case Interpolation::NEAREST: return resize_nearest(*this, width, height);
-        case Interpolation::BILINEAR: return resize_bilinear(*this, width, height);
-        case Interpolation::LANCZOS: return resize_lanczos(*this, width, height);
+        case Interpolation::NEAREST:
+            return resize_nearest(*this, width, height);
+        case Interpolation::BILINEAR:
+            return resize_bilinear(*this, width, height);
+        case Interpolation::LANCZOS:
+            return resize_lanczos(*this, width, height);
     }
     return resize_nearest(*this, width, height);
 }

@@ -36,14 +36,14 @@ void rect_quad(Mesh& m, const Transform2D& xf, const Rect2& r, const Color& c) {
 
 void textured_quad(Mesh& m, const Transform2D& xf, const Rect2& dst, Vec2 uv0, Vec2 uv1, const Color& c) {
     Vec2 p = dst.position, e = dst.end();
-    add_quad(m, xf.xform(p), xf.xform({e.x, p.y}), xf.xform(e), xf.xform({p.x, e.y}), c, c, c, c, uv0,
-             {uv1.x, uv0.y}, uv1, {uv0.x, uv1.y});
+    add_quad(m, xf.xform(p), xf.xform({e.x, p.y}), xf.xform(e), xf.xform({p.x, e.y}), c, c, c, c, uv0, {uv1.x, uv0.y},
+             uv1, {uv0.x, uv1.y});
 }
 
 // Thick line strip in list coordinates: one quad per segment, with a bevel
 // triangle pair at each interior joint so turns show no notch.
-void stroke(Mesh& m, const Transform2D& xf, std::span<const Vec2> pts, std::span<const Color> cols,
-            const Color& tint, double width, bool closed) {
+void stroke(Mesh& m, const Transform2D& xf, std::span<const Vec2> pts, std::span<const Color> cols, const Color& tint,
+            double width, bool closed) {
     size_t n = pts.size();
     if (n < 2) return;
     double hw = std::max(width, 1.0) * 0.5;
@@ -106,7 +106,9 @@ void tile_spans(double lo, double hi, double origin, double tile, int texels, st
     }
 }
 
-double cross(Vec2 o, Vec2 a, Vec2 b) { return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x); }
+double cross(Vec2 o, Vec2 a, Vec2 b) {
+    return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
+}
 
 bool inside_tri(Vec2 p, Vec2 a, Vec2 b, Vec2 c) {
     double d1 = cross(a, b, p), d2 = cross(b, c, p), d3 = cross(c, a, p);
@@ -170,10 +172,10 @@ void tessellate(const DrawList& list, const DrawCommand& cmd, const Transform2D&
         case DrawOp::RECT_OUTLINE: {
             double w = std::max(cmd.width, 1.0), h = w * 0.5;
             Vec2 p = cmd.rect.position, e = cmd.rect.end();
-            rect_quad(out, xf, {p.x - h, p.y - h, e.x - p.x + w, w}, tint);   // top
-            rect_quad(out, xf, {p.x - h, e.y - h, e.x - p.x + w, w}, tint);   // bottom
-            rect_quad(out, xf, {p.x - h, p.y + h, w, e.y - p.y - w}, tint);   // left
-            rect_quad(out, xf, {e.x - h, p.y + h, w, e.y - p.y - w}, tint);   // right
+            rect_quad(out, xf, {p.x - h, p.y - h, e.x - p.x + w, w}, tint);  // top
+            rect_quad(out, xf, {p.x - h, e.y - h, e.x - p.x + w, w}, tint);  // bottom
+            rect_quad(out, xf, {p.x - h, p.y + h, w, e.y - p.y - w}, tint);  // left
+            rect_quad(out, xf, {e.x - h, p.y + h, w, e.y - p.y - w}, tint);  // right
             break;
         }
         case DrawOp::CIRCLE: {

@@ -31,8 +31,7 @@ struct Mesh {
 // Appends the triangles of cmd under xf (the item's transform; the command's
 // own transform is applied first), colours times modulate. Ops that are not
 // drawn as triangles append nothing.
-void tessellate(const DrawList& list, const DrawCommand& cmd, const Transform2D& xf, const Color& modulate,
-                Mesh& out);
+void tessellate(const DrawList& list, const DrawCommand& cmd, const Transform2D& xf, const Color& modulate, Mesh& out);
 
 // Points of a circle of that radius, enough for a smooth outline at the scale
 // it is drawn at.

@@ -13,8 +13,8 @@ struct PixelRect {
     int h = 0;
 
     constexpr bool is_empty() const { return w <= 0 || h <= 0; }
-    constexpr int right() const { return x + w; }    // one past the last column
-    constexpr int bottom() const { return y + h; }   // one past the last row
+    constexpr int right() const { return x + w; }   // one past the last column
+    constexpr int bottom() const { return y + h; }  // one past the last row
     constexpr bool contains(int px, int py) const { return px >= x && py >= y && px < right() && py < bottom(); }
     // The overlap of both rectangles; empty (0, 0, 0, 0) when they do not meet.
     constexpr PixelRect intersected(const PixelRect& o) const {

@@ -21,9 +21,9 @@ namespace fw {
 
 // How one list is drawn.
 struct DrawState {
-    Transform2D transform;              // list coordinates to output pixels
-    Color modulate = Color::WHITE;      // the item's inherited and own modulation
-    const Material* material = nullptr; // used by commands that set none of their own
+    Transform2D transform;                 // list coordinates to output pixels
+    Color modulate = Color::WHITE;         // the item's inherited and own modulation
+    const Material* material = nullptr;    // used by commands that set none of their own
     Color canvas_modulate = Color::WHITE;  // the canvas multiplier, applied last
 };
 

@@ -52,7 +52,6 @@ public:
     Texture& operator=(const Texture&) = delete;
 
 private:
-
     TextureId _id = 0;
     int _w = 0;
     int _h = 0;

@@ -41,6 +41,8 @@ void Camera2D::_enter_tree() {
     if (!any) _current = true;
 }
 
-void Camera2D::_exit_tree() { remove_from_group(GROUP); }
+void Camera2D::_exit_tree() {
+    remove_from_group(GROUP);
+}
 
 }  // namespace fw

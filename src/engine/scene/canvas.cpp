@@ -73,8 +73,8 @@ void Canvas::visit_item(CanvasItem& item, const Inherited& in, size_t layer) {
     me.xf = item.top_level() ? item.transform() : in.xf * item.transform();
     me.modulate = in.modulate * item.modulate();
     me.material = item.material() ? item.material().get() : (item.use_parent_material() ? in.material : nullptr);
-    me.z = std::clamp(item.z_as_relative() ? in.z + item.z_index() : item.z_index(), CanvasItem::Z_MIN,
-                      CanvasItem::Z_MAX);
+    me.z =
+        std::clamp(item.z_as_relative() ? in.z + item.z_index() : item.z_index(), CanvasItem::Z_MIN, CanvasItem::Z_MAX);
 
     visit_children(item, me, layer, Pass::BEHIND);
     item.update_draw_list();

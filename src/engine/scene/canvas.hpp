@@ -25,7 +25,7 @@ struct CanvasDraw {
 
 struct CanvasLayerFrame {
     int layer = 0;
-    bool world = false;  // moves with the camera and takes the world colour
+    bool world = false;     // moves with the camera and takes the world colour
     Transform2D transform;  // layer coordinates to screen
     std::vector<CanvasDraw> draws;
 };

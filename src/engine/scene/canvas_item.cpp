@@ -34,7 +34,9 @@ bool CanvasItem::is_visible_in_tree() const {
     return true;
 }
 
-void CanvasItem::set_z_index(int z) { _z = std::clamp(z, Z_MIN, Z_MAX); }
+void CanvasItem::set_z_index(int z) {
+    _z = std::clamp(z, Z_MIN, Z_MAX);
+}
 
 void CanvasItem::update_draw_list() {
     if (!_redraw) return;

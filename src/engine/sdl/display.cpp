@@ -93,7 +93,9 @@ std::string Display::map_platform_name(std::string_view sdl_name) {
     return std::string(sdl_name);
 }
 
-std::string Display::platform_name() { return map_platform_name(SDL_GetPlatform()); }
+std::string Display::platform_name() {
+    return map_platform_name(SDL_GetPlatform());
+}
 
 bool Display::has_touchscreen() const {
     for (int i = 0; i < SDL_GetNumTouchDevices(); ++i) {
@@ -158,7 +160,9 @@ bool Display::handle_event(const SDL_Event& e) {
     }
 }
 
-bool Display::open_url(std::string_view url) { return SDL_OpenURL(std::string(url).c_str()) == 0; }
+bool Display::open_url(std::string_view url) {
+    return SDL_OpenURL(std::string(url).c_str()) == 0;
+}
 
 std::string Display::clipboard_text() const {
     char* text = SDL_GetClipboardText();

@@ -24,12 +24,12 @@ namespace fw {
 struct DisplayOptions {
     bool headless = false;
     std::string title = "Fernwhisk";
-    int width = 1280;   // window (or headless surface) pixels
+    int width = 1280;  // window (or headless surface) pixels
     int height = 720;
-    int logical_width = 640;   // the canvas's pixels; 0 = no scaling
+    int logical_width = 640;  // the canvas's pixels; 0 = no scaling
     int logical_height = 360;
     bool vsync = true;
-    int max_fps = 0;    // 0 = uncapped
+    int max_fps = 0;  // 0 = uncapped
     bool resizable = true;
 };
 
@@ -99,7 +99,6 @@ public:
     explicit Display(Key) {}
 
 private:
-
     SDL_Window* _window = nullptr;
     std::unique_ptr<SdlRenderer> _renderer;
     bool _headless = false;

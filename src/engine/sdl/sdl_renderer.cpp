@@ -12,9 +12,13 @@ namespace {
 constexpr size_t MAX_BATCH_VERTICES = 1u << 16;
 constexpr int MAX_OVERBRIGHT_PASSES = 4;
 
-SDL_BlendMode sdl_blend(BlendMode b) { return b == BlendMode::ADDITIVE ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND; }
+SDL_BlendMode sdl_blend(BlendMode b) {
+    return b == BlendMode::ADDITIVE ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND;
+}
 
-Uint8 byte(double v) { return to_byte(v); }
+Uint8 byte(double v) {
+    return to_byte(v);
+}
 
 bool over_bright(const Mesh& m) {
     for (const MeshVertex& v : m.vertices) {
@@ -44,8 +48,8 @@ void prune_cache(auto& cache) {
 }  // namespace
 
 std::unique_ptr<SdlRenderer> SdlRenderer::create_software(int width, int height) {
-    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, std::max(width, 1), std::max(height, 1), 32,
-                                                          SDL_PIXELFORMAT_ARGB8888);
+    SDL_Surface* surface =
+        SDL_CreateRGBSurfaceWithFormat(0, std::max(width, 1), std::max(height, 1), 32, SDL_PIXELFORMAT_ARGB8888);
     if (!surface) {
         log_warning(format("Render: cannot make a %dx%d surface: %s", width, height, SDL_GetError()));
         return nullptr;
@@ -91,8 +95,12 @@ int SdlRenderer::pixel_height() const {
     return h;
 }
 
-int SdlRenderer::output_width() const { return _logical_w > 0 ? _logical_w : pixel_width(); }
-int SdlRenderer::output_height() const { return _logical_h > 0 ? _logical_h : pixel_height(); }
+int SdlRenderer::output_width() const {
+    return _logical_w > 0 ? _logical_w : pixel_width();
+}
+int SdlRenderer::output_height() const {
+    return _logical_h > 0 ? _logical_h : pixel_height();
+}
 
 size_t SdlRenderer::cached_texture_count() const {
     return _plain.size() + _white.size() + _swapped.size() + _targets.size();
@@ -130,8 +138,8 @@ SDL_Texture* SdlRenderer::target_texture(const TextureRef& target) {
     SDL_Texture* t =
         SDL_CreateTexture(_r, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_TARGET, target->width(), target->height());
     if (!t) {
-        log_warning(format("Render: cannot make a %dx%d render target: %s", target->width(), target->height(),
-                           SDL_GetError()));
+        log_warning(
+            format("Render: cannot make a %dx%d render target: %s", target->width(), target->height(), SDL_GetError()));
         return nullptr;
     }
     _targets[target->id()] = {t, 0, target};
@@ -143,16 +151,28 @@ SDL_Texture* SdlRenderer::resolve(const TextureRef& tex, Variant v, const Materi
     if (tex->image().is_empty()) return nullptr;
     Gpu* slot = nullptr;
     switch (v) {
-        case Variant::PLAIN: slot = &_plain[tex->id()]; break;
-        case Variant::WHITE: slot = &_white[tex->id()]; break;
-        case Variant::SWAPPED: slot = &_swapped[{tex->id(), m->palette_key()}]; break;
+        case Variant::PLAIN:
+            slot = &_plain[tex->id()];
+            break;
+        case Variant::WHITE:
+            slot = &_white[tex->id()];
+            break;
+        case Variant::SWAPPED:
+            slot = &_swapped[{tex->id(), m->palette_key()}];
+            break;
     }
     if (slot->tex && slot->version == tex->version()) return slot->tex;
     if (slot->tex) SDL_DestroyTexture(slot->tex);
     switch (v) {
-        case Variant::PLAIN: slot->tex = upload(tex->image()); break;
-        case Variant::WHITE: slot->tex = upload(white_silhouette(tex->image())); break;
-        case Variant::SWAPPED: slot->tex = upload(palette_swapped(tex->image(), m->palette())); break;
+        case Variant::PLAIN:
+            slot->tex = upload(tex->image());
+            break;
+        case Variant::WHITE:
+            slot->tex = upload(white_silhouette(tex->image()));
+            break;
+        case Variant::SWAPPED:
+            slot->tex = upload(palette_swapped(tex->image(), m->palette()));
+            break;
     }
     slot->version = tex->version();
     slot->owner = tex;
@@ -174,7 +194,8 @@ void SdlRenderer::draw_list(const DrawList& list, const DrawState& state) {
         }
         SDL_Texture* tex = nullptr;
         if (cmd.texture) {
-            Variant variant = flash ? Variant::WHITE : (mat && mat->swaps_palette() ? Variant::SWAPPED : Variant::PLAIN);
+            Variant variant =
+                flash ? Variant::WHITE : (mat && mat->swaps_palette() ? Variant::SWAPPED : Variant::PLAIN);
             tex = resolve(cmd.texture, variant, mat);
             if (!tex) continue;
         }

@@ -96,7 +96,8 @@ public:
     // Member function of an object: keyed by (object, method) and cut when the object dies.
     template <class T>
     Connection connect(T* obj, void (T::*method)(Args...), unsigned flags = CONNECT_DEFAULT) {
-        return connect_keyed(member_key(obj, method), obj, [obj, method](Args... a) { (obj->*method)(a...); }, flags);
+        return connect_keyed(
+            member_key(obj, method), obj, [obj, method](Args... a) { (obj->*method)(a...); }, flags);
     }
 
     template <class T>

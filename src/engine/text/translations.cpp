@@ -13,8 +13,8 @@ Translations::Translations(const Files* files) : _files(files) {
 
 bool Translations::add_table(std::string_view locale, const Var& table) {
     if (!table.is_dict()) {
-        log_warning(format("Translations: table for '%.*s' is not a record", static_cast<int>(locale.size()),
-                           locale.data()));
+        log_warning(
+            format("Translations: table for '%.*s' is not a record", static_cast<int>(locale.size()), locale.data()));
         return false;
     }
     Table& t = _tables[std::string(locale)];
@@ -59,7 +59,9 @@ bool Translations::load_packaged(std::string_view locale) {
     return add_json(locale, *text, rel);
 }
 
-bool Translations::has_locale(std::string_view locale) const { return _tables.contains(std::string(locale)); }
+bool Translations::has_locale(std::string_view locale) const {
+    return _tables.contains(std::string(locale));
+}
 
 void Translations::set_locale(std::string_view locale) {
     _locale = std::string(locale);
@@ -82,7 +84,9 @@ std::string Translations::tr(std::string_view key) const {
     return text ? *text : std::string(key);
 }
 
-bool Translations::has_translation(std::string_view key) const { return lookup(key) != nullptr; }
+bool Translations::has_translation(std::string_view key) const {
+    return lookup(key) != nullptr;
+}
 
 namespace {
 // The conversions of a printf format in order ("%d %s" gives "ds"); "%%" is no

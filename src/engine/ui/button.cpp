@@ -113,9 +113,13 @@ void Button::set_state(bool on, bool emit) {
     if (emit) toggled.emit(on);
 }
 
-void Button::set_pressed(bool on) { set_state(on, true); }
+void Button::set_pressed(bool on) {
+    set_state(on, true);
+}
 
-void Button::set_pressed_no_signal(bool on) { set_state(on, false); }
+void Button::set_pressed_no_signal(bool on) {
+    set_state(on, false);
+}
 
 void Button::activate() {
     if (_disabled) return;
@@ -237,13 +241,17 @@ Button::DrawMode Button::draw_mode() const {
 
 StyleBoxRef Button::stylebox_now() const {
     switch (draw_mode()) {
-        case DrawMode::NORMAL: return get_theme_stylebox("normal");
-        case DrawMode::HOVER: return get_theme_stylebox("hover");
-        case DrawMode::PRESSED: return get_theme_stylebox("pressed");
+        case DrawMode::NORMAL:
+            return get_theme_stylebox("normal");
+        case DrawMode::HOVER:
+            return get_theme_stylebox("hover");
+        case DrawMode::PRESSED:
+            return get_theme_stylebox("pressed");
         case DrawMode::HOVER_PRESSED:
             if (has_theme_item(ThemeKind::STYLEBOX, "hover_pressed")) return get_theme_stylebox("hover_pressed");
             return get_theme_stylebox("pressed");
-        case DrawMode::DISABLED: return get_theme_stylebox("disabled");
+        case DrawMode::DISABLED:
+            return get_theme_stylebox("disabled");
     }
     return nullptr;
 }
@@ -258,19 +266,27 @@ Color Button::font_color_now() const {
         case DrawMode::NORMAL:
             if (has_focus()) c = pick("font_focus_color");
             break;
-        case DrawMode::HOVER: c = pick("font_hover_color"); break;
-        case DrawMode::PRESSED: c = pick("font_pressed_color"); break;
+        case DrawMode::HOVER:
+            c = pick("font_hover_color");
+            break;
+        case DrawMode::PRESSED:
+            c = pick("font_pressed_color");
+            break;
         case DrawMode::HOVER_PRESSED:
             c = pick("font_hover_pressed_color");
             if (!c) c = pick("font_pressed_color");
             break;
-        case DrawMode::DISABLED: c = pick("font_disabled_color"); break;
+        case DrawMode::DISABLED:
+            c = pick("font_disabled_color");
+            break;
     }
     if (!c) c = pick("font_color");
     return c ? *c : Color::WHITE;
 }
 
-std::string Button::shown_text() const { return atr(_text); }
+std::string Button::shown_text() const {
+    return atr(_text);
+}
 
 Vec2 Button::content_size(const std::string& text) const {
     FontRef font = get_theme_font("font");
@@ -405,13 +421,17 @@ CheckBox::CheckBox(std::string text, std::string name) : Button(std::move(text),
     set_alignment(HAlign::LEFT);
 }
 
-TextureRef CheckBox::_indicator() const { return toggle_icon(*this, button_group() != nullptr); }
+TextureRef CheckBox::_indicator() const {
+    return toggle_icon(*this, button_group() != nullptr);
+}
 
 CheckButton::CheckButton(std::string text, std::string name) : Button(std::move(text), std::move(name)) {
     set_toggle_mode(true);
     set_alignment(HAlign::LEFT);
 }
 
-TextureRef CheckButton::_indicator() const { return toggle_icon(*this, false); }
+TextureRef CheckButton::_indicator() const {
+    return toggle_icon(*this, false);
+}
 
 }  // namespace fw

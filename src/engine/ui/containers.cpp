@@ -7,9 +7,15 @@ namespace fw {
 
 namespace {
 
-double main_of(Vec2 v, bool vertical) { return vertical ? v.y : v.x; }
-double cross_of(Vec2 v, bool vertical) { return vertical ? v.x : v.y; }
-Vec2 make(double main, double cross, bool vertical) { return vertical ? Vec2{cross, main} : Vec2{main, cross}; }
+double main_of(Vec2 v, bool vertical) {
+    return vertical ? v.y : v.x;
+}
+double cross_of(Vec2 v, bool vertical) {
+    return vertical ? v.x : v.y;
+}
+Vec2 make(double main, double cross, bool vertical) {
+    return vertical ? Vec2{cross, main} : Vec2{main, cross};
+}
 
 }  // namespace
 
@@ -369,6 +375,8 @@ Vec2 FlowContainer::_get_minimum_size() const {
     return {w, flow(at, false)};
 }
 
-void FlowContainer::_sort_children() { flow(size().x, true); }
+void FlowContainer::_sort_children() {
+    flow(size().x, true);
+}
 
 }  // namespace fw

@@ -21,22 +21,38 @@ constexpr int L = 0, T = 1, R = 2, B = 3;
 // Anchors (left, top, right, bottom) of each preset.
 std::array<double, 4> preset_anchors(LayoutPreset p) {
     switch (p) {
-        case LayoutPreset::TOP_LEFT: return {0, 0, 0, 0};
-        case LayoutPreset::TOP_RIGHT: return {1, 0, 1, 0};
-        case LayoutPreset::BOTTOM_LEFT: return {0, 1, 0, 1};
-        case LayoutPreset::BOTTOM_RIGHT: return {1, 1, 1, 1};
-        case LayoutPreset::CENTER_LEFT: return {0, 0.5, 0, 0.5};
-        case LayoutPreset::CENTER_TOP: return {0.5, 0, 0.5, 0};
-        case LayoutPreset::CENTER_RIGHT: return {1, 0.5, 1, 0.5};
-        case LayoutPreset::CENTER_BOTTOM: return {0.5, 1, 0.5, 1};
-        case LayoutPreset::CENTER: return {0.5, 0.5, 0.5, 0.5};
-        case LayoutPreset::LEFT_WIDE: return {0, 0, 0, 1};
-        case LayoutPreset::TOP_WIDE: return {0, 0, 1, 0};
-        case LayoutPreset::RIGHT_WIDE: return {1, 0, 1, 1};
-        case LayoutPreset::BOTTOM_WIDE: return {0, 1, 1, 1};
-        case LayoutPreset::VCENTER_WIDE: return {0, 0.5, 1, 0.5};
-        case LayoutPreset::HCENTER_WIDE: return {0.5, 0, 0.5, 1};
-        case LayoutPreset::FULL_RECT: return {0, 0, 1, 1};
+        case LayoutPreset::TOP_LEFT:
+            return {0, 0, 0, 0};
+        case LayoutPreset::TOP_RIGHT:
+            return {1, 0, 1, 0};
+        case LayoutPreset::BOTTOM_LEFT:
+            return {0, 1, 0, 1};
+        case LayoutPreset::BOTTOM_RIGHT:
+            return {1, 1, 1, 1};
+        case LayoutPreset::CENTER_LEFT:
+            return {0, 0.5, 0, 0.5};
+        case LayoutPreset::CENTER_TOP:
+            return {0.5, 0, 0.5, 0};
+        case LayoutPreset::CENTER_RIGHT:
+            return {1, 0.5, 1, 0.5};
+        case LayoutPreset::CENTER_BOTTOM:
+            return {0.5, 1, 0.5, 1};
+        case LayoutPreset::CENTER:
+            return {0.5, 0.5, 0.5, 0.5};
+        case LayoutPreset::LEFT_WIDE:
+            return {0, 0, 0, 1};
+        case LayoutPreset::TOP_WIDE:
+            return {0, 0, 1, 0};
+        case LayoutPreset::RIGHT_WIDE:
+            return {1, 0, 1, 1};
+        case LayoutPreset::BOTTOM_WIDE:
+            return {0, 1, 1, 1};
+        case LayoutPreset::VCENTER_WIDE:
+            return {0, 0.5, 1, 0.5};
+        case LayoutPreset::HCENTER_WIDE:
+            return {0.5, 0, 0.5, 1};
+        case LayoutPreset::FULL_RECT:
+            return {0, 0, 1, 1};
     }
     return {0, 0, 0, 0};
 }
@@ -66,8 +82,12 @@ void preset_axis(double a0, double a1, double size, double margin, double& o0, d
 void grow_axis(double& lo, double& hi, double min, GrowDirection g) {
     if (hi - lo >= min) return;
     switch (g) {
-        case GrowDirection::END: hi = lo + min; break;
-        case GrowDirection::BEGIN: lo = hi - min; break;
+        case GrowDirection::END:
+            hi = lo + min;
+            break;
+        case GrowDirection::BEGIN:
+            lo = hi - min;
+            break;
         case GrowDirection::BOTH: {
             double c = (lo + hi) * 0.5;
             lo = std::floor(c - min * 0.5);
@@ -89,7 +109,9 @@ bool Control::in_container() const {
     return !top_level() && dynamic_cast<const Container*>(get_parent()) != nullptr;
 }
 
-Control* Control::parent_control() const { return dynamic_cast<Control*>(get_parent()); }
+Control* Control::parent_control() const {
+    return dynamic_cast<Control*>(get_parent());
+}
 
 Control* Control::top_control() {
     Control* c = this;
@@ -97,7 +119,9 @@ Control* Control::top_control() {
     return c;
 }
 
-const Control* Control::top_control() const { return const_cast<Control*>(this)->top_control(); }
+const Control* Control::top_control() const {
+    return const_cast<Control*>(this)->top_control();
+}
 
 Vec2 Control::parent_area_size() const {
     if (Control* p = parent_control()) return p->size();
@@ -265,9 +289,13 @@ void Control::set_size_flags_stretch_ratio(double ratio) {
 
 // --- Layout ------------------------------------------------------------------------
 
-void Control::queue_layout() { top_control()->_layout_dirty = true; }
+void Control::queue_layout() {
+    top_control()->_layout_dirty = true;
+}
 
-bool Control::layout_pending() const { return top_control()->_layout_dirty; }
+bool Control::layout_pending() const {
+    return top_control()->_layout_dirty;
+}
 
 bool Control::layout_pass(Vec2 parent_size) {
     bool changed = false;
@@ -349,7 +377,9 @@ bool Control::has_focus() const {
     return context()->focus_owner() == this;
 }
 
-bool Control::has_point(Vec2 local) const { return Rect2({}, _size).has_point(local); }
+bool Control::has_point(Vec2 local) const {
+    return Rect2({}, _size).has_point(local);
+}
 
 Control* Control::find_control_at(Vec2 local) {
     if (!visible()) return nullptr;
@@ -503,7 +533,8 @@ auto Control::lookup(std::string_view name, std::string_view type, F get) const
 }
 
 StyleBoxRef Control::get_theme_stylebox(std::string_view name, std::string_view type) const {
-    return lookup(name, type, [](const Theme& t, std::string_view n, std::string_view ty) { return t.stylebox(n, ty); });
+    return lookup(name, type,
+                  [](const Theme& t, std::string_view n, std::string_view ty) { return t.stylebox(n, ty); });
 }
 
 Color Control::get_theme_color(std::string_view name, std::string_view type) const {
@@ -512,7 +543,8 @@ Color Control::get_theme_color(std::string_view name, std::string_view type) con
 }
 
 FontRef Control::get_theme_font(std::string_view name, std::string_view type) const {
-    if (FontRef f = lookup(name, type, [](const Theme& t, std::string_view n, std::string_view ty) { return t.font(n, ty); }))
+    if (FontRef f =
+            lookup(name, type, [](const Theme& t, std::string_view n, std::string_view ty) { return t.font(n, ty); }))
         return f;
     for (const Theme* th : theme_stack()) {
         if (th->default_font()) return th->default_font();
@@ -521,8 +553,8 @@ FontRef Control::get_theme_font(std::string_view name, std::string_view type) co
 }
 
 int Control::get_theme_font_size(std::string_view name, std::string_view type) const {
-    auto s = lookup(name, type,
-                    [](const Theme& t, std::string_view n, std::string_view ty) { return t.font_size(n, ty); });
+    auto s =
+        lookup(name, type, [](const Theme& t, std::string_view n, std::string_view ty) { return t.font_size(n, ty); });
     if (s) return *s;
     for (const Theme* th : theme_stack()) {
         if (th->default_font_size() > 0) return th->default_font_size();
@@ -531,7 +563,8 @@ int Control::get_theme_font_size(std::string_view name, std::string_view type) c
 }
 
 int Control::get_theme_constant(std::string_view name, std::string_view type) const {
-    auto v = lookup(name, type, [](const Theme& t, std::string_view n, std::string_view ty) { return t.constant(n, ty); });
+    auto v =
+        lookup(name, type, [](const Theme& t, std::string_view n, std::string_view ty) { return t.constant(n, ty); });
     return v ? *v : 0;
 }
 
@@ -540,9 +573,8 @@ TextureRef Control::get_theme_icon(std::string_view name, std::string_view type)
 }
 
 bool Control::has_theme_item(ThemeKind kind, std::string_view name, std::string_view type) const {
-    return lookup(name, type, [kind](const Theme& t, std::string_view n, std::string_view ty) {
-        return t.has_item(kind, n, ty);
-    });
+    return lookup(name, type,
+                  [kind](const Theme& t, std::string_view n, std::string_view ty) { return t.has_item(kind, n, ty); });
 }
 
 void Control::add_theme_color_override(std::string_view name, const Color& c) {

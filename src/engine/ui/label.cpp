@@ -17,7 +17,9 @@ double width_of(const Font& font, int size, std::string_view s) {
     return measure_width(font, s, st);
 }
 
-std::string ellipsis_for(const Font& font) { return font.has_glyph(U'\u2026') ? "\u2026" : "..."; }
+std::string ellipsis_for(const Font& font) {
+    return font.has_glyph(U'\u2026') ? "\u2026" : "...";
+}
 
 // Splits a word that is wider than width into pieces that fit (at least one
 // character each).
@@ -52,8 +54,7 @@ std::vector<std::string> split(std::string_view text, char sep) {
 
 }  // namespace
 
-std::vector<std::string> wrap_text(const Font& font, int size, std::string_view text, double width,
-                                   AutowrapMode mode) {
+std::vector<std::string> wrap_text(const Font& font, int size, std::string_view text, double width, AutowrapMode mode) {
     std::vector<std::string> lines;
     for (const std::string& para : split(text, '\n')) {
         if (mode == AutowrapMode::OFF || para.empty()) {
@@ -118,12 +119,12 @@ std::string Label::display_text() const {
     return s;
 }
 
-#define FW_LABEL_SETTER(fn, member, type)   \
-    void Label::fn(type v) {                \
-        if (member == v) return;            \
-        member = v;                         \
-        queue_redraw();                     \
-        update_minimum_size();              \
+#define FW_LABEL_SETTER(fn, member, type) \
+    void Label::fn(type v) {              \
+        if (member == v) return;          \
+        member = v;                       \
+        queue_redraw();                   \
+        update_minimum_size();            \
     }
 FW_LABEL_SETTER(set_horizontal_alignment, _halign, HAlign)
 FW_LABEL_SETTER(set_vertical_alignment, _valign, VAlign)
@@ -189,11 +190,17 @@ const Label::Layout& Label::layout() const {
     return _layout;
 }
 
-std::vector<std::string> Label::visible_lines() const { return layout().visible; }
+std::vector<std::string> Label::visible_lines() const {
+    return layout().visible;
+}
 
-int Label::line_count() const { return static_cast<int>(layout().all.size()); }
+int Label::line_count() const {
+    return static_cast<int>(layout().all.size());
+}
 
-int Label::line_height() const { return layout().line_h; }
+int Label::line_height() const {
+    return layout().line_h;
+}
 
 Vec2 Label::_get_minimum_size() const {
     const Layout& lay = layout();
@@ -212,7 +219,9 @@ void Label::_resized() {
     queue_redraw();
 }
 
-void Label::_theme_changed() { _layout_key.clear(); }
+void Label::_theme_changed() {
+    _layout_key.clear();
+}
 
 void Label::_draw(DrawList& list) {
     if (StyleBoxRef box = get_theme_stylebox("normal")) box->draw(list, {{}, size()});
@@ -231,7 +240,9 @@ void Label::_draw(DrawList& list) {
         st.shadow_x = get_theme_constant("shadow_offset_x");
         st.shadow_y = get_theme_constant("shadow_offset_y");
     }
-    st.align = _halign == HAlign::CENTER ? TextAlign::CENTER : _halign == HAlign::RIGHT ? TextAlign::RIGHT : TextAlign::LEFT;
+    st.align = _halign == HAlign::CENTER  ? TextAlign::CENTER
+               : _halign == HAlign::RIGHT ? TextAlign::RIGHT
+                                          : TextAlign::LEFT;
     st.width = area.size.x;
 
     int n = static_cast<int>(lay.visible.size());

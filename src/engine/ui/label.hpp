@@ -93,8 +93,7 @@ private:
 
 // Splits text into lines no wider than width (in the font at size). Exposed
 // for other text controls that wrap alike.
-std::vector<std::string> wrap_text(const Font& font, int size, std::string_view text, double width,
-                                   AutowrapMode mode);
+std::vector<std::string> wrap_text(const Font& font, int size, std::string_view text, double width, AutowrapMode mode);
 // The longest start of text that fits in width, with the ellipsis ("…", or
 // "..." when the font lacks it) when `ellipsis` is set.
 std::string trim_text(const Font& font, int size, std::string_view text, double width, bool ellipsis);

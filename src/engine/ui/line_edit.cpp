@@ -15,9 +15,8 @@ double width_of(const Font& font, int size, const std::u32string& cps, int first
     if (n <= 0) return 0.0;
     TextStyle st;
     st.size = size;
-    return measure_width(font, encode_utf8(std::u32string_view(cps).substr(static_cast<size_t>(first),
-                                                                          static_cast<size_t>(n))),
-                         st);
+    return measure_width(
+        font, encode_utf8(std::u32string_view(cps).substr(static_cast<size_t>(first), static_cast<size_t>(n))), st);
 }
 
 void draw_line(Control& c, DrawList& list, const Font& font, int fs, Vec2 top_left, const std::string& s,
@@ -39,7 +38,9 @@ TextField::TextField(std::string name) : Control(std::move(name)) {
     set_mouse_filter(MouseFilter::STOP);
 }
 
-std::string TextField::text() const { return encode_utf8(_cps); }
+std::string TextField::text() const {
+    return encode_utf8(_cps);
+}
 
 void TextField::set_text(std::string_view text) {
     std::u32string cps;
@@ -151,27 +152,37 @@ void TextField::_gui_input(InputEvent& event) {
     event.set_handled();
     if (!k->pressed) return;
     switch (k->keycode) {
-        case Key::LEFT: set_caret_column(_caret - 1); return;
-        case Key::RIGHT: set_caret_column(_caret + 1); return;
+        case Key::LEFT:
+            set_caret_column(_caret - 1);
+            return;
+        case Key::RIGHT:
+            set_caret_column(_caret + 1);
+            return;
         case Key::BACKSPACE:
             if (_editable) delete_char_before_caret();
             return;
         case Key::DELETE:
             if (_editable) delete_char_at_caret();
             return;
-        default: break;
+        default:
+            break;
     }
     // Keys the kind does not use stay here too: letters arrive again as text.
     _key(*k);
 }
 
-void TextField::_focus_changed(bool /*focused*/) { queue_redraw(); }
+void TextField::_focus_changed(bool /*focused*/) {
+    queue_redraw();
+}
 
 void TextField::_draw_frame(DrawList& list) const {
     StyleBoxRef box;
-    if (!_editable && has_theme_item(ThemeKind::STYLEBOX, "read_only")) box = get_theme_stylebox("read_only");
-    else if (has_focus() && has_theme_item(ThemeKind::STYLEBOX, "focus")) box = get_theme_stylebox("focus");
-    else box = get_theme_stylebox("normal");
+    if (!_editable && has_theme_item(ThemeKind::STYLEBOX, "read_only"))
+        box = get_theme_stylebox("read_only");
+    else if (has_focus() && has_theme_item(ThemeKind::STYLEBOX, "focus"))
+        box = get_theme_stylebox("focus");
+    else
+        box = get_theme_stylebox("normal");
     if (box) box->draw(list, {{}, size()});
 }
 
@@ -210,7 +221,9 @@ double TextField::_char_width_min() const {
 
 // --- LineEdit ----------------------------------------------------------------------------
 
-LineEdit::LineEdit(std::string text, std::string name) : TextField(std::move(name)) { set_text(text); }
+LineEdit::LineEdit(std::string text, std::string name) : TextField(std::move(name)) {
+    set_text(text);
+}
 
 void LineEdit::set_secret(bool on) {
     _secret = on;
@@ -228,9 +241,13 @@ std::u32string LineEdit::shown() const {
     return std::u32string(_cps.size(), decode_utf8(_secret_char).front());
 }
 
-std::string LineEdit::display_text() const { return encode_utf8(shown()); }
+std::string LineEdit::display_text() const {
+    return encode_utf8(shown());
+}
 
-bool LineEdit::_accepts(char32_t cp) const { return cp >= 32 && cp != 127; }
+bool LineEdit::_accepts(char32_t cp) const {
+    return cp >= 32 && cp != 127;
+}
 
 bool LineEdit::_passes(const KeyInput& key) const {
     return TextField::_passes(key) || key.keycode == Key::UP || key.keycode == Key::DOWN;
@@ -238,15 +255,20 @@ bool LineEdit::_passes(const KeyInput& key) const {
 
 bool LineEdit::_key(const KeyInput& key) {
     switch (key.keycode) {
-        case Key::HOME: set_caret_column(0); return true;
-        case Key::END: set_caret_column(length()); return true;
+        case Key::HOME:
+            set_caret_column(0);
+            return true;
+        case Key::END:
+            set_caret_column(length());
+            return true;
         case Key::ENTER:
         case Key::KP_ENTER: {
             std::string t = text();
             text_submitted.emit(t);
             return true;
         }
-        default: return false;
+        default:
+            return false;
     }
 }
 
@@ -303,34 +325,36 @@ void LineEdit::_draw(DrawList& list) {
         if (!ph.empty()) {
             std::u32string p = decode_utf8(ph);
             int fit = 0;
-            while (fit < static_cast<int>(p.size()) &&
-                   width_of(*font, fs, p, 0, fit + 1) <= area.size.x)
-                ++fit;
+            while (fit < static_cast<int>(p.size()) && width_of(*font, fs, p, 0, fit + 1) <= area.size.x) ++fit;
             draw_line(*this, list, *font, fs, {area.position.x, y}, encode_utf8(p.substr(0, static_cast<size_t>(fit))),
                       _placeholder_color());
         }
     } else {
         auto [first, last] = visible_range();
         std::u32string s = shown();
-        std::string part = encode_utf8(std::u32string_view(s).substr(static_cast<size_t>(first),
-                                                                     static_cast<size_t>(last - first)));
+        std::string part =
+            encode_utf8(std::u32string_view(s).substr(static_cast<size_t>(first), static_cast<size_t>(last - first)));
         draw_line(*this, list, *font, fs, {area.position.x, y}, part, _text_color());
         caret_x += width_of(*font, fs, s, first, _caret - first);
     }
     if (has_focus() && editable()) {
         Color cc = has_theme_item(ThemeKind::COLOR, "caret_color") ? get_theme_color("caret_color") : _text_color();
         int cw = has_theme_item(ThemeKind::CONSTANT, "caret_width") ? get_theme_constant("caret_width") : 1;
-        list.rect({{std::round(caret_x), y}, {static_cast<double>(std::max(1, cw)),
-                                               static_cast<double>(_line_height())}},
-                  cc);
+        list.rect(
+            {{std::round(caret_x), y}, {static_cast<double>(std::max(1, cw)), static_cast<double>(_line_height())}},
+            cc);
     }
 }
 
 // --- TextEdit ----------------------------------------------------------------------------
 
-TextEdit::TextEdit(std::string text, std::string name) : TextField(std::move(name)) { set_text(text); }
+TextEdit::TextEdit(std::string text, std::string name) : TextField(std::move(name)) {
+    set_text(text);
+}
 
-bool TextEdit::_accepts(char32_t cp) const { return cp == U'\n' || (cp >= 32 && cp != 127); }
+bool TextEdit::_accepts(char32_t cp) const {
+    return cp == U'\n' || (cp >= 32 && cp != 127);
+}
 
 void TextEdit::set_visible_lines_min(int n) {
     _min_lines = std::max(1, n);
@@ -349,7 +373,9 @@ int TextEdit::line_end(const std::vector<int>& starts, int line) const {
     return line + 1 < static_cast<int>(starts.size()) ? starts[static_cast<size_t>(line) + 1] - 1 : length();
 }
 
-int TextEdit::line_count() const { return static_cast<int>(line_starts().size()); }
+int TextEdit::line_count() const {
+    return static_cast<int>(line_starts().size());
+}
 
 int TextEdit::caret_line() const {
     auto starts = line_starts();
@@ -357,7 +383,9 @@ int TextEdit::caret_line() const {
     return static_cast<int>(it - starts.begin()) - 1;
 }
 
-int TextEdit::caret_column_in_line() const { return _caret - line_starts()[static_cast<size_t>(caret_line())]; }
+int TextEdit::caret_column_in_line() const {
+    return _caret - line_starts()[static_cast<size_t>(caret_line())];
+}
 
 int TextEdit::column_at_x(int start, int end, double x) const {
     FontRef font = get_theme_font("font");
@@ -385,15 +413,24 @@ bool TextEdit::_key(const KeyInput& key) {
         set_caret_column(column_at_x(starts[static_cast<size_t>(to)], line_end(starts, to), x));
     };
     switch (key.keycode) {
-        case Key::UP: move_line(line - 1); return true;
-        case Key::DOWN: move_line(line + 1); return true;
-        case Key::HOME: set_caret_column(starts[static_cast<size_t>(line)]); return true;
-        case Key::END: set_caret_column(line_end(starts, line)); return true;
+        case Key::UP:
+            move_line(line - 1);
+            return true;
+        case Key::DOWN:
+            move_line(line + 1);
+            return true;
+        case Key::HOME:
+            set_caret_column(starts[static_cast<size_t>(line)]);
+            return true;
+        case Key::END:
+            set_caret_column(line_end(starts, line));
+            return true;
         case Key::ENTER:
         case Key::KP_ENTER:
             if (editable()) insert_text_at_caret("\n");
             return true;
-        default: return false;
+        default:
+            return false;
     }
 }
 
@@ -437,8 +474,8 @@ void TextEdit::_draw(DrawList& list) {
         // Only the characters that fit the width.
         int fit = s;
         while (fit < e && width_of(*font, fs, _cps, s, fit + 1 - s) <= area.size.x) ++fit;
-        std::string part = encode_utf8(std::u32string_view(_cps).substr(static_cast<size_t>(s),
-                                                                        static_cast<size_t>(fit - s)));
+        std::string part =
+            encode_utf8(std::u32string_view(_cps).substr(static_cast<size_t>(s), static_cast<size_t>(fit - s)));
         draw_line(*this, list, *font, fs, {area.position.x, area.position.y + r * step}, part, _text_color());
     }
     if (has_focus() && editable()) {

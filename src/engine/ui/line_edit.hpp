@@ -3,7 +3,7 @@
 // (several lines, Enter breaks the line).
 //
 // Typing arrives as text events (InputEvent::text, SDL_TEXTINPUT) while the
-// field has the focus and is editable; key events only edit and move: 
+// field has the focus and is editable; key events only edit and move:
 // Backspace, Delete, Left, Right, Home, End (and Up, Down in a TextEdit).
 // While focused, a field keeps every key to itself (so a button shortcut
 // does not fire while the player types) except Up and Down of a LineEdit,

@@ -21,8 +21,8 @@ std::optional<int> parse_int(std::string_view s) {
 
 std::optional<Color> parse_color(std::string_view s) {
     static const std::pair<const char*, Color> NAMES[] = {
-        {"white", Color::WHITE},         {"black", Color::BLACK},         {"red", Color(1, 0, 0, 1)},
-        {"green", Color(0, 1, 0, 1)},    {"blue", Color(0, 0, 1, 1)},     {"yellow", Color(1, 1, 0, 1)},
+        {"white", Color::WHITE},           {"black", Color::BLACK},     {"red", Color(1, 0, 0, 1)},
+        {"green", Color(0, 1, 0, 1)},      {"blue", Color(0, 0, 1, 1)}, {"yellow", Color(1, 1, 0, 1)},
         {"gray", Color(0.5, 0.5, 0.5, 1)},
     };
     for (auto& [n, c] : NAMES) {

@@ -36,7 +36,7 @@ public:
         std::string text;
         Color color = Color::WHITE;
         bool bold = false;
-        int font_size = 0;  // 0: the theme's
+        int font_size = 0;      // 0: the theme's
         int outline_size = -1;  // -1: the theme's
         HAlign align = HAlign::LEFT;
         bool operator==(const Span&) const = default;

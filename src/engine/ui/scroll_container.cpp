@@ -43,8 +43,10 @@ void ScrollContainer::set_scroll(double px) {
         // Move the content now, so hit-testing agrees before the next layout.
         Rect2 r = c->rect();
         Vec2 origin = window().position;
-        if (_horizontal) r.position.x = origin.x - _scroll;
-        else r.position.y = origin.y - _scroll;
+        if (_horizontal)
+            r.position.x = origin.x - _scroll;
+        else
+            r.position.y = origin.y - _scroll;
         c->set_rect(r);
     }
     scrolled.emit(_scroll);
@@ -68,8 +70,10 @@ Vec2 ScrollContainer::_get_minimum_size() const {
     Vec2 m;
     if (Control* c = content()) {
         Vec2 cm = c->combined_minimum_size();
-        if (_horizontal) m.y = cm.y;
-        else m.x = cm.x;
+        if (_horizontal)
+            m.y = cm.y;
+        else
+            m.x = cm.x;
     }
     if (StyleBoxRef box = get_theme_stylebox("panel")) m += box->minimum_size();
     return m;
@@ -107,8 +111,10 @@ void ScrollContainer::ensure_control_visible(Control& control) {
     Rect2 win = window();
     double w0 = axis(win.position), w1 = w0 + axis(win.size);
     double target = _scroll;
-    if (hi - lo > w1 - w0 || lo < w0) target = _scroll + (lo - w0);
-    else if (hi > w1) target = _scroll + (hi - w1);
+    if (hi - lo > w1 - w0 || lo < w0)
+        target = _scroll + (lo - w0);
+    else if (hi > w1)
+        target = _scroll + (hi - w1);
     set_scroll(target);
 }
 
@@ -164,8 +170,10 @@ void ScrollContainer::_gui_intercept(InputEvent& event, Control& target) {
         return;
     }
     if (auto* t = event.get<TouchInput>()) {
-        if (t->pressed) touch_down(t->index, t->position, &target);
-        else if (touch_up(t->index)) event.set_handled();
+        if (t->pressed)
+            touch_down(t->index, t->position, &target);
+        else if (touch_up(t->index))
+            event.set_handled();
         return;
     }
     if (auto* d = event.get<TouchDragInput>()) {
@@ -179,8 +187,10 @@ void ScrollContainer::_gui_input(InputEvent& event) {
         return;
     }
     if (auto* t = event.get<TouchInput>()) {
-        if (t->pressed) touch_down(t->index, t->position, this);
-        else touch_up(t->index);
+        if (t->pressed)
+            touch_down(t->index, t->position, this);
+        else
+            touch_up(t->index);
         event.set_handled();
         return;
     }

@@ -7,7 +7,9 @@
 
 namespace fw {
 
-HSlider::HSlider(std::string name) : Control(std::move(name)) { set_focus_mode(FocusMode::ALL); }
+HSlider::HSlider(std::string name) : Control(std::move(name)) {
+    set_focus_mode(FocusMode::ALL);
+}
 
 double HSlider::snapped(double v) const {
     if (std::isnan(v)) v = _min;
@@ -48,11 +50,17 @@ void HSlider::set_step(double s) {
     apply(_value, true);
 }
 
-void HSlider::set_value(double v) { apply(v, true); }
+void HSlider::set_value(double v) {
+    apply(v, true);
+}
 
-void HSlider::set_value_no_signal(double v) { apply(v, false); }
+void HSlider::set_value_no_signal(double v) {
+    apply(v, false);
+}
 
-double HSlider::ratio() const { return _max > _min ? (_value - _min) / (_max - _min) : 0.0; }
+double HSlider::ratio() const {
+    return _max > _min ? (_value - _min) / (_max - _min) : 0.0;
+}
 
 void HSlider::set_editable(bool on) {
     _editable = on;
@@ -92,8 +100,10 @@ void HSlider::_gui_input(InputEvent& event) {
         if (mb->button != MouseButton::LEFT) return;
         event.set_handled();
         if (!_editable) return;
-        if (mb->pressed && !_dragging) start(mb->position.x);
-        else if (!mb->pressed && _dragging && _touch < 0) end_drag();
+        if (mb->pressed && !_dragging)
+            start(mb->position.x);
+        else if (!mb->pressed && _dragging && _touch < 0)
+            end_drag();
         return;
     }
     if (auto* t = event.get<TouchInput>()) {

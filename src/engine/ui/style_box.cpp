@@ -48,10 +48,8 @@ std::vector<Vec2> contour(const Rect2& rc, const Radii& r, int detail) {
     std::vector<Vec2> pts;
     pts.reserve(static_cast<size_t>(4 * (detail + 1)));
     const double pi = std::numbers::pi;
-    Vec2 centers[4] = {rc.position + Vec2{r[0], r[0]},
-                       Vec2{rc.end().x - r[1], rc.position.y + r[1]},
-                       rc.end() - Vec2{r[2], r[2]},
-                       Vec2{rc.position.x + r[3], rc.end().y - r[3]}};
+    Vec2 centers[4] = {rc.position + Vec2{r[0], r[0]}, Vec2{rc.end().x - r[1], rc.position.y + r[1]},
+                       rc.end() - Vec2{r[2], r[2]}, Vec2{rc.position.x + r[3], rc.end().y - r[3]}};
     double start[4] = {pi, 1.5 * pi, 0.0, 0.5 * pi};
     for (int c = 0; c < 4; ++c) {
         for (int i = 0; i <= detail; ++i) {
@@ -125,8 +123,9 @@ void StyleBoxFlat::draw(DrawList& list, const Rect2& rect) const {
             }
             double mid_h = rect.size.y - bt - bb;
             if (mid_h > 0) {
-                if (bl > 0) list.rect({{rect.position.x, rect.position.y + bt}, {std::min(bl, rect.size.x), mid_h}},
-                                      _border_color);
+                if (bl > 0)
+                    list.rect({{rect.position.x, rect.position.y + bt}, {std::min(bl, rect.size.x), mid_h}},
+                              _border_color);
                 if (br > 0) {
                     double w = std::min(br, rect.size.x);
                     list.rect({{rect.end().x - w, rect.position.y + bt}, {w, mid_h}}, _border_color);

@@ -8,7 +8,9 @@
 
 namespace fw {
 
-TabBar::TabBar(std::string name) : Control(std::move(name)) { set_focus_mode(FocusMode::ALL); }
+TabBar::TabBar(std::string name) : Control(std::move(name)) {
+    set_focus_mode(FocusMode::ALL);
+}
 
 void TabBar::add_tab(std::string title) {
     _tabs.push_back({std::move(title), false});
@@ -36,7 +38,9 @@ void TabBar::set_tab_title(int i, std::string title) {
     update_minimum_size();
 }
 
-bool TabBar::is_tab_disabled(int i) const { return i >= 0 && i < tab_count() && _tabs[static_cast<size_t>(i)].disabled; }
+bool TabBar::is_tab_disabled(int i) const {
+    return i >= 0 && i < tab_count() && _tabs[static_cast<size_t>(i)].disabled;
+}
 
 void TabBar::set_tab_disabled(int i, bool on) {
     if (i < 0 || i >= tab_count()) return;

@@ -63,9 +63,13 @@ void TooltipLayer::_process(double /*dt*/) {
     if (SceneTree* tree = get_tree()) advance(tree->process_delta_real());
 }
 
-bool TooltipLayer::is_showing() const { return _panel && _panel->visible(); }
+bool TooltipLayer::is_showing() const {
+    return _panel && _panel->visible();
+}
 
-std::string TooltipLayer::shown_text() const { return is_showing() ? _text : std::string(); }
+std::string TooltipLayer::shown_text() const {
+    return is_showing() ? _text : std::string();
+}
 
 void TooltipLayer::hide_tip() {
     if (_panel) _panel->hide();

@@ -61,7 +61,9 @@ UiContext::UiContext(Translations* translations, Vec2 viewport_size)
       _text_cache(std::make_shared<TextCache>()),
       _default_theme(std::make_shared<Theme>()),
       _fallback_font(std::make_shared<Font>()) {
-    unhandled_focus_input = [this](InputEvent& e, Control* focused) { handle_unhandled_focus_input(*this, e, focused); };
+    unhandled_focus_input = [this](InputEvent& e, Control* focused) {
+        handle_unhandled_focus_input(*this, e, focused);
+    };
 }
 
 UiContext::~UiContext() = default;
@@ -78,7 +80,8 @@ void UiContext::set_default_theme(ThemeRef theme) {
 }
 
 void UiContext::attach(InputRouter& router, int priority) {
-    router.add_handler(InputStage::GUI, *this, [this](InputEvent& e) { route(e); }, priority);
+    router.add_handler(
+        InputStage::GUI, *this, [this](InputEvent& e) { route(e); }, priority);
 }
 
 void UiContext::add_root(Control* c) {
@@ -261,8 +264,8 @@ bool UiContext::route(InputEvent& event) {
     int index = 0;
     if (auto* t = event.get<TouchInput>()) index = t->index;
     if (auto* t = event.get<TouchDragInput>()) index = t->index;
-    auto slot = std::find_if(_touch_capture.begin(), _touch_capture.end(),
-                             [index](const auto& p) { return p.first == index; });
+    auto slot =
+        std::find_if(_touch_capture.begin(), _touch_capture.end(), [index](const auto& p) { return p.first == index; });
     if (auto* t = event.get<TouchInput>(); t && t->pressed) {
         if (slot == _touch_capture.end()) {
             _touch_capture.emplace_back(index, WeakRef<Control>());

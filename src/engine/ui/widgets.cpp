@@ -31,7 +31,8 @@ void ColorRect::_draw(DrawList& list) {
 
 // --- TextureRect -------------------------------------------------------------------------
 
-TextureRect::TextureRect(TextureRef texture, std::string name) : Control(std::move(name)), _texture(std::move(texture)) {
+TextureRect::TextureRect(TextureRef texture, std::string name)
+    : Control(std::move(name)), _texture(std::move(texture)) {
     set_mouse_filter(MouseFilter::PASS);
 }
 
@@ -68,9 +69,12 @@ Rect2 TextureRect::drawn_rect(Rect2* src) const {
     if (t.x <= 0 || t.y <= 0) return {};
     switch (_stretch_mode) {
         case StretchMode::SCALE:
-        case StretchMode::TILE: return {{}, s};
-        case StretchMode::KEEP: return {{}, t};
-        case StretchMode::KEEP_CENTERED: return {{std::floor((s.x - t.x) / 2), std::floor((s.y - t.y) / 2)}, t};
+        case StretchMode::TILE:
+            return {{}, s};
+        case StretchMode::KEEP:
+            return {{}, t};
+        case StretchMode::KEEP_CENTERED:
+            return {{std::floor((s.x - t.x) / 2), std::floor((s.y - t.y) / 2)}, t};
         case StretchMode::KEEP_ASPECT:
         case StretchMode::KEEP_ASPECT_CENTERED: {
             double k = std::min(s.x / t.x, s.y / t.y);
@@ -128,7 +132,9 @@ void ProgressBar::set_value(double v) {
     value_changed.emit(v);
 }
 
-double ProgressBar::ratio() const { return _max > _min ? (_value - _min) / (_max - _min) : 0.0; }
+double ProgressBar::ratio() const {
+    return _max > _min ? (_value - _min) / (_max - _min) : 0.0;
+}
 
 void ProgressBar::set_show_percentage(bool on) {
     _show_pct = on;

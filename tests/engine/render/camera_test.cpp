@@ -2,10 +2,10 @@
 
 #include <memory>
 
+#include "engine/render/render_test_util.hpp"
 #include "engine/scene/camera_2d.hpp"
 #include "engine/scene/canvas.hpp"
 #include "engine/scene/scene_tree.hpp"
-#include "engine/render/render_test_util.hpp"
 
 namespace fw {
 namespace {

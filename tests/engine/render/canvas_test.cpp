@@ -1,13 +1,14 @@
+#include "engine/scene/canvas.hpp"
+
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "engine/scene/camera_2d.hpp"
-#include "engine/scene/canvas.hpp"
-#include "engine/scene/scene_tree.hpp"
 #include "engine/render/render_test_util.hpp"
+#include "engine/scene/camera_2d.hpp"
+#include "engine/scene/scene_tree.hpp"
 
 namespace fw {
 namespace {
@@ -72,8 +73,8 @@ TEST_F(CanvasTest, ZIndexRelativeAbsoluteAndBehindParent) {
     EXPECT_EQ(draw_order(), (std::vector<std::string>{"a", "a_child", "b", "behind_b", "c"}));
 
     behind->set_show_behind_parent(true);
-    a->set_z_index(2);         // a and its child move above everything at z 0
-    c->set_z_index(-1);        // c goes below
+    a->set_z_index(2);   // a and its child move above everything at z 0
+    c->set_z_index(-1);  // c goes below
     EXPECT_EQ(draw_order(), (std::vector<std::string>{"c", "behind_b", "b", "a", "a_child"}));
     EXPECT_EQ(find("a_child")->z, 2);
 
@@ -172,17 +173,17 @@ TEST_F(CanvasTest, HeadlessFrameShowsOrderModulateAndWorldColour) {
     ASSERT_NE(r, nullptr);
     auto* back = tree.root()->add_child(rect_item({0, 0, 16, 16}, {1, 0, 0}, "back"));
     auto* front = tree.root()->add_child(rect_item({8, 0, 16, 16}, {0, 1, 0}, "front"));
-    auto* hud = tree.root()->add_child(std::make_unique<CanvasLayer>(1))->add_child(
-        rect_item({0, 20, 8, 8}, {1, 1, 1}, "hud"));
+    auto* hud =
+        tree.root()->add_child(std::make_unique<CanvasLayer>(1))->add_child(rect_item({0, 20, 8, 8}, {1, 1, 1}, "hud"));
     (void)hud;
     front->set_modulate({1, 1, 1, 0.5});
     canvas.set_world_modulate({0.5, 0.5, 0.5});
     canvas.draw(*tree.root(), *r);
     auto img = r->read_pixels();
     ASSERT_TRUE(img);
-    EXPECT_TRUE(pixel_near(*img, 4, 4, {128, 0, 0, 255}));          // red, dimmed by the world colour
-    EXPECT_TRUE(pixel_near(*img, 12, 4, {64, 64, 0, 255}));         // half green over red, dimmed
-    EXPECT_TRUE(pixel_near(*img, 4, 24, {255, 255, 255, 255}));     // interface layer: not dimmed
+    EXPECT_TRUE(pixel_near(*img, 4, 4, {128, 0, 0, 255}));       // red, dimmed by the world colour
+    EXPECT_TRUE(pixel_near(*img, 12, 4, {64, 64, 0, 255}));      // half green over red, dimmed
+    EXPECT_TRUE(pixel_near(*img, 4, 24, {255, 255, 255, 255}));  // interface layer: not dimmed
 
     back->set_z_index(1);  // now above front
     canvas.draw(*tree.root(), *r);

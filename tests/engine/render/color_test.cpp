@@ -1,10 +1,10 @@
+#include "engine/render/color.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 #include <string>
-
-#include "engine/render/color.hpp"
 
 namespace {
 
@@ -42,12 +42,8 @@ TEST(Color, HexTextParsesOrFallsBack) {
         Rgba8 want;
     };
     const Case good[] = {
-        {"#ffad5d", {255, 173, 93, 255}},
-        {"ffad5d", {255, 173, 93, 255}},
-        {"FFAD5D", {255, 173, 93, 255}},
-        {"#1b163380", {27, 22, 51, 128}},
-        {"7fe3ff00", {127, 227, 255, 0}},
-        {"#f80", {255, 136, 0, 255}},
+        {"#ffad5d", {255, 173, 93, 255}}, {"ffad5d", {255, 173, 93, 255}},  {"FFAD5D", {255, 173, 93, 255}},
+        {"#1b163380", {27, 22, 51, 128}}, {"7fe3ff00", {127, 227, 255, 0}}, {"#f80", {255, 136, 0, 255}},
         {"f808", {255, 136, 0, 136}},
     };
     for (const Case& c : good) {
@@ -56,8 +52,8 @@ TEST(Color, HexTextParsesOrFallsBack) {
         EXPECT_EQ(parsed->to_rgba8(), c.want) << c.text;
     }
     const Color fallback(0.1, 0.2, 0.3, 0.4);
-    for (const char* bad : {"", "#", "ffad5", "ffad5d0", "gg0000", " ffad5d", "ffad5d ", "##ffad5d", "0xffad5d",
-                            "ffad5dfff"}) {
+    for (const char* bad :
+         {"", "#", "ffad5", "ffad5d0", "gg0000", " ffad5d", "ffad5d ", "##ffad5d", "0xffad5d", "ffad5dfff"}) {
         EXPECT_FALSE(Color::parse_hex(bad).has_value()) << '"' << bad << '"';
         EXPECT_EQ(Color::from_hex(bad, fallback), fallback) << '"' << bad << '"';
     }
@@ -76,14 +72,11 @@ TEST(Color, HsvKnownValuesAndRoundTrip) {
         Color want;
     };
     const Case cases[] = {
-        {0.0, 1.0, 1.0, {1, 0, 0}},
-        {1.0 / 3.0, 1.0, 1.0, {0, 1, 0}},
-        {2.0 / 3.0, 1.0, 1.0, {0, 0, 1}},
-        {1.0, 1.0, 1.0, {1, 0, 0}},          // hue wraps
-        {-1.0 / 6.0, 1.0, 1.0, {1, 0, 1}},   // negative hue wraps too
-        {0.5, 0.5, 0.8, {0.4, 0.8, 0.8}},
-        {0.25, 0.0, 0.6, {0.6, 0.6, 0.6}},   // no saturation: grey
-        {0.1, 2.0, -1.0, {0, 0, 0}},         // s and v clamp
+        {0.0, 1.0, 1.0, {1, 0, 0}},        {1.0 / 3.0, 1.0, 1.0, {0, 1, 0}},
+        {2.0 / 3.0, 1.0, 1.0, {0, 0, 1}},  {1.0, 1.0, 1.0, {1, 0, 0}},         // hue wraps
+        {-1.0 / 6.0, 1.0, 1.0, {1, 0, 1}},                                     // negative hue wraps too
+        {0.5, 0.5, 0.8, {0.4, 0.8, 0.8}},  {0.25, 0.0, 0.6, {0.6, 0.6, 0.6}},  // no saturation: grey
+        {0.1, 2.0, -1.0, {0, 0, 0}},                                           // s and v clamp
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "h " << c.h << " s " << c.s << " v " << c.v);

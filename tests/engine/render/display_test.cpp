@@ -1,10 +1,10 @@
+#include "engine/sdl/display.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <string>
 #include <vector>
-
-#include "engine/sdl/display.hpp"
 
 namespace fw {
 namespace {
@@ -46,7 +46,7 @@ TEST(DrawDisplayTest, HeadlessDisplayReportsItsSizesAndScalesTheCanvas) {
 
 TEST(DrawDisplayTest, PlatformNamesAreOurs) {
     const std::pair<const char*, const char*> cases[] = {
-        {"Windows", "Windows"}, {"Mac OS X", "macOS"}, {"Linux", "Linux"},  {"Emscripten", "Web"},
+        {"Windows", "Windows"}, {"Mac OS X", "macOS"}, {"Linux", "Linux"},     {"Emscripten", "Web"},
         {"Android", "Android"}, {"iOS", "iOS"},        {"FreeBSD", "FreeBSD"},
     };
     for (auto [sdl, ours] : cases) EXPECT_EQ(Display::map_platform_name(sdl), ours);
@@ -90,8 +90,8 @@ TEST(DrawDisplayTest, LifeEventsBecomeSignalsAndOthersGoToTheHook) {
     e.type = SDL_QUIT;
     push(e);
     d->poll_events();
-    EXPECT_EQ(heard, (std::vector<std::string>{"focus_lost", "focus_gained", "background", "foreground", "back",
-                                               "close"}));
+    EXPECT_EQ(heard,
+              (std::vector<std::string>{"focus_lost", "focus_gained", "background", "foreground", "back", "close"}));
     EXPECT_GE(hooked, 1);
 }
 

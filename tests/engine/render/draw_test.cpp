@@ -37,7 +37,9 @@ TextureRef strip4() {
     return Texture::from_image(img);
 }
 
-TextureRef solid(const Color& c, int w = 4, int h = 4) { return Texture::from_image(Image::create(w, h, c)); }
+TextureRef solid(const Color& c, int w = 4, int h = 4) {
+    return Texture::from_image(Image::create(w, h, c));
+}
 
 struct PrimitiveCase {
     const char* name;
@@ -51,23 +53,50 @@ TEST_F(DrawTest, PrimitivesCoverTheirPixelsAndNothingElse) {
     const Rgba8 want = c.to_rgba8();
     const std::vector<Vec2> ell{{4, 4}, {20, 4}, {20, 10}, {10, 10}, {10, 24}, {4, 24}};  // concave "L"
     const std::vector<PrimitiveCase> cases{
-        {"filled rect", [&](DrawList& l) { l.rect({4, 4, 8, 8}, c); }, {{4, 4}, {11, 11}}, {{12, 12}, {3, 4}}},
-        {"outlined rect, width 2", [&](DrawList& l) { l.rect({4, 4, 16, 16}, c, false, 2.0); },
-         {{4, 10}, {19, 10}, {10, 4}, {10, 19}}, {{12, 12}, {7, 10}, {1, 1}}},
-        {"circle", [&](DrawList& l) { l.circle({16, 16}, 6, c); }, {{16, 16}, {12, 16}, {16, 20}},
+        {"filled rect",
+         [&](DrawList& l) {
+             l.rect({4, 4, 8, 8}, c);
+         },
+         {{4, 4}, {11, 11}},
+         {{12, 12}, {3, 4}}},
+        {"outlined rect, width 2",
+         [&](DrawList& l) {
+             l.rect({4, 4, 16, 16}, c, false, 2.0);
+         },
+         {{4, 10}, {19, 10}, {10, 4}, {10, 19}},
+         {{12, 12}, {7, 10}, {1, 1}}},
+        {"circle",
+         [&](DrawList& l) {
+             l.circle({16, 16}, 6, c);
+         },
+         {{16, 16}, {12, 16}, {16, 20}},
          {{24, 16}, {10, 10}}},
-        {"upper half arc", [&](DrawList& l) { l.arc({16, 16}, 10, PI, 2 * PI, 24, c, 4.0); }, {{16, 6}, {9, 9}},
+        {"upper half arc",
+         [&](DrawList& l) {
+             l.arc({16, 16}, 10, PI, 2 * PI, 24, c, 4.0);
+         },
+         {{16, 6}, {9, 9}},
          {{16, 26}, {16, 16}}},
-        {"whole ring", [&](DrawList& l) { l.arc({16, 16}, 10, 0, 2 * PI, 32, c, 4.0); },
-         {{16, 6}, {16, 26}, {6, 16}, {26, 16}}, {{16, 16}}},
-        {"thick line", [&](DrawList& l) { l.line({2, 16}, {30, 16}, c, 4.0); }, {{2, 15}, {16, 17}, {29, 14}},
+        {"whole ring",
+         [&](DrawList& l) {
+             l.arc({16, 16}, 10, 0, 2 * PI, 32, c, 4.0);
+         },
+         {{16, 6}, {16, 26}, {6, 16}, {26, 16}},
+         {{16, 16}}},
+        {"thick line",
+         [&](DrawList& l) {
+             l.line({2, 16}, {30, 16}, c, 4.0);
+         },
+         {{2, 15}, {16, 17}, {29, 14}},
          {{16, 11}, {16, 20}}},
-        {"concave polygon", [&](DrawList& l) { l.polygon(ell, c); }, {{6, 20}, {18, 6}, {6, 6}},
-         {{15, 18}, {22, 6}}},
-        {"triangles", [&](DrawList& l) {
+        {"concave polygon", [&](DrawList& l) { l.polygon(ell, c); }, {{6, 20}, {18, 6}, {6, 6}}, {{15, 18}, {22, 6}}},
+        {"triangles",
+         [&](DrawList& l) {
              const std::vector<Vec2> t{{0, 0}, {16, 0}, {0, 16}};
              l.triangles(t, {}, c);
-         }, {{2, 2}, {10, 2}}, {{12, 12}, {20, 2}}},
+         },
+         {{2, 2}, {10, 2}},
+         {{12, 12}, {20, 2}}},
     };
     for (const auto& tc : cases) {
         SCOPED_TRACE(tc.name);
@@ -97,7 +126,7 @@ TEST_F(DrawTest, PolylineBlendsPerVertexColoursAlongItsLength) {
 TEST_F(DrawTest, TextureRectTakesItsSourceRegionAndFlips) {
     auto tex = strip4();
     DrawList list;
-    list.texture_rect(tex, {0, 0, 16, 8}, {1, 0, 2, 1});                      // green | blue
+    list.texture_rect(tex, {0, 0, 16, 8}, {1, 0, 2, 1});                       // green | blue
     list.texture_rect(tex, {0, 16, 16, 8}, {1, 0, 2, 1}, Color::WHITE, true);  // blue | green
     Image img = render_list(*r, list);
     EXPECT_TRUE(pixel_near(img, 3, 4, {0, 255, 0, 255}));
@@ -114,8 +143,8 @@ TEST_F(DrawTest, PerCommandTransformAndModulate) {
     Transform2D xf = Transform2D::translation({16, 16}) * Transform2D::rotation(PI / 2);
     list.texture_rect(tex, xf, {0, -2, 16, 4}, {}, Color{0.5, 0.5, 0.5});
     Image img = render_list(*r, list);
-    EXPECT_TRUE(pixel_near(img, 16, 17, {128, 0, 0, 255}));   // first texel, halved
-    EXPECT_TRUE(pixel_near(img, 16, 22, {0, 128, 0, 255}));      // second texel, halved
+    EXPECT_TRUE(pixel_near(img, 16, 17, {128, 0, 0, 255}));  // first texel, halved
+    EXPECT_TRUE(pixel_near(img, 16, 22, {0, 128, 0, 255}));  // second texel, halved
     EXPECT_TRUE(pixel_near(img, 24, 17, BLACK));
 }
 
@@ -174,11 +203,11 @@ TEST_F(DrawTest, HitFlashTurnsRedAboveTwoWhiteKeepingAlpha) {
     DrawList list;
     list.texture_rect(tex, {0, 0, 16, 16}, {}, {2.4, 2.4, 2.4});
     list.texture_rect(tex, {16, 0, 16, 16}, {}, {1.5, 1.0, 1.0});  // brighter, not flashed
-    list.rect({0, 20, 8, 8}, {2.1, 0.2, 0.2});                      // untextured draws flash too
+    list.rect({0, 20, 8, 8}, {2.1, 0.2, 0.2});                     // untextured draws flash too
     Image img = render_list(*r, list, st);
     EXPECT_TRUE(pixel_near(img, 4, 4, {255, 255, 255, 255}));
     EXPECT_TRUE(pixel_near(img, 14, 14, {128, 128, 128, 255}));  // half alpha white over black
-    EXPECT_TRUE(pixel_near(img, 2, 14, BLACK));                   // transparent stays transparent
+    EXPECT_TRUE(pixel_near(img, 2, 14, BLACK));                  // transparent stays transparent
     EXPECT_TRUE(pixel_near(img, 20, 4, {to_byte(0.8 * 1.5), 26, 26, 255}));
     EXPECT_TRUE(pixel_near(img, 4, 24, {255, 255, 255, 255}));
 

@@ -1,8 +1,8 @@
+#include "engine/render/gradient.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
-
-#include "engine/render/gradient.hpp"
 
 namespace {
 
@@ -30,9 +30,13 @@ TEST(Gradient, SampleBetweenSortedStops) {
         Color want;
     };
     const Case cases[] = {
-        {-5.0, red},  {0.2, red},   {0.4, Color(0.5, 0.5, 0, 1)}, {0.6, green},
+        {-5.0, red},
+        {0.2, red},
+        {0.4, Color(0.5, 0.5, 0, 1)},
+        {0.6, green},
         {0.8, Color(0, 0.5, 0.5, 0.5)},  // alpha blends too
-        {1.0, blue},  {7.0, blue},
+        {1.0, blue},
+        {7.0, blue},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.t);

@@ -1,14 +1,15 @@
+#include "engine/render/image.hpp"
+
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <unistd.h>
 #include <string>
 
 #include "engine/log/log.hpp"
-#include "engine/render/image.hpp"
 #include "engine/sdl/image_io.hpp"
 
 namespace {
@@ -237,9 +238,8 @@ TEST(Image, UsedRectAverageAndAlphaForms) {
 class ImagePng : public testing::Test {
 protected:
     void SetUp() override {
-        _dir = std::filesystem::temp_directory_path() /
-               ("fw_image_png_" + std::to_string(::getpid()) + "_" +
-                testing::UnitTest::GetInstance()->current_test_info()->name());
+        _dir = std::filesystem::temp_directory_path() / ("fw_image_png_" + std::to_string(::getpid()) + "_" +
+                                                         testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::create_directories(_dir);
         fw::set_log_echo(false);
     }

@@ -1,10 +1,10 @@
+#include "engine/render/noise.hpp"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
-
-#include "engine/render/noise.hpp"
 
 namespace {
 

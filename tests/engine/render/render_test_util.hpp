@@ -44,10 +44,10 @@ inline ::testing::AssertionResult pixel_near(const Image& img, int x, int y, Rgb
     Rgba8 got = img.get_rgba8(x, y);
     auto off = [&](int a, int b) { return std::abs(a - b) > tol; };
     if (off(got.r, want.r) || off(got.g, want.g) || off(got.b, want.b) || off(got.a, want.a)) {
-        return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") is (" << int(got.r) << ", "
-                                             << int(got.g) << ", " << int(got.b) << ", " << int(got.a)
-                                             << "), wanted (" << int(want.r) << ", " << int(want.g) << ", "
-                                             << int(want.b) << ", " << int(want.a) << ")";
+        return ::testing::AssertionFailure()
+               << "pixel (" << x << ", " << y << ") is (" << int(got.r) << ", " << int(got.g) << ", " << int(got.b)
+               << ", " << int(got.a) << "), wanted (" << int(want.r) << ", " << int(want.g) << ", " << int(want.b)
+               << ", " << int(want.a) << ")";
     }
     return ::testing::AssertionSuccess();
 }

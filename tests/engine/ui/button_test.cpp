@@ -1,12 +1,13 @@
+#include "engine/ui/button.hpp"
+
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "engine/ui/button.hpp"
-#include "engine/ui/focus_navigation.hpp"
 #include "engine/render/render_test_util.hpp"
+#include "engine/ui/focus_navigation.hpp"
 #include "ui_input_fixture.hpp"
 
 namespace fw {

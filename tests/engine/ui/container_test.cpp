@@ -47,10 +47,10 @@ TEST(ContainerBox, StretchRatiosRespectMinimums) {
         double want_a, want_b;
     };
     const Case cases[] = {
-        {0, 1, 0, 3, 100, 300},   // plain 1:3 of 400
-        {0, 1, 0, 1, 200, 200},   // equal shares
-        {250, 1, 0, 1, 250, 150}, // a's share (200) is under its minimum: it keeps 250
-        {0, 0, 0, 1, 0, 400},     // ratio 0 takes nothing
+        {0, 1, 0, 3, 100, 300},    // plain 1:3 of 400
+        {0, 1, 0, 1, 200, 200},    // equal shares
+        {250, 1, 0, 1, 250, 150},  // a's share (200) is under its minimum: it keeps 250
+        {0, 0, 0, 1, 0, 400},      // ratio 0 takes nothing
     };
     for (const Case& k : cases) {
         auto h = sized<HBoxContainer>({400, 20});

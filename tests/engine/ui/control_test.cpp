@@ -38,12 +38,9 @@ TEST(ControlAnchors, PresetsOffsetsAndGrowDirections) {
         Rect2 want;
     };
     const Case cases[] = {
-        {LayoutPreset::FULL_RECT, {5, 5, 190, 90}},
-        {LayoutPreset::TOP_LEFT, {5, 5, 20, 10}},
-        {LayoutPreset::BOTTOM_RIGHT, {175, 85, 20, 10}},
-        {LayoutPreset::CENTER, {90, 45, 20, 10}},
-        {LayoutPreset::CENTER_BOTTOM, {90, 85, 20, 10}},
-        {LayoutPreset::HCENTER_WIDE, {90, 5, 20, 90}},
+        {LayoutPreset::FULL_RECT, {5, 5, 190, 90}},      {LayoutPreset::TOP_LEFT, {5, 5, 20, 10}},
+        {LayoutPreset::BOTTOM_RIGHT, {175, 85, 20, 10}}, {LayoutPreset::CENTER, {90, 45, 20, 10}},
+        {LayoutPreset::CENTER_BOTTOM, {90, 85, 20, 10}}, {LayoutPreset::HCENTER_WIDE, {90, 5, 20, 90}},
     };
     for (const Case& k : cases) {
         Control c;

@@ -1,3 +1,5 @@
+#include "engine/ui/label.hpp"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -5,7 +7,6 @@
 
 #include "engine/render/render_test_util.hpp"
 #include "engine/text/translations.hpp"
-#include "engine/ui/label.hpp"
 #include "engine/ui/ui_context.hpp"
 
 namespace fw {

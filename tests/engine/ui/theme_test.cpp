@@ -33,8 +33,8 @@ TEST(ThemeLookup, VariationsInheritFromTheirBaseAndOverridesWin) {
     auto* big = root.add_child(std::make_unique<Label>());
     big->set_theme_type_variation("BigHeading");
     EXPECT_EQ(plain->get_theme_font_size("font_size"), 20);
-    EXPECT_EQ(big->get_theme_font_size("font_size"), 30);       // from Heading
-    EXPECT_EQ(big->get_theme_color("font_color"), RED);          // from Label
+    EXPECT_EQ(big->get_theme_font_size("font_size"), 30);  // from Heading
+    EXPECT_EQ(big->get_theme_color("font_color"), RED);    // from Label
     EXPECT_EQ(big->get_theme_constant("outline_size"), 2);
     EXPECT_EQ(big->get_theme_constant("missing"), 0);
 
@@ -97,17 +97,17 @@ TEST(ThemeStyleBox, FlatFillBorderAndRadius) {
     EXPECT_TRUE(test::pixel_near(img, 14, 14, {255, 0, 0, 255}));  // fill
     EXPECT_TRUE(test::pixel_near(img, 6, 14, {0, 0, 255, 255}));   // 4 px left border
     EXPECT_TRUE(test::pixel_near(img, 9, 14, {255, 0, 0, 255}));
-    EXPECT_TRUE(test::pixel_near(img, 14, 5, {0, 0, 255, 255}));   // 2 px top border
+    EXPECT_TRUE(test::pixel_near(img, 14, 5, {0, 0, 255, 255}));  // 2 px top border
     EXPECT_TRUE(test::pixel_near(img, 14, 7, {255, 0, 0, 255}));
-    EXPECT_TRUE(test::pixel_near(img, 2, 2, {0, 0, 0, 255}));      // outside
+    EXPECT_TRUE(test::pixel_near(img, 2, 2, {0, 0, 0, 255}));  // outside
     EXPECT_EQ(flat.content_rect({0, 0, 20, 20}), Rect2(4, 2, 14, 16));
 
     StyleBoxFlat round(GREEN);
     round.set_corner_radius_all(8);
     round.set_draw_center(true);
     Image r = draw_box(round, {4, 4, 24, 24});
-    EXPECT_TRUE(test::pixel_near(r, 4, 4, {0, 0, 0, 255}));        // the corner is cut
-    EXPECT_TRUE(test::pixel_near(r, 16, 4, {0, 255, 0, 255}));     // the edge is not
+    EXPECT_TRUE(test::pixel_near(r, 4, 4, {0, 0, 0, 255}));     // the corner is cut
+    EXPECT_TRUE(test::pixel_near(r, 16, 4, {0, 255, 0, 255}));  // the edge is not
     EXPECT_TRUE(test::pixel_near(r, 16, 16, {0, 255, 0, 255}));
 
     StyleBoxFlat ring(GREEN);
@@ -116,7 +116,7 @@ TEST(ThemeStyleBox, FlatFillBorderAndRadius) {
     ring.set_border_color(RED);
     ring.set_corner_radius_all(4);
     Image g = draw_box(ring, {4, 4, 24, 24});
-    EXPECT_TRUE(test::pixel_near(g, 16, 16, {0, 0, 0, 255}));      // no centre
+    EXPECT_TRUE(test::pixel_near(g, 16, 16, {0, 0, 0, 255}));  // no centre
     EXPECT_TRUE(test::pixel_near(g, 16, 5, {255, 0, 0, 255}));
 }
 
@@ -141,7 +141,7 @@ TEST(ThemeStyleBox, NineSliceKeepsBordersAndStretchesTheCentre) {
     auto tex = Texture::from_image(std::move(src));
     StyleBoxTexture box(tex, 2);
     Image img = draw_box(box, {0, 0, 30, 20});
-    EXPECT_TRUE(test::pixel_near(img, 1, 10, {255, 0, 0, 255}));   // the border stays 2 px
+    EXPECT_TRUE(test::pixel_near(img, 1, 10, {255, 0, 0, 255}));  // the border stays 2 px
     EXPECT_TRUE(test::pixel_near(img, 2, 10, {0, 255, 0, 255}));
     EXPECT_TRUE(test::pixel_near(img, 27, 10, {0, 255, 0, 255}));
     EXPECT_TRUE(test::pixel_near(img, 28, 10, {255, 0, 0, 255}));
