@@ -13,7 +13,7 @@
 #include "app/app.hpp"
 #include "contracts/data.hpp"
 #include "core/game.hpp"
-#include "core/run_scene.hpp"
+#include "run/run_scene.hpp"
 #include "engine/log/log.hpp"
 #include "engine/scene/resource_loader.hpp"
 #include "engine/scene/scene_tree.hpp"

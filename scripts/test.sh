@@ -7,6 +7,10 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 jobs=$(nproc)
 
+# Cheap checks first: the include order between folders and the formatting.
+bash scripts/check_layers.sh
+git ls-files -z '*.cpp' '*.hpp' | xargs -0 -r -P "$jobs" -n 40 clang-format --dry-run -Werror
+
 cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFERNWHISK_WERROR=ON >/dev/null
 ninja -C build-test -j "$jobs"
 ctest --test-dir build-test --output-on-failure -j "$jobs"

@@ -31,7 +31,7 @@
 #include "contracts/data.hpp"
 #include "contracts/events.hpp"
 #include "core/game.hpp"
-#include "core/run_scene.hpp"
+#include "run/run_scene.hpp"
 #include "core/save.hpp"
 #include "engine/core/main_loop.hpp"
 #include "engine/io/files.hpp"

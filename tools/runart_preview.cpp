@@ -1,11 +1,14 @@
 // RunArtPreview: a contact sheet of the run's art. Every hero direction
 // sheet, enemy and boss sheet, generated strip, pickup and effect sheet is
-// drawn into one picture, docs/art/runart_preview.png of the project folder,
-// so missing or broken art shows at a glance. Sheets that are missing are
-// skipped without a gap. Prints "PREVIEW <width>x<height>" and exits with 0;
-// a picture that cannot be written is reported on the log.
+// drawn into one picture, so missing or broken art shows at a glance. Sheets
+// that are missing are skipped without a gap. Prints "PREVIEW <width>x<height>"
+// and exits with 0; a picture that cannot be written is reported on the log.
 //
-//   fernwhisk --tool=RunArtPreview
+//   fernwhisk --tool=RunArtPreview [-- out=PATH]
+//
+// Without out= the picture refreshes docs/art/runart_preview.png of the
+// project folder; a relative PATH is taken from the current folder. Tests pass
+// a path in their build folder, so running them leaves the checkout alone.
 
 #include <cmath>
 #include <cstdio>
@@ -80,7 +83,7 @@ void strip_cells(ContactSheet& sheet, const TextureRef& strip) {
 
 }  // namespace
 
-int tool_runart_preview(App& app, const ToolArgs&) {
+int tool_runart_preview(App& app, const ToolArgs& args) {
     TextureCache textures(app.files(), [](std::string_view bytes) { return load_png_bytes(bytes); });
     ArtLib art(app.files(), textures);
     RunArt run_art(art);
@@ -131,9 +134,10 @@ int tool_runart_preview(App& app, const ToolArgs&) {
     sheet.new_row();
 
     const Image picture = sheet.finish();
-    const fs::path path = app.files().root() / "docs/art/runart_preview.png";
     std::error_code ec;
-    fs::create_directories(path.parent_path(), ec);
+    const std::string out = args.text("out");
+    const fs::path path = out.empty() ? app.files().root() / "docs/art/runart_preview.png" : fs::absolute(out, ec);
+    if (path.has_parent_path()) fs::create_directories(path.parent_path(), ec);
     if (!save_png(picture, path)) log_error(format("RunArtPreview: cannot write %s", path.string().c_str()));
     std::printf("PREVIEW %dx%d\n", picture.width(), picture.height());
     std::fflush(stdout);

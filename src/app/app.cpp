@@ -10,8 +10,8 @@
 #include "contracts/events.hpp"
 #include "core/elevation.hpp"
 #include "core/game.hpp"
-#include "core/meta_progression.hpp"
-#include "core/run_scene.hpp"
+#include "meta/meta_progression.hpp"
+#include "run/run_scene.hpp"
 #include "core/save.hpp"
 #include "core/settings.hpp"
 #include "engine/audio/audio_buses.hpp"
@@ -101,7 +101,8 @@ App::App(AppOptions options, Files files) : _options(options), _files(std::move(
     _online->configure();
     _flags = std::make_unique<RemoteFlags>();
     _ads = std::make_unique<Ads>(*_events, *_flags);
-    _game = std::make_unique<Game>(*_events, *_tree, *_progression, _online.get(), _data.get());
+    _game = std::make_unique<Game>(
+        *_events, *_tree, *_progression, [online = _online.get()] { return online->is_host(); }, _data.get());
     // Modes writes its generated stages into the catalogue and hears
     // run_ended before every other listener (it adds the scoring keys).
     _modes =

@@ -14,7 +14,7 @@
 #include "core/game.hpp"
 #include "engine/rng/hash.hpp"
 #include "fx/hit_feel.hpp"
-#include "ui/ui_text.hpp"
+#include "contracts/rarity.hpp"
 
 namespace fw {
 

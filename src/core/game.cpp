@@ -4,7 +4,6 @@
 
 #include "contracts/events.hpp"
 #include "engine/scene/scene_tree.hpp"
-#include "online/online.hpp"
 
 namespace fw {
 
@@ -24,8 +23,9 @@ const char* Game::state_name(State s) {
     return "MENU";
 }
 
-Game::Game(Events& events, SceneTree& tree, RunProgression& progression, const Online* online, const Data* data)
-    : _events(events), _tree(tree), _progression(progression), _online(online), _data(data) {
+Game::Game(Events& events, SceneTree& tree, RunProgression& progression, std::function<bool()> hosts_room,
+           const Data* data)
+    : _events(events), _tree(tree), _progression(progression), _hosts_room(std::move(hosts_room)), _data(data) {
     _unseeded.randomize();
     stats = StatBlock::create();
     // The level-up requests are events so that any screen or tool can make
@@ -81,7 +81,7 @@ void Game::start_run(std::string_view hero, std::string_view run_mode, int64_t s
     skips_left = saturating_trunc(stats->get_stat(Stat::SKIPS));
     revives_left = saturating_trunc(stats->get_stat(Stat::REVIVES));
 
-    is_host = mode != "coop" || (_online && _online->is_host());
+    is_host = mode != "coop" || (_hosts_room && _hosts_room());
 
     _tree.set_pause(false);
     _state = State::RUN;

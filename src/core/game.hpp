@@ -21,6 +21,7 @@
 // heroes are held by weak references that go null when a hero is freed.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -38,7 +39,6 @@ class Data;
 class Events;
 class HeroLoadout;
 class SceneTree;
-class Online;
 class Player;
 class WorldAPI;
 
@@ -75,11 +75,11 @@ public:
     // Luck from which a level-up shows four offers instead of three.
     static constexpr double LUCK_FOR_FOUR_OFFERS = 2.0;
 
-    // `online` answers whether this machine hosts a co-op run; without it
-    // every run is hosted here. `data` is the catalogue the offers, grants,
+    // `hosts_room` answers whether this machine hosts the co-op room it is
+    // in (the online gateway knows); without it every run is hosted here. `data` is the catalogue the offers, grants,
     // containers and evolutions read; without one every item is unknown (and
     // containers still open with the default price and fallback loot).
-    Game(Events& events, SceneTree& tree, RunProgression& progression, const Online* online = nullptr,
+    Game(Events& events, SceneTree& tree, RunProgression& progression, std::function<bool()> hosts_room = nullptr,
          const Data* data = nullptr);
     ~Game() override;
     Game(const Game&) = delete;
@@ -239,7 +239,7 @@ private:
     Events& _events;
     SceneTree& _tree;
     RunProgression& _progression;
-    const Online* _online;
+    std::function<bool()> _hosts_room;
     const Data* _data;
     Rng _unseeded;  // for runs started without a seed
 

@@ -8,7 +8,7 @@
 #include "contracts/events.hpp"
 #include "core/game.hpp"
 #include "core/hero_loadout.hpp"
-#include "trinkets/trinket_factory.hpp"
+#include "core/trinket_stats.hpp"
 
 namespace fw {
 
@@ -44,7 +44,7 @@ void Game::grant(std::string_view type, std::string_view id, double amount) {
         if (current == 0 && static_cast<int64_t>(trinkets.size()) >= MAX_TRINKETS) return;
         if (current >= def->max_level) return;
         trinkets[key] = current + 1;
-        if (stats) TrinketFactory::apply(*def, current + 1, *stats);
+        if (stats) TrinketStats::apply(*def, current + 1, *stats);
         if (current == 0) _events.trinket_added.emit(key, 1);
         _events.stats_changed.emit();
     } else if (type == "critter") {

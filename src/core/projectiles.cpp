@@ -8,7 +8,6 @@
 #include "contracts/defs.hpp"
 #include "core/elevation.hpp"
 #include "core/game.hpp"
-#include "perf/perf.hpp"
 
 namespace fw {
 
@@ -25,16 +24,16 @@ Color read_color(const Var& v, Color fallback) {
 
 }  // namespace
 
-ProjectilePool::ProjectilePool(Game& game, Elevation& elevation, std::vector<Proj>& projs, const Perf* perf)
-    : _game(game), _elevation(elevation), _projs(projs), _perf(perf) {
+ProjectilePool::ProjectilePool(Game& game, Elevation& elevation, std::vector<Proj>& projs, const int* tier_limit)
+    : _game(game), _elevation(elevation), _projs(projs), _tier_limit(tier_limit) {
     _projs.reserve(MAX_PROJ);
     _spare.reserve(MAX_PROJ);
     _scan.reserve(64);
 }
 
 size_t ProjectilePool::limit() const {
-    if (_game.competitive() || !_perf) return MAX_PROJ;
-    return std::min(MAX_PROJ, static_cast<size_t>(std::max(0, _perf->projectiles)));
+    if (_game.competitive() || !_tier_limit) return MAX_PROJ;
+    return std::min(MAX_PROJ, static_cast<size_t>(std::max(0, *_tier_limit)));
 }
 
 Proj ProjectilePool::read_options(const Var& o) {

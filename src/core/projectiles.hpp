@@ -19,7 +19,6 @@ namespace fw {
 
 class Elevation;
 class Game;
-class Perf;
 
 // One enemy as a spatial-hash scan sees it.
 struct EnemyHit {
@@ -51,9 +50,10 @@ public:
     static constexpr double PLAYER_HIT_PAD = 6.0;  // the hero's body radius
     static constexpr size_t HIT_RESERVE = 8;
 
-    // `perf` gives the quality tier's projectile limit; without it only
+    // `tier_limit` points at the quality tier's projectile limit, read on
+    // every shot so that a tier change applies at once; without it only
     // MAX_PROJ applies.
-    ProjectilePool(Game& game, Elevation& elevation, std::vector<Proj>& projs, const Perf* perf = nullptr);
+    ProjectilePool(Game& game, Elevation& elevation, std::vector<Proj>& projs, const int* tier_limit = nullptr);
 
     // Most projectiles in flight at once: MAX_PROJ in the compared daily and
     // weekly runs, where every device must play the same, else also the tier's.
@@ -87,7 +87,7 @@ private:
     Game& _game;
     Elevation& _elevation;
     std::vector<Proj>& _projs;
-    const Perf* _perf;
+    const int* _tier_limit;
     std::vector<Proj> _spare;
     std::vector<EnemyHit> _scan;
     DamageInfo _info;  // reused so that long source names are not reallocated per hit

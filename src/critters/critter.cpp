@@ -9,7 +9,6 @@
 #include "contracts/events.hpp"
 #include "contracts/world_api.hpp"
 #include "core/game.hpp"
-#include "player/player.hpp"
 
 namespace fw {
 
@@ -110,12 +109,12 @@ void Critter::feed(int64_t n) {
     queue_redraw();
 }
 
-Player* Critter::owner() const {
-    return dynamic_cast<Player*>(get_parent());
+CritterOwner* Critter::owner() const {
+    return dynamic_cast<CritterOwner*>(get_parent());
 }
 
 void Critter::_enter_tree() {
-    if (Player* p = owner()) set_position(p->position());
+    if (CritterOwner* p = owner()) set_position(p->hero_pos());
 }
 
 void Critter::touch(WorldAPI& world, int32_t enemy_id) {
@@ -128,7 +127,7 @@ void Critter::touch(WorldAPI& world, int32_t enemy_id) {
 }
 
 void Critter::update(double dt) {
-    Player* own = owner();
+    CritterOwner* own = owner();
     WorldAPI* world = _services.game.world();
     if (!own || !world || !def) return;
 
@@ -140,7 +139,7 @@ void Critter::update(double dt) {
     // The owner's other attachments come first, so slots differ per critter
     // without starting at 0.
     const double s = static_cast<double>(std::max(get_index(), 0));
-    const Vec2 owner_pos = own->position();
+    const Vec2 owner_pos = own->hero_pos();
     const Vec2 home = owner_pos + Vec2::from_angle(_angle * 0.4 + s * 2.1) * (26.0 + 6.0 * s);
     Vec2 goal = home;
 

@@ -6,8 +6,8 @@
 // passive stat source ("critter:<id>") to the hero's block, which leaves with
 // the critter.
 //
-// The owner is the critter's parent when that parent is a Player; a critter
-// without one, or in a run without a world, does nothing.
+// The owner is the critter's parent when that parent is a CritterOwner (the
+// hero); a critter without one, or in a run without a world, does nothing.
 
 #include <cstdint>
 #include <memory>
@@ -27,7 +27,6 @@ namespace fw {
 class ArtLib;
 class Events;
 class Game;
-class Player;
 class WorldAPI;
 
 struct CritterServices {
@@ -38,6 +37,15 @@ struct CritterServices {
     Rng& rng;
     // Textures by path; the coloured disc without it.
     ArtLib* art_lib = nullptr;
+};
+
+// What a critter needs of the hero it follows.
+class CritterOwner {
+public:
+    virtual ~CritterOwner() = default;
+    // Where the hero stands in the run world.
+    virtual Vec2 hero_pos() const = 0;
+    virtual void heal(double amount) = 0;
 };
 
 class Critter : public CanvasItem {
@@ -63,7 +71,7 @@ public:
     int64_t max_form() const;
     double form_mult() const { return 1.0 + evolve_mult() * static_cast<double>(form); }
     std::string source_name() const;
-    Player* owner() const;
+    CritterOwner* owner() const;
     const Color& color() const { return _color; }
     double flash() const { return _flash; }
     double action_timer() const { return _action; }

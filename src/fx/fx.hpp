@@ -31,7 +31,7 @@
 #include "engine/render/texture.hpp"
 #include "engine/rng/rng.hpp"
 #include "engine/scene/node.hpp"
-#include "fx/effect_layers.hpp"
+#include "contracts/effect_layers.hpp"
 #include "fx/fx_text.hpp"
 
 namespace fw {

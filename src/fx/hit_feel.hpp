@@ -21,7 +21,7 @@
 #include "contracts/enemy_state.hpp"
 #include "engine/render/material.hpp"
 #include "engine/scene/canvas_item.hpp"
-#include "fx/effect_layers.hpp"
+#include "contracts/effect_layers.hpp"
 
 namespace fw {
 

@@ -29,6 +29,7 @@
 #include "contracts/defs.hpp"
 #include "core/hero_loadout.hpp"
 #include "core/stats.hpp"
+#include "critters/critter.hpp"
 #include "engine/core/vec2.hpp"
 #include "engine/data/var.hpp"
 #include "engine/render/material.hpp"
@@ -36,7 +37,7 @@
 #include "engine/render/transform2d.hpp"
 #include "engine/rng/rng.hpp"
 #include "engine/scene/canvas_item.hpp"
-#include "fx/effect_layers.hpp"
+#include "contracts/effect_layers.hpp"
 
 namespace fw {
 
@@ -108,7 +109,7 @@ struct PlayerServices {
     const WeaponBehaviorRegistry* weapon_behaviors = nullptr;
 };
 
-class Player : public CanvasItem, public HitTarget, public HeroLoadout, public RecoilTarget {
+class Player : public CanvasItem, public HitTarget, public HeroLoadout, public CritterOwner, public RecoilTarget {
 public:
     static constexpr double IFRAMES = 0.6;
     static constexpr double REVIVE_WAIT = 10.0;

@@ -5,7 +5,7 @@
 #include "contracts/data.hpp"
 #include "contracts/events.hpp"
 #include "core/game.hpp"
-#include "core/run_scene.hpp"
+#include "run/run_scene.hpp"
 #include "engine/io/files.hpp"
 #include "engine/text/translations.hpp"
 #include "ui/ui_text.hpp"

@@ -1,15 +1,9 @@
 #pragma once
-// TrinketFactory: a trinket record and a level turned into the stat modifiers
-// the trinket adds to the hero's block, and the optional behaviour hook a
-// record may name.
-//
-// A trinket at level L contributes its `mods` once and its `per_level` list
-// L - 1 times, all under one stat source of its own ("trinket:" + id), which
-// every grant replaces whole.
+// TrinketFactory: the optional behaviour hook a trinket record may name. What
+// a trinket adds to the hero's stats is TrinketStats' rule (core), which the
+// grants apply.
 
 #include <memory>
-#include <string>
-#include <string_view>
 
 #include "contracts/defs.hpp"
 #include "core/stats.hpp"
@@ -21,20 +15,6 @@ class TrinketHook;
 
 class TrinketFactory {
 public:
-    static constexpr std::string_view SOURCE_PREFIX = "trinket:";
-
-    // "trinket:" + id.
-    static std::string source_name(std::string_view trinket_id);
-
-    // A new list: a copy of every record of `mods`, then of `per_level`
-    // (level - 1) times. Level 1 and below give the copy of `mods` alone.
-    // Every modifier is a copy, so the caller may change the list or its
-    // records without touching the catalogue.
-    static Var mods_for(const TrinketDef& def, int64_t level);
-
-    // Sets the trinket's source in `stats` to mods_for(def, level).
-    static void apply(const TrinketDef& def, int64_t level, StatBlock& stats);
-
     // The hook that `script_path` names, set up with the three arguments;
     // null when it names none. Nothing in a run calls this yet: a trinket
     // acts through its modifiers only.

@@ -6,6 +6,7 @@
 #include "contracts/world_api.hpp"
 #include "core/game.hpp"
 #include "core/hero_loadout.hpp"
+#include "core/trinket_stats.hpp"
 #include "engine/scene/scene_tree.hpp"
 #include "trinkets/trinket_factory.hpp"
 
@@ -53,7 +54,7 @@ void TrinketHook::attach(Game& game, Events& events, SceneTree& tree) {
 }
 
 std::string TrinketHook::damage_source() const {
-    return TrinketFactory::source_name(def ? def->id : "");
+    return TrinketStats::source_name(def ? def->id : "");
 }
 
 HeroLoadout* TrinketHook::hero() const {

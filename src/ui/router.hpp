@@ -23,21 +23,13 @@
 #include "engine/data/var.hpp"
 #include "engine/scene/node.hpp"
 #include "engine/scene/resource_loader.hpp"
+#include "engine/scene/screen_args.hpp"
 #include "engine/task/task.hpp"
 
 namespace fw {
 
 class Events;
 class LoadingOverlay;
-
-// A screen that reads the arguments of the navigation that opened it. The
-// router sets `args` before the screen enters the tree, so its setup already
-// sees them; it is the event's own record, not a copy.
-class ScreenArgs {
-public:
-    virtual ~ScreenArgs() = default;
-    Var args = Var::dict();
-};
 
 class Main : public Node {
 public:

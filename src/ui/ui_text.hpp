@@ -7,7 +7,6 @@
 // which borrows the translation table; the rest are free functions.
 
 #include <cstdint>
-#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -15,34 +14,12 @@
 #include "engine/data/var.hpp"
 #include "engine/render/color.hpp"
 #include "engine/render/transform2d.hpp"
+#include "engine/text/text_format.hpp"
 
 namespace fw {
 
 class Def;
 class Translations;
-
-// "magnet_acorn" -> "Magnet Acorn", "bossRush2" -> "Boss Rush 2": words cut at
-// underscores (and spaces), between a lower-case letter and a capital, and
-// between a letter and a digit; each word capitalised, joined by one space.
-std::string capitalized_words(std::string_view text);
-
-// Whole part of n: from 1 000 000 "2.5M", from 10 000 "12.5k", below that the
-// plain integer (negatives included). NaN reads as 0, and magnitudes are
-// capped at FMT_NUM_MAX so infinities and absurd values stay short.
-inline constexpr double FMT_NUM_MAX = 999'999'999'999.0;
-std::string fmt_num(double n);
-
-// Whole seconds as "m:ss" (minutes neither padded nor capped at 59). Negative
-// and NaN durations give "0:00"; long ones are capped at FMT_TIME_MAX seconds
-// (9999:59) so an infinite or runaway clock cannot overflow the text.
-inline constexpr int FMT_TIME_MAX = 9999 * 60 + 59;
-std::string fmt_time(double seconds);
-
-// Fills the %d (also %i, %s) placeholders of a translated text with the
-// numbers in turn and turns %% into %. A translation is content, not code: it
-// never reaches printf, so a stray or missing placeholder cannot read past
-// the values.
-std::string fill_numbers(std::string_view pattern, std::initializer_list<int64_t> values);
 
 // A reward record {type = "gold", amount = 1, id}: "250 gold", "12 BP XP",
 // "Golden Bell x3".
@@ -50,8 +27,6 @@ std::string reward_text(const Var& reward);
 
 // The colour written in `hex` (with or without '#'), or fallback.
 Color color_of(std::string_view hex, const Color& fallback = Color::WHITE);
-// The rarity's colour; any id that is not a rarity gives the common colour.
-Color rarity_color(std::string_view id);
 // The id with its first letter in capitals ("legendary" -> "Legendary").
 std::string capitalized_first(std::string_view id);
 

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "contracts/rarity.hpp"
 #include "engine/core/vec2.hpp"
 #include "engine/render/color.hpp"
 
@@ -18,17 +19,7 @@ namespace fw {
 
 class Settings;
 
-// An opaque colour from 0xRRGGBB.
-constexpr Color rgb_hex(uint32_t rgb, double alpha = 1.0) {
-    return {((rgb >> 16) & 0xff) / 255.0, ((rgb >> 8) & 0xff) / 255.0, (rgb & 0xff) / 255.0, alpha};
-}
-
 enum class FontFace : uint8_t { DISPLAY, BODY };
-
-struct RarityColor {
-    std::string_view id;
-    Color color;
-};
 
 struct TypeStep {
     std::string_view name;
@@ -67,32 +58,17 @@ public:
     static constexpr Color SCRIM = rgb_hex(0x120e24, 0xcc / 255.0);
 
     // --- Rarities -----------------------------------------------------------------
-    static constexpr Color RARITY_COMMON = rgb_hex(0xc8c3d4);
-    static constexpr Color RARITY_UNCOMMON = rgb_hex(0x8be37f);
-    static constexpr Color RARITY_RARE = rgb_hex(0x7fb8ff);
-    static constexpr Color RARITY_EPIC = rgb_hex(0xc58bff);
-    static constexpr Color RARITY_LEGENDARY = rgb_hex(0xffd86b);
-    static constexpr Color RARITY_EVOLUTION = rgb_hex(0xff9df5);
-    // The rarity vocabulary of the whole interface, lowest first.
-    static constexpr std::array<RarityColor, 6> RARITY{{
-        {"common", RARITY_COMMON},
-        {"uncommon", RARITY_UNCOMMON},
-        {"rare", RARITY_RARE},
-        {"epic", RARITY_EPIC},
-        {"legendary", RARITY_LEGENDARY},
-        {"evolution", RARITY_EVOLUTION},
-    }};
+    static constexpr Color RARITY_COMMON = RARITY_COLOR_COMMON;
+    static constexpr Color RARITY_UNCOMMON = RARITY_COLOR_UNCOMMON;
+    static constexpr Color RARITY_RARE = RARITY_COLOR_RARE;
+    static constexpr Color RARITY_EPIC = RARITY_COLOR_EPIC;
+    static constexpr Color RARITY_LEGENDARY = RARITY_COLOR_LEGENDARY;
+    static constexpr Color RARITY_EVOLUTION = RARITY_COLOR_EVOLUTION;
+    // The rarity vocabulary of the whole game, lowest first.
+    static constexpr const std::array<RarityColor, 6>& RARITY = RARITIES;
     // The colour of a rarity id; an unknown id (or "") is common.
-    static constexpr Color rarity(std::string_view id) {
-        for (const RarityColor& r : RARITY)
-            if (r.id == id) return r.color;
-        return RARITY_COMMON;
-    }
-    static constexpr bool is_rarity(std::string_view id) {
-        for (const RarityColor& r : RARITY)
-            if (r.id == id) return true;
-        return false;
-    }
+    static constexpr Color rarity(std::string_view id) { return rarity_color(id); }
+    static constexpr bool is_rarity(std::string_view id) { return fw::is_rarity(id); }
 
     // --- Fonts and type scale -------------------------------------------------------
     static constexpr std::string_view FONT_DISPLAY = "assets/theme/pixelify.ttf";

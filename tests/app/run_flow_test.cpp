@@ -10,7 +10,7 @@
 #include "app/app.hpp"
 #include "contracts/events.hpp"
 #include "core/game.hpp"
-#include "core/run_scene.hpp"
+#include "run/run_scene.hpp"
 #include "engine/core/main_loop.hpp"
 #include "engine/input/input.hpp"
 #include "engine/log/log.hpp"

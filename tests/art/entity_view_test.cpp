@@ -24,7 +24,7 @@
 #include "engine/scene/scene_tree.hpp"
 #include "fx/fx.hpp"
 #include "fx/hit_feel.hpp"
-#include "ui/ui_text.hpp"
+#include "contracts/rarity.hpp"
 
 namespace fw {
 namespace {

@@ -1,6 +1,5 @@
 // The ground layer through the commands it records: the tiled ground, the
-// hashed props and the thorns of the hazard rule; and the run scene that
-// creates it and follows the stages with it.
+// hashed props and the thorns of the hazard rule.
 
 #include "art/ground_view.hpp"
 
@@ -8,11 +7,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
 #include <memory>
 #include <vector>
 
-#include "app/app.hpp"
 #include "art/art_fixture.hpp"
 #include "art/entity_view.hpp"
 #include "art/run_art.hpp"
@@ -20,16 +17,8 @@
 #include "art/view_world.hpp"
 #include "contracts/data.hpp"
 #include "contracts/events.hpp"
-#include "contracts/world_api.hpp"
-#include "core/elevation.hpp"
-#include "core/elevation_map.hpp"
 #include "core/game.hpp"
-#include "core/run_scene.hpp"
-#include "engine/scene/resource_loader.hpp"
 #include "engine/scene/scene_tree.hpp"
-#include "player/player.hpp"
-#include "support/test_folder.hpp"
-#include "ui/router.hpp"
 
 namespace fw {
 namespace {
@@ -207,128 +196,6 @@ TEST_F(GroundViewTest, ThornsAreTheHazardRuleOfTheRunSeedAlsoWhenDressed) {
     }
     // A negative cell works too.
     EXPECT_EQ(GroundView::hazard(-2, 1, 2, 7), (Thorn{-228.0, 305.0, 25.0}));
-}
-
-// The run scene over the packaged catalogue, with art and sprites: it makes
-// both views in their layers and moves the ground with the stages.
-class RunSceneViewsTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        set_log_echo(false);
-        user = test::unique_temp_path("fw_run_views_test");
-        std::filesystem::remove_all(user);
-        std::filesystem::create_directories(user);
-        files = std::make_unique<Files>(FW_SOURCE_ROOT, user);
-        data = std::make_unique<Data>(*files);
-        textures = std::make_unique<TextureCache>(*files, testing_art::fake_decode);
-        art_lib = std::make_unique<ArtLib>(*files, *textures);
-        art = std::make_unique<RunArt>(*art_lib);
-        sprites = std::make_unique<Sprites>(*art_lib);
-        game = std::make_unique<Game>(events, tree, progression, nullptr, data.get());
-        set_log_echo(true);
-    }
-    void TearDown() override {
-        // The scene holds the services below: it goes first.
-        if (scene) tree.root()->remove_child(scene);
-        std::filesystem::remove_all(user);
-    }
-
-    RunScene* open() {
-        RunSceneServices rs(events, *game, *data, elevation, rng);
-        rs.art = art.get();
-        rs.sprites = sprites.get();
-        auto made = std::make_unique<RunScene>(rs);
-        made->args = Var::dict({{"hero", Var("hedgehog")}, {"seed", Var(int64_t{99})}});
-        set_log_echo(false);
-        scene = tree.root()->add_child(std::move(made));
-        set_log_echo(true);
-        return scene;
-    }
-
-    std::filesystem::path user;
-    RunScene* scene = nullptr;
-    Events events;
-    SceneTree tree;
-    NoProgression progression;
-    Elevation elevation;
-    Rng rng{5};
-    std::unique_ptr<Files> files;
-    std::unique_ptr<Data> data;
-    std::unique_ptr<TextureCache> textures;
-    std::unique_ptr<ArtLib> art_lib;
-    std::unique_ptr<RunArt> art;
-    std::unique_ptr<Sprites> sprites;
-    std::unique_ptr<Game> game;
-};
-
-TEST_F(RunSceneViewsTest, TheViewsSitInTheirLayersAndTheTerrainTakesTheGroundsBiome) {
-    RunScene* s = open();
-    ASSERT_NE(s, nullptr);
-    GroundView* ground = s->ground();
-    ASSERT_NE(ground, nullptr);
-    ASSERT_NE(s->view(), nullptr);
-    EXPECT_EQ(ground->get_parent()->name(), WorldAPI::LAYER_GROUND);
-    EXPECT_EQ(s->view()->get_parent()->name(), WorldAPI::LAYER_ENTITIES);
-    EXPECT_EQ(ground->r, s);
-    EXPECT_EQ(s->view()->r, s);
-
-    EXPECT_EQ(ground->stage_idx, 1);
-    ASSERT_NE(ground->tex, nullptr);
-    const StageDef* st = s->director().stage();
-    ASSERT_NE(st, nullptr);
-    const std::string want = data->biome(st->biome) ? st->biome : std::string();
-    EXPECT_EQ(ground->biome_id(), want);
-    EXPECT_EQ(s->biome(), ground->biome_id());
-    // The terrain syncs on every tick, with or without a hero.
-    s->tick(1.0 / 60.0);
-    ASSERT_NE(elevation.cur(), nullptr);
-    EXPECT_EQ(elevation.cur()->biome(), ground->biome_id());
-}
-
-// Through the App's own run scene (it has the hero the host tick needs): a
-// clear moves the ground to the next stage when that stage begins.
-TEST(RunSceneGround, TheGroundMovesToTheNextStageAfterAClear) {
-    namespace fsys = std::filesystem;
-    const fsys::path dir = test::unique_temp_path("fw_run_ground_stage_test");
-    fsys::remove_all(dir);
-    fsys::create_directories(dir);
-    {
-        AppOptions o;
-        o.headless = true;
-        set_log_echo(false);
-        App app(o, Files(FW_SOURCE_ROOT, dir));
-        app.rng().seed(31);
-        auto node = app.scenes().load(Main::RUN_SCENE);
-        auto* s = dynamic_cast<RunScene*>(node.get());
-        ASSERT_NE(s, nullptr);
-        s->args = Var::dict({{"hero", Var("hedgehog")}, {"seed", Var(int64_t{7})}});
-        app.tree().root()->add_child(std::move(node));
-        set_log_echo(true);
-        GroundView* ground = s->ground();
-        ASSERT_NE(ground, nullptr);
-        ASSERT_NE(s->player(), nullptr);
-        EXPECT_EQ(ground->stage_idx, 1);
-
-        Game& g = app.game();
-        const StageDef* st = s->director().stage();
-        ASSERT_NE(st, nullptr);
-        g.stage_time = st->duration;
-        for (int i = 0; i < 4000 && g.stage == 1 && !s->ended(); ++i) {
-            for (int64_t id : {s->director().miniboss_id(), s->director().boss_id()})
-                if (id > 0 && s->sim().is_alive(static_cast<int32_t>(id)))
-                    s->sim().kill(static_cast<int32_t>(id), "test");
-            s->player()->invuln_left = 1.0;
-            while (g.state() == Game::State::LEVELUP && g.choices.size() > 0) g.pick_levelup(g.choices.at(0));
-            s->tick(1.0 / 60.0);
-        }
-        ASSERT_EQ(g.stage, 2);
-        EXPECT_EQ(ground->stage_idx, 2);
-        const StageDef* st2 = s->director().stage();
-        ASSERT_NE(st2, nullptr);
-        EXPECT_EQ(ground->biome_id(), app.data().biome(st2->biome) ? st2->biome : std::string());
-        EXPECT_EQ(s->biome(), ground->biome_id());
-    }
-    fsys::remove_all(dir);
 }
 
 }  // namespace

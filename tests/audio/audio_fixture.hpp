@@ -14,7 +14,6 @@
 #include "audio/audio.hpp"
 #include "contracts/events.hpp"
 #include "core/game.hpp"
-#include "core/meta_progression.hpp"
 #include "core/settings.hpp"
 #include "engine/audio/audio_buses.hpp"
 #include "engine/audio/audio_mixer.hpp"

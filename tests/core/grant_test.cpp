@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "core/run_rules_fixture.hpp"
-#include "trinkets/trinket_factory.hpp"
+#include "core/trinket_stats.hpp"
 
 namespace fw {
 namespace {

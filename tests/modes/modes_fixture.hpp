@@ -17,7 +17,7 @@
 #include "contracts/data.hpp"
 #include "contracts/events.hpp"
 #include "core/game.hpp"
-#include "core/meta_progression.hpp"
+#include "meta/meta_progression.hpp"
 #include "core/save.hpp"
 #include "engine/io/files.hpp"
 #include "engine/log/log.hpp"
@@ -76,7 +76,7 @@ protected:
         meta = std::make_unique<Meta>(events, *data, *save, [this] { return now; });
         meta->start();
         progression = std::make_unique<MetaProgression>(*meta);
-        game = std::make_unique<Game>(events, tree, *progression, &online);
+        game = std::make_unique<Game>(events, tree, *progression, [this] { return online.is_host(); });
         Ads::Options o;
         o.platform = "Linux";
         o.clock = [this] { return static_cast<double>(now); };

@@ -9,12 +9,10 @@
 #include <mutex>
 #include <thread>
 
-#include "app/app.hpp"
 #include "contracts/events.hpp"
 #include "engine/scene/scene_tree.hpp"
 #include "engine/ui/label.hpp"
 #include "ui/loading_overlay.hpp"
-#include "ui/start_screen.hpp"
 
 namespace fw {
 namespace {
@@ -209,26 +207,6 @@ TEST_F(RouterTest, OnlyTheNewestRequestActsHoweverTheLoadsFinish) {
     EXPECT_EQ(main->current(), fast);
     EXPECT_EQ(main->get_child_count(), 1u);
     EXPECT_EQ(main->request_count(), 3u);
-}
-
-TEST(RouterAppTest, TheAppStartsTheRouterOnTheTitle) {
-    namespace fs = std::filesystem;
-    std::string tmpl = (fs::temp_directory_path() / "fw_router_app_XXXXXX").string();
-    fs::path user(::mkdtemp(tmpl.data()));
-    {
-        AppOptions options;
-        options.headless = true;
-        App app(options, Files(FW_SOURCE_ROOT, user));
-        // Until a home screen is packaged, "title" is the simple start screen.
-        ASSERT_NE(dynamic_cast<StartScreen*>(app.router().current()), nullptr);
-        app.scenes().register_scene("scenes/hub/shop", [] { return std::make_unique<ArgScreen>("shop"); });
-        app.events().navigate.emit("shop", Var::dict());
-        auto* shop = dynamic_cast<ArgScreen*>(app.router().current());
-        ASSERT_NE(shop, nullptr);
-        EXPECT_EQ(shop->path, "shop");
-        EXPECT_FALSE(app.loading().is_shown());
-    }
-    fs::remove_all(user);
 }
 
 }  // namespace

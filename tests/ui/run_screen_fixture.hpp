@@ -13,7 +13,7 @@
 #include "contracts/data.hpp"
 #include "contracts/events.hpp"
 #include "core/game.hpp"
-#include "core/meta_progression.hpp"
+#include "meta/meta_progression.hpp"
 #include "core/save.hpp"
 #include "core/settings.hpp"
 #include "engine/io/files.hpp"

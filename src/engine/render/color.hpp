@@ -78,6 +78,11 @@ inline constexpr Color Color::WHITE{1.0, 1.0, 1.0, 1.0};
 inline constexpr Color Color::BLACK{0.0, 0.0, 0.0, 1.0};
 inline constexpr Color Color::TRANSPARENT{0.0, 0.0, 0.0, 0.0};
 
+// An opaque colour from 0xRRGGBB.
+constexpr Color rgb_hex(uint32_t rgb, double alpha = 1.0) {
+    return {((rgb >> 16) & 0xff) / 255.0, ((rgb >> 8) & 0xff) / 255.0, (rgb & 0xff) / 255.0, alpha};
+}
+
 // One channel of a colour as a byte: clamped to [0, 1], times 255, rounded.
 uint8_t to_byte(double value);
 

@@ -1,12 +1,9 @@
-#include <SDL.h>
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "engine/sdl/sdl_input.hpp"
 #include "engine/ui/button.hpp"
 #include "engine/ui/line_edit.hpp"
 #include "engine/ui/rich_text_label.hpp"
@@ -106,19 +103,6 @@ TEST_F(LineEditFixture, LongTextScrollsToKeepTheCaretInView) {
     // A click puts the caret near the pointer.
     click({1, 10});
     EXPECT_EQ(edit->caret_column(), 0);
-}
-
-TEST(LineEditSdl, TextInputEventsArriveAsText) {
-    SdlInput in;
-    SDL_Event e{};
-    e.type = SDL_TEXTINPUT;
-    std::strcpy(e.text.text, "ü!");
-    auto got = in.translate(e);
-    ASSERT_TRUE(got);
-    ASSERT_TRUE(got->is<TextInput>());
-    EXPECT_EQ(got->get<TextInput>()->text, "ü!");
-    e.text.text[0] = 0;
-    EXPECT_FALSE(in.translate(e));
 }
 
 TEST_F(UiFixture, TextEditBreaksLinesAndMovesBetweenThem) {

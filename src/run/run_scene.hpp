@@ -35,7 +35,7 @@
 #include "core/world_containers.hpp"
 #include "engine/core/object.hpp"
 #include "engine/rng/rng.hpp"
-#include "ui/router.hpp"
+#include "engine/scene/screen_args.hpp"
 
 namespace fw {
 

@@ -219,5 +219,18 @@ TEST(InputSdl, WindowAndAppEventsAreNotInput) {
     }
 }
 
+TEST(LineEditSdl, TextInputEventsArriveAsText) {
+    SdlInput in;
+    SDL_Event e{};
+    e.type = SDL_TEXTINPUT;
+    std::strcpy(e.text.text, "ü!");
+    auto got = in.translate(e);
+    ASSERT_TRUE(got);
+    ASSERT_TRUE(got->is<TextInput>());
+    EXPECT_EQ(got->get<TextInput>()->text, "ü!");
+    e.text.text[0] = 0;
+    EXPECT_FALSE(in.translate(e));
+}
+
 }  // namespace
 }  // namespace fw

@@ -1,7 +1,7 @@
 // RunScene: the WorldAPI operations, forwarded to the enemy simulation and
 // the world content.
 
-#include "core/run_scene.hpp"
+#include "run/run_scene.hpp"
 #include "engine/scene/camera_2d.hpp"
 #include "player/player.hpp"
 

@@ -6,7 +6,7 @@
 #include "art/ground_view.hpp"
 #include "core/elevation.hpp"
 #include "core/game.hpp"
-#include "core/run_scene.hpp"
+#include "run/run_scene.hpp"
 #include "engine/scene/camera_2d.hpp"
 #include "fx/fx.hpp"
 #include "player/player.hpp"

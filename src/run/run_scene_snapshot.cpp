@@ -8,7 +8,7 @@
 #include "contracts/data.hpp"
 #include "contracts/events.hpp"
 #include "core/game.hpp"
-#include "core/run_scene.hpp"
+#include "run/run_scene.hpp"
 #include "engine/io/files.hpp"
 #include "engine/log/log.hpp"
 #include "engine/scene/camera_2d.hpp"

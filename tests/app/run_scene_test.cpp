@@ -1,7 +1,7 @@
 // The run scene built the way the router builds it, in a real App over the
 // packaged catalogue with a temporary user folder.
 
-#include "core/run_scene.hpp"
+#include "run/run_scene.hpp"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -8,7 +8,7 @@
 #include "contracts/events.hpp"
 #include "core/elevation.hpp"
 #include "core/game.hpp"
-#include "core/run_scene.hpp"
+#include "run/run_scene.hpp"
 #include "core/save.hpp"
 #include "engine/io/files.hpp"
 #include "engine/log/log.hpp"
@@ -36,7 +36,7 @@ RunScene::RunScene(RunSceneServices services)
       _sim(*this, _s.game, _s.data, _s.events, _s.elevation, _s.rng),
       _director(_s.game, _s.data, _s.events, _s.translations, _s.perf ? &_s.perf->enemies : nullptr),
       _pickups(_s.game, _s.events, picks(), _scatter),
-      _proj_pool(_s.game, _s.elevation, projs(), _s.perf),
+      _proj_pool(_s.game, _s.elevation, projs(), _s.perf ? &_s.perf->projectiles : nullptr),
       _containers(_s.game, _s.events, &_s.data, conts(), [this] { return _sim.take_id(); }),
       _bloom(_s.game, _s.events),
       _hazards(_s.game, _s.elevation),

@@ -3,7 +3,7 @@
 
 #include "contracts/events.hpp"
 #include "core/game.hpp"
-#include "core/run_scene.hpp"
+#include "run/run_scene.hpp"
 #include "player/player.hpp"
 
 namespace fw {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/elevation.hpp"
-#include "core/run_scene.hpp"
+#include "run/run_scene.hpp"
 #include "engine/rng/rng.hpp"
 #include "engine/scene/resource_loader.hpp"
 #include "ui/loading_overlay.hpp"
