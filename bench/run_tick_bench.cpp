@@ -13,11 +13,11 @@
 #include "app/app.hpp"
 #include "contracts/data.hpp"
 #include "core/game.hpp"
-#include "run/run_scene.hpp"
 #include "engine/log/log.hpp"
 #include "engine/scene/resource_loader.hpp"
 #include "engine/scene/scene_tree.hpp"
 #include "player/player.hpp"
+#include "run/run_scene.hpp"
 #include "ui/router.hpp"
 
 namespace {

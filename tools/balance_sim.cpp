@@ -31,7 +31,6 @@
 #include "contracts/data.hpp"
 #include "contracts/events.hpp"
 #include "core/game.hpp"
-#include "run/run_scene.hpp"
 #include "core/save.hpp"
 #include "engine/core/main_loop.hpp"
 #include "engine/io/files.hpp"
@@ -42,6 +41,7 @@
 #include "meta/meta.hpp"
 #include "modes/modes.hpp"
 #include "player/player.hpp"
+#include "run/run_scene.hpp"
 #include "tools/tool.hpp"
 #include "ui/router.hpp"
 

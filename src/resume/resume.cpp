@@ -5,9 +5,9 @@
 #include "contracts/data.hpp"
 #include "contracts/events.hpp"
 #include "core/game.hpp"
-#include "run/run_scene.hpp"
 #include "engine/io/files.hpp"
 #include "engine/text/translations.hpp"
+#include "run/run_scene.hpp"
 #include "ui/ui_text.hpp"
 
 namespace fw {

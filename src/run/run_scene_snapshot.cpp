@@ -8,11 +8,11 @@
 #include "contracts/data.hpp"
 #include "contracts/events.hpp"
 #include "core/game.hpp"
-#include "run/run_scene.hpp"
 #include "engine/io/files.hpp"
 #include "engine/log/log.hpp"
 #include "engine/scene/camera_2d.hpp"
 #include "player/player.hpp"
+#include "run/run_scene.hpp"
 
 namespace fw {
 

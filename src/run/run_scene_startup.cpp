@@ -8,7 +8,6 @@
 #include "contracts/events.hpp"
 #include "core/elevation.hpp"
 #include "core/game.hpp"
-#include "run/run_scene.hpp"
 #include "core/save.hpp"
 #include "engine/io/files.hpp"
 #include "engine/log/log.hpp"
@@ -20,6 +19,7 @@
 #include "perf/perf.hpp"
 #include "player/player.hpp"
 #include "player/player_scene.hpp"
+#include "run/run_scene.hpp"
 
 namespace fw {
 

@@ -6,10 +6,10 @@
 #include "art/ground_view.hpp"
 #include "core/elevation.hpp"
 #include "core/game.hpp"
-#include "run/run_scene.hpp"
 #include "engine/scene/camera_2d.hpp"
 #include "fx/fx.hpp"
 #include "player/player.hpp"
+#include "run/run_scene.hpp"
 
 namespace fw {
 

@@ -1,9 +1,9 @@
 // RunScene: the WorldAPI operations, forwarded to the enemy simulation and
 // the world content.
 
-#include "run/run_scene.hpp"
 #include "engine/scene/camera_2d.hpp"
 #include "player/player.hpp"
+#include "run/run_scene.hpp"
 
 namespace fw {
 

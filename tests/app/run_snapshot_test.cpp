@@ -13,7 +13,6 @@
 #include "app/app.hpp"
 #include "contracts/events.hpp"
 #include "core/game.hpp"
-#include "run/run_scene.hpp"
 #include "engine/io/files.hpp"
 #include "engine/log/log.hpp"
 #include "engine/scene/resource_loader.hpp"
@@ -21,6 +20,7 @@
 #include "modes/modes.hpp"
 #include "player/player.hpp"
 #include "resume/resume.hpp"
+#include "run/run_scene.hpp"
 #include "ui/router.hpp"
 
 namespace fs = std::filesystem;

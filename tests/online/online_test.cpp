@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "contracts/challenge_seeds.hpp"
 #include "contracts/events.hpp"
 #include "engine/rng/hash.hpp"
 #include "engine/scene/scene_tree.hpp"
