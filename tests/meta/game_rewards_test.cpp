@@ -9,7 +9,7 @@
 #include "engine/io/files.hpp"
 #include "engine/log/log.hpp"
 #include "engine/scene/scene_tree.hpp"
-#include "support/service_stack.hpp"
+#include "support/progression_stack.hpp"
 #include "support/test_folder.hpp"
 
 namespace fw {
@@ -17,7 +17,7 @@ namespace {
 
 // The whole end of a run with the real progression rules: rewards are paid
 // into the profile and present in the record that run_ended hands out.
-class GameWithMetaTest : public ::testing::Test, protected test::ServiceStack {
+class GameWithMetaTest : public ::testing::Test, protected test::ProgressionStack {
 protected:
     GameWithMetaTest() {
         set_log_echo(false);

@@ -1,64 +1,21 @@
 #pragma once
-// The services under the interface, created in the App's start-up order:
-// catalogue, profile store, progression and its run adapter, run state,
-// adverts and modes. Fixtures boot the part they need instead of wiring each
-// service by hand, so a new service joins the start-up in one place.
-//
-//   class MyFixture : public ::testing::Test, protected test::ServiceStack {
-//       ~MyFixture() override { shut_down(); }   // before events and tree go
-//       ...  boot_progression({events, tree, files, [this] { return now; }});
-//
-// The services borrow the fixture's events, tree and files, which a base
-// class outlives; so a fixture calls shut_down() in its own destructor.
+// The start-up services of ProgressionStack and the ones above them that
+// fixtures of the upper folders need: adverts and modes.
 
-#include <cstdint>
-#include <functional>
 #include <memory>
 
-#include "contracts/data.hpp"
-#include "contracts/events.hpp"
-#include "core/game.hpp"
-#include "core/save.hpp"
-#include "engine/io/files.hpp"
-#include "engine/scene/scene_tree.hpp"
 #include "engine/text/translations.hpp"
-#include "meta/meta.hpp"
-#include "meta/meta_progression.hpp"
 #include "modes/modes.hpp"
 #include "monetize/ads.hpp"
 #include "online/online.hpp"
 #include "online/remote_flags.hpp"
+#include "support/progression_stack.hpp"
 
 namespace fw::test {
 
-class ServiceStack {
+class ServiceStack : public ProgressionStack {
 public:
-    ServiceStack() = default;
-    ServiceStack(const ServiceStack&) = delete;
-    ServiceStack& operator=(const ServiceStack&) = delete;
-    virtual ~ServiceStack() { shut_down(); }
-
-    struct Start {
-        Events& events;
-        SceneTree& tree;
-        Files& files;
-        // Seconds since the epoch for the profile store and the progression.
-        std::function<int64_t()> clock;
-        // Whether this device hosts the co-op room; none means it does.
-        std::function<bool()> hosts_room = nullptr;
-    };
-
-    // Catalogue, profile (loaded), progression (started), its run adapter and
-    // the run state, which reads the catalogue as in the game.
-    void boot_progression(const Start& s) {
-        data = std::make_unique<Data>(s.files);
-        save = std::make_unique<Save>(s.events, s.files, s.clock);
-        save->load_profile();
-        meta = std::make_unique<Meta>(s.events, *data, *save, s.clock);
-        meta->start();
-        progression = std::make_unique<MetaProgression>(*meta);
-        game = std::make_unique<Game>(s.events, s.tree, *progression, s.hosts_room, data.get());
-    }
+    ~ServiceStack() override { ServiceStack::shut_down(); }
 
     // Adverts; they need only the events and the remote flags.
     void boot_ads(Events& events, const RemoteFlags& flags, Ads::Options options) {
@@ -72,22 +29,12 @@ public:
         if (setup) modes->setup();
     }
 
-    // Destroys the services, last created first.
-    void shut_down() {
+    void shut_down() override {
         modes.reset();
         ads.reset();
-        game.reset();
-        progression.reset();
-        meta.reset();
-        save.reset();
-        data.reset();
+        ProgressionStack::shut_down();
     }
 
-    std::unique_ptr<Data> data;
-    std::unique_ptr<Save> save;
-    std::unique_ptr<Meta> meta;
-    std::unique_ptr<MetaProgression> progression;
-    std::unique_ptr<Game> game;
     std::unique_ptr<Ads> ads;
     std::unique_ptr<Modes> modes;
 };
