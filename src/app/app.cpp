@@ -239,7 +239,7 @@ App::App(AppOptions options, Files files) : _options(options), _files(std::move(
     // hero's, so the objects' pulls and pushes hold for the tick they move in.
     EnvObjectsServices env(*_events, *_game, _files);
     env.fx = _fx.get();
-    env.online = _online.get();
+    env.send_event = [online = _online.get()](int64_t code, const Var& data) { online->send_event(code, data); };
     env.elevation = _elevation.get();
     env.art = _art_lib.get();
     _env_objects = root->add_child(std::make_unique<EnvObjects>(env));

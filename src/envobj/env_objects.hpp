@@ -16,6 +16,7 @@
 // so its fixed step runs before the run scene's and the hero's.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -38,13 +39,13 @@ class Events;
 class Files;
 class Fx;
 class Game;
-class Online;
 class Player;
 
 // What the service needs. Events, the run state and the files are required;
-// without Fx there are no bursts, texts, shakes or rain; without Online no
-// sync is sent; without the terrain every spot counts as flat ground; without
-// the art library objects draw their marks only.
+// without Fx there are no bursts, texts, shakes or rain; without a sender no
+// sync message leaves (the game passes the room transport's send_event);
+// without the terrain every spot counts as flat ground; without the art
+// library objects draw their marks only.
 struct EnvObjectsServices {
     EnvObjectsServices(Events& events_, Game& game_, const Files& files_)
         : events(events_), game(game_), files(files_) {}
@@ -52,7 +53,7 @@ struct EnvObjectsServices {
     Game& game;
     const Files& files;
     Fx* fx = nullptr;
-    Online* online = nullptr;
+    std::function<void(int64_t code, const Var& data)> send_event;
     Elevation* elevation = nullptr;
     ArtLib* art = nullptr;
 };

@@ -5,7 +5,6 @@
 
 #include "core/game.hpp"
 #include "envobj/env_objects.hpp"
-#include "online/online.hpp"
 
 namespace fw {
 
@@ -71,7 +70,7 @@ Var EnvObjects::sync_message() const {
 }
 
 void EnvObjects::_send_sync() {
-    if (_s.online) _s.online->send_event(NET_OP, sync_message());
+    if (_s.send_event) _s.send_event(NET_OP, sync_message());
 }
 
 void EnvObjects::receive(int64_t code, const Var& data, int64_t from_peer) {

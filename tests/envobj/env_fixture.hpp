@@ -164,6 +164,7 @@ public:
         game->set_player(WeakRef<Player>(hero));
         EnvObjectsServices s(events, *game, files);
         s.elevation = &elevation;
+        s.send_event = [this](int64_t code, const Var& data) { sent.emplace_back(code, data); };
         service = tree.root()->add_child(std::make_unique<EnvObjects>(s));
         service->auto_spawn = false;
     }
@@ -209,6 +210,8 @@ public:
     Player* hero = nullptr;
     EnvObjects* service = nullptr;
     std::vector<std::string> sfx;
+    // Network events the service sent, in order.
+    std::vector<std::pair<int64_t, Var>> sent;
 };
 
 class EnvTest : public ::testing::Test {

@@ -170,5 +170,37 @@ TEST_F(SyncTest, ClientsNeitherPlaceNorPairNorLight) {
     EXPECT_LT(client.service->object(6)->fuse, 0.0);
 }
 
+TEST_F(SyncTest, TheHostSendsAtOnceAfterAChangeAndEveryTwoSeconds) {
+    // Only the co-op host sends; its first tick sent the empty table.
+    ASSERT_EQ(host.sent.size(), 1u);
+    EXPECT_EQ(host.sent[0].first, EnvObjects::NET_OP);
+    EXPECT_TRUE(client.sent.empty());
+    EnvMachine solo(folder);
+    solo.ticks(300);
+    EXPECT_TRUE(solo.sent.empty());
+
+    host.sent.clear();
+    host.ticks(60 * 4 + 5);
+    EXPECT_EQ(host.sent.size(), 2u);
+
+    EnvObject* barrel = host.service->spawn("barrel", {10, 0});
+    const int64_t uid = barrel->uid;
+    host.ticks(1);  // the hero beside it lights the fuse
+    EXPECT_GT(barrel->fuse, 0.0);
+    for (int i = 0; i < 120 && !barrel->gone; ++i) host.ticks(1);
+    ASSERT_TRUE(barrel->gone);
+    // The tick it went off, its row goes out marked gone...
+    ASSERT_FALSE(host.sent.empty());
+    const Var& rows = host.sent.back().second.get("o");
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows.at(0).at(0).as_int(), uid);
+    EXPECT_EQ(rows.at(0).at(7).as_int(), 1);
+    // ...and the next tick, after its removal, the table without it.
+    const size_t before = host.sent.size();
+    host.ticks(1);
+    ASSERT_EQ(host.sent.size(), before + 1);
+    EXPECT_TRUE(host.sent.back().second.get("o").empty());
+}
+
 }  // namespace
 }  // namespace fw
