@@ -6,6 +6,7 @@
 #include <cmath>
 #include <functional>
 
+#include "engine/scene/point_light_2d.hpp"
 #include "envobj/env_fixture.hpp"
 
 namespace fw {
@@ -358,6 +359,22 @@ TEST_F(EnvTest, AltarSummonsElitesThenPaysWhenTheyFall) {
     EXPECT_FALSE(o->wave_out());
     EXPECT_EQ(m.world->pickups.size(), 2u);
     EXPECT_EQ(o->cd, 60.0);
+}
+
+// --- Lights ------------------------------------------------------------------------
+
+TEST_F(EnvTest, LightsGlowWithTheNight) {
+    EnvMachine m(folder);
+    m.defs({R"({"id":"lantern","effect":"lantern","params":{"light":0.9,"light_min":0.1,"light_radius":150}})",
+            R"({"id":"crate","effect":"crate"})"});
+    EnvObject* lantern = m.service->spawn("lantern", {200, 0});
+    ASSERT_NE(lantern->light(), nullptr);
+    EXPECT_EQ(m.service->spawn("crate", {-200, 0})->light(), nullptr);
+    for (const double night : {0.0, 0.5, 1.0}) {
+        m.service->night_override = night;
+        m.ticks(1);
+        EXPECT_NEAR(lantern->light()->energy(), night * 0.9 + 0.1, 1e-9);
+    }
 }
 
 }  // namespace
