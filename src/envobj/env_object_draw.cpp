@@ -213,8 +213,9 @@ void EnvObject::_draw_marks(DrawList& l) const {
                     const double jag = (i % 2 == 0 ? -1.0 : 1.0) * 7.0 * (i == 0 || i + 1 == bolt.size() ? 0.0 : 1.0);
                     bolt[i] = Vec2(jag, -175.0 + k * 160.0);
                 }
-                l.polyline(bolt, Color(1.0, 1.0, 0.85), 3.0);
-                l.polyline(bolt, tint, 1.5);
+                l.polyline(bolt, tint.with_alpha(0.45), 7.0);
+                l.polyline(bolt, Color(1.0, 1.0, 0.9), 3.0);
+                l.circle({0.0, -15.0}, 7.0, Color(1.0, 1.0, 0.9, 0.6));
             }
             break;
         }
