@@ -71,7 +71,9 @@ void EnvObjects::_read_file(const std::string& name, const std::string& text) {
         if (!entry.is_dict() || !entry.get("id").is_string() || entry.get("id").as_string().empty()) continue;
         auto def = from_dict<EnvObjectDef>(entry);
         if (!def->finish()) {
-            log_warning(format("Data: bad entry in env_objects/%s", def->id.c_str()));
+            // An effect the objects do not know would never do anything.
+            log_warning(format("Data: bad entry in env_objects/%s", name.c_str()));
+            log_warning(format("EnvObjects: %s has no effect kind \"%s\"", def->id.c_str(), def->effect.c_str()));
             continue;
         }
         auto same = std::find_if(_defs.begin(), _defs.end(), [&](const auto& d) { return d->id == def->id; });
