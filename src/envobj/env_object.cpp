@@ -22,6 +22,7 @@ namespace {
 constexpr double PI = std::numbers::pi;
 constexpr double TAU = 2.0 * PI;
 constexpr int ENEMY_ELITE = 4;
+constexpr double MIN_TURRET_RATE = 0.05;
 
 Vec2 unit_at(double angle) {
     return {std::cos(angle), std::sin(angle)};
@@ -430,8 +431,9 @@ void EnvObject::_summon_wave() {
 }
 
 void EnvObject::_step_turret(double dt) {
-    const double rate = P("rate", 0.8);
-    _acc = std::min(_acc + dt, std::max(rate, 0.0));
+    // A rate of 0 in a record must not fire a shot every tick.
+    const double rate = std::max(P("rate", 0.8), MIN_TURRET_RATE);
+    _acc = std::min(_acc + dt, rate);
     WorldAPI* w = _service->world();
     if (!_service->host() || !w || _acc < rate) return;
     _acc = 0.0;

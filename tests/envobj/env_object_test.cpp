@@ -87,7 +87,7 @@ TEST_F(EnvTest, EnemiesAreTouchedOnlyOnTheHostAndWhenTheRecordAsks) {
         {"quicksand", R"({"id":"sand","effect":"quicksand"})", false, 5,
          [](const test::EnvWorld& w) { return !w.pushes.empty(); }},
         {"clock", R"({"id":"clock","effect":"clock","cooldown":40})", true, 3900,
-         [](const test::EnvWorld& w) { return w.has_status(7, "slow"); }},
+         [](const test::EnvWorld& w) { return w.has_status(7, "slow") && !w.has_status(8, "slow"); }},
         {"turret", R"({"id":"turret","effect":"turret"})", true, 100,
          [](const test::EnvWorld& w) { return !w.shots.empty(); }},
     };
@@ -103,6 +103,7 @@ TEST_F(EnvTest, EnemiesAreTouchedOnlyOnTheHostAndWhenTheRecordAsks) {
                 m.service->set_defs({def});
                 ASSERT_NE(m.service->spawn(def->id, {0, 0}), nullptr);
                 m.world->place(7, {c.enemy_at, 0});
+                m.world->place(8, {4100, 0});  // beyond the clock's reach
                 // The hero stands on the object (the clock needs a player near).
                 m.ticks(ticks_for(1.0));
                 EXPECT_EQ(c.touched(*m.world), host && (affects || c.regardless));
