@@ -4,7 +4,7 @@
 // label and an enemy beside it), lets the world run 300 ticks, can save a
 // picture, and prints one line.
 //
-//   fernwhisk --headless --tool=EnvObjectsDemo -- [shot=FILE.png]
+//   fernwhisk --headless --tool=EnvObjectsDemo -- [shot=FILE.png] [seed=N]
 //
 // Prints "ENVOBJ DEMO OK types=T objects=N" (records loaded, objects left in
 // the table; a portal makes two, a barrel set off leaves) and exits 0, or
@@ -164,7 +164,7 @@ bool save_shot(App& app, Display& display, const std::string& path) {
     return true;
 }
 
-int play(App& app, Display& display, const std::string& shot) {
+int play(App& app, Display& display, const std::string& shot, int64_t seed) {
     app.set_display(
         [&display] {
             DisplayFacts f;
@@ -175,8 +175,8 @@ int play(App& app, Display& display, const std::string& shot) {
         },
         [] { return false; }, Vec2(display.logical_size().width, display.logical_size().height));
     Gallery* gallery = app.tree().root()->add_child(std::make_unique<Gallery>(app));
-    // An empty request: the run scene starts a solo run of its own.
-    app.events().navigate.emit("run", Var::dict());
+    // A solo run on a fixed seed, so the grid lands on the same spots every time.
+    app.events().navigate.emit("run", Var::dict({{"seed", Var(seed)}}));
 
     bool ok = true;
     bool shot_taken = shot.empty();
@@ -224,7 +224,7 @@ int tool_envobj_demo(App& app, const ToolArgs& args) {
     int code = 1;
     {
         App demo(app.options(), Files(app.files().root(), scratch));
-        code = play(demo, *display, args.text("shot"));
+        code = play(demo, *display, args.text("shot"), args.integer("seed", 1));
     }
     fs::remove_all(scratch, ec);
     return code;
