@@ -9,8 +9,8 @@
 //
 // A source file is a few lines of settings and one or more text grids:
 //
-//   kind hero                 hero | enemy
-//   name bee                  the hero or enemy id
+//   kind hero                 hero | enemy | envobj
+//   name bee                  the hero or enemy id, or the environment object record id
 //   sheet na_larva            enemies: the sheet name (default the id)
 //   size 16                   frame size; every grid is size x size
 //   outline 2a1a33            colour drawn around the opaque pixels
@@ -26,7 +26,8 @@
 // assets/heroes/critters; "side" faces right and is mirrored for the left, a
 // missing "up" is the front with the `back` swaps. Enemies get
 // "<sheet>_sheet.png" (row 0 idle, row 1 walk) and a still "<sheet>.png"
-// under assets/enemies. Exit status 1 when a source does not parse or a file
+// under assets/enemies. Environment objects get a still "<name>.png" under
+// assets/envobj (the record's `art`). Exit status 1 when a source does not parse or a file
 // cannot be written.
 
 #include <algorithm>
@@ -146,8 +147,9 @@ bool parse_source(const std::string& text, const std::string& file, ArtSource& o
             return false;
         }
     }
-    if (out.name.empty() || (out.kind != "hero" && out.kind != "enemy") || !out.grids.count("front")) {
-        error = format("%s: needs kind hero|enemy, a name and a front grid", file.c_str());
+    if (out.name.empty() || (out.kind != "hero" && out.kind != "enemy" && out.kind != "envobj") ||
+        !out.grids.count("front")) {
+        error = format("%s: needs kind hero|enemy|envobj, a name and a front grid", file.c_str());
         return false;
     }
     if (out.kind == "hero" && !out.grids.count("side")) {
@@ -291,6 +293,14 @@ bool build_enemy(const ArtSource& src, const fs::path& out, nlohmann::ordered_js
     return save(still, out / (base + ".png")) && save(sheet, out / (base + "_sheet.png"));
 }
 
+bool build_envobj(const ArtSource& src, const fs::path& out, nlohmann::ordered_json& man) {
+    Image still = Image::create(src.size, src.size);
+    draw_pose(src, src.grids.at("front"), Motion{}, still, 0, 0);
+    const std::string path = "assets/envobj/" + src.name + ".png";
+    man["envobj_" + src.name] = {{"tex", path}};
+    return save(still, out / path);
+}
+
 }  // namespace
 
 int tool_art_build(App& app, const ToolArgs& args) {
@@ -325,7 +335,15 @@ int tool_art_build(App& app, const ToolArgs& args) {
             ok = false;
             continue;
         }
-        ok = (src.kind == "hero" ? build_hero(src, out, man) : build_enemy(src, out, man)) && ok;
+        bool built = false;
+        if (src.kind == "hero") {
+            built = build_hero(src, out, man);
+        } else if (src.kind == "enemy") {
+            built = build_enemy(src, out, man);
+        } else {
+            built = build_envobj(src, out, man);
+        }
+        ok = built && ok;
     }
     if (!write_file_atomic(man_path, man.dump(2) + "\n")) {
         log_error(format("art_build: cannot write %s", man_path.string().c_str()));

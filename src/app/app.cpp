@@ -23,6 +23,7 @@
 #include "engine/scene/scene_tree.hpp"
 #include "engine/text/translations.hpp"
 #include "engine/ui/ui_context.hpp"
+#include "envobj/env_objects.hpp"
 #include "fx/fx.hpp"
 #include "meta/meta.hpp"
 #include "meta/meta_progression.hpp"
@@ -233,6 +234,15 @@ App::App(AppOptions options, Files files) : _options(options), _files(std::move(
     _resume->modal_open = [this] { return _overlay.get() && _overlay.get()->modal_open(); };
     _overlay.get()->add_child(std::make_unique<ResumePrompt>(*_resume, *_ui_kit));
     close_requested.connect([this] { _resume->on_close_request(); });
+
+    // Before the router: its fixed step runs ahead of the run scene's and the
+    // hero's, so the objects' pulls and pushes hold for the tick they move in.
+    EnvObjectsServices env(*_events, *_game, _files);
+    env.fx = _fx.get();
+    env.send_event = [online = _online.get()](int64_t code, const Var& data) { online->send_event(code, data); };
+    env.elevation = _elevation.get();
+    env.art = _art_lib.get();
+    _env_objects = root->add_child(std::make_unique<EnvObjects>(env));
 
     _router = root->add_child(std::make_unique<Main>(*_events, *_loading.get(), *_scenes));
 }

@@ -39,6 +39,7 @@ class NullVibrator;
 class Fx;
 class Modes;
 class Elevation;
+class EnvObjects;
 class TextureCache;
 class ArtLib;
 class RunArt;
@@ -137,6 +138,8 @@ public:
     Overlay& overlay() { return *_overlay.get(); }
     Controls& controls() { return *_controls.get(); }
     Resume& resume() { return *_resume; }
+    // The environment objects of every run (a node of the tree).
+    EnvObjects& env_objects() { return *_env_objects.get(); }
 
     // What the platform layer knows of the display: the facts the interface
     // reads (platform, window, safe area), whether there is a touchscreen,
@@ -213,6 +216,7 @@ private:
     WeakRef<Controls> _controls;
     WeakRef<Overlay> _overlay;
     std::unique_ptr<Resume> _resume;
+    WeakRef<EnvObjects> _env_objects;
 };
 
 }  // namespace fw

@@ -49,6 +49,18 @@ public:
     virtual void on_death(EnemyState& st, WorldAPI& world);
 };
 
+// The run's spawn director as the actors of a run see it: where and when the
+// run is, which enemy it would pick for a tier, and its health factor.
+class WorldDirector {
+public:
+    virtual ~WorldDirector() = default;
+    virtual std::string biome() const = 0;
+    virtual int64_t stage() const = 0;
+    // The picked id for a tier ("normal", "elite", ...); empty for none.
+    virtual std::string pick(const std::string& tier, const std::string& wanted) = 0;
+    virtual double hp_mult() const = 0;
+};
+
 class WorldAPI : public CanvasItem {
 public:
     // Query masks, combined as a bit set. No query returns pickups: the bit
@@ -107,6 +119,8 @@ public:
 
     // The local hero as a hit target; none by default.
     virtual HitTarget* local_player() { return nullptr; }
+    // The run's spawn director; none by default (a world without stages).
+    WorldDirector* director() const { return _director; }
 
     // --- Fields read directly -------------------------------------------------
     // Live enemies by id; borrows of records last for the current tick.
@@ -124,8 +138,11 @@ public:
 protected:
     // The layer node of that name; none in a world without layers.
     virtual Node* layer(std::string_view name);
+    // A world with a spawn director names it once; it must outlive the world.
+    void set_director(WorldDirector* director) { _director = director; }
 
 private:
+    WorldDirector* _director = nullptr;
     EnemyPool _enemies;
     std::map<int, RemotePeer> _remotes;
     std::vector<Pick> _picks;

@@ -206,6 +206,19 @@ private:
         mutable std::vector<EnemyState*> _buf;
     };
 
+    // The spawn director as WorldAPI's `director` shows it to run actors.
+    class DirectorView : public WorldDirector {
+    public:
+        explicit DirectorView(RunScene& scene) : _scene(scene) {}
+        std::string biome() const override { return _scene._biome; }
+        int64_t stage() const override;
+        std::string pick(const std::string& tier, const std::string& wanted) override;
+        double hp_mult() const override { return _scene._director.hp_mult(); }
+
+    private:
+        RunScene& _scene;
+    };
+
     // Start-up (run_scene_startup.cpp).
     void _make_layers();
     void _connect_events();
@@ -235,6 +248,7 @@ private:
     BloomMeter _bloom;
     Hazards _hazards;
     Queries _queries;
+    DirectorView _director_view;
     // Where pickups bounce: seeded from the run, so lockstep runs match.
     Rng _scatter;
 

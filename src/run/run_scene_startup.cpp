@@ -40,8 +40,10 @@ RunScene::RunScene(RunSceneServices services)
       _containers(_s.game, _s.events, &_s.data, conts(), [this] { return _sim.take_id(); }),
       _bloom(_s.game, _s.events),
       _hazards(_s.game, _s.elevation),
-      _queries(_sim) {
+      _queries(_sim),
+      _director_view(*this) {
     _sim.set_director(&_director);
+    set_director(&_director_view);
     _sim.on_kill = [this](const EnemyState&) { _bloom.on_kill(); };
     // Pointer-sized scratch: reserved so a warm tick does not grow it.
     picks().reserve(MAX_PICK);
