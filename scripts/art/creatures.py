@@ -535,12 +535,17 @@ BOSSES = [
 ]
 
 
+# The moth queen's radius draws her 120 px tall: 40-px frames keep her at a
+# whole 3x scale, as the 48-px bosses are at 144 px.
+BOSS_FRAME = {"nightmare_moth": 40}
+
+
 def creature(plan, n, colours):
     c = Canvas(n, n)
     # Drawn inside a one-pixel margin (the outline) and a spare row on top
     # (the walk bobs the body up), then moved in.
     inner = Canvas(n - 2, n - 3, c.pal)
-    feet = PLANS[plan](inner, n - 2, colours) if True else None
+    feet = PLANS[plan](inner, n - 2, colours)
     for y in range(inner.h):
         for x in range(inner.w):
             ch = inner.px[y][x]
@@ -555,7 +560,7 @@ def enemies():
         c, feet = creature(plan, n, colours)
         out.append(("enemy_%s.txt" % eid, walker_source("enemy", eid, sheet, c, feet=feet)))
     for (bid, sheet, plan, colours) in BOSSES:
-        c, feet = creature(plan, 48, colours)
+        c, feet = creature(plan, BOSS_FRAME.get(bid, 48), colours)
         out.append(("boss_%s.txt" % bid,
                     walker_source("boss", bid, sheet, c, art_id="enemy_" + bid, feet=feet)))
     return out
