@@ -165,6 +165,8 @@ void MeadowDress::_clear() {
     _deco_map->clear();
     _chunks.clear();
     _lms.clear();
+    _lm_recent_n = 0;
+    _lm_next = 0;
     _key.clear();
 }
 
@@ -180,7 +182,14 @@ void MeadowDress::_evict(int64_t k) {
 
 MeadowDress::Landmark MeadowDress::landmark(IVec cell) {
     const int64_t k = pack(cell);
-    if (auto it = _lms.find(k); it != _lms.end()) return it->second;
+    // A chunk asks for the same few cells hundreds of times: a small ring of
+    // the latest answers spares the map lookups.
+    for (size_t i = 0; i < _lm_recent_n; ++i)
+        if (_lm_keys[i] == k) return {_lm_points[i], _lm_kinds[i]};
+    if (auto it = _lms.find(k); it != _lms.end()) {
+        _remember(k, it->second);
+        return it->second;
+    }
     const int64_t h = hash_of({_seed, cell.x, cell.y}) & 2147483647;
     Landmark lm;
     lm.p = {cell.x * LC + 8 + static_cast<int>(h % 24), cell.y * LC + 8 + static_cast<int>((h >> 8) % 24)};
@@ -190,7 +199,16 @@ MeadowDress::Landmark MeadowDress::landmark(IVec cell) {
             if (_code(lm.p.x + ox, lm.p.y + oy) != 0) lm.kind = -1;
     if (int64_t(lm.p.x) * lm.p.x + int64_t(lm.p.y) * lm.p.y < 64) lm.kind = -1;
     _lms.emplace(k, lm);
+    _remember(k, lm);
     return lm;
+}
+
+void MeadowDress::_remember(int64_t k, const Landmark& lm) {
+    _lm_keys[_lm_next] = k;
+    _lm_points[_lm_next] = lm.p;
+    _lm_kinds[_lm_next] = lm.kind;
+    _lm_next = (_lm_next + 1) % _lm_keys.size();
+    _lm_recent_n = std::min(_lm_recent_n + 1, _lm_keys.size());
 }
 
 int MeadowDress::wobble(int t, int e1, int e2, IVec k) {
@@ -202,10 +220,16 @@ bool MeadowDress::on_path(IVec a, IVec b, int tx, int ty) {
     if (hash_of({_seed, a.x, a.y, b.x, b.y}) % 10 >= 7) return false;
     const IVec pa = landmark(a).p;
     const IVec pb = landmark(b).p;
-    const int y = pa.y + wobble(tx, pa.x, pb.x, a);
-    if (ty >= y && ty <= y + 1 && tx >= std::min(pa.x, pb.x) && tx <= std::max(pa.x, pb.x) + 1) return true;
-    const int x = pb.x + wobble(ty, pa.y, pb.y, b);
-    return tx >= x && tx <= x + 1 && ty >= std::min(pa.y, pb.y) && ty <= std::max(pa.y, pb.y) + 1;
+    // The meander stays within 2 tiles, so tiles farther off need no sine.
+    if (tx >= std::min(pa.x, pb.x) && tx <= std::max(pa.x, pb.x) + 1 && ty >= pa.y - 2 && ty <= pa.y + 3) {
+        const int y = pa.y + wobble(tx, pa.x, pb.x, a);
+        if (ty >= y && ty <= y + 1) return true;
+    }
+    if (ty >= std::min(pa.y, pb.y) && ty <= std::max(pa.y, pb.y) + 1 && tx >= pb.x - 2 && tx <= pb.x + 3) {
+        const int x = pb.x + wobble(ty, pa.y, pb.y, b);
+        if (tx >= x && tx <= x + 1) return true;
+    }
+    return false;
 }
 
 int MeadowDress::kind(int tx, int ty) {

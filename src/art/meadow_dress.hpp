@@ -147,6 +147,12 @@ private:
     SimplexNoise _dirt, _water, _plants, _flowers;
     std::unordered_map<int64_t, ChunkData> _chunks;
     std::unordered_map<int64_t, Landmark> _lms;
+    void _remember(int64_t k, const Landmark& lm);
+    std::array<int64_t, 16> _lm_keys{};
+    std::array<IVec, 16> _lm_points{};
+    std::array<int, 16> _lm_kinds{};
+    size_t _lm_next = 0;
+    size_t _lm_recent_n = 0;
     TileMap* _ground_map = nullptr;
     TileMap* _deco_map = nullptr;
     CanvasItem* _props = nullptr;
