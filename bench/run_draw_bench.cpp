@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "alloc_count.hpp"
 #include "art/art_lib.hpp"
 #include "art/elevation_view.hpp"
 #include "art/entity_view.hpp"
@@ -230,6 +231,15 @@ void BM_GroundLayerFrame(benchmark::State& state) {
         benchmark::DoNotOptimize(plateaus.draw_list().size());
     }
     state.counters["dressed"] = dress.on() ? 1.0 : 0.0;
+    // The props' gather and sort on a warm view: 100 frames, allocations counted.
+    fw::CanvasItem& props = dress.props_node();
+    fw_bench::count_allocs(true);
+    for (int i = 0; i < 100; ++i) {
+        props.queue_redraw();
+        props.update_draw_list();
+    }
+    fw_bench::count_allocs(false);
+    state.counters["props_allocs_per_frame"] = static_cast<double>(fw_bench::allocs_counted()) / 100.0;
 }
 BENCHMARK(BM_GroundLayerFrame)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
