@@ -15,6 +15,8 @@ int tool_ds_smoke(App& app, const ToolArgs& args);
 int tool_balance_sim(App& app, const ToolArgs& args);
 int tool_run_shots(App& app, const ToolArgs& args);
 int tool_envobj_demo(App& app, const ToolArgs& args);
+int tool_elevation_preview(App& app, const ToolArgs& args);
+int tool_draw_bench(App& app, const ToolArgs& args);
 
 const std::vector<ToolInfo>& tool_list() {
     static const std::vector<ToolInfo> tools = {
@@ -35,6 +37,13 @@ const std::vector<ToolInfo>& tool_list() {
          tool_run_shots},
         {"EnvObjectsDemo", "lay out every environment object around a hero at night in a storm; shot=FILE.png saves it",
          tool_envobj_demo},
+        {"ElevationPreview",
+         "start a run on biome=ID (seed=N), test every ramp and plateau face; shot=1 saves "
+         "docs/art/elevation_preview_<biome>.png",
+         tool_elevation_preview},
+        {"DrawBench",
+         "play a crowded run on autopilot and print the mean frame time (frames=, warm=, enemies=, hero=, shot=)",
+         tool_draw_bench},
     };
     return tools;
 }

@@ -4,8 +4,10 @@
 #include <csignal>
 
 #include "art/art_lib.hpp"
+#include "art/elevation_view.hpp"
 #include "art/run_art.hpp"
 #include "art/sprites.hpp"
+#include "art/terrain_art.hpp"
 #include "contracts/data.hpp"
 #include "contracts/events.hpp"
 #include "core/elevation.hpp"
@@ -147,11 +149,15 @@ App::App(AppOptions options, Files files) : _options(options), _files(std::move(
     loading_options.reduced_motion = [this] { return UiTokens(*_settings).reduced(); };
     // The run's world services and the hero's packaged scene.
     _rng.randomize();
-    _elevation = std::make_unique<Elevation>();
+    // Landings shake the screen and leave dust stamped on the clock the
+    // plateau layer reads.
+    _elevation =
+        std::make_unique<Elevation>(Elevation::Hooks{_events.get(), &_fx->rng, &ElevationView::process_seconds});
     _textures = std::make_unique<TextureCache>(_files, _options.image_decoder);
     _art_lib = std::make_unique<ArtLib>(_files, *_textures);
     _run_art = std::make_unique<RunArt>(*_art_lib, _perf.get());
     _sprites = std::make_unique<Sprites>(*_art_lib);
+    _terrain_art = std::make_unique<TerrainArt>(TerrainArt::loader_of(*_art_lib));
     _player_services = std::make_unique<PlayerServices>(*_events, *_game, _rng);
     _player_services->input = _input.get();
     _player_services->ads = _ads.get();
@@ -174,6 +180,7 @@ App::App(AppOptions options, Files files) : _options(options), _files(std::move(
         rs.translations = _translations.get();
         rs.art = _run_art.get();
         rs.sprites = _sprites.get();
+        rs.terrain_art = _terrain_art.get();
         return std::make_unique<RunScene>(rs);
     });
 

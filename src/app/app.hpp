@@ -40,6 +40,7 @@ class Fx;
 class Modes;
 class Elevation;
 class EnvObjects;
+class TerrainArt;
 class TextureCache;
 class ArtLib;
 class RunArt;
@@ -108,6 +109,7 @@ public:
     ArtLib& art_lib() { return *_art_lib; }
     RunArt& run_art() { return *_run_art; }
     Sprites& sprites() { return *_sprites; }
+    TerrainArt& terrain_art() { return *_terrain_art; }
     Input& input() { return *_input; }
     AudioMixer& audio_mixer() { return *_mixer; }
     // The feedback services are nodes of the tree, which owns them.
@@ -196,6 +198,7 @@ private:
     std::unique_ptr<ArtLib> _art_lib;
     std::unique_ptr<RunArt> _run_art;
     std::unique_ptr<Sprites> _sprites;
+    std::unique_ptr<TerrainArt> _terrain_art;
     std::unique_ptr<PlayerServices> _player_services;
     std::unique_ptr<AudioMixer> _mixer;
     std::unique_ptr<NullVibrator> _vibrator;

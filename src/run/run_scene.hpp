@@ -54,6 +54,7 @@ class Perf;
 class Player;
 class ResourceLoader;
 class RunArt;
+class TerrainArt;
 class Save;
 class Sprites;
 class Translations;
@@ -81,6 +82,9 @@ struct RunSceneServices {
     const Translations* translations = nullptr;
     RunArt* art = nullptr;
     Sprites* sprites = nullptr;
+    // The process-wide relief and meadow art; without it the ground layer
+    // draws alone (no dressing, no plateaus).
+    TerrainArt* terrain_art = nullptr;
 };
 
 class RunScene : public WorldAPI, public ScreenArgs {

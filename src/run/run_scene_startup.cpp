@@ -2,8 +2,10 @@
 
 #include <algorithm>
 
+#include "art/elevation_view.hpp"
 #include "art/entity_view.hpp"
 #include "art/ground_view.hpp"
+#include "art/meadow_dress.hpp"
 #include "contracts/data.hpp"
 #include "contracts/events.hpp"
 #include "core/elevation.hpp"
@@ -80,9 +82,23 @@ void RunScene::_make_layers() {
     }
     // Both views redraw every frame; the ground's first set_stage comes with
     // the run's first stage.
+    // The ground layer in drawing order: the meadow dressing, the ground
+    // itself, then the plateaus over both.
     auto ground = std::make_unique<GroundView>(_s.data, _s.game, _s.sprites);
     ground->r = this;
+    if (_s.terrain_art) {
+        auto dress = std::make_unique<MeadowDress>(*ground, _s.elevation, _s.game, *_s.terrain_art);
+        dress->r = this;
+        add_to_layer(std::move(dress), LAYER_GROUND);
+    }
+    GroundView* g = ground.get();
     _ground = WeakRef<GroundView>(static_cast<GroundView*>(add_to_layer(std::move(ground), LAYER_GROUND)));
+    if (_s.terrain_art) {
+        auto plateaus = std::make_unique<ElevationView>(_s.elevation, *_s.terrain_art);
+        plateaus->r = this;
+        plateaus->ground = g;
+        add_to_layer(std::move(plateaus), LAYER_GROUND);
+    }
     if (_s.art && _s.sprites) {
         EntityViewServices es(*_s.art, *_s.sprites, _s.game);
         es.elevation = &_s.elevation;
