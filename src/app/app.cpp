@@ -10,8 +10,6 @@
 #include "contracts/events.hpp"
 #include "core/elevation.hpp"
 #include "core/game.hpp"
-#include "meta/meta_progression.hpp"
-#include "run/run_scene.hpp"
 #include "core/save.hpp"
 #include "core/settings.hpp"
 #include "engine/audio/audio_buses.hpp"
@@ -27,6 +25,7 @@
 #include "engine/ui/ui_context.hpp"
 #include "fx/fx.hpp"
 #include "meta/meta.hpp"
+#include "meta/meta_progression.hpp"
 #include "modes/modes.hpp"
 #include "monetize/ads.hpp"
 #include "online/online.hpp"
@@ -37,6 +36,7 @@
 #include "player/player_scene.hpp"
 #include "resume/resume.hpp"
 #include "resume/resume_prompt.hpp"
+#include "run/run_scene.hpp"
 #include "ui/controls.hpp"
 #include "ui/error_overlay.hpp"
 #include "ui/hud.hpp"
@@ -50,6 +50,7 @@
 #include "ui/start_screen.hpp"
 #include "ui/toast.hpp"
 #include "ui/ui_kit.hpp"
+#include "ui/ui_screen.hpp"
 #include "ui/ui_theme.hpp"
 #include "ui/ui_tokens.hpp"
 
@@ -185,9 +186,11 @@ App::App(AppOptions options, Files files) : _options(options), _files(std::move(
     dialog_env.kit = _ui_kit.get();
     dialog_env.translations = _translations.get();
     _toast = root->add_child(std::make_unique<Toast>(dialog_env));
+    _toast.get()->set_title_area([this] { return screen_title_bottom(); });
     ErrorOverlayOptions error_options;
     error_options.env = dialog_env;
     error_options.login = [this] { return _online->login_guest(); };
+    error_options.login_unasked = [this] { return _online->signing_in_unasked(); };
     _errors = root->add_child(std::make_unique<ErrorOverlay>(*_events, *_toast.get(), _game.get(), error_options));
     // One interface context for the whole tree: the pointer reaches the
     // topmost control of any screen or overlay, and focus is shared.
@@ -219,6 +222,7 @@ App::App(AppOptions options, Files files) : _options(options), _files(std::move(
     ui.art_lib = _art_lib.get();
     ui.elevation = _elevation.get();
     ui.fx = _fx.get();
+    ui.title_area_bottom = [this] { return screen_title_bottom(); };
     register_hud_scene(*_scenes, ui);
     register_levelup_scene(*_scenes, ui);
     register_results_scene(*_scenes, ui);
@@ -235,6 +239,12 @@ App::App(AppOptions options, Files files) : _options(options), _files(std::move(
     close_requested.connect([this] { _resume->on_close_request(); });
 
     _router = root->add_child(std::make_unique<Main>(*_events, *_loading.get(), *_scenes));
+}
+
+double App::screen_title_bottom() const {
+    const Main* router = _router.get();
+    const auto* screen = router ? dynamic_cast<const UIScreen*>(router->current()) : nullptr;
+    return screen ? screen->title_area_bottom() : 0.0;
 }
 
 void App::set_display(std::function<DisplayFacts()> facts, std::function<bool()> touchscreen, Vec2 viewport) {

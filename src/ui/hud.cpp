@@ -113,6 +113,8 @@ void UiHud::_build() {
         kit.button("II", [this] { _services.events.popup_requested.emit("pause", Var::dict()); }, {}, {30.0, 26.0});
     pause->set_name("Pause");
     pause->set_auto_translate(false);
+    // The arrows and Space belong to the hero while it runs.
+    pause->set_focus_mode(FocusMode::NONE);
     pause_button = row1->add_child(std::move(pause));
     stack->add_child(std::move(row1));
 

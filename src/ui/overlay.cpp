@@ -1,5 +1,7 @@
 #include "ui/overlay.hpp"
 
+#include <algorithm>
+#include <cmath>
 #include <utility>
 
 #include "contracts/events.hpp"
@@ -185,9 +187,19 @@ void Overlay::on_container_opened(const Var& loot) {
 
 // --- Toasts ------------------------------------------------------------------------
 
+double Overlay::toast_top() const {
+    const double title = _services.title_bottom();
+    if (!std::isfinite(title) || title <= 0.0) return TOAST_TOP;
+    return std::max(TOAST_TOP, title + TOAST_GAP);
+}
+
 void Overlay::show_toast(const std::string& text) {
     VBoxContainer* column = toast_box.get();
     if (!column) return;
+    // Below the HUD's bars in a run, and below a menu screen's title.
+    const double top = toast_top();
+    column->set_offset(Side::TOP, top);
+    column->set_offset(Side::BOTTOM, top);
     auto label = _services.kit.label(text, TOAST_SIZE, UiTheme::TEXT, HAlign::CENTER);
     label->set_name("EventToast");
     label->set_auto_translate(false);
