@@ -86,7 +86,13 @@ public:
     // The chest reveals among the children that are not on their way out.
     int chest_reveals() const;
 
+protected:
+    // Keeps the shown toasts below the title of the screen now shown: a toast
+    // sent as a run ends is still up when the results screen arrives.
+    void _process(double dt) override;
+
 private:
+    void place_toasts();
     void on_run_started();
     void on_run_ended(const Var& result);
     void on_navigate(const std::string& screen);

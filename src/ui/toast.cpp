@@ -29,6 +29,7 @@ Color Toast::kind_color(std::string_view kind) {
 
 Toast::Toast(DialogEnv env) : CanvasLayer(LAYER, "Toast"), _env(std::move(env)) {
     set_process_mode(ProcessMode::ALWAYS);
+    set_process(true);
 }
 
 Toast::~Toast() = default;
@@ -62,6 +63,15 @@ double Toast::notice_top() const {
     const double title = _title_bottom ? _title_bottom() : 0.0;
     if (!std::isfinite(title) || title <= 0.0) return UiTokens::SPACE_4;
     return std::max<double>(UiTokens::SPACE_4, title + UiTokens::SPACE_2);
+}
+
+void Toast::_process(double /*dt*/) {
+    PanelContainer* panel = _panel.get();
+    if (!panel) return;
+    const double shift = notice_top() - panel->offset(Side::TOP);
+    if (shift == 0.0) return;
+    panel->set_offset(Side::TOP, panel->offset(Side::TOP) + shift);
+    panel->set_offset(Side::BOTTOM, panel->offset(Side::BOTTOM) + shift);
 }
 
 void Toast::schedule_next() {

@@ -76,6 +76,9 @@ public:
 
 protected:
     void _ready() override;
+    // Keeps the notice on screen below the title of the screen shown now (a
+    // notice sent just before a screen change is still up after it).
+    void _process(double dt) override;
 
 private:
     void schedule_next();
