@@ -108,6 +108,17 @@ void UIScreen::build_frame() {
     }
 }
 
+namespace {
+
+// Whether the node or one of its parents is queued for deletion.
+bool leaving(const Node* node) {
+    for (const Node* n = node; n; n = n->get_parent())
+        if (n->is_queued_for_deletion()) return true;
+    return false;
+}
+
+}  // namespace
+
 void UIScreen::unhandled_key(InputEvent& e) {
     if (e.is<BackRequestInput>()) {
         if (handle_back_request()) e.set_handled();
@@ -124,8 +135,10 @@ void UIScreen::unhandled_key(InputEvent& e) {
 }
 
 void UIScreen::focus_default() {
-    // A dialog that came up meanwhile keeps the focus it took.
-    if (context()->focus_owner()) return;
+    // A dialog that came up meanwhile keeps the focus it took; a button of
+    // the screen being replaced (the one that led here) does not.
+    if (const Control* owner = context()->focus_owner(); owner && owner->is_visible_in_tree() && !leaving(owner))
+        return;
     if (default_button && default_button->is_visible_in_tree()) default_button->grab_focus();
 }
 

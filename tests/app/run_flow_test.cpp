@@ -197,6 +197,9 @@ TEST_F(RunFlowTest, TheFailedStartUpSignInLeavesTheStartScreenClearAndEnterSpace
         SCOPED_TRACE(c.how);
         start = screen<StartScreen>();
         ASSERT_NE(start, nullptr);
+        // Also after coming back from a run: the focus is not left with the
+        // button that led here.
+        EXPECT_EQ(app->ui_context().focus_owner(), start->play_button) << "Play waits for Enter";
         c.press();
         frames(5);
         ASSERT_NE(screen<RunScene>(), nullptr);
