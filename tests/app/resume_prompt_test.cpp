@@ -15,16 +15,18 @@
 #include "app/app.hpp"
 #include "contracts/events.hpp"
 #include "core/game.hpp"
-#include "run/run_scene.hpp"
 #include "engine/core/main_loop.hpp"
 #include "engine/input/input.hpp"
 #include "engine/log/log.hpp"
 #include "engine/ui/button.hpp"
 #include "engine/ui/label.hpp"
+#include "engine/ui/ui_context.hpp"
 #include "resume/resume.hpp"
+#include "run/run_scene.hpp"
 #include "support/test_folder.hpp"
 #include "ui/overlay.hpp"
 #include "ui/router.hpp"
+#include "ui/start_screen.hpp"
 
 namespace fw {
 namespace {
@@ -72,6 +74,10 @@ protected:
         frames(70);
         return p;
     }
+    void tap(Key k) {
+        app->input().parse_input(InputEvent::key(k, true));
+        app->input().parse_input(InputEvent::key(k, false));
+    }
     bool snapshot_exists() const { return std::filesystem::exists(folder.user() / Resume::SNAP_PATH); }
 
     test::TestFolder folder;
@@ -118,6 +124,39 @@ TEST_F(ResumePromptTest, DiscardDeletesTheSnapshotAndLetsThePointerThrough) {
     EXPECT_FALSE(p->showing());
     EXPECT_TRUE(navigations.empty());
     EXPECT_EQ(app->game().state(), Game::State::MENU);
+}
+
+TEST_F(ResumePromptTest, KeysAnswerTheOfferNotThePlayButtonBelowIt) {
+    ResumePrompt* p = open_prompt();
+    ASSERT_NE(p, nullptr);
+    ASSERT_TRUE(p->showing());
+    auto* start = dynamic_cast<StartScreen*>(app->router().current());
+    ASSERT_NE(start, nullptr);
+    // Play had the focus before the offer came up; a stray Enter must not
+    // start a new run over the unfinished one.
+    EXPECT_EQ(app->ui_context().focus_owner(), p->resume_button());
+
+    // Discard by keys, then the focus is Play's again.
+    tap(Key::LEFT);
+    EXPECT_EQ(app->ui_context().focus_owner(), p->discard_button());
+    tap(Key::ENTER);
+    frames(2);
+    EXPECT_FALSE(p->showing());
+    EXPECT_FALSE(snapshot_exists());
+    EXPECT_EQ(app->ui_context().focus_owner(), start->play_button);
+    EXPECT_EQ(app->game().state(), Game::State::MENU);
+}
+
+TEST_F(ResumePromptTest, EnterOnTheOfferResumesTheUnfinishedRun) {
+    ResumePrompt* p = open_prompt();
+    ASSERT_NE(p, nullptr);
+    ASSERT_TRUE(p->showing());
+    navigations.clear();
+    tap(Key::ENTER);
+    frames(5);
+    EXPECT_EQ(navigations, std::vector<std::string>{"run"});
+    ASSERT_NE(dynamic_cast<RunScene*>(app->router().current()), nullptr);
+    EXPECT_EQ(app->game().stage, 2) << "the run from the snapshot, not a new one";
 }
 
 }  // namespace
