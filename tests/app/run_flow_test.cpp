@@ -44,14 +44,15 @@ std::string shown(const Button& b, const Translations& tr) {
 }
 
 // What the player reads: the shown texts of the visible labels and buttons
-// under `node` that still look like keys (upper-case words joined by "_").
+// under `node` that hold something shaped like a key (upper-case words joined
+// by "_"), alone or inside a longer text.
 void raw_keys_under(const Node* node, const Translations& tr, std::vector<std::string>& out) {
-    static const std::regex KEY("[A-Z][A-Z0-9]*(_[A-Z0-9]+)+");
+    static const std::regex KEY("\\b[A-Z][A-Z0-9]*(_[A-Z0-9]+)+\\b");
     if (auto* c = dynamic_cast<const Control*>(node); c && !c->is_visible_in_tree()) return;
     std::string text;
     if (auto* l = dynamic_cast<const Label*>(node)) text = l->display_text();
     if (auto* b = dynamic_cast<const Button*>(node)) text = shown(*b, tr);
-    if (std::regex_match(text, KEY)) out.push_back(text);
+    if (std::regex_search(text, KEY)) out.push_back(text);
     for (size_t i = 0; i < node->get_child_count(); ++i) raw_keys_under(node->get_child(i), tr, out);
 }
 
@@ -121,6 +122,8 @@ TEST_F(RunFlowTest, PlayPausePickALevelUpLoseAndReturnToTheStart) {
     ASSERT_EQ(game.state(), Game::State::RUN);
     Overlay& overlay = app->overlay();
     EXPECT_NE(overlay.hud.get(), nullptr);
+    // No raw key anywhere along the way: HUD, pause, chooser, results.
+    EXPECT_EQ(raw_keys_shown(), std::vector<std::string>{}) << "HUD";
 
     // The pause key opens the pause menu and stops the world; again resumes.
     frames(60);
@@ -129,6 +132,7 @@ TEST_F(RunFlowTest, PlayPausePickALevelUpLoseAndReturnToTheStart) {
     ASSERT_NE(overlay.modal.get(), nullptr);
     EXPECT_EQ(overlay.modal.get()->kind, "pause");
     EXPECT_TRUE(app->tree().is_paused());
+    EXPECT_EQ(raw_keys_shown(), std::vector<std::string>{}) << "pause";
     const double paused_at = game.run_time;
     frames(30);
     EXPECT_DOUBLE_EQ(game.run_time, paused_at);
@@ -146,6 +150,7 @@ TEST_F(RunFlowTest, PlayPausePickALevelUpLoseAndReturnToTheStart) {
     int picked = 0;
     app->events().connect_by_name("levelup_picked", [&picked] { ++picked; });
     frames(30);
+    EXPECT_EQ(raw_keys_shown(), std::vector<std::string>{}) << "level-up chooser";
     tap(Key::KEY_1);
     frames(2);
     EXPECT_EQ(game.state(), Game::State::RUN);
@@ -158,6 +163,7 @@ TEST_F(RunFlowTest, PlayPausePickALevelUpLoseAndReturnToTheStart) {
     ResultsScreen* results = screen<ResultsScreen>();
     ASSERT_NE(results, nullptr);
     EXPECT_EQ(overlay.hud.get(), nullptr);
+    EXPECT_EQ(raw_keys_shown(), std::vector<std::string>{}) << "results";
     ASSERT_NE(results->menu_button, nullptr);
     click(*results->menu_button);
     frames(5);
