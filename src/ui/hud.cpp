@@ -255,6 +255,8 @@ void UiHud::_connect_events() {
     Events& ev = _services.events;
     ev.player_hp_changed.connect(this, [this](double hp, double mx) { hp_bar->set_value(hp, mx); });
     ev.xp_gained.connect(this, [this](int64_t, int64_t total, int64_t next) {
+        // A resumed run restores its level after the HUD was built.
+        xp_bar->level = static_cast<int>(_services.game.level);
         xp_bar->set_xp(static_cast<double>(total), static_cast<double>(next));
     });
     ev.level_up.connect(this, [this](int64_t level) { _level_up(level); });

@@ -24,8 +24,10 @@
 #include "resume/resume.hpp"
 #include "run/run_scene.hpp"
 #include "support/test_folder.hpp"
+#include "ui/hud.hpp"
 #include "ui/overlay.hpp"
 #include "ui/router.hpp"
+#include "ui/run_widgets.hpp"
 #include "ui/start_screen.hpp"
 
 namespace fw {
@@ -35,7 +37,8 @@ class ResumePromptTest : public ::testing::Test {
 protected:
     ResumePromptTest() : folder("fw_resume_prompt") {
         std::ofstream(folder.user() / Resume::SNAP_PATH)
-            << R"({"hero": "hedgehog", "mode": "solo", "seed": 5, "stage": 2, "run_time": 75, "kills": 12})";
+            << R"({"hero": "hedgehog", "mode": "solo", "seed": 5, "stage": 2, "run_time": 75, "kills": 12,
+                  "level": 3, "xp": 5, "xp_next": 29, "gold": 40})";
         AppOptions o;
         o.headless = true;
         set_log_echo(false);
@@ -108,6 +111,11 @@ TEST_F(ResumePromptTest, ResumeOpensTheRunFromTheSnapshotOnceAndThePromptGoes) {
     EXPECT_EQ(app->game().stage, 2);
     EXPECT_EQ(app->game().run_seed, 5);
     EXPECT_FALSE(p->showing());
+    // The HUD, built before the snapshot's counters came back, shows them.
+    auto* hud = dynamic_cast<UiHud*>(app->overlay().hud.get());
+    ASSERT_NE(hud, nullptr);
+    EXPECT_EQ(hud->xp_bar->level, 3);
+    EXPECT_EQ(hud->gold_label->text(), "40");
 }
 
 TEST_F(ResumePromptTest, DiscardDeletesTheSnapshotAndLetsThePointerThrough) {
