@@ -145,6 +145,12 @@ void UIScreen::focus_default() {
 bool UIScreen::press_default() {
     Button* b = default_button;
     if (!b || b->disabled() || !is_inside_tree() || !b->is_visible_in_tree()) return false;
+    // Not through something drawn over it (an offer or a dialog with its dim):
+    // the key belongs to that.
+    if (const UiContext* ctx = context()) {
+        const Control* hit = ctx->control_at(b->global_rect().center());
+        if (hit && hit != b && !b->is_ancestor_of(hit)) return false;
+    }
     b->activate();
     return true;
 }

@@ -143,6 +143,13 @@ TEST_F(ResumePromptTest, KeysAnswerTheOfferNotThePlayButtonBelowIt) {
     // Play had the focus before the offer came up; a stray Enter must not
     // start a new run over the unfinished one.
     EXPECT_EQ(app->ui_context().focus_owner(), p->resume_button());
+    // Nor with the focus gone: the start screen's Play is under the offer.
+    app->ui_context().set_focus(nullptr);
+    tap(Key::ENTER);
+    frames(2);
+    EXPECT_TRUE(p->showing());
+    EXPECT_TRUE(snapshot_exists());
+    EXPECT_EQ(app->game().state(), Game::State::MENU);
 
     // Discard by keys, then the focus is Play's again.
     tap(Key::LEFT);
