@@ -18,7 +18,8 @@
 // Keys and pad: every button of the frame takes the focus. A screen names its
 // main action in `default_button` while it builds; that button takes the
 // focus once the screen is up, and the accept action (Enter, Space, the
-// pad's A) presses it whenever no control holds the focus.
+// pad's A) presses it whenever no control holds the focus and nothing (an
+// offer, a dialog) is drawn over it.
 
 #include <functional>
 #include <memory>
@@ -83,7 +84,8 @@ public:
     virtual void go_back();
     // The system back request; true when it was honoured.
     bool handle_back_request();
-    // Presses `default_button` when it can be pressed; true when it was.
+    // Presses `default_button` when it can be pressed and nothing covers it;
+    // true when it was.
     bool press_default();
 
     // The lowest screen y of the screen's title area (its header, or what the
