@@ -12,6 +12,8 @@
 #include "core/game.hpp"
 #include "core/save.hpp"
 #include "core/settings.hpp"
+#include "enemies/elites.hpp"
+#include "enemies/registry.hpp"
 #include "engine/audio/audio_buses.hpp"
 #include "engine/audio/audio_mixer.hpp"
 #include "engine/core/main_loop.hpp"
@@ -151,6 +153,10 @@ App::App(AppOptions options, Files files) : _options(options), _files(std::move(
     _art_lib = std::make_unique<ArtLib>(_files, *_textures);
     _run_art = std::make_unique<RunArt>(*_art_lib, _perf.get());
     _sprites = std::make_unique<Sprites>(*_art_lib);
+    _enemy_behaviors = std::make_unique<EnemyRegistry>(*_events, _fx.get(), _rng);
+    _enemy_behaviors->set_art(_run_art.get());
+    _enemy_behaviors->set_elevation(_elevation.get());
+    _elites = std::make_unique<Elites>(*_game, *_events, _translations.get());
     _player_services = std::make_unique<PlayerServices>(*_events, *_game, _rng);
     _player_services->input = _input.get();
     _player_services->ads = _ads.get();
@@ -173,6 +179,8 @@ App::App(AppOptions options, Files files) : _options(options), _files(std::move(
         rs.translations = _translations.get();
         rs.art = _run_art.get();
         rs.sprites = _sprites.get();
+        rs.behaviors = _enemy_behaviors.get();
+        rs.elites = _elites.get();
         return std::make_unique<RunScene>(rs);
     });
 
