@@ -27,7 +27,12 @@ public:
     BossAnnouncements* boss_announcements() override { return &director.announcements(); }
     // A player that is gone (dead hero, tool scenes).
     HitTarget* local_player() override { return no_player ? nullptr : &hero; }
+    // Pickups the elite rules drop straight into the world.
+    void spawn_pickup(const std::string& kind, Vec2, double amount = 1.0, const Var& = {}) override {
+        pickups.push_back({kind, amount});
+    }
     bool no_player = false;
+    std::vector<Drop> pickups;
 };
 
 class EnemiesTest : public EnemyWorldTest {
