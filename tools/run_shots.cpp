@@ -1,6 +1,6 @@
-// run_shots: plays the start of a run headless and saves four screenshots:
-// the start screen, the run with its HUD, the level-up chooser, and the
-// results screen.
+// run_shots: plays the start of a run headless and saves five screenshots:
+// the start screen, the run with its HUD, a boss in its first attack among
+// one elite of every affix, the level-up chooser, and the results screen.
 //
 //   fernwhisk --headless --tool=run_shots -- [out=DIR] [hero=ID] [seed=N] [seconds=S]
 //
@@ -16,12 +16,14 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <numbers>
 #include <optional>
 #include <string>
 
 #include "app/app.hpp"
 #include "contracts/events.hpp"
 #include "core/game.hpp"
+#include "enemies/elites.hpp"
 #include "engine/core/main_loop.hpp"
 #include "engine/log/log.hpp"
 #include "engine/render/image.hpp"
@@ -31,6 +33,7 @@
 #include "engine/sdl/image_io.hpp"
 #include "engine/sdl/sdl_renderer.hpp"
 #include "fx/fx.hpp"
+#include "run/run_scene.hpp"
 #include "tools/tool.hpp"
 #include "ui/overlay.hpp"
 #include "ui/results_screen.hpp"
@@ -95,6 +98,26 @@ int play(App& app, Display& display, const fs::path& out, const ToolArgs& args) 
     app.events().navigate.emit("run", run_args);
     s.frames(static_cast<int>(seconds * 60));
     ok = s.shot("hud") && ok;
+
+    // A boss warns of its first attack while one elite of every affix (the
+    // first a champion) closes in around the hero.
+    if (auto* scene = dynamic_cast<RunScene*>(app.router().current())) {
+        const Vec2 at = scene->player_pos();
+        scene->spawn_enemy("brambleking", at + Vec2{-170.0, -30.0});
+        s.frames(90);
+        for (int i = 0; i < app.elites().affix_count(); ++i) {
+            const Vec2 dir = Vec2::from_angle(2.0 * std::numbers::pi * i / 6.0 + 0.3);
+            const Vec2 spot = at + Vec2{dir.x * 150.0, dir.y * 95.0};
+            // Sturdy enough that the hero's weapons leave them in the picture.
+            scene->spawn_enemy("grumble", spot,
+                               Var::dict({{"flags", app.elites().flags_for(i, i == 0)}, {"hp_mult", 30.0}}));
+        }
+        s.frames(44);
+        ok = s.shot("elites") && ok;
+    } else {
+        log_error("run_shots: the run scene did not open");
+        ok = false;
+    }
 
     // A level-up: the chooser waits for the player.
     Game& game = app.game();
