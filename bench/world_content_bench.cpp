@@ -19,6 +19,7 @@
 #include <numbers>
 #include <vector>
 
+#include "alloc_counter.hpp"
 #include "contracts/events.hpp"
 #include "core/bloom_meter.hpp"
 #include "core/elevation.hpp"
@@ -30,12 +31,15 @@
 #include "engine/rng/rng.hpp"
 #include "engine/scene/scene_tree.hpp"
 
-namespace {
+namespace fw_bench {
 
 std::atomic<bool> g_counting{false};
 std::atomic<int64_t> g_allocs{0};
 
-}  // namespace
+}  // namespace fw_bench
+
+using fw_bench::g_allocs;
+using fw_bench::g_counting;
 
 // Counts allocations while a measured loop runs; otherwise plain malloc.
 void* operator new(std::size_t n) {

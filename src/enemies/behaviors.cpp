@@ -43,6 +43,12 @@ bool state_is(const EnemyState& st, std::string_view name) {
     return s.is_string() && s.as_string() == name;
 }
 
+// The state name, read once per tick.
+std::string state_of(const EnemyState& st) {
+    const Var& s = st.data.get("s");
+    return s.is_string() ? s.as_string() : std::string();
+}
+
 void set_state(EnemyState& st, const char* name, double t) {
     st.data["s"] = name;
     U::set_timer(st, "t", t);
@@ -108,13 +114,14 @@ void EBCharge::init(EnemyState& st, WorldAPI&) {
 
 void EBCharge::think(EnemyState& st, double dt, WorldAPI& world) {
     const double speed = speed_of(st);
-    if (state_is(st, "wind")) {
+    const std::string s = state_of(st);
+    if (s == "wind") {
         st.vel = {};
         if (U::tick(st, "t", dt)) set_state(st, "dash", U::p(st, "dash_time", 0.45));
-    } else if (state_is(st, "dash")) {
+    } else if (s == "dash") {
         st.vel = Vec2{data_real(st, "dx"), data_real(st, "dy")} * (speed * U::p(st, "dash_mult", 4.0));
         if (U::tick(st, "t", dt)) set_state(st, "rest", U::p(st, "rest", 1.0));
-    } else if (state_is(st, "rest")) {
+    } else if (s == "rest") {
         st.vel = {};
         if (U::tick(st, "t", dt)) set_state(st, "walk", U::p(st, "cooldown", 2.0));
     } else {
@@ -288,6 +295,8 @@ std::span<const std::string_view> EBExploder::param_keys() const {
 
 void EBExploder::init(EnemyState& st, WorldAPI&) {
     st.data["fuse"] = false;
+    // Every key it will use exists from the start: a lit fuse adds nothing.
+    U::set_timer(st, "f", 0.0);
 }
 
 void EBExploder::think(EnemyState& st, double dt, WorldAPI& world) {
@@ -330,14 +339,15 @@ void EBBurrower::init(EnemyState& st, WorldAPI&) {
 
 void EBBurrower::think(EnemyState& st, double dt, WorldAPI& world) {
     const double speed = speed_of(st);
-    if (state_is(st, "dig")) {
+    const std::string s = state_of(st);
+    if (s == "dig") {
         st.vel = U::dir_to(st) * (speed * 2.5);
         if (U::tick(st, "t", dt)) {
             st.vel = {};
             set_state(st, "erupt", 0.6);
             Telegraph::show_circle(world, st.pos, 30.0, 0.6);
         }
-    } else if (state_is(st, "erupt")) {
+    } else if (s == "erupt") {
         st.vel = {};
         if (U::tick(st, "t", dt)) {
             U::contact_boom(_kit, world, st.pos, 30.0, 1.5 * damage_of(st), source_of(st));
@@ -371,32 +381,60 @@ bool EBElite::has_mod(const EnemyState& st, std::string_view mod) {
     return false;
 }
 
-EnemyBehavior& EBElite::_base(const EnemyState& st) const {
-    return *_registry.get_behavior(base_name(st));
+namespace {
+
+enum EliteMod : unsigned {
+    MOD_FAST = 1,
+    MOD_ENRAGED = 2,
+    MOD_VOLLEY = 4,
+    MOD_VAMPIRIC = 8,
+    MOD_SHIELDED = 16,
+    MOD_EXPLOSIVE = 32,
+    MOD_SPLITTING = 64,
+};
+
+constexpr std::pair<std::string_view, unsigned> MOD_BITS[] = {
+    {"fast", MOD_FAST},         {"enraged", MOD_ENRAGED},     {"volley", MOD_VOLLEY},       {"vampiric", MOD_VAMPIRIC},
+    {"shielded", MOD_SHIELDED}, {"explosive", MOD_EXPLOSIVE}, {"splitting", MOD_SPLITTING},
+};
+
+}  // namespace
+
+const EBElite::Spec& EBElite::_spec(const EnemyState& st) const {
+    const EnemyDef* key = st.def.get();
+    if (auto it = _specs.find(key); it != _specs.end()) return it->second;
+    Spec spec;
+    spec.base = _registry.get_behavior(base_name(st)).get();
+    for (const auto& [name, bit] : MOD_BITS)
+        if (has_mod(st, name)) spec.mods |= bit;
+    return _specs.emplace(key, spec).first->second;
 }
 
 void EBElite::init(EnemyState& st, WorldAPI& world) {
-    if (has_mod(st, "shielded")) st.data["shield"] = 0.4 * st.max_hp;
-    _base(st).init(st, world);
+    const Spec& spec = _spec(st);
+    if (spec.mods & MOD_SHIELDED) st.data["shield"] = 0.4 * st.max_hp;
+    spec.base->init(st, world);
     U::set_timer(st, "volley", 2.0);
 }
 
 void EBElite::think(EnemyState& st, double dt, WorldAPI& world) {
-    _base(st).think(st, dt, world);
-    if (has_mod(st, "fast")) st.vel *= 1.4;
-    if (has_mod(st, "enraged") && st.hp < 0.4 * st.max_hp) st.vel *= 1.5;
-    if (has_mod(st, "volley") && U::tick(st, "volley", dt)) {
+    const Spec& spec = _spec(st);
+    spec.base->think(st, dt, world);
+    if (spec.mods & MOD_FAST) st.vel *= 1.4;
+    if ((spec.mods & MOD_ENRAGED) && st.hp < 0.4 * st.max_hp) st.vel *= 1.5;
+    if ((spec.mods & MOD_VOLLEY) && U::tick(st, "volley", dt)) {
         U::set_timer(st, "volley", 3.5);
         U::ring(_kit, world, st.pos, 8, 70.0, 0.6 * damage_of(st), st.age);
     }
-    if (has_mod(st, "vampiric") && st.pos.distance_to(st.target_pos) < st.radius + 10.0)
+    if ((spec.mods & MOD_VAMPIRIC) && st.pos.distance_to(st.target_pos) < st.radius + 10.0)
         st.hp = std::min(st.max_hp, st.hp + 0.03 * st.max_hp * dt);
 }
 
 void EBElite::on_death(EnemyState& st, WorldAPI& world) {
-    _base(st).on_death(st, world);
-    if (has_mod(st, "explosive")) U::contact_boom(_kit, world, st.pos, 45.0, damage_of(st), source_of(st));
-    if (has_mod(st, "splitting")) {
+    const Spec& spec = _spec(st);
+    spec.base->on_death(st, world);
+    if (spec.mods & MOD_EXPLOSIVE) U::contact_boom(_kit, world, st.pos, 45.0, damage_of(st), source_of(st));
+    if (spec.mods & MOD_SPLITTING) {
         const std::string child = U::p_str(st, "split_child", "grumble");
         for (int i = 0; i < 3; ++i) world.spawn_enemy(child, st.pos + Vec2::from_angle(TAU * i / 3.0) * 10.0);
     }

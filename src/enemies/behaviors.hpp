@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "contracts/world_api.hpp"
@@ -139,8 +140,15 @@ public:
     static bool has_mod(const EnemyState& st, std::string_view mod);
 
 private:
-    EnemyBehavior& _base(const EnemyState& st) const;
+    // What a kind's params say, read once per kind: the wrapped behaviour and
+    // the mods as bits, so a tick does no text lookups.
+    struct Spec {
+        EnemyBehavior* base = nullptr;
+        unsigned mods = 0;
+    };
+    const Spec& _spec(const EnemyState& st) const;
     EnemyRegistry& _registry;
+    mutable std::unordered_map<const EnemyDef*, Spec> _specs;
 };
 
 }  // namespace fw

@@ -91,6 +91,8 @@ void EBBoss::init(EnemyState& st, WorldAPI& world) {
     st.data["dash_x"] = 0.0;
     st.data["dash_y"] = 0.0;
     st.data["sp_on"] = false;
+    // The spiral's keys exist from the start, so starting one adds none.
+    for (const char* k : {"sp_t", "sp_a", "sp_cd", "sp_spd", "sp_dmg", "sp_arms"}) st.data[k] = 0.0;
     st.data["last_pct"] = -1.0;
     U::set_timer(st, "atk", FIRST_ATK);
     _enter_phase(st, 0, world);

@@ -139,7 +139,11 @@ void Elites::on_kill(EnemyState& st, WorldAPI& world) {
 
 // --- The per-run view --------------------------------------------------------------
 
-EliteView::EliteView(Elites& rules, WorldAPI& world) : CanvasItem("EliteView"), _rules(rules), _world(world) {
+EliteView::EliteView(Elites& rules, WorldAPI& world)
+    : CanvasItem("EliteView"),
+      _rules(rules),
+      _world(world),
+      _slow(Var::array({stat_mod(Stat::MOVE_SPEED, "pct", -0.3)})) {
     set_process(true);
 }
 

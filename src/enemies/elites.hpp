@@ -16,6 +16,7 @@
 
 #include "core/enemy_sim_hooks.hpp"
 #include "engine/core/vec2.hpp"
+#include "engine/data/var.hpp"
 #include "engine/render/color.hpp"
 #include "engine/scene/canvas_item.hpp"
 
@@ -93,6 +94,7 @@ private:
     double _t = 0.0;
     std::map<int32_t, Seen> _seen;
     bool _cold = false;
+    Var _slow;  // the aura's one modifier, made once
 };
 
 }  // namespace fw

@@ -4,13 +4,14 @@
 #include <memory>
 
 #include "art/run_art.hpp"
+#include "enemies/serial_name.hpp"
 #include "enemies/spell_fx.hpp"
 #include "engine/render/draw_list.hpp"
 
 namespace fw {
 
 EnemyProjectile::EnemyProjectile(const EnemyKit& kit, WorldAPI& world)
-    : EnemyShot("EnemyProjectile"), _kit(kit), _world(world) {}
+    : EnemyShot(serial_name("shot")), _kit(kit), _world(world) {}
 
 // The world's list holds weak references, so a shot freed with its layer
 // (the world going away) needs no unlisting, and must not reach into a world

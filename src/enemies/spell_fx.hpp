@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "enemies/serial_name.hpp"
 #include "engine/core/vec2.hpp"
 #include "engine/render/color.hpp"
 #include "engine/scene/canvas_item.hpp"
@@ -21,7 +22,7 @@ public:
     static constexpr double TTL = 0.35;
     static constexpr int DRAW_ORDER = 6;
 
-    SpellFx() : CanvasItem("SpellFx") {}
+    SpellFx() : CanvasItem(serial_name("burst")) {}
 
     // Each makes one effect in the world's "fx" layer, or beside `owner`
     // without a world; none when neither exists. `art` may be null (the

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "contracts/world_api.hpp"
+#include "enemies/serial_name.hpp"
 #include "engine/core/vec2.hpp"
 #include "engine/scene/canvas_item.hpp"
 
@@ -17,7 +18,7 @@ class Telegraph : public CanvasItem {
 public:
     enum class Shape { CIRCLE, LINE };
 
-    Telegraph() : CanvasItem("Telegraph") {}
+    Telegraph() : CanvasItem(serial_name("warn")) {}
 
     // A circle of radius r at pos lasting t seconds; `done` may be empty.
     static Telegraph* show_circle(WorldAPI& world, Vec2 pos, double r, double t, std::function<void()> done = {});
