@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cmath>
 #include <numbers>
+#include <vector>
 
 #include "contracts/events.hpp"
 #include "core/game.hpp"
@@ -165,37 +166,41 @@ void EliteView::step(double dt) {
     _t += dt;
     queue_redraw();
     EnemyPool& pool = _world.enemies();
+    const std::vector<int32_t>& ids = pool.ids();
+    // Ids only grow and affixes are fixed at spawn, so only enemies listed
+    // since the last frame need a look; a table that starts over (a new
+    // world) is looked at again from the start.
+    if (!ids.empty() && ids.back() < _scanned) _scanned = 0;
+    auto from = std::upper_bound(ids.begin(), ids.end(), _scanned);
+    for (auto i = from; i != ids.end(); ++i) {
+        const int32_t id = *i;
+        EnemyState* st = pool.find(id);
+        const int a = st ? Elites::affix(*st) : -1;
+        if (a < 0 || st->is_dying()) continue;
+        _rules.label(*st);
+        const std::string affix(Elites::AFFIXES[static_cast<size_t>(a)]);
+        const std::string def_id = st->def ? st->def->id : std::string();
+        _rules.events().elite_spawned.emit(id, def_id, affix, st->is_champion());
+        if (st->is_champion()) {
+            _rules.events().sfx_request.emit("boss_intro", st->pos);
+            _rules.events().announce.emit(_rules.announce_text(_rules.tr(Elites::affix_key(a))));
+            Telegraph::show_circle(_world, st->pos, 3.0 * st->radius, 0.8);
+        }
+        _seen.emplace(id, Seen{a, st->pos});
+    }
+    if (!ids.empty()) _scanned = std::max(_scanned, ids.back());
+
     const bool hero = _world.local_player() != nullptr;
     const Vec2 hero_at = _world.player_pos();
-    bool want_cold = false;
-
-    for (int32_t id : pool.ids()) {
-        EnemyState* st = pool.find(id);
-        if (!st || st->is_dying()) continue;
-        const int a = Elites::affix(*st);
-        if (a < 0) continue;
-        _rules.label(*st);
-        auto it = _seen.find(id);
-        if (it == _seen.end()) {
-            const std::string affix(Elites::AFFIXES[static_cast<size_t>(a)]);
-            const std::string def_id = st->def ? st->def->id : std::string();
-            _rules.events().elite_spawned.emit(id, def_id, affix, st->is_champion());
-            if (st->is_champion()) {
-                _rules.events().sfx_request.emit("boss_intro", st->pos);
-                _rules.events().announce.emit(_rules.announce_text(_rules.tr(Elites::affix_key(a))));
-                Telegraph::show_circle(_world, st->pos, 3.0 * st->radius, 0.8);
-            }
-            it = _seen.emplace(id, Seen{a, st->pos}).first;
-        }
-        it->second.pos = st->pos;
-        if (a == FROST && hero && st->pos.distance_squared_to(hero_at) < Elites::FROST_R * Elites::FROST_R)
-            want_cold = true;
-    }
-
     const bool client = _rules.game().mode == "coop" && !_rules.game().is_host;
+    bool want_cold = false;
     for (auto it = _seen.begin(); it != _seen.end();) {
-        const EnemyState* st = pool.find(it->first);
+        EnemyState* st = pool.find(it->first);
         if (st && !st->is_dying()) {
+            it->second.pos = st->pos;
+            if (it->second.affix == FROST && hero &&
+                st->pos.distance_squared_to(hero_at) < Elites::FROST_R * Elites::FROST_R)
+                want_cold = true;
             ++it;
             continue;
         }
@@ -210,8 +215,8 @@ void EliteView::step(double dt) {
 void EliteView::_draw(DrawList& list) {
     const EnemyPool& pool = _world.enemies();
     const double pulse = 0.5 + 0.5 * std::sin(6.0 * _t);
-    for (int32_t id : pool.ids()) {
-        const EnemyState* st = pool.find(id);
+    for (const auto& entry : _seen) {
+        const EnemyState* st = pool.find(entry.first);
         if (!st || st->is_dying()) continue;
         const int a = Elites::affix(*st);
         if (a < 0) continue;

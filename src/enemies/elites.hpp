@@ -13,6 +13,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/enemy_sim_hooks.hpp"
 #include "engine/core/vec2.hpp"
@@ -93,6 +94,7 @@ private:
     WorldAPI& _world;
     double _t = 0.0;
     std::map<int32_t, Seen> _seen;
+    int32_t _scanned = 0;  // the highest enemy id already looked at
     bool _cold = false;
     Var _slow;  // the aura's one modifier, made once
 };

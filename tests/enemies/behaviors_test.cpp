@@ -119,7 +119,9 @@ TEST_F(BehaviorsTest, ChargerWalksWindsDashesAndRests) {
     while (st.data.get("s").as_string() == "wind") {
         step();
         ++wind;
-        if (st.data.get("s").as_string() == "wind") EXPECT_EQ(st.vel.length(), 0.0);
+        if (st.data.get("s").as_string() == "wind") {
+            EXPECT_EQ(st.vel.length(), 0.0);
+        }
     }
     EXPECT_NEAR(wind, 42, 1);
     EXPECT_EQ(st.data.get("s").as_string(), "dash");

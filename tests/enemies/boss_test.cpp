@@ -147,7 +147,9 @@ TEST_F(BossTest, EachAttackWarnsAndLands) {
         EXPECT_NEAR(EBBoss::busy(rec(id)), c.busy, 1e-9) << c.id;
         auto w = warnings();
         ASSERT_EQ(static_cast<int>(w.size()), c.warnings) << c.id;
-        if (c.warnings) EXPECT_NEAR(w[0]->total, c.warn_time, 1e-9) << c.id;
+        if (c.warnings) {
+            EXPECT_NEAR(w[0]->total, c.warn_time, 1e-9) << c.id;
+        }
         // Rain drops fall around the hero, so it stands under each one in turn.
         for (int f = 0; f < 120; ++f) {
             auto left = warnings();
@@ -304,7 +306,9 @@ TEST_F(BossTest, ShotsTurnSpeedUpAndAreSpentOnTouch) {
         s->step(DT);
         EXPECT_EQ(world->hero.hits.size(), c.hit ? 1u : 0u) << c.gap;
         EXPECT_EQ(s->spent(), c.hit) << c.gap;
-        if (c.hit) EXPECT_EQ(world->hero.hits[0].source, "enemy_proj");
+        if (c.hit) {
+            EXPECT_EQ(world->hero.hits[0].source, "enemy_proj");
+        }
     }
     EXPECT_FALSE(live<SpellFx>().empty());  // the hit burst
     // Life runs out.

@@ -66,21 +66,29 @@ TEST_F(ContentTest, BossPhasesUseKnownModesAttacksAndEnemies) {
         ASSERT_GT(b->phases.size(), 1u) << b->id;
         for (const Var& ph : b->phases.as_array()) {
             EXPECT_TRUE(contains(EBBoss::modes(), ph.get("behavior").as_string("hover"))) << b->id;
-            if (ph.get("params").is_dict())
-                for (const std::string& k : ph.get("params").as_dict().keys())
+            if (ph.get("params").is_dict()) {
+                for (const std::string& k : ph.get("params").as_dict().keys()) {
                     EXPECT_TRUE(contains(EBBoss::phase_param_keys(), k)) << b->id << " phase key " << k;
+                }
+            }
             ASSERT_GT(ph.get("attacks").size(), 0u) << b->id;
             for (const Var& a : ph.get("attacks").as_array()) {
                 const std::string id = a.get("id").as_string("ring");
                 EXPECT_TRUE(contains(EBBoss::attack_ids(), id)) << b->id << " attack " << id;
-                if (a.get("params").is_dict())
-                    for (const std::string& k : a.get("params").as_dict().keys())
+                if (a.get("params").is_dict()) {
+                    for (const std::string& k : a.get("params").as_dict().keys()) {
                         EXPECT_TRUE(contains(EBBoss::attack_param_keys(id), k)) << b->id << " " << id << " key " << k;
-                if (id == "summon") EXPECT_TRUE(data->enemy(a.get("params").get("enemy").as_string("grumble")));
+                    }
+                }
+                if (id == "summon") {
+                    EXPECT_TRUE(data->enemy(a.get("params").get("enemy").as_string("grumble")));
+                }
             }
-            if (ph.get("summon").is_array())
-                for (const Var& s : ph.get("summon").as_array())
+            if (ph.get("summon").is_array()) {
+                for (const Var& s : ph.get("summon").as_array()) {
                     EXPECT_TRUE(data->enemy(s.get("enemy").as_string("grumble"))) << b->id;
+                }
+            }
         }
     }
     EXPECT_EQ(found, ten);
