@@ -1,6 +1,6 @@
-// run_shots: plays the start of a run headless and saves four screenshots:
-// the start screen, the run in play with its HUD, the level-up chooser, and
-// the results screen.
+// run_shots: plays the start of a run headless and saves five screenshots:
+// the start screen, the run in play with its HUD, a boss in its first attack
+// among one elite of every affix, the level-up chooser, and the results screen.
 //
 //   fernwhisk --headless --tool=run_shots -- [out=DIR] [hero=ID] [seed=N] [seconds=S]
 //
@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <numbers>
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,6 +28,7 @@
 #include "app/app.hpp"
 #include "contracts/events.hpp"
 #include "core/game.hpp"
+#include "enemies/elites.hpp"
 #include "engine/core/main_loop.hpp"
 #include "engine/log/log.hpp"
 #include "engine/render/image.hpp"
@@ -145,6 +147,29 @@ int play(App& app, Display& display, const fs::path& out, const ToolArgs& args) 
     }
     ok = s.shot(ShotView::HUD) && ok;
 
+    // A boss warns of its first attack while one elite of every affix (the
+    // first a champion) closes in around the hero.
+    if (auto* scene = dynamic_cast<RunScene*>(app.router().current())) {
+        const Vec2 at = scene->player_pos();
+        scene->spawn_enemy("brambleking", at + Vec2{-170.0, -30.0});
+        s.frames(90);
+        for (int i = 0; i < app.elites().affix_count(); ++i) {
+            const Vec2 dir = Vec2::from_angle(2.0 * std::numbers::pi * i / 6.0 + 0.3);
+            const Vec2 spot = at + Vec2{dir.x * 150.0, dir.y * 95.0};
+            // Sturdy enough that the hero's weapons leave them in the picture.
+            scene->spawn_enemy("grumble", spot,
+                               Var::dict({{"flags", app.elites().flags_for(i, i == 0)}, {"hp_mult", 30.0}}));
+        }
+        s.frames(44);
+        // Elites killed on the way may have brought a level-up: answer it
+        // without letting the boss's warning run out.
+        play_through_levelups(app);
+        ok = s.shot(ShotView::ELITES) && ok;
+    } else {
+        log_error("run_shots: the run scene did not open");
+        ok = false;
+    }
+
     // A level-up: the chooser waits for the player.
     Game& game = app.game();
     if (game.state() == Game::State::RUN) game.add_xp(game.xp_next - game.xp);
@@ -166,6 +191,8 @@ const char* shot_name(ShotView view) {
             return "title";
         case ShotView::HUD:
             return "hud";
+        case ShotView::ELITES:
+            return "elites";
         case ShotView::LEVELUP:
             return "levelup";
         case ShotView::RESULTS:
@@ -184,6 +211,7 @@ std::string shot_mismatch(App& app, ShotView view) {
             if (!dynamic_cast<StartScreen*>(screen)) return "another screen than the start screen";
             return {};
         case ShotView::HUD:
+        case ShotView::ELITES:
             if (!dynamic_cast<RunScene*>(screen)) return "another screen than the run";
             if (overlay.chooser.get()) return "the level-up chooser";
             if (state != Game::State::RUN) return format("the run in state %s", Game::state_name(state));

@@ -9,13 +9,13 @@ namespace fw {
 
 class App;
 
-enum class ShotView { TITLE, HUD, LEVELUP, RESULTS };
+enum class ShotView { TITLE, HUD, ELITES, LEVELUP, RESULTS };
 
 const char* shot_name(ShotView view);
 
 // Empty when the App shows what the picture of `view` is meant to show (the
 // start screen with no dialog over it; the run in play with no chooser or
-// modal; the open level-up chooser; the results screen); else what it shows
+// modal, for the HUD and the elites; the open level-up chooser; the results screen); else what it shows
 // instead.
 std::string shot_mismatch(App& app, ShotView view);
 

@@ -14,6 +14,8 @@
 #include "core/game.hpp"
 #include "core/save.hpp"
 #include "core/settings.hpp"
+#include "enemies/elites.hpp"
+#include "enemies/registry.hpp"
 #include "engine/audio/audio_buses.hpp"
 #include "engine/audio/audio_mixer.hpp"
 #include "engine/core/main_loop.hpp"
@@ -159,6 +161,10 @@ App::App(AppOptions options, Files files) : _options(options), _files(std::move(
     _run_art = std::make_unique<RunArt>(*_art_lib, _perf.get());
     _sprites = std::make_unique<Sprites>(*_art_lib);
     _terrain_art = std::make_unique<TerrainArt>(TerrainArt::loader_of(*_art_lib));
+    _enemy_behaviors = std::make_unique<EnemyRegistry>(*_events, _fx.get(), _rng);
+    _enemy_behaviors->set_art(_run_art.get());
+    _enemy_behaviors->set_elevation(_elevation.get());
+    _elites = std::make_unique<Elites>(*_game, *_events, _translations.get());
     _player_services = std::make_unique<PlayerServices>(*_events, *_game, _rng);
     _player_services->input = _input.get();
     _player_services->ads = _ads.get();
@@ -182,6 +188,8 @@ App::App(AppOptions options, Files files) : _options(options), _files(std::move(
         rs.art = _run_art.get();
         rs.sprites = _sprites.get();
         rs.terrain_art = _terrain_art.get();
+        rs.behaviors = _enemy_behaviors.get();
+        rs.elites = _elites.get();
         return std::make_unique<RunScene>(rs);
     });
 

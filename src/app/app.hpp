@@ -45,6 +45,8 @@ class TextureCache;
 class ArtLib;
 class RunArt;
 class Sprites;
+class EnemyRegistry;
+class Elites;
 class Player;
 struct PlayerServices;
 class Translations;
@@ -110,6 +112,9 @@ public:
     RunArt& run_art() { return *_run_art; }
     Sprites& sprites() { return *_sprites; }
     TerrainArt& terrain_art() { return *_terrain_art; }
+    // Enemy behaviours by name and the elite affix rules of every run.
+    EnemyRegistry& enemy_behaviors() { return *_enemy_behaviors; }
+    Elites& elites() { return *_elites; }
     Input& input() { return *_input; }
     AudioMixer& audio_mixer() { return *_mixer; }
     // The feedback services are nodes of the tree, which owns them.
@@ -203,6 +208,8 @@ private:
     std::unique_ptr<RunArt> _run_art;
     std::unique_ptr<Sprites> _sprites;
     std::unique_ptr<TerrainArt> _terrain_art;
+    std::unique_ptr<EnemyRegistry> _enemy_behaviors;
+    std::unique_ptr<Elites> _elites;
     std::unique_ptr<PlayerServices> _player_services;
     std::unique_ptr<AudioMixer> _mixer;
     std::unique_ptr<NullVibrator> _vibrator;

@@ -19,8 +19,10 @@
 #include <string_view>
 #include <vector>
 
+#include "contracts/boss_announcements.hpp"
 #include "contracts/damage.hpp"
 #include "contracts/defs.hpp"
+#include "contracts/enemy_shot.hpp"
 #include "contracts/enemy_state.hpp"
 #include "contracts/world_records.hpp"
 #include "engine/core/vec2.hpp"
@@ -47,6 +49,9 @@ public:
     virtual void think(EnemyState& st, double dt, WorldAPI& world);
     // Once when the enemy is killed, before its drops; never on a despawn.
     virtual void on_death(EnemyState& st, WorldAPI& world);
+    // True for a behaviour that moves `phase` itself (the boss brain): the
+    // world then leaves the record's phases alone.
+    virtual bool owns_phase() const { return false; }
 };
 
 // The run's spawn director as the actors of a run see it: where and when the
@@ -121,6 +126,15 @@ public:
     virtual HitTarget* local_player() { return nullptr; }
     // The run's spawn director; none by default (a world without stages).
     WorldDirector* director() const { return _director; }
+    // Who has announced which boss; none in a world without a spawn director.
+    virtual BossAnnouncements* boss_announcements() { return nullptr; }
+
+    // --- Enemy shots ------------------------------------------------------------
+    // A shot lists itself while it flies and unlists itself when it ends; an
+    // entry whose shot was freed some other way reads as null.
+    void list_enemy_shot(EnemyShot* shot);
+    void unlist_enemy_shot(const EnemyShot* shot);
+    const std::vector<WeakRef<EnemyShot>>& enemy_shots() const { return _shots; }
 
     // --- Fields read directly -------------------------------------------------
     // Live enemies by id; borrows of records last for the current tick.
@@ -148,6 +162,7 @@ private:
     std::vector<Pick> _picks;
     std::vector<Cont> _conts;
     std::vector<Proj> _projs;
+    std::vector<WeakRef<EnemyShot>> _shots;
 };
 
 }  // namespace fw

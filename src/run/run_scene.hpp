@@ -43,6 +43,8 @@ class Camera2D;
 class CanvasLayer;
 class Data;
 class Elevation;
+class EliteView;
+class Elites;
 class EntityView;
 class Events;
 class Files;
@@ -85,6 +87,10 @@ struct RunSceneServices {
     // The process-wide relief and meadow art; without it the ground layer
     // draws alone (no dressing, no plateaus).
     TerrainArt* terrain_art = nullptr;
+    // Enemy behaviours by name and the elite affix rules; without them the
+    // enemies chase and no spawn carries an affix.
+    EnemyBehaviors* behaviors = nullptr;
+    Elites* elites = nullptr;
 };
 
 class RunScene : public WorldAPI, public ScreenArgs {
@@ -158,6 +164,7 @@ public:
     Vec2 player_pos() const override { return _player_pos; }
     Vec2 nearest_player_pos(Vec2 pos) const override;
     HitTarget* local_player() override;
+    BossAnnouncements* boss_announcements() override { return &_director.announcements(); }
 
     // --- State read by tools, widgets and tests ----------------------------------
     Player* player() const { return _player.get(); }
@@ -167,6 +174,8 @@ public:
     // entity view is missing without art and sprites.
     GroundView* ground() const { return _ground.get(); }
     EntityView* view() const { return _view.get(); }
+    // The elites' marks and announcements; missing without elite rules.
+    EliteView* elite_view() const { return _elite_view.get(); }
     Phase phase() const { return _phase; }
     double phase_timer() const { return _phase_t; }
     int64_t tick_count() const { return _ticks; }
@@ -262,6 +271,7 @@ private:
     WeakRef<Player> _player;
     WeakRef<GroundView> _ground;
     WeakRef<EntityView> _view;
+    WeakRef<EliteView> _elite_view;
 
     std::vector<std::string> _def_ids;
     std::map<std::string, int, std::less<>> _def_pos;

@@ -11,6 +11,7 @@
 #include "core/elevation.hpp"
 #include "core/game.hpp"
 #include "core/save.hpp"
+#include "enemies/elites.hpp"
 #include "engine/io/files.hpp"
 #include "engine/log/log.hpp"
 #include "engine/scene/camera_2d.hpp"
@@ -46,6 +47,9 @@ RunScene::RunScene(RunSceneServices services)
       _director_view(*this) {
     _sim.set_director(&_director);
     set_director(&_director_view);
+    _sim.set_behaviors(_s.behaviors);
+    _sim.set_elites(_s.elites);
+    _director.set_elites(_s.elites);
     _sim.on_kill = [this](const EnemyState&) { _bloom.on_kill(); };
     // Pointer-sized scratch: reserved so a warm tick does not grow it.
     picks().reserve(MAX_PICK);
@@ -106,6 +110,10 @@ void RunScene::_make_layers() {
         auto view = std::make_unique<EntityView>(std::move(es));
         view->r = this;
         _view = WeakRef<EntityView>(static_cast<EntityView*>(add_to_layer(std::move(view), LAYER_ENTITIES)));
+    }
+    if (_s.elites) {
+        auto marks = std::make_unique<EliteView>(*_s.elites, *this);
+        _elite_view = WeakRef<EliteView>(static_cast<EliteView*>(add_to_layer(std::move(marks), LAYER_FX)));
     }
     auto* cam = add_child(std::make_unique<Camera2D>("RunCamera"));
     cam->make_current();
