@@ -8,7 +8,8 @@
 // Lissajous path, is healed every frame and revived at full health; level-ups
 // take the first offer; enemies are topped up around the hero, cycling
 // through the catalogue's enemy ids. Prints
-// "BENCH frames=%d enemies=%d avg_us=%d" at the end; with shot= a picture
+// "BENCH frames=%d enemies=%d avg_us=%d alive=%d" at the end (the crowd asked
+// for, then the enemies alive); with shot= a picture
 // halfway through the measurement. Plays on a scratch user folder; exit code 0.
 
 #include <chrono>
@@ -102,9 +103,12 @@ protected:
                 std::printf("BENCH could not write %s\n", _a.shot.c_str());
         }
         if (_f >= _a.warm + _a.frames) {
+            // The crowd asked for, then how many were alive at the end:
+            // splitters and summoners add some, the world's cap holds back
+            // more than it takes.
             const int live = world ? world->enemy_count() : -1;
-            std::printf("BENCH frames=%d enemies=%d avg_us=%d\n", static_cast<int>(_a.frames), live,
-                        static_cast<int>(_total / _a.frames));
+            std::printf("BENCH frames=%d enemies=%d avg_us=%d alive=%d\n", static_cast<int>(_a.frames),
+                        static_cast<int>(_a.enemies), static_cast<int>(_total / _a.frames), live);
             _done = true;
         }
     }
