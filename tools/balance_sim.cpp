@@ -31,7 +31,6 @@
 #include "contracts/data.hpp"
 #include "contracts/events.hpp"
 #include "core/game.hpp"
-#include "run/run_scene.hpp"
 #include "core/save.hpp"
 #include "engine/core/main_loop.hpp"
 #include "engine/io/files.hpp"
@@ -42,6 +41,7 @@
 #include "meta/meta.hpp"
 #include "modes/modes.hpp"
 #include "player/player.hpp"
+#include "run/run_scene.hpp"
 #include "tools/tool.hpp"
 #include "ui/router.hpp"
 
@@ -163,6 +163,16 @@ Var reals(const std::vector<double>& list, bool snap) {
     return out;
 }
 
+// Per-minute sums over per-minute tick counts, to one decimal.
+Var per_tick_mean(const std::vector<double>& sums, const std::vector<double>& ticks) {
+    Var out = Var::array();
+    for (size_t i = 0; i < sums.size(); ++i) {
+        const double n = i < ticks.size() ? ticks[i] : 0.0;
+        out.push_back(n > 0.0 ? snap_tenth(sums[i] / n) : 0.0);
+    }
+    return out;
+}
+
 // The tool's own node: it stays processing through the game's pauses, runs
 // the runs one after another and steers the hero at every simulation tick.
 class BalanceSim : public Node {
@@ -193,6 +203,10 @@ private:
     struct Record {
         std::vector<double> lv_t, mb_t, stage_t;
         std::vector<double> dmg, ehp, ecount, xp;
+        // Enemies alive at each tick and those inside the view, summed per
+        // minute with the number of ticks, for the mean crowd of a minute.
+        std::vector<double> alive_sum, onscreen_sum, ticks;
+        std::vector<double> alive_max;
         double evo_t = -1.0;
         double boss_spawn_t = -1.0;
         double boss_kill_t = -1.0;
@@ -330,6 +344,9 @@ private:
             {"ehp", reals(_rec.ehp, false)},
             {"ecount", reals(_rec.ecount, false)},
             {"xp", reals(_rec.xp, false)},
+            {"alive", per_tick_mean(_rec.alive_sum, _rec.ticks)},
+            {"alive_max", reals(_rec.alive_max, false)},
+            {"onscreen", per_tick_mean(_rec.onscreen_sum, _rec.ticks)},
             {"meta_spent", _rec.meta_spent},
             {"outcome", result.get("outcome").as_string()},
             {"time", snap_tenth(g.run_time)},
@@ -373,6 +390,7 @@ private:
         Game& g = game();
         RunScene* scene = _scene.get();
         if (!scene || _ended || g.state() != Game::State::RUN) return;
+        _sample_crowd(*scene);
         if (g.run_time > _a.cap) {
             g.end_run("timeout");
             return;
@@ -384,6 +402,25 @@ private:
         if (!p || p->dead) return;
         p->set_move_vector(_steer(*scene, *p));
         if (_a.skill >= 0.5 && p->skill_cd_left <= 0.0 && _near >= 4) p->use_skill();
+    }
+
+    void _sample_crowd(RunScene& scene) {
+        const double t = now();
+        const Rect2 view = scene.view_rect();
+        const EnemyPool& pool = scene.sim().enemies();
+        double alive = 0.0, inside = 0.0;
+        for (int32_t id : pool.ids()) {
+            const EnemyState* e = pool.find(id);
+            if (!e || e->is_dying()) continue;
+            alive += 1.0;
+            if (view.has_point(e->pos)) inside += 1.0;
+        }
+        add_per_minute(_rec.alive_sum, t, alive);
+        add_per_minute(_rec.onscreen_sum, t, inside);
+        add_per_minute(_rec.ticks, t, 1.0);
+        add_per_minute(_rec.alive_max, t, 0.0);
+        double& top = _rec.alive_max.back();
+        top = std::max(top, alive);
     }
 
     Vec2 _steer(RunScene& scene, const Player& p) {
