@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <utility>
 
 #include "art/art_lib.hpp"
 #include "contracts/events.hpp"
@@ -230,14 +232,31 @@ void Player::_on_enemy_killed() {
     ultimate_charge = std::min(ultimate_cost, ultimate_charge + 1.0);
 }
 
+TextureRef Player::hero_texture(ArtLib& art, const HeroDef& hero) {
+    const std::pair<const char*, const std::string*> tries[] = {
+        {"assets/heroes/", &hero.sprite},          {"assets/heroes/critters/", &hero.id}, {"assets/heroes/", &hero.id},
+        {"assets/heroes/", &hero.sprite_fallback}, {"assets/sprites/", &hero.sprite},
+    };
+    for (const auto& [folder, name] : tries) {
+        if (name->empty()) continue;
+        if (TextureRef tex = art.load_texture(std::string(folder) + *name + ".png")) return tex;
+    }
+    return nullptr;
+}
+
 void Player::_load_body_texture() {
     _body_tex = nullptr;
     ArtLib* art = _services.art_lib;
-    if (!art || !hero || hero->sprite.empty()) return;
-    for (const char* folder : {"assets/heroes/", "assets/sprites/", "assets/"}) {
-        _body_tex = art->load_texture(std::string(folder) + hero->sprite + ".png");
-        if (_body_tex) return;
+    if (!art || !hero) return;
+    if (!hero->sprite.empty()) {
+        for (const char* folder : {"assets/heroes/", "assets/sprites/", "assets/"}) {
+            _body_tex = art->load_texture(std::string(folder) + hero->sprite + ".png");
+            if (_body_tex) return;
+        }
     }
+    // The packaged heroes keep their art in a folder of their own, named by
+    // id; the local hero finds it there (a dressed hero gets it from its kit).
+    if (is_local) _body_tex = hero_texture(*art, *hero);
 }
 
 void Player::_attach_paper_doll() {

@@ -27,6 +27,7 @@
 
 #include "contracts/damage.hpp"
 #include "contracts/defs.hpp"
+#include "contracts/effect_layers.hpp"
 #include "core/hero_loadout.hpp"
 #include "core/stats.hpp"
 #include "critters/critter.hpp"
@@ -37,7 +38,6 @@
 #include "engine/render/transform2d.hpp"
 #include "engine/rng/rng.hpp"
 #include "engine/scene/canvas_item.hpp"
-#include "contracts/effect_layers.hpp"
 
 namespace fw {
 
@@ -174,6 +174,10 @@ public:
     double stat(const char* name, double fallback = 0.0);
     const Color& hero_color() const { return _color; }
     const TextureRef& body_texture() const { return _body_tex; }
+    // The hero's own picture: the first packaged image of its sprite, its id
+    // (also in the heroes' critter folder) or its fallback sprite; null when
+    // there is none.
+    static TextureRef hero_texture(ArtLib& art, const HeroDef& hero);
     void set_body_texture(TextureRef tex) { _body_tex = std::move(tex); }
     double hit_flash_left() const { return _flash_left; }
 
