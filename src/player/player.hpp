@@ -163,6 +163,7 @@ public:
 
     // --- Services and state read by skills, critters and the run --------------
     PlayerServices& services() { return _services; }
+    const PlayerServices& services() const { return _services; }
     Events& events() { return _services.events; }
     Game& game() { return _services.game; }
     Rng& rng() { return _services.rng; }

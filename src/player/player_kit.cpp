@@ -64,7 +64,7 @@ void Player::add_critter(const std::string& id) {
 }
 
 void Player::use_skill() {
-    if (dead || !hero || skill_cd_left > 0.0) return;
+    if (dead || !hero || skill_cd_left > 0.0 || !Skills::can_cast(*this, hero->skill)) return;
     skill_cd_left = skill_total_cd();
     Skills::cast(*this, hero->skill);
     events().skill_used.emit(hero->id);
@@ -75,6 +75,7 @@ bool Player::cast_spell(int slot) {
     if (spell_cd_left[static_cast<size_t>(slot)] > 0.0) return false;
     // Held by value: a cast may replace the slots.
     const Var record = spells.at(static_cast<size_t>(slot));
+    if (!Skills::can_cast(*this, record)) return false;
     spell_cd_left[static_cast<size_t>(slot)] =
         record.get("cooldown").as_real(DEFAULT_SPELL_CD) * stat(Stat::SKILL_CD, 1.0);
     Skills::cast(*this, record);
@@ -82,7 +83,7 @@ bool Player::cast_spell(int slot) {
 }
 
 bool Player::cast_ultimate() {
-    if (dead || ultimate.empty() || ultimate_charge < ultimate_cost) return false;
+    if (dead || ultimate.empty() || ultimate_charge < ultimate_cost || !Skills::can_cast(*this, ultimate)) return false;
     ultimate_charge = 0.0;
     const Var record = ultimate;
     Skills::cast(*this, record);
