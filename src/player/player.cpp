@@ -15,6 +15,7 @@
 #include "core/elevation.hpp"
 #include "core/game.hpp"
 #include "critters/critter.hpp"
+#include "engine/core/time_step.hpp"
 #include "engine/input/input.hpp"
 #include "weapons/weapon_behavior.hpp"
 
@@ -152,13 +153,13 @@ void Player::tick(double dt) {
     if (dead || game().state() != Game::State::RUN) {
         if (awaiting_revive) {
             _revive_timer -= dt;
-            if (_revive_timer <= 0.0) decline_revive();
+            if (time_up(_revive_timer)) decline_revive();
         }
         return;
     }
 
     // 2. Timers.
-    auto fall = [dt](double& t) { t = std::max(0.0, t - dt); };
+    auto fall = [dt](double& t) { t = count_down(t, dt); };
     fall(iframes_left);
     fall(invuln_left);
     fall(reflect_left);
@@ -168,7 +169,7 @@ void Player::tick(double dt) {
     // 3-4. Steering and velocity.
     const Vec2 d = move_vector();
     if (dash_left > 0.0) {
-        dash_left = std::max(0.0, dash_left - dt);
+        dash_left = count_down(dash_left, dt);
         velocity = dash_dir * DASH_SPEED;
     } else {
         const Vec2 target = d * speed();
@@ -214,7 +215,7 @@ void Player::tick(double dt) {
 
     // 9-10. Cooldowns.
     if (skill_cd_left > 0.0) {
-        skill_cd_left = std::max(0.0, skill_cd_left - dt);
+        skill_cd_left = count_down(skill_cd_left, dt);
         events().skill_cooldown.emit(skill_cd_left, skill_total_cd());
         if (skill_cd_left <= 0.0) events().skill_ready.emit(hero_id());
     }

@@ -391,12 +391,69 @@ TEST_F(PlayerTest, BlankHeroSkillHitsAroundAndReadiesOnce) {
     EXPECT_EQ(w.hits[0].info.amount, 20.0);
     p.use_skill();  // cooling down
     EXPECT_EQ(w.hits.size(), 1u);
-    ticks(451);
+    // 7.5 s are 450 ticks: ready on the 450th, not one later.
+    ticks(449);
+    EXPECT_EQ(ready, 0);
+    ticks(1);
     EXPECT_EQ(ready, 1);
+    EXPECT_EQ(p.skill_cd_left, 0.0);
     ticks(60);
     EXPECT_EQ(ready, 1);
     p.use_skill();
     EXPECT_EQ(w.hits.size(), 2u);
+}
+
+class CountingCaster : public SpellCaster {
+public:
+    void cast(Player&, const Var&) override { ++casts; }
+    int casts = 0;
+};
+
+TEST_F(PlayerTest, AnEffectListWithoutTheInterpreterStartsNoCooldownAndSpendsNothing) {
+    const Var effects = Var::array({Var::dict({{"type", "haste"}, {"mult", 1.6}})});
+    const Var skill = Var::dict({{"id", "zoom"}, {"cooldown", 12}, {"effects", effects}});
+    const Var spell = Var::dict({{"id", "spark"}, {"cooldown", 5}, {"effects", effects}});
+    const Var ult = Var::dict({{"id", "big"}, {"charge", 3}, {"effects", effects}});
+    for (const bool with_interpreter : {false, true}) {
+        SCOPED_TRACE(with_interpreter);
+        CountingCaster caster;
+        PlayerServices s = services();
+        if (with_interpreter) s.spells = &caster;
+        if (player_node) tree.root()->remove_child(player_node);
+        Player& p = spawn_with(s, Var::dict({{"id", "tester"}, {"skill", skill}}));
+        p.set_spells(Var::array({spell}), ult);
+        p.ultimate_charge = 3.0;
+        int used = 0, cooling = 0;
+        Connection c1 = events.skill_used.connect([&](const std::string&) { ++used; });
+        Connection c2 = events.skill_cooldown.connect([&](double, double) { ++cooling; });
+
+        p.use_skill();
+        EXPECT_EQ(p.cast_spell(0), with_interpreter);
+        EXPECT_EQ(p.cast_ultimate(), with_interpreter);
+        ticks(1);
+        EXPECT_EQ(caster.casts, with_interpreter ? 3 : 0);
+        EXPECT_EQ(used, with_interpreter ? 1 : 0);
+        EXPECT_EQ(cooling, with_interpreter ? 1 : 0);
+        EXPECT_EQ(p.skill_cd_left > 0.0, with_interpreter);
+        EXPECT_EQ(p.spell_cd_left[0] > 0.0, with_interpreter);
+        EXPECT_EQ(p.ultimate_charge, with_interpreter ? 0.0 : 3.0);
+        c1.disconnect();
+        c2.disconnect();
+    }
+}
+
+TEST_F(PlayerTest, PostHitInvulnerabilityEndsOnItsTick) {
+    Player& p = spawn();
+    DamageInfo hit;
+    hit.amount = 5.0;
+    p.take_damage(hit);
+    // 0.6 s are 36 ticks.
+    ticks(35);
+    EXPECT_TRUE(p.is_invulnerable());
+    ticks(1);
+    EXPECT_FALSE(p.is_invulnerable());
+    p.take_damage(hit);
+    EXPECT_EQ(p.hp, p.max_hp - 10.0);
 }
 
 TEST_F(PlayerTest, SpellSlotsAndTheirCooldowns) {
