@@ -252,6 +252,8 @@ private:
     void _blast(double radius, const DamageInfo& info);
     void _load_body_texture();
     void _attach_paper_doll();
+    // Takes a weapon object off the hero at once; it is freed at the end of the frame.
+    void _drop_weapon(WeaponBehavior* w);
     void _leave_game();
     Color _body_tint(double clock) const;
     // The body material with the hit flash added when the effects hub has one.

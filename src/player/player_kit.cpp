@@ -45,10 +45,27 @@ bool Player::evolve_weapon(const std::string& from_id, std::shared_ptr<const Wea
     if (it == weapons.end() || !to) return false;
     WeaponBehavior* w = it->second;
     weapons.erase(it);
+    if (auto held = weapons.find(to->id); held != weapons.end()) {
+        // The hero already carries the evolved weapon (this base weapon came
+        // back from loot and evolved again): the consumed object goes, the one
+        // already there stays, so one weapon fires per loadout entry.
+        _drop_weapon(w);
+        return true;
+    }
     w->evolve(to);
     w->set_name(to->id);
     weapons[to->id] = w;
     return true;
+}
+
+void Player::_drop_weapon(WeaponBehavior* w) {
+    w->set_process(false);
+    w->set_physics_process(false);
+    if (get_tree()) {
+        w->queue_free();
+    } else {
+        remove_child(w);
+    }
 }
 
 void Player::add_critter(const std::string& id) {

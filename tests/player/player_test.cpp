@@ -515,6 +515,48 @@ TEST_F(PlayerTest, StartWeaponThenLevelsAndEvolution) {
     EXPECT_FALSE(p.evolve_weapon("pebble", data->weapon("boulder")));
 }
 
+TEST_F(PlayerTest, EvolvingTheSameBaseWeaponTwiceLeavesOneWeaponObject) {
+    data->defs["trinkets"].put(from_dict<TrinketDef>(Var::dict({{"id", "sling"}, {"max_level", 1}})));
+    data->defs["evolutions"].put(from_dict<EvolutionDef>(
+        Var::dict({{"id", "evo"}, {"weapon", "pebble"}, {"trinket", "sling"}, {"result_weapon", "boulder"}})));
+    Player& p = spawn();
+    // Weapon children still in play (queued ones only until the frame ends).
+    auto weapon_objects = [&](bool with_queued = false) {
+        int n = 0;
+        for (size_t i = 0; i < p.get_child_count(); ++i) {
+            Node* c = p.get_child(i);
+            if (dynamic_cast<WeaponBehavior*>(c) && (with_queued || !c->is_queued_for_deletion())) ++n;
+        }
+        return n;
+    };
+    auto pebble_to_max = [&] {
+        for (int i = 0; i < 8; ++i) game->grant("weapon", "pebble");
+    };
+    pebble_to_max();
+    game->grant("trinket", "sling");
+    game->evolve("pebble");
+    ASSERT_EQ(p.weapons.count("boulder"), 1u);
+    WeaponBehavior* boulder = p.weapons.at("boulder");
+
+    // The base weapon comes back (from loot) and evolves again.
+    pebble_to_max();
+    EXPECT_EQ(p.weapons.size(), 2u);
+    EXPECT_EQ(weapon_objects(), 2);
+    game->evolve("pebble");
+    EXPECT_EQ(p.weapons.size(), 1u);
+    EXPECT_EQ(p.weapons.at("boulder"), boulder);
+    EXPECT_EQ(weapon_objects(), 1);
+    tree.frame(DT, DT);
+    EXPECT_EQ(weapon_objects(true), 1);
+    EXPECT_EQ(game->weapons.size(), 1u);
+
+    // A weapon the hero carries is levelled, never added twice.
+    game->grant("weapon", "pebble");
+    game->grant("weapon", "pebble");
+    EXPECT_EQ(weapon_objects(), 2);
+    EXPECT_EQ(p.weapons.at("pebble")->level(), 2);
+}
+
 TEST_F(PlayerTest, CrittersUpToThreeAsChildren) {
     std::vector<std::string> got;
     events.critter_added.connect([&](const std::string& id) { got.push_back(id); });
