@@ -50,6 +50,10 @@ public:
     Item& at(size_t i) { return _items.at(i); }
     const Item& at(size_t i) const { return _items.at(i); }
     void erase_at(size_t i) { _items.erase(_items.begin() + static_cast<std::ptrdiff_t>(i)); }
+    // Removes `name` when present; the others keep their order.
+    void erase(std::string_view name) {
+        std::erase_if(_items, [name](const Item& it) { return it.first == name; });
+    }
     void clear() { _items.clear(); }
     std::vector<Item>::const_iterator begin() const { return _items.begin(); }
     std::vector<Item>::const_iterator end() const { return _items.end(); }
