@@ -55,6 +55,7 @@
 #include "ui/start_screen.hpp"
 #include "ui/toast.hpp"
 #include "ui/ui_kit.hpp"
+#include "ui/ui_screen.hpp"
 #include "ui/ui_theme.hpp"
 #include "ui/ui_tokens.hpp"
 
@@ -195,9 +196,11 @@ App::App(AppOptions options, Files files) : _options(options), _files(std::move(
     dialog_env.kit = _ui_kit.get();
     dialog_env.translations = _translations.get();
     _toast = root->add_child(std::make_unique<Toast>(dialog_env));
+    _toast.get()->set_title_area([this] { return screen_title_bottom(); });
     ErrorOverlayOptions error_options;
     error_options.env = dialog_env;
     error_options.login = [this] { return _online->login_guest(); };
+    error_options.login_unasked = [this] { return _online->signing_in_unasked(); };
     _errors = root->add_child(std::make_unique<ErrorOverlay>(*_events, *_toast.get(), _game.get(), error_options));
     // One interface context for the whole tree: the pointer reaches the
     // topmost control of any screen or overlay, and focus is shared.
@@ -229,6 +232,7 @@ App::App(AppOptions options, Files files) : _options(options), _files(std::move(
     ui.art_lib = _art_lib.get();
     ui.elevation = _elevation.get();
     ui.fx = _fx.get();
+    ui.title_area_bottom = [this] { return screen_title_bottom(); };
     register_hud_scene(*_scenes, ui);
     register_chest_reveal_scene(*_scenes, ui);
     register_pause_build_scene(*_scenes, ui);
@@ -256,6 +260,12 @@ App::App(AppOptions options, Files files) : _options(options), _files(std::move(
     _env_objects = root->add_child(std::make_unique<EnvObjects>(env));
 
     _router = root->add_child(std::make_unique<Main>(*_events, *_loading.get(), *_scenes));
+}
+
+double App::screen_title_bottom() const {
+    const Main* router = _router.get();
+    const auto* screen = router ? dynamic_cast<const UIScreen*>(router->current()) : nullptr;
+    return screen ? screen->title_area_bottom() : 0.0;
 }
 
 void App::set_display(std::function<DisplayFacts()> facts, std::function<bool()> touchscreen, Vec2 viewport) {

@@ -170,6 +170,10 @@ public:
     Signal<> frame_started;
 
 private:
+    // The bottom of the shown menu screen's title area (0 in a run or
+    // before the first screen): notices keep below it.
+    double screen_title_bottom() const;
+
     AppOptions _options;
     Files _files;
     // Members in start-up order; destroyed in reverse.

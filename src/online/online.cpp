@@ -107,8 +107,16 @@ void Online::start(SceneTree& tree, bool headless) {
         if (!t->is_paused()) process(t->process_delta());
     });
     if (wants_autologin(headless)) {
-        tree.call_deferred([this] { login_guest().detach(); }, this);
+        tree.call_deferred([this] { _startup_login().detach(); }, this);
     }
+}
+
+Task<void> Online::_startup_login() {
+    // One already running was asked for by someone; its outcome stays theirs.
+    if (_logging_in) co_return;
+    _unasked_login = true;
+    co_await login_guest();
+    _unasked_login = false;
 }
 
 void Online::_set_state(State s) {

@@ -170,6 +170,22 @@ TEST_F(OnlineTest, StartUpSignInFollowsTheAutologinVariables) {
     }
 }
 
+TEST_F(OnlineTest, OnlyTheStartUpSignInCountsAsUnasked) {
+    SceneTree tree;
+    std::vector<bool> unasked;
+    events.auth_done.connect([&](bool, const std::string&) { unasked.push_back(online.signing_in_unasked()); });
+    online.configure([](std::string_view) { return std::string(); });
+    online.start(tree, false);
+    tree.frame(0.016, 0.016);
+    EXPECT_FALSE(online.signing_in_unasked());
+    // Anyone's later sign-in (a service that needs a session, a Retry) was asked for.
+    Task<bool> again = online.login_guest();
+    EXPECT_FALSE(finished(again));
+    Task<bool> call = online._ensure();
+    EXPECT_FALSE(finished(call));
+    EXPECT_EQ(unasked, (std::vector<bool>{true, false, false}));
+}
+
 TEST_F(OnlineTest, AnalyticsQueueKeepsTheNewestAndWaitsForASession) {
     Var batch = Var::array();
     for (int i = 0; i < 600; ++i) batch.push_back(Var::dict({{"name", "run_end"}, {"i", i}}));

@@ -413,6 +413,24 @@ TEST_F(OverlayTest, EventToastsStackAndFadeEvenWhilePaused) {
     EXPECT_EQ(column->get_child_count(), 0u);
 }
 
+TEST_F(OverlayTest, EventToastsKeepBelowTheShownScreensTitle) {
+    // The achievement toast of a run's end is still up when the results
+    // screen, whose title reaches down to y = 120, arrives.
+    double title_bottom = 0.0;
+    services.title_area_bottom = [&title_bottom] { return title_bottom; };
+    events.achievement_unlocked.emit("first_blood");
+    VBoxContainer* column = overlay->toast_box.get();
+    ASSERT_NE(column, nullptr);
+    EXPECT_DOUBLE_EQ(column->offset(Side::TOP), Overlay::TOAST_TOP);
+    title_bottom = 120.0;
+    frames(0.05);
+    EXPECT_DOUBLE_EQ(column->offset(Side::TOP), 120.0 + Overlay::TOAST_GAP);
+    // A title that ends above the column's usual place leaves it there.
+    title_bottom = 30.0;
+    frames(0.05);
+    EXPECT_DOUBLE_EQ(column->offset(Side::TOP), Overlay::TOAST_TOP);
+}
+
 TEST_F(OverlayTest, SettingsOpenInsideThePauseAndGiveItBack) {
     overlay->open("pause");
     press("Settings");
