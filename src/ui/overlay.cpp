@@ -125,7 +125,9 @@ void Overlay::on_modal_closed(const UiModal* which) {
                 Node* c = get_child(i);
                 auto* reveal = dynamic_cast<LootView*>(c);
                 if (!reveal || going(c)) continue;
+                // Resuming the run has already lifted the pause: take it back.
                 reveal->hold_pause();
+                set_paused(true);
                 return;
             }
         }

@@ -284,6 +284,20 @@ TEST_F(ChestRevealTest, ARevealOverAModalLeavesThePauseToWhateverRemains) {
     EXPECT_FALSE(tree.is_paused());
 }
 
+TEST_F(ChestRevealTest, ResumingFromThePauseMenuOverARevealKeepsTheGameHeld) {
+    start();
+    ChestReveal* r = open(Var::array({entry("gold")}));
+    ASSERT_NE(r, nullptr);
+    overlay->open("pause");
+    ASSERT_EQ(game.state(), Game::State::PAUSED);
+    game.resume();
+    run(0.01);
+    EXPECT_EQ(overlay->modal.get(), nullptr);
+    EXPECT_TRUE(tree.is_paused()) << "the reveal is still up";
+    r->close();
+    EXPECT_FALSE(tree.is_paused());
+}
+
 TEST_F(ChestRevealTest, TwoRevealsKeepThePauseUntilTheLastIsCollected) {
     start();
     ChestReveal* first = open(Var::array({entry("gold")}));
