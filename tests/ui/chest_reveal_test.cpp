@@ -14,6 +14,7 @@
 #include "core/game.hpp"
 #include "engine/input/input_map.hpp"
 #include "engine/input/input_router.hpp"
+#include "engine/render/draw_list.hpp"
 #include "engine/scene/resource_loader.hpp"
 #include "feedback_fixture.hpp"
 #include "ui/overlay.hpp"
@@ -95,6 +96,15 @@ protected:
     void click(Vec2 at) {
         route(InputEvent::mouse_button(MouseButton::LEFT, at, true));
         route(InputEvent::mouse_button(MouseButton::LEFT, at, false));
+    }
+    // The commands of the slot's drawing now.
+    static std::vector<DrawCommand> drawn(ChestReveal::Slot& slot, DrawOp op) {
+        slot.queue_redraw();
+        slot.update_draw_list();
+        std::vector<DrawCommand> out;
+        for (const DrawCommand& c : slot.draw_list().commands())
+            if (c.op == op) out.push_back(c);
+        return out;
     }
     // A corner of the dim, clear of the stack in the middle.
     void tap() { click({5.0, 5.0}); }
@@ -235,6 +245,16 @@ TEST_F(ChestRevealTest, RarityDecidesPopSoundsShakeAndRays) {
             EXPECT_DOUBLE_EQ(shakes[0].second, 0.25);
         } else {
             EXPECT_TRUE(shakes.empty()) << c.trinket;
+        }
+        ChestReveal::Slot& slot = *r->slots()[0];
+        const auto rays = drawn(slot, DrawOp::POLYGON);
+        EXPECT_EQ(rays.size(), c.rays ? 8u : 0u) << c.trinket;
+        EXPECT_EQ(drawn(slot, DrawOp::CIRCLE).size(), c.rays ? 1u : 0u) << c.trinket;
+        if (c.rays) {
+            const Vec2 tip = slot.draw_list().points(rays[0])[1];
+            now_ms += 200;
+            const auto later = drawn(slot, DrawOp::POLYGON);
+            EXPECT_NE(slot.draw_list().points(later[0])[1], tip) << "the rays turn";
         }
         run(0.5);
         EXPECT_DOUBLE_EQ(r->slots()[0]->pop(), 0.0) << "decays";
@@ -383,6 +403,10 @@ TEST_F(ChestRevealTest, DisplayRecordsOfEachKindOfEntry) {
     ASSERT_TRUE(r->slots()[0]->landed());
     EXPECT_TRUE(r->slots()[0]->effect_label()->is_visible_in_tree());
     EXPECT_EQ(r->slots()[0]->effect_label()->text(), "+5 gems");
+    run(0.5);
+    const auto frame = drawn(*r->slots()[0], DrawOp::RECT_OUTLINE);
+    ASSERT_EQ(frame.size(), 1u);
+    EXPECT_EQ(frame[0].color, RunIcons::rarity_color("rare")) << "framed in the rare colour once the pop is over";
 }
 
 TEST_F(ChestRevealTest, NamesAreCutByCharacterNotByte) {
