@@ -47,15 +47,13 @@ std::string path_argument(const ToolArgs& args) {
     return {};
 }
 
+// The default lies in the project folder; a path given is taken from the
+// current folder, as every other tool takes its out=.
 fs::path resolve(const App& app, const std::string& arg) {
-    const fs::path root = app.files().root();
-    if (arg.empty()) return root / "tools/runui_preview/after.png";
-    const fs::path p(arg);
-    if (p.is_absolute()) return p;
-    // A path inside the project folder is made absolute there; any other is used as given.
+    if (arg.empty()) return app.files().root() / "tools/runui_preview/after.png";
     std::error_code ec;
-    if (fs::exists(root / p.parent_path(), ec) && !p.parent_path().empty()) return fs::absolute(root / p, ec);
-    return p;
+    const fs::path p = fs::absolute(arg, ec);
+    return ec ? fs::path(arg) : p;
 }
 
 // The modes service draws no hint layer of its own yet: a small one, a
