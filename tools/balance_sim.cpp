@@ -44,6 +44,8 @@
 #include "player/player.hpp"
 #include "run/run_scene.hpp"
 #include "tools/tool.hpp"
+#include "ui/chest_reveal.hpp"
+#include "ui/overlay.hpp"
 #include "ui/router.hpp"
 
 namespace fw {
@@ -315,7 +317,15 @@ public:
 
 protected:
     void _process(double) override {
+        _collect_reveals();
         if (_wait > 0 && --_wait == 0) _next_run();
+    }
+    // Every chest reveal is collected at once, as a player tapping through it
+    // would: the reveal holds the game's pause until then.
+    void _collect_reveals() {
+        Overlay& o = _app.overlay();
+        for (size_t i = 0; i < o.get_child_count(); ++i)
+            if (auto* r = dynamic_cast<ChestReveal*>(o.get_child(i)); r && r->is_open()) r->close();
     }
     void _physics_process(double dt) override { _autopilot(dt); }
 

@@ -17,6 +17,10 @@ int tool_run_shots(App& app, const ToolArgs& args);
 int tool_envobj_demo(App& app, const ToolArgs& args);
 int tool_elevation_preview(App& app, const ToolArgs& args);
 int tool_draw_bench(App& app, const ToolArgs& args);
+int tool_runui_preview(App& app, const ToolArgs& args);
+int tool_hud_shot(App& app, const ToolArgs& args);
+int tool_runui_test(App& app, const ToolArgs& args);
+int tool_i18n_verify(App& app, const ToolArgs& args);
 
 const std::vector<ToolInfo>& tool_list() {
     static const std::vector<ToolInfo> tools = {
@@ -44,6 +48,19 @@ const std::vector<ToolInfo>& tool_list() {
         {"DrawBench",
          "play a crowded run on autopilot and print the mean frame time (frames=, warm=, enemies=, hero=, shot=)",
          tool_draw_bench},
+        {"runui_preview",
+         "stage the HUD, the level-up chooser, a chest reveal and the pause build panel into one contact sheet "
+         "(out=PATH, default docs/art/runui_preview.png)",
+         tool_runui_preview},
+        {"hud_shot",
+         "save the run HUD with a small build, bloom and a tutorial hint (PATH or out=PATH, default "
+         "tools/runui_preview/after.png)",
+         tool_hud_shot},
+        {"runui_test", "check the level-up flow through the chooser; exit status = failed checks", tool_runui_test},
+        {"I18nVerify",
+         "visit the title screen and the run HUD in every packaged language and report raw keys and missing "
+         "glyphs (I18N_LOCALE=xx, I18N_SHOT=FILE.png)",
+         tool_i18n_verify},
     };
     return tools;
 }

@@ -42,12 +42,14 @@
 #include "resume/resume.hpp"
 #include "resume/resume_prompt.hpp"
 #include "run/run_scene.hpp"
+#include "ui/chest_reveal.hpp"
 #include "ui/controls.hpp"
 #include "ui/error_overlay.hpp"
 #include "ui/hud.hpp"
 #include "ui/levelup_chooser.hpp"
 #include "ui/loading_overlay.hpp"
 #include "ui/overlay.hpp"
+#include "ui/pause_build.hpp"
 #include "ui/results_screen.hpp"
 #include "ui/router.hpp"
 #include "ui/run_icons.hpp"
@@ -240,6 +242,8 @@ App::App(AppOptions options, Files files) : _options(options), _files(std::move(
     ui.fx = _fx.get();
     ui.title_area_bottom = [this] { return screen_title_bottom(); };
     register_hud_scene(*_scenes, ui);
+    register_chest_reveal_scene(*_scenes, ui);
+    register_pause_build_scene(*_scenes, ui);
     register_levelup_scene(*_scenes, ui);
     register_results_scene(*_scenes, ui);
     register_start_scene(*_scenes, ui);

@@ -117,7 +117,21 @@ void Overlay::on_modal_closed(const UiModal* which) {
         // popup closing over the chooser must not let the world run on.
         const Game& g = _services.game;
         const bool run_holds_pause = g.state() == Game::State::LEVELUP && g.mode != "coop";
-        if (!run_holds_pause) set_paused(false);
+        if (run_holds_pause) return;
+        // Likewise a solo run's chest reveal: the topmost one lifts the pause
+        // when it is collected.
+        if (g.mode != "coop") {
+            for (size_t i = get_child_count(); i-- > 0;) {
+                Node* c = get_child(i);
+                auto* reveal = dynamic_cast<LootView*>(c);
+                if (!reveal || going(c)) continue;
+                // Resuming the run has already lifted the pause: take it back.
+                reveal->hold_pause();
+                set_paused(true);
+                return;
+            }
+        }
+        set_paused(false);
         return;
     }
     Request next = std::move(queue.front());

@@ -19,6 +19,8 @@ class LootView {
 public:
     virtual ~LootView() = default;
     virtual void set_loot(const Var& loot) = 0;
+    // From now on this reveal holds the game's pause and lifts it when it goes.
+    virtual void hold_pause() {}
 };
 
 // A screen shown inside a modal (the settings screen of the pause menu):

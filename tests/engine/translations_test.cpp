@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "engine/io/files.hpp"
 #include "engine/log/log.hpp"
@@ -116,6 +117,15 @@ TEST_F(TranslationsPackaged, LoadsEnglishAtOnceAndOtherLocalesWhenChosen) {
     EXPECT_EQ(t.tr("UI_GOLD"), "Gold");
     EXPECT_FALSE(t.load_packaged("zz"));
     EXPECT_FALSE(t.load_file("zz", root / "data/i18n/zz.json"));
+}
+
+TEST_F(TranslationsPackaged, ListsThePackagedTablesWhetherLoadedOrNot) {
+    QuietLog quiet;
+    ASSERT_TRUE(fw::write_file_atomic(root / "data/i18n/notes.txt", "not a table"));
+    fw::Files files(root, root / "user");
+    const Translations t(&files);
+    EXPECT_EQ(t.packaged_locales(), (std::vector<std::string>{"en", "fr", "xx"}));
+    EXPECT_TRUE(Translations().packaged_locales().empty());
 }
 
 TEST(Translations, ShippedEnglishTableHasTheKeysInUse) {

@@ -49,6 +49,17 @@ bool Translations::load_file(std::string_view locale, const std::filesystem::pat
     return add_json(locale, *text, path.string());
 }
 
+std::vector<std::string> Translations::packaged_locales() const {
+    std::vector<std::string> out;
+    if (!_files) return out;
+    constexpr std::string_view EXT = ".json";
+    for (const std::string& name : _files->list("data/i18n")) {
+        if (name.size() <= EXT.size() || name.compare(name.size() - EXT.size(), EXT.size(), EXT) != 0) continue;
+        out.push_back(name.substr(0, name.size() - EXT.size()));
+    }
+    return out;
+}
+
 bool Translations::load_packaged(std::string_view locale) {
     _packaged_tried[std::string(locale)] = true;
     if (!_files) return false;

@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "engine/data/var.hpp"
 
@@ -38,6 +39,9 @@ public:
     // "data/i18n/<locale>.json" of the packaged folder; false without Files.
     bool load_packaged(std::string_view locale);
     bool has_locale(std::string_view locale) const;
+    // The locales with a packaged table ("data/i18n/<locale>.json"), sorted;
+    // empty without Files.
+    std::vector<std::string> packaged_locales() const;
 
     // Chooses the locale; loads its packaged table on first use when possible.
     // A locale without a table is still chosen (lookups fall back to "en").
