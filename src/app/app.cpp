@@ -12,6 +12,7 @@
 #include "core/game.hpp"
 #include "core/save.hpp"
 #include "core/settings.hpp"
+#include "cosmetics/cosmetics.hpp"
 #include "engine/audio/audio_buses.hpp"
 #include "engine/audio/audio_mixer.hpp"
 #include "engine/core/main_loop.hpp"
@@ -129,6 +130,11 @@ App::App(AppOptions options, Files files) : _options(options), _files(std::move(
     _vibrator = std::make_unique<NullVibrator>();
     _haptics = std::make_unique<Haptics>(*_events, *_settings, *_vibrator);
     _fx = root->add_child(std::make_unique<Fx>(*_events, *_settings, *_game, _perf.get(), _data.get()));
+    Cosmetics::Options cosmetics_options;
+    cosmetics_options.settings = _settings.get();
+    cosmetics_options.fx = _fx.get();
+    cosmetics_options.data = _data.get();
+    _cosmetics = root->add_child(std::make_unique<Cosmetics>(*_events, *_save, cosmetics_options));
 
     _loop->set_before_frame([this] {
         if (int sig = g_stop_signal.exchange(0)) {
@@ -161,6 +167,7 @@ App::App(AppOptions options, Files files) : _options(options), _files(std::move(
     _player_services->art = _run_art.get();
     _player_services->save = _save.get();
     _player_services->meta = _meta.get();
+    _player_services->cosmetics = _cosmetics.get();
     register_player_scene(*_scenes, *_player_services);
     // The run world the router opens for "run".
     _scenes->register_scene(Main::RUN_SCENE, [this]() -> std::unique_ptr<Node> {
@@ -220,6 +227,7 @@ App::App(AppOptions options, Files files) : _options(options), _files(std::move(
     ui.art_lib = _art_lib.get();
     ui.elevation = _elevation.get();
     ui.fx = _fx.get();
+    ui.cosmetics = _cosmetics.get();
     register_hud_scene(*_scenes, ui);
     register_levelup_scene(*_scenes, ui);
     register_results_scene(*_scenes, ui);

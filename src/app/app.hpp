@@ -36,6 +36,7 @@ class AudioMixer;
 class Perf;
 class Haptics;
 class NullVibrator;
+class Cosmetics;
 class Fx;
 class Modes;
 class Elevation;
@@ -114,6 +115,7 @@ public:
     Perf& perf() { return *_perf.get(); }
     Audio& audio() { return *_audio.get(); }
     Fx& fx() { return *_fx.get(); }
+    Cosmetics& cosmetics() { return *_cosmetics.get(); }
     Haptics& haptics() { return *_haptics; }
     InputRouter& input_router() { return *_input_router; }
     Translations& translations() { return *_translations; }
@@ -203,6 +205,7 @@ private:
     WeakRef<Perf> _perf;
     WeakRef<Audio> _audio;
     WeakRef<Fx> _fx;
+    WeakRef<Cosmetics> _cosmetics;
     WeakRef<LoadingOverlay> _loading;
     WeakRef<Main> _router;
     std::unique_ptr<UiTokens> _ui_tokens;
