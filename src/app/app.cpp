@@ -13,6 +13,7 @@
 #include "core/save.hpp"
 #include "core/settings.hpp"
 #include "cosmetics/cosmetics.hpp"
+#include "cosmetics/paper_doll.hpp"
 #include "engine/audio/audio_buses.hpp"
 #include "engine/audio/audio_mixer.hpp"
 #include "engine/core/main_loop.hpp"
@@ -168,6 +169,14 @@ App::App(AppOptions options, Files files) : _options(options), _files(std::move(
     _player_services->save = _save.get();
     _player_services->meta = _meta.get();
     _player_services->cosmetics = _cosmetics.get();
+    _player_services->make_paper_doll = [this](Player& hero) -> std::unique_ptr<Node> {
+        PaperDoll::Services doll;
+        doll.events = _events.get();
+        doll.game = _game.get();
+        doll.cosmetics = _cosmetics.get();
+        doll.icons = _run_icons.get();
+        return std::make_unique<PaperDoll>(hero, doll);
+    };
     register_player_scene(*_scenes, *_player_services);
     // The run world the router opens for "run".
     _scenes->register_scene(Main::RUN_SCENE, [this]() -> std::unique_ptr<Node> {
