@@ -13,6 +13,7 @@
 #include "core/save.hpp"
 #include "core/settings.hpp"
 #include "cosmetics/cosmetics.hpp"
+#include "cosmetics/kit.hpp"
 #include "cosmetics/paper_doll.hpp"
 #include "engine/audio/audio_buses.hpp"
 #include "engine/audio/audio_mixer.hpp"
@@ -131,11 +132,6 @@ App::App(AppOptions options, Files files) : _options(options), _files(std::move(
     _vibrator = std::make_unique<NullVibrator>();
     _haptics = std::make_unique<Haptics>(*_events, *_settings, *_vibrator);
     _fx = root->add_child(std::make_unique<Fx>(*_events, *_settings, *_game, _perf.get(), _data.get()));
-    Cosmetics::Options cosmetics_options;
-    cosmetics_options.settings = _settings.get();
-    cosmetics_options.fx = _fx.get();
-    cosmetics_options.data = _data.get();
-    _cosmetics = root->add_child(std::make_unique<Cosmetics>(*_events, *_save, cosmetics_options));
 
     _loop->set_before_frame([this] {
         if (int sig = g_stop_signal.exchange(0)) {
@@ -168,7 +164,6 @@ App::App(AppOptions options, Files files) : _options(options), _files(std::move(
     _player_services->art = _run_art.get();
     _player_services->save = _save.get();
     _player_services->meta = _meta.get();
-    _player_services->cosmetics = _cosmetics.get();
     _player_services->make_paper_doll = [this](Player& hero) -> std::unique_ptr<Node> {
         PaperDoll::Services doll;
         doll.events = _events.get();
@@ -218,6 +213,26 @@ App::App(AppOptions options, Files files) : _options(options), _files(std::move(
     // results screen gets the record with its scoring keys.
     _run_icons = std::make_unique<RunIcons>(*_textures, _art_lib.get(), _data.get(), _settings.get(),
                                             _translations.get(), _game.get());
+    // Cosmetics after the profile, the progression and the effects; its
+    // badge, drop card and wardrobe use the interface kit.
+    Cosmetics::Options cosmetics_options;
+    cosmetics_options.settings = _settings.get();
+    cosmetics_options.fx = _fx.get();
+    cosmetics_options.data = _data.get();
+    cosmetics_options.textures = _textures.get();
+    cosmetics_options.ui = _ui_kit.get();
+    cosmetics_options.translations = _translations.get();
+    _cosmetics = root->add_child(std::make_unique<Cosmetics>(*_events, *_save, cosmetics_options));
+    _player_services->cosmetics = _cosmetics.get();
+    Kit::Services kit_services{*_events, *_cosmetics.get()};
+    kit_services.ui = _ui_kit.get();
+    kit_services.translations = _translations.get();
+    kit_services.scenes = _scenes.get();
+    kit_services.candidates = [this](std::string_view screen) {
+        Main* router = _router.get();
+        return router ? router->candidates(screen, Var()) : std::vector<std::string>{};
+    };
+    _kit = std::make_unique<Kit>(kit_services);
     _run_ui = std::make_unique<RunUiServices>(*_events, *_game, *_ui_kit);
     RunUiServices& ui = *_run_ui;
     ui.settings = _settings.get();
@@ -236,7 +251,7 @@ App::App(AppOptions options, Files files) : _options(options), _files(std::move(
     ui.art_lib = _art_lib.get();
     ui.elevation = _elevation.get();
     ui.fx = _fx.get();
-    ui.cosmetics = _cosmetics.get();
+    ui.cosmetics = _kit.get();
     register_hud_scene(*_scenes, ui);
     register_levelup_scene(*_scenes, ui);
     register_results_scene(*_scenes, ui);

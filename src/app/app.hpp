@@ -37,6 +37,7 @@ class Perf;
 class Haptics;
 class NullVibrator;
 class Cosmetics;
+class Kit;
 class Fx;
 class Modes;
 class Elevation;
@@ -116,6 +117,7 @@ public:
     Audio& audio() { return *_audio.get(); }
     Fx& fx() { return *_fx.get(); }
     Cosmetics& cosmetics() { return *_cosmetics.get(); }
+    Kit& kit() { return *_kit; }
     Haptics& haptics() { return *_haptics; }
     InputRouter& input_router() { return *_input_router; }
     Translations& translations() { return *_translations; }
@@ -206,6 +208,7 @@ private:
     WeakRef<Audio> _audio;
     WeakRef<Fx> _fx;
     WeakRef<Cosmetics> _cosmetics;
+    std::unique_ptr<Kit> _kit;
     WeakRef<LoadingOverlay> _loading;
     WeakRef<Main> _router;
     std::unique_ptr<UiTokens> _ui_tokens;

@@ -10,8 +10,8 @@ namespace fw {
 CosmeticTrail::CosmeticTrail(CosmeticItem item) : CanvasItem(NODE_NAME), _item(std::move(item)) {
     // World coordinates: the ribbon stays where the hero has been.
     set_top_level(true);
-    // One level below the hero it follows.
-    set_z_index(-1);
+    // Just behind the hero it follows, above the ground drawn before it.
+    set_show_behind_parent(true);
     if (!is_line()) {
         auto p = std::make_unique<Particles2D>("TrailParticles");
         p->set_texture(Cosmetics::shape_tex(_item.shape.empty() ? "dot" : _item.shape));

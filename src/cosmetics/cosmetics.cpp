@@ -11,6 +11,7 @@
 #include "core/save.hpp"
 #include "core/settings.hpp"
 #include "cosmetics/cosmetic_trail.hpp"
+#include "engine/render/texture_cache.hpp"
 #include "engine/scene/particles_2d.hpp"
 #include "fx/fx.hpp"
 #include "meta/profile_values.hpp"
@@ -70,6 +71,7 @@ Cosmetics::Cosmetics(Events& events, Save& save, Options options)
         p->set_process_mode(ProcessMode::ALWAYS);
         _pops.push_back(add_child(std::move(p)));
     }
+    if (_options.textures) _town = _options.textures->get(TOWN_SHEET);
     _connect();
 }
 

@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "cosmetics/catalog.hpp"
@@ -33,9 +34,15 @@ class Data;
 class Events;
 class Fx;
 class Node;
+class Control;
+class PanelContainer;
 class Particles2D;
 class Save;
 class Settings;
+class StyleBox;
+class TextureCache;
+class Translations;
+class UiKit;
 
 // One drop of the current run, in the order received.
 struct CosmeticDrop {
@@ -66,6 +73,11 @@ public:
         Fx* fx = nullptr;
         // The heroes' catalogue: only its ids reach a portrait's file path.
         const Data* data = nullptr;
+        // Packaged pictures: the town tile sheet, frame and avatar images.
+        TextureCache* textures = nullptr;
+        // Widgets of the badge and the drop card, and their texts.
+        const UiKit* ui = nullptr;
+        const Translations* translations = nullptr;
         // Drop roll generator seed; none draws an unpredictable one.
         std::optional<uint64_t> seed;
     };
@@ -114,6 +126,20 @@ public:
     std::string avatar_path(std::string_view id, std::string_view hero,
                             const std::function<bool(std::string_view)>& exists);
 
+    // The panel style of a frame (the equipped one when id is empty).
+    std::shared_ptr<StyleBox> frame_style(std::string_view id = "");
+    // The avatar picture, or null when even the hero portrait is missing.
+    TextureRef avatar_tex(std::string_view id = "", std::string_view hero = "");
+    // A square picture of px by px, the avatar scaled to fit and centred.
+    std::unique_ptr<Control> avatar_icon(std::string_view id = "", std::string_view hero = "", int px = 32);
+    std::unique_ptr<PanelContainer> make_badge(const std::string& player_name, std::string_view frame_id = "",
+                                               std::string_view title_id = "", std::string_view avatar_id = "",
+                                               std::string_view hero = "");
+    // A 16 x 16 tile of the town tile sheet (12 tiles a row), null when outside it.
+    TextureRef tile_tex(int index);
+    const TextureRef& town() const { return _town; }
+    static constexpr const char* TOWN_SHEET = "assets/cosmetics/town.png";
+
     // --- Drops
     std::vector<std::string> drop_pool() const;
     std::string pick_drop();
@@ -121,6 +147,8 @@ public:
     static std::string pick_for(int64_t x);
     std::string roll_drop(std::string_view source);
     std::string give_drop(std::string_view id);
+    // The run's drop card on the parent: a header and one row per drop.
+    void add_drop_card(Control* parent);
     const std::vector<CosmeticDrop>& run_drops() const { return _run_drops; }
     int64_t pity();
     // The stat check, then the end-of-run drop; the profile is written after.
@@ -150,6 +178,8 @@ private:
     Rng _rng;
     std::vector<CosmeticDrop> _run_drops;
     std::vector<Particles2D*> _pops;
+    TextureRef _town;
+    std::unordered_map<int, TextureRef> _tiles;
     int _next_pop = 0;
 };
 

@@ -18,7 +18,7 @@ namespace fw {
 class Ads;
 class ArtLib;
 class Controls;
-class Cosmetics;
+class CosmeticMenus;
 class Data;
 class Elevation;
 class Events;
@@ -65,8 +65,8 @@ struct RunUiServices {
     ArtLib* art_lib = nullptr;
     Elevation* elevation = nullptr;
     Fx* fx = nullptr;
-    // Owned and equipped cosmetics, the drop card and the wardrobe.
-    Cosmetics* cosmetics = nullptr;
+    // The cosmetics' drop card and wardrobe.
+    CosmeticMenus* cosmetics = nullptr;
     // Set once the App has made them.
     Overlay* overlay = nullptr;
     Controls* controls = nullptr;

@@ -1,13 +1,14 @@
 // The packaged battle pass and achievements are how "bp" and "ach" items are
 // reached: each must be granted there under an unlock key that owns() reads.
 
+#include <gtest/gtest.h>
+
 #include <fstream>
 #include <set>
 #include <sstream>
 
 #include "cosmetics/catalog.hpp"
 #include "engine/data/var.hpp"
-#include "gtest/gtest.h"
 
 namespace fw::cosmetics_test {
 
