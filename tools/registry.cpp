@@ -15,6 +15,8 @@ int tool_ds_smoke(App& app, const ToolArgs& args);
 int tool_balance_sim(App& app, const ToolArgs& args);
 int tool_run_shots(App& app, const ToolArgs& args);
 int tool_envobj_demo(App& app, const ToolArgs& args);
+int tool_paperdoll_preview(App& app, const ToolArgs& args);
+int tool_lobby_capture(App& app, const ToolArgs& args);
 
 const std::vector<ToolInfo>& tool_list() {
     static const std::vector<ToolInfo> tools = {
@@ -35,6 +37,12 @@ const std::vector<ToolInfo>& tool_list() {
          tool_run_shots},
         {"EnvObjectsDemo", "lay out every environment object around a hero at night in a storm; shot=FILE.png saves it",
          tool_envobj_demo},
+        {"PaperDollPreview",
+         "draw fox, bunny and mouse in their paper-doll gear into out=PATH (default docs/art/paperdoll_preview.png)",
+         tool_paperdoll_preview},
+        {"LobbyCapture",
+         "cut the home screen's hero of hedgehog, fox and bunny into out=PATH (default docs/art/lobby_hero_fix.png)",
+         tool_lobby_capture},
     };
     return tools;
 }

@@ -118,6 +118,7 @@ public:
     Fx& fx() { return *_fx.get(); }
     Cosmetics& cosmetics() { return *_cosmetics.get(); }
     Kit& kit() { return *_kit; }
+    PlayerServices& player_services() { return *_player_services; }
     Haptics& haptics() { return *_haptics; }
     InputRouter& input_router() { return *_input_router; }
     Translations& translations() { return *_translations; }
