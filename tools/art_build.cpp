@@ -9,7 +9,8 @@
 //
 // A source file is a few lines of settings and one or more text grids:
 //
-//   kind hero                 hero | enemy | envobj
+//   kind hero                 hero | enemy | envobj | still | pieces
+//   path assets/x/y.png       stills and pieces: the picture written
 //   name bee                  the hero or enemy id, or the environment object record id
 //   sheet na_larva            enemies: the sheet name (default the id)
 //   size 16                   frame size; every grid is size x size
@@ -27,8 +28,10 @@
 // missing "up" is the front with the `back` swaps. Enemies get
 // "<sheet>_sheet.png" (row 0 idle, row 1 walk) and a still "<sheet>.png"
 // under assets/enemies. Environment objects get a still "<name>.png" under
-// assets/envobj (the record's `art`). Exit status 1 when a source does not parse or a file
-// cannot be written.
+// assets/envobj (the record's `art`). A "still" is one picture at its
+// `path`; "pieces" (also `columns`, `rows`) assembles a sheet from grids named
+// "tile:N" ("flat:N" without an outline), cell N counted row by row. "outline none" draws no outline. Exit status 1
+// when a source does not parse or a file cannot be written.
 
 #include <algorithm>
 #include <filesystem>
@@ -64,6 +67,13 @@ struct ArtSource {
     std::map<char, char> back;
     std::map<char, char> blink;
     std::map<std::string, std::vector<std::string>> grids;
+    // Stills and piece sheets: the packaged picture they make.
+    std::string path;
+    // Piece sheets: cells per row and rows of `size` pixels.
+    int columns = 0;
+    int rows = 0;
+    // "outline none" leaves the picture without one.
+    bool outlined = true;
 };
 
 using Grid = std::vector<std::string>;
@@ -97,7 +107,14 @@ bool parse_source(const std::string& text, const std::string& file, ArtSource& o
         } else if (word == "outline") {
             std::string hex;
             in >> hex;
+            out.outlined = hex != "none";
             out.outline = Color::from_hex(hex, out.outline);
+        } else if (word == "path") {
+            in >> out.path;
+        } else if (word == "columns") {
+            in >> out.columns;
+        } else if (word == "rows") {
+            in >> out.rows;
         } else if (word == "pal") {
             std::string ch, hex;
             in >> ch >> hex;
@@ -147,9 +164,25 @@ bool parse_source(const std::string& text, const std::string& file, ArtSource& o
             return false;
         }
     }
+    if (out.kind == "still" || out.kind == "pieces") {
+        // A packaged path under assets/ only: a source never writes elsewhere.
+        const bool safe_path = out.path.rfind("assets/", 0) == 0 && out.path.find("..") == std::string::npos &&
+                               out.path.size() > 4 && out.path.compare(out.path.size() - 4, 4, ".png") == 0;
+        const bool grids_ok = out.kind == "still" ? out.grids.count("front") > 0 : !out.grids.empty();
+        const bool cells_ok =
+            out.kind == "still" || (out.columns > 0 && out.rows > 0 && out.columns <= 64 && out.rows <= 64);
+        if (out.name.empty() || !safe_path || !grids_ok || !cells_ok) {
+            error = format(
+                "%s: a still needs a name, a path assets/....png and a front grid; pieces also columns "
+                "and rows and tile grids",
+                file.c_str());
+            return false;
+        }
+        return true;
+    }
     if (out.name.empty() || (out.kind != "hero" && out.kind != "enemy" && out.kind != "envobj") ||
         !out.grids.count("front")) {
-        error = format("%s: needs kind hero|enemy|envobj, a name and a front grid", file.c_str());
+        error = format("%s: needs kind hero|enemy|envobj|still|pieces, a name and a front grid", file.c_str());
         return false;
     }
     if (out.kind == "hero" && !out.grids.count("side")) {
@@ -211,7 +244,7 @@ void draw_pose(const ArtSource& src, const Grid& grid, const Motion& m, Image& d
                 cell.set_pixel(x + dx, y + dy, src.palette.at(c));
             }
     const Image filled = cell;
-    for (int y = 0; y < n; ++y)
+    for (int y = 0; y < n && src.outlined; ++y)
         for (int x = 0; x < n; ++x) {
             if (filled.get_rgba8(x, y).a != 0) continue;
             const auto solid = [&](int px, int py) { return filled.get_rgba8(px, py).a != 0; };
@@ -293,6 +326,34 @@ bool build_enemy(const ArtSource& src, const fs::path& out, nlohmann::ordered_js
     return save(still, out / (base + ".png")) && save(sheet, out / (base + "_sheet.png"));
 }
 
+// A still image at its own path.
+bool build_still(const ArtSource& src, const fs::path& out) {
+    Image still = Image::create(src.size, src.size);
+    draw_pose(src, src.grids.at("front"), Motion{}, still, 0, 0);
+    return save(still, out / src.path);
+}
+
+// A sheet assembled from pieces: grid "tile:N" is cell N, counted along the
+// rows of `columns` cells; cells without a piece stay transparent.
+bool build_pieces(const ArtSource& src, const fs::path& out) {
+    const int n = src.size;
+    Image sheet = Image::create(src.columns * n, src.rows * n);
+    for (const auto& [name, grid] : src.grids) {
+        // "flat:N" is a piece without an outline (ground that tiles seamlessly).
+        const bool flat = name.rfind("flat:", 0) == 0;
+        int index = -1;
+        if (flat || name.rfind("tile:", 0) == 0) index = std::atoi(name.c_str() + 5);
+        if (index < 0 || index >= src.columns * src.rows) {
+            log_error(format("art_build: %s: piece '%s' is not a cell of the sheet", src.name.c_str(), name.c_str()));
+            return false;
+        }
+        ArtSource look = src;
+        look.outlined = src.outlined && !flat;
+        draw_pose(look, grid, Motion{}, sheet, (index % src.columns) * n, (index / src.columns) * n);
+    }
+    return save(sheet, out / src.path);
+}
+
 bool build_envobj(const ArtSource& src, const fs::path& out, nlohmann::ordered_json& man) {
     Image still = Image::create(src.size, src.size);
     draw_pose(src, src.grids.at("front"), Motion{}, still, 0, 0);
@@ -336,7 +397,11 @@ int tool_art_build(App& app, const ToolArgs& args) {
             continue;
         }
         bool built = false;
-        if (src.kind == "hero") {
+        if (src.kind == "still") {
+            built = build_still(src, out);
+        } else if (src.kind == "pieces") {
+            built = build_pieces(src, out);
+        } else if (src.kind == "hero") {
             built = build_hero(src, out, man);
         } else if (src.kind == "enemy") {
             built = build_enemy(src, out, man);

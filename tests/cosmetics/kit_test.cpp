@@ -5,8 +5,10 @@
 #include "core/save.hpp"
 #include "cosmetics/cosmetics.hpp"
 #include "engine/input/input_event.hpp"
+#include "engine/render/texture_cache.hpp"
 #include "engine/scene/particles_2d.hpp"
 #include "engine/scene/resource_loader.hpp"
+#include "engine/sdl/image_io.hpp"
 #include "engine/ui/button.hpp"
 #include "engine/ui/containers.hpp"
 #include "engine/ui/label.hpp"
@@ -254,6 +256,49 @@ TEST_F(KitTest, DropCardRowsInOrderWithDuplicateGold) {
     EXPECT_NE(find_text<Label>(&holder, "Cosmetic drops"), nullptr);
     EXPECT_EQ(names, (std::vector<std::string>{"Frost Frame", "Dragon Whelp", "Dragon Whelp (duplicate: +1000 gold)"}));
     EXPECT_EQ(colours, (std::vector<std::string>{"5fa8ff", "ffb43a", "ffb43a"}));
+}
+
+}  // namespace fw::cosmetics_test
+
+namespace fw::cosmetics_test {
+
+// The packaged pictures: frame images, avatars, hero portraits, town tiles.
+TEST(CosmeticPictures, PackagedFramesAvatarsPortraitsAndTiles) {
+    set_log_echo(false);
+    test::TestFolder folder("fw_cosmetic_pictures");
+    Events events;
+    Files files(FW_SOURCE_ROOT, folder.user());
+    TextureCache textures(files, [](std::string_view bytes) { return load_png_bytes(bytes); });
+    Save save(events, files);
+    save.load_profile();
+    Cosmetics::Options o;
+    o.textures = &textures;
+    Cosmetics cos(events, save, o);
+
+    auto image = std::dynamic_pointer_cast<StyleBoxTexture>(cos.frame_style("frame_drop_vine"));
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->texture_margin(Side::LEFT), 8);
+    EXPECT_EQ(image->content_margin(Side::TOP), 7);
+    EXPECT_NE(std::dynamic_pointer_cast<StyleBoxFlat>(cos.frame_style("frame_moon")), nullptr);
+
+    for (const CosmeticItem& it : cosmetic_catalog::items()) {
+        if (it.kind == "avatar" && it.id != "avatar_hero")
+            EXPECT_NE(cos.avatar_tex(it.id), cos.avatar_tex("avatar_hero")) << it.id;
+        if (it.kind == "frame" && !it.img.empty()) EXPECT_TRUE(textures.exists(it.img)) << it.img;
+        for (const auto& row : it.tiles)
+            for (int tile : row) EXPECT_NE(cos.tile_tex(tile), nullptr) << it.id << " tile " << tile;
+    }
+    for (const char* hero : {"bee", "bunny", "fox", "frog", "hedgehog", "mouse", "owl", "snail"}) {
+        TextureRef t = cos.avatar_tex("avatar_hero", hero);
+        ASSERT_NE(t, nullptr) << hero;
+        EXPECT_EQ(t->path(), std::string("assets/heroes/critters/") + hero + "_portrait.png");
+    }
+    ASSERT_NE(cos.town(), nullptr);
+    EXPECT_GE(cos.town()->height(), 11 * 16);
+    for (int tile : {0, 1, 2, 25}) EXPECT_EQ(cos.tile_tex(tile)->width(), 16);
+    EXPECT_EQ(cos.tile_tex(-1), nullptr);
+    EXPECT_EQ(cos.tile_tex(12 * 40), nullptr);
+    set_log_echo(true);
 }
 
 }  // namespace fw::cosmetics_test
