@@ -80,11 +80,14 @@ void PaperDoll::_enter_tree() {
         auto s = std::make_unique<DollSprite>(names[i]);
         s->hide();
         _sprites[static_cast<size_t>(i)] = s.get();
-        // Added at the end of the frame: the host may be walking its children.
-        Player* host = &_host;
-        auto* raw = s.release();
-        call_deferred([host, raw] { host->add_child(std::unique_ptr<Node>(raw)); });
+        _pending[static_cast<size_t>(i)] = std::move(s);
     }
+    // Added at the end of the frame: the host may be walking its children.
+    // Until then the doll owns them, so a doll freed first takes them along.
+    call_deferred([this] {
+        for (auto& s : _pending)
+            if (s) _host.add_child(std::move(s));
+    });
     auto dirty = [this] { _dirty = true; };
     if (Events* ev = _services.events) {
         ev->weapon_added.connect(this, [dirty](const std::string&, int64_t) { dirty(); });

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -118,6 +119,7 @@ private:
     Player& _host;
     Services _services;
     std::array<DollSprite*, 4> _sprites{};
+    std::array<std::unique_ptr<DollSprite>, 4> _pending;
     std::array<std::string, 4> _slot_ids;
     WeaponBehavior* _weapon = nullptr;
     std::string _weapon_key;  // the map key of the held weapon, to see it is still there
