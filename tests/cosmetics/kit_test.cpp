@@ -232,6 +232,25 @@ TEST_F(KitTest, FrameStylesWithAndWithoutImage) {
     EXPECT_EQ(missing->border_color().to_hex(false), "6fbf4a");
 }
 
+TEST_F(KitTest, BadgeShowsAvatarNameAndTitleInTheFramesColour) {
+    auto badge = cos->make_badge("Pip", "frame_gold_leaf", "title_gardener");
+    auto* name = dynamic_cast<Label*>(badge->find_child("Name", true));
+    auto* title = dynamic_cast<Label*>(badge->find_child("Title", true));
+    auto* avatar = dynamic_cast<Control*>(badge->find_child("Avatar", true));
+    ASSERT_TRUE(name && title && avatar);
+    EXPECT_EQ(name->text(), "Pip");
+    EXPECT_EQ(name->get_theme_font_size("font_size"), 11);
+    EXPECT_EQ(title->text(), "Green Thumb");
+    EXPECT_EQ(title->get_theme_font_size("font_size"), 8);
+    EXPECT_EQ(title->get_theme_color("font_color").to_hex(false), "e8b84a");
+    EXPECT_EQ(avatar->custom_minimum_size(), (Vec2{28, 28}));
+    // Defaults: the equipped frame and title.
+    auto plain = cos->make_badge("Pip");
+    EXPECT_EQ(dynamic_cast<Label*>(plain->find_child("Title", true))->text(), "Seedling");
+    EXPECT_EQ(dynamic_cast<Label*>(plain->find_child("Title", true))->get_theme_color("font_color").to_hex(false),
+              "8a7a6a");
+}
+
 TEST_F(KitTest, DropCardRowsInOrderWithDuplicateGold) {
     Control holder;
     cos->add_drop_card(&holder);
