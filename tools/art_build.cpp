@@ -30,7 +30,8 @@
 //   blink e=k                 character swaps of the idle blink frame
 //   grid front | side | up    then `size` rows of characters, '.' transparent
 //   grid N                    fx: frame N (0 .. frames - 1)
-//   piece X Y W H             atlas: then H rows of W characters placed at (X, Y)
+//   piece X Y W H [flat]      atlas: then H rows of W characters placed at (X, Y);
+//                             "flat" draws the piece without the outline
 //   fill X Y W H C            atlas: a rectangle of palette character C
 //
 // Heroes get "<name>.png" (the front, standing) and "<name>_dirs.png" (columns
@@ -73,6 +74,7 @@ struct Piece {
     int x = 0, y = 0, w = 0, h = 0;
     std::vector<std::string> rows;  // empty for a fill
     char fill = '.';
+    bool flat = false;  // "flat": drawn without the outline (ground that tiles)
     int line = 0;
 };
 
@@ -221,8 +223,10 @@ bool parse_source(const std::string& text, const std::string& file, ArtSource& o
                     return false;
                 }
                 piece.fill = ch[0];
-            } else if (!read_rows(lines, number, piece.w, piece.h, out, file, piece.rows, error)) {
-                return false;
+            } else {
+                std::string flat;
+                piece.flat = (in >> flat) && flat == "flat";
+                if (!read_rows(lines, number, piece.w, piece.h, out, file, piece.rows, error)) return false;
             }
             out.pieces.push_back(std::move(piece));
         } else {
@@ -431,14 +435,14 @@ bool build_envobj(const ArtSource& src, const fs::path& out, nlohmann::json& man
 }
 
 // A grid drawn as it is, each pixel scale x scale, outlined when asked.
-Image plain(const ArtSource& src, const Grid& g, int scale) {
+Image plain(const ArtSource& src, const Grid& g, int scale, bool outlined = true) {
     const int h = static_cast<int>(g.size());
     const int w = h ? static_cast<int>(g[0].size()) : 0;
     Image img = Image::create(w, h);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
             if (g[y][x] != '.') img.set_pixel(x, y, src.palette.at(g[y][x]));
-    if (src.outline_set) {
+    if (src.outline_set && outlined) {
         const Image solid = img;
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x) {
@@ -471,7 +475,7 @@ bool build_atlas(const ArtSource& src, const fs::path& out, nlohmann::json& man,
             img.fill_rect({p.x, p.y, p.w, p.h}, p.fill == '.' ? Color::TRANSPARENT : src.palette.at(p.fill));
             continue;
         }
-        const Image piece = plain(src, p.rows, 1);
+        const Image piece = plain(src, p.rows, 1, !p.flat);
         img.blend_rect(piece, piece.rect(), p.x, p.y);
     }
     if (!src.id.empty()) man[src.id] = {{"tex", src.path}};

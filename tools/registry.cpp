@@ -21,6 +21,8 @@ int tool_runui_preview(App& app, const ToolArgs& args);
 int tool_hud_shot(App& app, const ToolArgs& args);
 int tool_runui_test(App& app, const ToolArgs& args);
 int tool_i18n_verify(App& app, const ToolArgs& args);
+int tool_paperdoll_preview(App& app, const ToolArgs& args);
+int tool_lobby_capture(App& app, const ToolArgs& args);
 
 const std::vector<ToolInfo>& tool_list() {
     static const std::vector<ToolInfo> tools = {
@@ -61,6 +63,12 @@ const std::vector<ToolInfo>& tool_list() {
          "visit the title screen and the run HUD in every packaged language and report raw keys and missing "
          "glyphs (I18N_LOCALE=xx, I18N_SHOT=FILE.png)",
          tool_i18n_verify},
+        {"PaperDollPreview",
+         "draw fox, bunny and mouse in their paper-doll gear into out=PATH (default docs/art/paperdoll_preview.png)",
+         tool_paperdoll_preview},
+        {"LobbyCapture",
+         "cut the home screen's hero of hedgehog, fox and bunny into out=PATH (default docs/art/lobby_hero_fix.png)",
+         tool_lobby_capture},
     };
     return tools;
 }

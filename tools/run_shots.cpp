@@ -1,6 +1,8 @@
-// run_shots: plays the start of a run headless and saves five screenshots:
-// the start screen, the run in play with its HUD, a boss in its first attack
-// among one elite of every affix, the level-up chooser, and the results screen.
+// run_shots: plays the start of a run headless and saves seven screenshots:
+// the start screen, the wardrobe on Hats with the crown bought and equipped,
+// the run in play with its HUD, a boss in its first attack among one elite of
+// every affix, the run with a ribbon trail and heart pops, the level-up
+// chooser, and the results screen with its cosmetic drop card.
 //
 //   fernwhisk --headless --tool=run_shots -- [out=DIR] [hero=ID] [seed=N] [seconds=S]
 //
@@ -28,6 +30,9 @@
 #include "app/app.hpp"
 #include "contracts/events.hpp"
 #include "core/game.hpp"
+#include "core/save.hpp"
+#include "cosmetics/cosmetics.hpp"
+#include "cosmetics/kit.hpp"
 #include "enemies/elites.hpp"
 #include "engine/core/main_loop.hpp"
 #include "engine/log/log.hpp"
@@ -37,7 +42,10 @@
 #include "engine/sdl/display.hpp"
 #include "engine/sdl/image_io.hpp"
 #include "engine/sdl/sdl_renderer.hpp"
+#include "engine/ui/button.hpp"
+#include "engine/ui/containers.hpp"
 #include "fx/fx.hpp"
+#include "player/player.hpp"
 #include "run/run_scene.hpp"
 #include "tools/tool.hpp"
 #include "ui/error_overlay.hpp"
@@ -128,12 +136,42 @@ private:
     std::vector<Taken> _taken;
 };
 
+Button* find_button(Node* under, const std::string& text) {
+    if (!under) return nullptr;
+    if (auto* b = dynamic_cast<Button*>(under); b && b->text() == text) return b;
+    for (size_t i = 0; i < under->get_child_count(); ++i)
+        if (Button* b = find_button(under->get_child(i), text)) return b;
+    return nullptr;
+}
+
 int play(App& app, Display& display, const fs::path& out, const ToolArgs& args) {
     const double seconds = std::max(1.0, args.real("seconds", 20.0));
     Shooter s(app, display, out);
     // The start screen first, then a run of the chosen hero.
     s.frames(30);
     bool ok = s.shot(ShotView::TITLE);
+
+    // The wardrobe on Hats, after buying and equipping the crown with gems
+    // given to the scratch profile.
+    Cosmetics& cos = app.cosmetics();
+    app.save().add_currency("gems", 150);
+    const bool crown = cos.buy_gems("hat_crown") && cos.equip("hat", "hat_crown");
+    if (!crown) {
+        log_error("run_shots: the crown could not be bought and equipped");
+        ok = false;
+    }
+    if (Node* screen = app.router().current()) {
+        VBoxContainer* body = app.kit().wardrobe(*screen);
+        s.frames(2);
+        if (auto* hats = find_button(body, "Hats")) hats->pressed.emit();
+        s.frames(10);
+        ok = s.shot(ShotView::WARDROBE) && ok;
+        Kit::close(body);
+        s.frames(2);
+    }
+    // A ribbon trail and a heart pop for the run.
+    cos.equip("trail", "trail_rainbow");
+    cos.equip("death_fx", "death_fx_hearts");
     Var run_args = Var::dict({{"hero", Var(args.text("hero", "hedgehog"))}, {"seed", Var(args.integer("seed", 7))}});
     app.events().navigate.emit("run", run_args);
     s.frames(static_cast<int>(seconds * 60));
@@ -170,12 +208,27 @@ int play(App& app, Display& display, const fs::path& out, const ToolArgs& args) 
         ok = false;
     }
 
+    // The hero walks a few steps (the trail follows) and enemies pop around it.
+    if (Player* hero = app.game().player()) {
+        const Vec2 start = hero->position();
+        for (int i = 0; i < 16; ++i) {
+            hero->set_position(start + Vec2{-3.0 * i, 1.5 * i});
+            if (i % 4 == 0) cos.death_pop(start + Vec2{40.0 - 8.0 * i, -30.0 + 5.0 * i});
+            s.frames(1);
+        }
+        ok = s.shot(ShotView::COSMETICS) && ok;
+    }
+
     // A level-up: the chooser waits for the player.
     Game& game = app.game();
     if (game.state() == Game::State::RUN) game.add_xp(game.xp_next - game.xp);
     s.frames(40);
     ok = s.shot(ShotView::LEVELUP) && ok;
 
+    // Two drops for the results card: a new one and a duplicate.
+    cos.give_drop("hat_drop_flower");
+    cos.give_drop("frame_drop_vine");
+    cos.give_drop("frame_drop_vine");
     game.end_run("death");
     s.frames(40);
     ok = s.shot(ShotView::RESULTS) && ok;
@@ -189,10 +242,14 @@ const char* shot_name(ShotView view) {
     switch (view) {
         case ShotView::TITLE:
             return "title";
+        case ShotView::WARDROBE:
+            return "wardrobe";
         case ShotView::HUD:
             return "hud";
         case ShotView::ELITES:
             return "elites";
+        case ShotView::COSMETICS:
+            return "cosmetics";
         case ShotView::LEVELUP:
             return "levelup";
         case ShotView::RESULTS:
@@ -208,10 +265,12 @@ std::string shot_mismatch(App& app, ShotView view) {
     if (app.errors().is_open()) return "the error dialog";
     switch (view) {
         case ShotView::TITLE:
+        case ShotView::WARDROBE:
             if (!dynamic_cast<StartScreen*>(screen)) return "another screen than the start screen";
             return {};
         case ShotView::HUD:
         case ShotView::ELITES:
+        case ShotView::COSMETICS:
             if (!dynamic_cast<RunScene*>(screen)) return "another screen than the run";
             if (overlay.chooser.get()) return "the level-up chooser";
             if (state != Game::State::RUN) return format("the run in state %s", Game::state_name(state));

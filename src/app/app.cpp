@@ -14,6 +14,9 @@
 #include "core/game.hpp"
 #include "core/save.hpp"
 #include "core/settings.hpp"
+#include "cosmetics/cosmetics.hpp"
+#include "cosmetics/kit.hpp"
+#include "cosmetics/paper_doll.hpp"
 #include "enemies/elites.hpp"
 #include "enemies/registry.hpp"
 #include "engine/audio/audio_buses.hpp"
@@ -176,6 +179,14 @@ App::App(AppOptions options, Files files) : _options(options), _files(std::move(
     _player_services->art = _run_art.get();
     _player_services->save = _save.get();
     _player_services->meta = _meta.get();
+    _player_services->make_paper_doll = [this](Player& hero) -> std::unique_ptr<Node> {
+        PaperDoll::Services doll;
+        doll.events = _events.get();
+        doll.game = _game.get();
+        doll.cosmetics = _cosmetics.get();
+        doll.icons = _run_icons.get();
+        return std::make_unique<PaperDoll>(hero, doll);
+    };
     register_player_scene(*_scenes, *_player_services);
     // The run world the router opens for "run".
     _scenes->register_scene(Main::RUN_SCENE, [this]() -> std::unique_ptr<Node> {
@@ -222,6 +233,26 @@ App::App(AppOptions options, Files files) : _options(options), _files(std::move(
     // results screen gets the record with its scoring keys.
     _run_icons = std::make_unique<RunIcons>(*_textures, _art_lib.get(), _data.get(), _settings.get(),
                                             _translations.get(), _game.get());
+    // Cosmetics after the profile, the progression and the effects; its
+    // badge, drop card and wardrobe use the interface kit.
+    Cosmetics::Options cosmetics_options;
+    cosmetics_options.settings = _settings.get();
+    cosmetics_options.fx = _fx.get();
+    cosmetics_options.data = _data.get();
+    cosmetics_options.textures = _textures.get();
+    cosmetics_options.ui = _ui_kit.get();
+    cosmetics_options.translations = _translations.get();
+    _cosmetics = root->add_child(std::make_unique<Cosmetics>(*_events, *_save, cosmetics_options));
+    _player_services->cosmetics = _cosmetics.get();
+    Kit::Services kit_services{*_events, *_cosmetics.get()};
+    kit_services.ui = _ui_kit.get();
+    kit_services.translations = _translations.get();
+    kit_services.scenes = _scenes.get();
+    kit_services.candidates = [this](std::string_view screen) {
+        Main* router = _router.get();
+        return router ? router->candidates(screen, Var()) : std::vector<std::string>{};
+    };
+    _kit = std::make_unique<Kit>(kit_services);
     _run_ui = std::make_unique<RunUiServices>(*_events, *_game, *_ui_kit);
     RunUiServices& ui = *_run_ui;
     ui.settings = _settings.get();
@@ -241,6 +272,7 @@ App::App(AppOptions options, Files files) : _options(options), _files(std::move(
     ui.elevation = _elevation.get();
     ui.fx = _fx.get();
     ui.title_area_bottom = [this] { return screen_title_bottom(); };
+    ui.cosmetics = _kit.get();
     register_hud_scene(*_scenes, ui);
     register_chest_reveal_scene(*_scenes, ui);
     register_pause_build_scene(*_scenes, ui);

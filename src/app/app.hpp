@@ -36,6 +36,8 @@ class AudioMixer;
 class Perf;
 class Haptics;
 class NullVibrator;
+class Cosmetics;
+class Kit;
 class Fx;
 class Modes;
 class Elevation;
@@ -121,6 +123,9 @@ public:
     Perf& perf() { return *_perf.get(); }
     Audio& audio() { return *_audio.get(); }
     Fx& fx() { return *_fx.get(); }
+    Cosmetics& cosmetics() { return *_cosmetics.get(); }
+    Kit& kit() { return *_kit; }
+    PlayerServices& player_services() { return *_player_services; }
     Haptics& haptics() { return *_haptics; }
     InputRouter& input_router() { return *_input_router; }
     Translations& translations() { return *_translations; }
@@ -217,6 +222,8 @@ private:
     WeakRef<Perf> _perf;
     WeakRef<Audio> _audio;
     WeakRef<Fx> _fx;
+    WeakRef<Cosmetics> _cosmetics;
+    std::unique_ptr<Kit> _kit;
     WeakRef<LoadingOverlay> _loading;
     WeakRef<Main> _router;
     std::unique_ptr<UiTokens> _ui_tokens;

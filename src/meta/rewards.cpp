@@ -55,6 +55,8 @@ void Meta::record_run(const Var& result) {
 
     // Counters and bests.
     _save.stat_inc("runs");
+    // Co-op runs count whatever their outcome: the buddy cosmetics read it.
+    if (mode == "coop") _save.stat_inc("coop_runs");
     if (won) {
         _save.stat_inc("wins");
         if (!map.empty()) {

@@ -43,6 +43,7 @@ namespace fw {
 
 class Ads;
 class ArtLib;
+class Cosmetics;
 class Critter;
 class Elevation;
 class Events;
@@ -103,6 +104,8 @@ struct PlayerServices {
     RunArt* art = nullptr;
     // Effect-list casts (skills, spells, ultimates of the shipped heroes).
     SpellCaster* spells = nullptr;
+    // Owned and equipped cosmetics (the doll's gear, the hero's trail).
+    Cosmetics* cosmetics = nullptr;
     // Makes the paper doll attached at setup (a child named "PaperDoll").
     std::function<std::unique_ptr<Node>(Player&)> make_paper_doll;
     // Custom weapon behaviours; the game registers none.

@@ -15,6 +15,7 @@
 #include "meta/meta.hpp"
 #include "monetize/ads.hpp"
 #include "monetize/offer_event.hpp"
+#include "ui/cosmetic_menus.hpp"
 #include "ui/run_ui_services.hpp"
 #include "ui/start_screen.hpp"
 #include "ui/ui_kit.hpp"
@@ -162,8 +163,11 @@ std::unique_ptr<Control> ResultsScreen::make_side() {
         kit.button("Play Again", leave("stage_select", Var::dict({{"hero", hero}})), "GreenButton", {0.0, 40.0}));
     default_button = play_button;
 
-    // Co-op report rows, the share button and the cosmetic drop card belong
-    // to services this build does not have yet; without them they are left out.
+    // The run's cosmetic drops, when it brought any.
+    if (_s.cosmetics) _s.cosmetics->add_drop_card(side.get());
+
+    // Co-op report rows and the share button belong to services this build
+    // does not have yet; without them they are left out.
     auto buttons = kit.hbox(4);
     const Vec2 small{70.0, 32.0};
     garden_button = buttons->add_child(kit.button(tr_or("HUB_GARDEN", "Garden"), leave("hub", Var::dict()), {}, small));

@@ -18,6 +18,7 @@ namespace fw {
 class Ads;
 class ArtLib;
 class Controls;
+class CosmeticMenus;
 class Data;
 class Elevation;
 class Events;
@@ -64,6 +65,8 @@ struct RunUiServices {
     ArtLib* art_lib = nullptr;
     Elevation* elevation = nullptr;
     Fx* fx = nullptr;
+    // The cosmetics' drop card and wardrobe.
+    CosmeticMenus* cosmetics = nullptr;
     // Set once the App has made them.
     Overlay* overlay = nullptr;
     Controls* controls = nullptr;

@@ -8,6 +8,7 @@
 #include "engine/ui/containers.hpp"
 #include "engine/ui/label.hpp"
 #include "meta/meta.hpp"
+#include "ui/cosmetic_menus.hpp"
 #include "ui/run_ui_services.hpp"
 #include "ui/ui_kit.hpp"
 #include "ui/ui_text.hpp"
@@ -63,8 +64,24 @@ void StartScreen::_build() {
     default_button = play_button;
     play_row->add_child(kit.spacer());
     stack->add_child(std::move(play_row));
+    // The title screen dresses the hero; the stage selection only plays.
+    if (_s.cosmetics && is_title) {
+        auto style_row = kit.hbox(0);
+        style_row->add_child(kit.spacer());
+        style_button = style_row->add_child(kit.button("Style",
+                                                       [self] {
+                                                           if (StartScreen* s = self.get()) s->open_wardrobe();
+                                                       },
+                                                       "YellowButton", {160.0, 36.0}));
+        style_row->add_child(kit.spacer());
+        stack->add_child(std::move(style_row));
+    }
     content->add_child(std::move(stack));
     content->add_child(kit.spacer());
+}
+
+void StartScreen::open_wardrobe() {
+    if (_s.cosmetics) _s.cosmetics->open_wardrobe(*this);
 }
 
 void StartScreen::play() {
@@ -72,9 +89,14 @@ void StartScreen::play() {
 }
 
 void register_start_scene(ResourceLoader& scenes, RunUiServices& services) {
-    for (const char* path : {StartScreen::TITLE_PATH, StartScreen::STAGE_SELECT_PATH})
-        scenes.register_scene(
-            path, [&services]() -> std::unique_ptr<Node> { return std::make_unique<StartScreen>(services); });
+    for (const char* path : {StartScreen::TITLE_PATH, StartScreen::STAGE_SELECT_PATH}) {
+        const bool title = std::string_view(path) == StartScreen::TITLE_PATH;
+        scenes.register_scene(path, [&services, title]() -> std::unique_ptr<Node> {
+            auto s = std::make_unique<StartScreen>(services);
+            s->is_title = title;
+            return s;
+        });
+    }
 }
 
 }  // namespace fw

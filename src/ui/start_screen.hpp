@@ -28,6 +28,11 @@ public:
 
     // Opens the run screen for a solo run of `hero`.
     void play();
+    // Opens the wardrobe over the screen.
+    void open_wardrobe();
+
+    // Set for the title screen, which offers the wardrobe.
+    bool is_title = false;
 
     // The hero Play starts: the argument "hero", else the profile's selected
     // hero, else the default hero.
@@ -37,6 +42,7 @@ public:
     Label* name_label = nullptr;
     Label* hero_label = nullptr;
     Button* play_button = nullptr;
+    Button* style_button = nullptr;
 
 protected:
     void _setup() override;

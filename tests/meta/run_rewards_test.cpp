@@ -9,6 +9,15 @@ namespace {
 
 class MetaRunRewards : public MetaFixture {};
 
+TEST_F(MetaRunRewards, CoopRunsAreCountedWhateverTheOutcome) {
+    boot();
+    const char* results[] = {R"({"mode": "coop", "win": false})", R"({"mode": "coop", "win": true})",
+                             R"({"mode": "story", "win": true})", R"({"win": true})"};
+    for (const char* r : results) meta->record_run(json(r));
+    EXPECT_EQ(save->stat_get("coop_runs"), 2);
+    EXPECT_EQ(save->stat_get("runs"), 4);
+}
+
 TEST_F(MetaRunRewards, WonRunPaysRecordsAndWritesTheProfile) {
     boot();
     int written = 0;

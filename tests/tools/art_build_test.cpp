@@ -96,6 +96,20 @@ TEST_F(ArtBuildTest, EveryKindBuildsItsImageAndEntry) {
     EXPECT_EQ(man["critter_bug"]["tex"], "assets/sprites/critter_bug.png");
 }
 
+// An outlined atlas rings each piece, except the pieces marked "flat": tiles
+// that must meet their neighbours without a seam.
+TEST_F(ArtBuildTest, FlatAtlasPiecesHaveNoOutline) {
+    source("t.txt",
+           "kind atlas\npath assets/tiles/o.png\nwidth 6\nheight 3\noutline ff0000\npal a 00ff00\n"
+           "piece 0 0 3 3\n...\n.a.\n...\npiece 3 0 3 3 flat\n...\n.a.\n...\n");
+    ASSERT_EQ(build().failed, 0);
+    const std::optional<Image> img = png("assets/tiles/o.png");
+    ASSERT_TRUE(img);
+    EXPECT_EQ(img->get_pixel(0, 1), (Color{1.0, 0.0, 0.0}));  // ringed
+    EXPECT_EQ(img->get_pixel(4, 1), (Color{0.0, 1.0, 0.0}));
+    EXPECT_EQ(img->get_rgba8(3, 1).a, 0);  // flat: nothing around it
+}
+
 TEST_F(ArtBuildTest, BadSourcesNameTheirFileAndLine) {
     struct Case {
         const char* text;
