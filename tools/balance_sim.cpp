@@ -320,13 +320,7 @@ protected:
         _collect_reveals();
         if (_wait > 0 && --_wait == 0) _next_run();
     }
-    // Every chest reveal is collected at once, as a player tapping through it
-    // would: the reveal holds the game's pause until then.
-    void _collect_reveals() {
-        Overlay& o = _app.overlay();
-        for (size_t i = 0; i < o.get_child_count(); ++i)
-            if (auto* r = dynamic_cast<ChestReveal*>(o.get_child(i)); r && r->is_open()) r->close();
-    }
+    void _collect_reveals() { collect_open_reveals(_app.overlay()); }
     void _physics_process(double dt) override { _autopilot(dt); }
 
 private:

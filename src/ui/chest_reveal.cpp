@@ -471,4 +471,9 @@ void register_chest_reveal_scene(ResourceLoader& scenes, RunUiServices& services
                           [s]() -> std::unique_ptr<Node> { return std::make_unique<ChestReveal>(*s); });
 }
 
+void collect_open_reveals(Node& host) {
+    for (size_t i = 0; i < host.get_child_count(); ++i)
+        if (auto* r = dynamic_cast<ChestReveal*>(host.get_child(i)); r && r->is_open()) r->close();
+}
+
 }  // namespace fw

@@ -166,4 +166,9 @@ private:
 // Registers the reveal under CHEST_REVEAL_SCENE.
 void register_chest_reveal_scene(ResourceLoader& scenes, RunUiServices& services);
 
+// Collects every open reveal among the children of `host` at once, as a player
+// tapping straight through would; autopilots use it, since a reveal holds the
+// game's pause until it is collected.
+void collect_open_reveals(Node& host);
+
 }  // namespace fw

@@ -19,6 +19,8 @@
 #include "engine/scene/scene_tree.hpp"
 #include "player/player.hpp"
 #include "run/run_scene.hpp"
+#include "ui/chest_reveal.hpp"
+#include "ui/overlay.hpp"
 #include "ui/router.hpp"
 
 namespace fs = std::filesystem;
@@ -61,6 +63,8 @@ Outcome walk_circles(const fs::path& user, const std::string& hero, int64_t seed
         fw::Player* p = scene->player();
         if (!p) break;
         if (p->awaiting_revive) p->decline_revive();
+        // An opened chest's reveal holds the pause until it is collected.
+        fw::collect_open_reveals(app.overlay());
         const double a = TURN * g.run_time;
         p->set_move_vector({std::cos(a), std::sin(a)});
         app.loop().iteration(1.0 / 60.0);
