@@ -130,10 +130,10 @@ void SceneTree::tick(double dt, double real_dt) {
     _physics_delta = dt;
     _physics_delta_real = real_dt;
     if (_order_dirty) _rebuild_order();
-    // A copy: nodes may be added, removed or reprioritised while we iterate.
-    auto order = _physics_order;
-    for (auto& ref : order) {
-        Node* n = ref.get();
+    // Nodes added, removed or reprioritised meanwhile only mark the order
+    // dirty; the list itself changes at the next rebuild, never during the walk.
+    for (size_t i = 0; i < _physics_order.size(); ++i) {
+        Node* n = _physics_order[i].get();
         if (n && n->_tree == this && n->_physics_processing && n->can_process()) n->_physics_process(dt);
     }
     _step_timers(true, dt, real_dt);
@@ -148,9 +148,8 @@ void SceneTree::frame(double dt, double real_dt) {
     _process_delta_real = real_dt;
     _process_time += real_dt;
     if (_order_dirty) _rebuild_order();
-    auto order = _process_order;
-    for (auto& ref : order) {
-        Node* n = ref.get();
+    for (size_t i = 0; i < _process_order.size(); ++i) {
+        Node* n = _process_order[i].get();
         if (n && n->_tree == this && n->_processing && n->can_process()) n->_process(dt);
     }
     process_frame.emit();
@@ -160,8 +159,11 @@ void SceneTree::frame(double dt, double real_dt) {
 }
 
 void SceneTree::_step_timers(bool physics, double dt, double real_dt) {
-    auto timers = _timers;
-    for (auto& t : timers) {
+    // Timers made by a timeout start counting next step: walk the ones there
+    // now, by index, as a handler may append (and so move) the list.
+    const size_t count = _timers.size();
+    for (size_t i = 0; i < count; ++i) {
+        SceneTreeTimer* t = _timers[i].get();
         if (t->_fired || t->_process_in_physics != physics) continue;
         if (_paused && !t->_process_always) continue;
         t->_time_left -= t->_ignore_time_scale ? real_dt : dt;
@@ -175,8 +177,11 @@ void SceneTree::_step_timers(bool physics, double dt, double real_dt) {
 }
 
 void SceneTree::_step_tweens(bool physics, double dt, double real_dt) {
-    auto tweens = _tweens;
-    for (auto& t : tweens) {
+    const size_t count = _tweens.size();
+    for (size_t i = 0; i < count; ++i) {
+        // A step may create tweens (appended) but never removes any: the
+        // list is only trimmed below.
+        Tween* t = _tweens[i].get();
         if (!t->is_valid()) continue;
         if ((t->process_mode() == TweenProcessMode::PHYSICS) != physics) continue;
         if (!t->should_process(_paused)) continue;

@@ -1,8 +1,8 @@
 #pragma once
 // Container: a control that places its children. Children that are hidden,
 // not controls, or top-level are left alone. The container's minimum size is
-// what its children need (each kind says how); its layout runs every time
-// the tree is laid out.
+// what its children need (each kind says how); its layout runs whenever it,
+// its size or one of its children changed.
 
 #include <string>
 
