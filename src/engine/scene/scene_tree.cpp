@@ -72,26 +72,42 @@ void SceneTree::call_deferred(std::function<void()> fn, const Object* owner) {
     _deferred.push_back(std::move(d));
 }
 
+namespace {
+
+// Tree order, without gathering the nodes first.
+void collect_group(Node* node, std::string_view group, std::vector<Node*>& out) {
+    if (node->is_in_group(group)) out.push_back(node);
+    for (size_t i = 0; i < node->get_child_count(); ++i) collect_group(node->get_child(i), group, out);
+}
+
+Node* first_in_group(Node* node, std::string_view group) {
+    if (node->is_in_group(group)) return node;
+    for (size_t i = 0; i < node->get_child_count(); ++i) {
+        if (Node* found = first_in_group(node->get_child(i), group)) return found;
+    }
+    return nullptr;
+}
+
+size_t count_nodes(const Node* node) {
+    size_t n = 1;
+    for (size_t i = 0; i < node->get_child_count(); ++i) n += count_nodes(node->get_child(i));
+    return n;
+}
+
+}  // namespace
+
 std::vector<Node*> SceneTree::get_nodes_in_group(std::string_view group) const {
-    std::vector<Node*> all, out;
-    collect(_root.get(), all);
-    for (Node* n : all)
-        if (n->is_in_group(group)) out.push_back(n);
+    std::vector<Node*> out;
+    collect_group(_root.get(), group, out);
     return out;
 }
 
 Node* SceneTree::get_first_node_in_group(std::string_view group) const {
-    std::vector<Node*> all;
-    collect(_root.get(), all);
-    for (Node* n : all)
-        if (n->is_in_group(group)) return n;
-    return nullptr;
+    return first_in_group(_root.get(), group);
 }
 
 size_t SceneTree::get_node_count() const {
-    std::vector<Node*> all;
-    collect(_root.get(), all);
-    return all.size();
+    return count_nodes(_root.get());
 }
 
 void SceneTree::_node_entered(Node* node) {

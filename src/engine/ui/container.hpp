@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "engine/core/scratch_list.hpp"
 #include "engine/ui/control.hpp"
 
 namespace fw {
@@ -19,7 +20,7 @@ public:
     static void fit_child_in_rect(Control& child, const Rect2& rect);
 
     // Children that take part in the layout (visible controls, not top-level).
-    std::vector<Control*> layout_children() const;
+    ScratchList<Control*> layout_children() const;
 
 protected:
     std::vector<std::string> _theme_types() const override { return {"Container"}; }
