@@ -4,16 +4,20 @@
 // through the App's main loop over the packaged catalogue. The argument is
 // the number of enemies kept alive around the hero; shots fired from the
 // hero really hit and kill, so drops, damage numbers and kill events flow.
-// Reported: the time of a step, and the heap allocations per step.
+// Reported: the time of a step, and the heap allocations per step (the mean,
+// which the run's snapshot every ten seconds of play weighs on, and the
+// median step's).
 // Targets: /400 under 0.3 ms with 0 allocations, /10000 under 4 ms,
 // /20000 under 10 ms.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <numbers>
 #include <string>
+#include <vector>
 
 #include "alloc_count.hpp"
 #include "app/app.hpp"
@@ -102,6 +106,8 @@ void BM_RunStep(benchmark::State& state) {
         const int64_t ticks_before = scene->tick_count();
         uint64_t allocs = 0;
         int64_t steps = 0;
+        std::vector<uint64_t> per_step;
+        per_step.reserve(1 << 20);
         for (auto _ : state) {
             state.PauseTiming();
             keep_playing();
@@ -109,13 +115,19 @@ void BM_RunStep(benchmark::State& state) {
             state.ResumeTiming();
             loop.iteration(dt);
             state.PauseTiming();
-            allocs += fw_bench::allocations() - a0;
+            const uint64_t made = fw_bench::allocations() - a0;
+            allocs += made;
+            if (per_step.size() < per_step.capacity()) per_step.push_back(made);
             ++steps;
             state.ResumeTiming();
         }
         if (scene->tick_count() - ticks_before != steps) state.SkipWithError("some steps ran no tick");
         state.counters["enemies"] = scene->enemy_count();
         state.counters["allocs_per_step"] = steps ? static_cast<double>(allocs) / steps : 0.0;
+        if (!per_step.empty()) {
+            std::nth_element(per_step.begin(), per_step.begin() + per_step.size() / 2, per_step.end());
+            state.counters["allocs_median_step"] = static_cast<double>(per_step[per_step.size() / 2]);
+        }
         state.counters["kills_per_step"] = steps ? static_cast<double>(game.kills - kills_before) / steps : 0.0;
         state.counters["pickups"] = static_cast<double>(scene->picks().size());
     }
