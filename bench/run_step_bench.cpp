@@ -33,7 +33,12 @@
 
 namespace {
 
-void BM_RunStep(benchmark::State& state) {
+// With `interface_only`, the crowd is set up and played warm as above, then
+// the game is paused so that nothing on screen changes, and only the frame's
+// work that keeps running while paused is timed: the run interface's update
+// and layout (and the few services that never pause), an upper bound of the
+// interface's share of a frame at that crowd.
+void run_step(benchmark::State& state, bool interface_only) {
     namespace fs = std::filesystem;
     const int crowd = static_cast<int>(state.range(0));
     const fs::path user = fs::temp_directory_path() / ("fw_bench_run_step_" + std::to_string(crowd));
@@ -102,38 +107,60 @@ void BM_RunStep(benchmark::State& state) {
             keep_playing();
             loop.iteration(dt);
         }
-        const int64_t kills_before = game.kills;
-        const int64_t ticks_before = scene->tick_count();
-        uint64_t allocs = 0;
-        int64_t steps = 0;
-        std::vector<uint64_t> per_step;
-        per_step.reserve(1 << 20);
-        for (auto _ : state) {
-            state.PauseTiming();
-            keep_playing();
+        if (interface_only) {
+            game.pause();
+            app.tree().set_pause(true);
+            for (int i = 0; i < 120; ++i) app.tree().frame(dt, dt);  // whatever pausing opens, settled
             const uint64_t a0 = fw_bench::allocations();
-            state.ResumeTiming();
-            loop.iteration(dt);
-            state.PauseTiming();
-            const uint64_t made = fw_bench::allocations() - a0;
-            allocs += made;
-            if (per_step.size() < per_step.capacity()) per_step.push_back(made);
-            ++steps;
-            state.ResumeTiming();
+            int64_t frames = 0;
+            for (auto _ : state) {
+                app.tree().frame(dt, dt);
+                ++frames;
+            }
+            state.counters["allocs_per_frame"] =
+                frames ? static_cast<double>(fw_bench::allocations() - a0) / static_cast<double>(frames) : 0.0;
+            state.counters["enemies"] = scene->enemy_count();
+        } else {
+            const int64_t kills_before = game.kills;
+            const int64_t ticks_before = scene->tick_count();
+            uint64_t allocs = 0;
+            int64_t steps = 0;
+            std::vector<uint64_t> per_step;
+            per_step.reserve(1 << 20);
+            for (auto _ : state) {
+                state.PauseTiming();
+                keep_playing();
+                const uint64_t a0 = fw_bench::allocations();
+                state.ResumeTiming();
+                loop.iteration(dt);
+                state.PauseTiming();
+                const uint64_t made = fw_bench::allocations() - a0;
+                allocs += made;
+                if (per_step.size() < per_step.capacity()) per_step.push_back(made);
+                ++steps;
+                state.ResumeTiming();
+            }
+            if (scene->tick_count() - ticks_before != steps) state.SkipWithError("some steps ran no tick");
+            state.counters["enemies"] = scene->enemy_count();
+            state.counters["allocs_per_step"] = steps ? static_cast<double>(allocs) / steps : 0.0;
+            if (!per_step.empty()) {
+                std::nth_element(per_step.begin(), per_step.begin() + per_step.size() / 2, per_step.end());
+                state.counters["allocs_median_step"] = static_cast<double>(per_step[per_step.size() / 2]);
+            }
+            state.counters["kills_per_step"] = steps ? static_cast<double>(game.kills - kills_before) / steps : 0.0;
+            state.counters["pickups"] = static_cast<double>(scene->picks().size());
         }
-        if (scene->tick_count() - ticks_before != steps) state.SkipWithError("some steps ran no tick");
-        state.counters["enemies"] = scene->enemy_count();
-        state.counters["allocs_per_step"] = steps ? static_cast<double>(allocs) / steps : 0.0;
-        if (!per_step.empty()) {
-            std::nth_element(per_step.begin(), per_step.begin() + per_step.size() / 2, per_step.end());
-            state.counters["allocs_median_step"] = static_cast<double>(per_step[per_step.size() / 2]);
-        }
-        state.counters["kills_per_step"] = steps ? static_cast<double>(game.kills - kills_before) / steps : 0.0;
-        state.counters["pickups"] = static_cast<double>(scene->picks().size());
     }
     fw::set_log_echo(true);
     fs::remove_all(user);
 }
+void BM_RunStep(benchmark::State& state) {
+    run_step(state, false);
+}
+void BM_RunInterfaceFrame(benchmark::State& state) {
+    run_step(state, true);
+}
+BENCHMARK(BM_RunInterfaceFrame)->Arg(400)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_RunStep)
     ->Arg(400)
     ->Arg(2000)
