@@ -1,12 +1,11 @@
 #pragma once
-// The benchmark program's counting operator new (bench/world_content_bench.cpp):
-// while counting is on, every allocation adds one.
+// Heap allocations made by this benchmark program so far (every operator
+// new counts one), for figures of allocations per step.
 
 #include <cstdint>
 
 namespace fw_bench {
 
-void count_allocs(bool on);
-int64_t allocs_counted();
+uint64_t allocations();
 
 }  // namespace fw_bench

@@ -233,13 +233,12 @@ void BM_GroundLayerFrame(benchmark::State& state) {
     state.counters["dressed"] = dress.on() ? 1.0 : 0.0;
     // The props' gather and sort on a warm view: 100 frames, allocations counted.
     fw::CanvasItem& props = dress.props_node();
-    fw_bench::count_allocs(true);
+    const uint64_t allocs_before = fw_bench::allocations();
     for (int i = 0; i < 100; ++i) {
         props.queue_redraw();
         props.update_draw_list();
     }
-    fw_bench::count_allocs(false);
-    state.counters["props_allocs_per_frame"] = static_cast<double>(fw_bench::allocs_counted()) / 100.0;
+    state.counters["props_allocs_per_frame"] = static_cast<double>(fw_bench::allocations() - allocs_before) / 100.0;
 }
 BENCHMARK(BM_GroundLayerFrame)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 

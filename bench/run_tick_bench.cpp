@@ -181,15 +181,15 @@ void BM_RunSceneHostTick(benchmark::State& state) {
             state.PauseTiming();
             keep_playing();
             const auto made_before = made();
-            fw_bench::count_allocs(true);
+            const uint64_t allocs_before = fw_bench::allocations();
             state.ResumeTiming();
             scene->tick(dt);
             enemy_objects(dt);
             state.PauseTiming();
-            fw_bench::count_allocs(false);
+            const uint64_t allocs = fw_bench::allocations() - allocs_before;
             if (made() == made_before) {
                 ++quiet;
-                quiet_allocs += fw_bench::allocs_counted();
+                quiet_allocs += static_cast<int64_t>(allocs);
             }
             state.ResumeTiming();
             ++iterations;

@@ -6,12 +6,14 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 #include "app/app.hpp"
 #include "app/command_line.hpp"
 #include "engine/core/main_loop.hpp"
 #include "engine/input/input.hpp"
 #include "engine/log/log.hpp"
+#include "engine/render/on_demand_renderer.hpp"
 #include "engine/scene/canvas.hpp"
 #include "engine/scene/scene_tree.hpp"
 #include "engine/sdl/display.hpp"
@@ -62,9 +64,14 @@ int run_game(fw::App& app, fw::SdlAudio& audio, uint64_t frames) {
         app.notify_focus_lost();
     });
     fw::Connection poll = app.frame_started.connect([&display] { display->poll_events(); });
+    // Headless, nobody looks at the frames: they are still built and counted,
+    // but only one that something asks for becomes pixels.
+    std::optional<fw::OnDemandRenderer> on_demand;
+    if (display->is_headless()) on_demand.emplace(display->renderer());
+    fw::Renderer& out = on_demand ? static_cast<fw::Renderer&>(*on_demand) : display->renderer();
     app.loop().set_draw([&] {
         app.fx().apply_night(canvas);
-        canvas.draw(*app.tree().root(), display->renderer());
+        canvas.draw(*app.tree().root(), out);
     });
     int code = app.run(frames);
     // The window closes when this returns, the App lives on a little longer:

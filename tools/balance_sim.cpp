@@ -6,19 +6,23 @@
 // folder, every run starts from the default profile, and the scratch file is
 // deleted once the App has flushed it on the way out.
 //
-// `ts` is the base of the tree's time scale; the effects' hit-stop and slow
-// motion multiply it (they only write the effects factor), so a run at ts=8
-// still feels its hit-stops, just eight times faster. The scale the tree gets
-// stops at the most ticks the main loop runs in one frame: above that the
-// ticks would be dropped while the frame clocks (timers, tweens, the heroes'
-// frame work) kept the full scale, and the simulation would fall out of step
-// with them. Headless frames do not wait, so this costs no speed.
+// The runs are played in whole frames of the game's own length, each with
+// its frame work (weapons, critters, timers, tweens) and the fixed ticks it
+// holds, exactly as the game plays them; the effects' hit-stop and slow
+// motion act on the ticks as in the game. `ts` only says how fast that is
+// played, never what happens: a headless frame never waits for the clock,
+// so every `ts` plays flat out, and the same seed prints the same lines at
+// ts=1, 8 or 100. (Scaling the game time instead would run up to eight
+// ticks per frame while the frame work ran once, and change the runs.)
+// After the last run a "SIMSPEED" line gives the game seconds played, the
+// wall seconds taken and their ratio.
 
 #include "tools/balance_sim.hpp"
 
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -313,6 +317,7 @@ public:
                 if (!evo->trinket.empty()) _evolves[evo->trinket] = evo->weapon;
         _connect();
         _wait = 1;
+        _wall_start = std::chrono::steady_clock::now();
     }
 
 protected:
@@ -400,6 +405,10 @@ private:
             return;
         }
         if (_k >= _a.runs) {
+            const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - _wall_start).count();
+            std::printf("SIMSPEED game_s=%.1f wall_s=%.3f ratio=%.1f\n", _game_s, wall,
+                        wall > 0.0 ? _game_s / wall : 0.0);
+            std::fflush(stdout);
             _app.request_quit(0);
             return;
         }
@@ -448,6 +457,7 @@ private:
         if (!_scene.get() || _ended) return;
         _ended = true;
         Game& g = game();
+        _game_s += g.run_time;
         const Var& rewards = result.get("rewards");
         Var weapons = Var::dict();
         if (g.weapons.is_dict())
@@ -587,6 +597,9 @@ private:
     WeakRef<RunScene> _scene;
     Record _rec;
     int64_t _k = 0;
+    // Run time of the finished runs, and when the first began, for SIMSPEED.
+    double _game_s = 0.0;
+    std::chrono::steady_clock::time_point _wall_start;
     int _wait = 0;
     bool _ended = false;
     double _orbit = 1.0;
@@ -610,7 +623,8 @@ int tool_balance_sim(App& app, const ToolArgs& args) {
     }
     const fs::path scratch = fs::absolute(*where);
 
-    app.tree().set_time_scale_base(std::min(a.ts, static_cast<double>(MainLoop::MAX_TICKS_PER_FRAME)));
+    // Whole frames of game time: `ts` never scales them (see the top).
+    app.tree().set_time_scale_base(1.0);
     app.save().set_path(scratch.string());
 
     auto node = std::make_unique<BalanceSim>(app, a);

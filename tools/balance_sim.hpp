@@ -27,7 +27,7 @@ class Save;
 class ToolArgs;
 
 struct BalanceArgs {
-    // The global time scale never goes to zero or below: the runs would stand still.
+    // How fast the runs are played; it never changes what happens in them.
     static constexpr double MIN_TS = 0.01;
 
     std::string hero = "hedgehog";

@@ -77,9 +77,13 @@ struct EnemyState {
     // "No ramp waypoint".
     static constexpr Vec2 NO_WAYPOINT{std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity()};
 
+    // What separation and the shots read of every neighbour sits together
+    // at the front, in one cache line: id, flags, position, body radius.
     int32_t id = 0;
-    std::shared_ptr<const EnemyDef> def;
+    int flags = 0;
     Vec2 pos;
+    double radius = 6.0;
+    std::shared_ptr<const EnemyDef> def;
     Vec2 vel;
     double hp = 1.0;
     double max_hp = 1.0;
@@ -92,11 +96,9 @@ struct EnemyState {
     StatusList status;
     Vec2 target_pos;
     int phase = 0;
-    int flags = 0;
     Vec2 kb;
     double flash = 0.0;
     double contact_cd = 0.0;
-    double radius = 6.0;
     double anim = 0.0;
     // The shared behaviour object of the def's behaviour name.
     std::shared_ptr<EnemyBehavior> behavior;
@@ -172,6 +174,10 @@ public:
     // Live ids in spawn order. Do not hold across a retire; to walk the
     // enemies while the walk may spawn or kill, copy it or use for_each.
     const std::vector<int32_t>& ids() const { return _ids; }
+    // Their handles, parallel to ids(): a walk that holds these reaches each
+    // record without looking its id up (a retired one reads as dying until
+    // the next recycle).
+    const std::vector<PoolHandle>& handles() const { return _handles; }
     size_t size() const { return _ids.size(); }
     bool empty() const { return _ids.empty(); }
     // Records ever made (live, waiting, dying and free).

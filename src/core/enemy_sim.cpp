@@ -332,15 +332,17 @@ void EnemySim::rebuild_hash() {
     _hash.clear();
     enemies().recycle();
     EnemyPool& pool = enemies();
-    for (int32_t id : pool.ids())
-        if (EnemyState* st = pool.find(id)) _hash.insert(st);
+    for (PoolHandle h : pool.handles())
+        if (EnemyState* st = pool.get(h)) _hash.insert(st);
 }
 
 void EnemySim::update(double dt, int64_t tick) {
     EnemyPool& pool = enemies();
-    _walk.assign(pool.ids().begin(), pool.ids().end());
-    for (int32_t id : _walk) {
-        EnemyState* st = pool.find(id);
+    // The live records at the start, by handle: one killed or despawned
+    // meanwhile reads as dying and is skipped.
+    _walk.assign(pool.handles().begin(), pool.handles().end());
+    for (PoolHandle h : _walk) {
+        EnemyState* st = pool.get(h);
         if (st && !st->is_dying()) _update_one(*st, dt, tick);
     }
 }

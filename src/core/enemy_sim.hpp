@@ -162,7 +162,7 @@ private:
     PlayerView _player;
     int32_t _next_id = 1;
     SpatialHash _hash;
-    std::vector<int32_t> _walk;
+    std::vector<PoolHandle> _walk;
     mutable std::vector<EnemyState*> _scan;
     std::vector<EnemyState*> _near;
 };

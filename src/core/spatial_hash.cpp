@@ -23,13 +23,16 @@ void SpatialHash::clear() {
     _count = 0;
     _min_x = _min_y = 1;
     _max_x = _max_y = 0;
+    _grid_dirty = true;
 }
 
 void SpatialHash::insert(EnemyState* st) {
     if (!st) return;
     const int64_t cx = cell_of(st->pos.x);
     const int64_t cy = cell_of(st->pos.y);
-    _cells[key(cx, cy)].push_back(st);
+    auto [it, made] = _cells.try_emplace(key(cx, cy));
+    it->second.push_back(st);
+    if (made || _count == 0 || cx < _min_x || cx > _max_x || cy < _min_y || cy > _max_y) _grid_dirty = true;
     if (_count == 0) {
         _min_x = _max_x = cx;
         _min_y = _max_y = cy;
@@ -42,7 +45,29 @@ void SpatialHash::insert(EnemyState* st) {
     ++_count;
 }
 
+void SpatialHash::build_grid() const {
+    _grid_dirty = false;
+    _grid_ok = false;
+    if (_count == 0) return;
+    const int64_t w = _max_x - _min_x + 1, h = _max_y - _min_y + 1;
+    if (w * h > GRID_MAX_CELLS) return;  // spread too far: the map answers
+    _grid.assign(static_cast<size_t>(w * h), nullptr);
+    for (const auto& [k, list] : _cells) {
+        const int64_t cx = k / 65536 - 32768, cy = k % 65536 - 32768;
+        if (cx < _min_x || cx > _max_x || cy < _min_y || cy > _max_y) continue;
+        _grid[static_cast<size_t>((cx - _min_x) * h + (cy - _min_y))] = &list;
+    }
+    _grid_ok = true;
+}
+
 const std::vector<EnemyState*>* SpatialHash::cell(int64_t cx, int64_t cy) const {
+    if (_grid_dirty) build_grid();
+    if (_grid_ok) {
+        if (cx < _min_x || cx > _max_x || cy < _min_y || cy > _max_y) return nullptr;
+        const int64_t h = _max_y - _min_y + 1;
+        const auto* list = _grid[static_cast<size_t>((cx - _min_x) * h + (cy - _min_y))];
+        return list && !list->empty() ? list : nullptr;
+    }
     auto it = _cells.find(key(cx, cy));
     return it == _cells.end() || it->second.empty() ? nullptr : &it->second;
 }

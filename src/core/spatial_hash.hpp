@@ -43,8 +43,17 @@ public:
     size_t size() const { return _count; }
 
 private:
+    // A dense table of the buckets over the occupied bounds, so `cell` is an
+    // index instead of a hash lookup; remade at the first lookup after a
+    // change of the bounds or a new bucket (bucket addresses never move).
+    void build_grid() const;
+    static constexpr int64_t GRID_MAX_CELLS = int64_t{1} << 20;
+
     std::unordered_map<int64_t, std::vector<EnemyState*>> _cells;
     size_t _count = 0;
+    mutable std::vector<const std::vector<EnemyState*>*> _grid;
+    mutable bool _grid_dirty = true;
+    mutable bool _grid_ok = false;
     // Bounds of the occupied cells (empty when min > max).
     int64_t _min_x = 1, _max_x = 0, _min_y = 1, _max_y = 0;
 };

@@ -163,6 +163,8 @@ private:
     };
 
     int _number_cap() const;
+    // The label that hits on target `tid` add up in, or -1.
+    int _merging_slot(int64_t tid) const;
     Vec2 _player_pos(bool* present = nullptr) const;
     int _spawn_text(Vec2 pos, const std::string& text, const Color& color, double scale, double life);
     void _crit_style(int slot, Vec2 pos);
@@ -193,7 +195,6 @@ private:
     int _next_part = 0;
     int64_t _hit_id = -1;
     std::string _hit_el;
-    std::unordered_map<int64_t, int> _by_target;
     double _avg = 10.0;
     int _active = 0;
 

@@ -32,6 +32,14 @@ void set_int_text(std::string& out, double v) {
 
 }  // namespace
 
+int Fx::_merging_slot(int64_t tid) const {
+    const std::vector<FxTextSlot>& slots = _text->slots();
+    for (size_t k = 0; k < slots.size(); ++k) {
+        if (slots[k].merges && slots[k].tid == tid) return static_cast<int>(k);
+    }
+    return -1;
+}
+
 double Fx::_crowd_factor() const {
     return std::clamp((_active - 40) / 80.0, 0.0, 1.0);
 }
@@ -41,10 +49,7 @@ int Fx::_spawn_text(Vec2 pos, const std::string& text, const Color& color, doubl
     const int i = _next_num;
     _next_num = (_next_num + 1) % _number_cap();
     FxTextSlot& s = slots[static_cast<size_t>(i)];
-    if (s.tid >= 0) {
-        auto it = _by_target.find(s.tid);
-        if (it != _by_target.end() && it->second == i) _by_target.erase(it);
-    }
+    s.merges = false;
     s.text = text;
     s.fill = color;
     s.col = color;
@@ -109,10 +114,10 @@ void Fx::damage_number(Vec2 pos, double amount, bool crit) {
     std::vector<FxTextSlot>& slots = _text->slots();
 
     if (tid >= 0) {
-        auto it = _by_target.find(tid);
-        if (it != _by_target.end()) {
-            FxTextSlot& s = slots[static_cast<size_t>(it->second)];
-            if (s.visible && s.tid == tid && s.age < COMBO_T) {
+        const int at = _merging_slot(tid);
+        if (at >= 0) {
+            FxTextSlot& s = slots[static_cast<size_t>(at)];
+            if (s.visible && s.age < COMBO_T) {
                 s.amt += amount;
                 set_int_text(s.text, s.amt);
                 if (s.crit) s.text.push_back('!');
@@ -121,7 +126,7 @@ void Fx::damage_number(Vec2 pos, double amount, bool crit) {
                 s.pa = 0.0;
                 s.g = 0.0;
                 s.v = (s.y0 - s.p.y) < 36.0 ? Vec2{0.0, -90.0} : Vec2{};
-                if (crit) _crit_style(it->second, pos);
+                if (crit) _crit_style(at, pos);
                 _text->queue_redraw();
                 return;
             }
@@ -154,7 +159,13 @@ void Fx::damage_number(Vec2 pos, double amount, bool crit) {
     }
     s.amt = amount;
     s.tid = tid;
-    if (tid >= 0) _by_target[tid] = i;
+    if (tid >= 0) {
+        // The newest label of a target takes its next hits; an older one
+        // of the same target is left to fade.
+        const int old = _merging_slot(tid);
+        if (old >= 0) slots[static_cast<size_t>(old)].merges = false;
+        s.merges = true;
+    }
     if (crit) _crit_style(i, pos);
 }
 

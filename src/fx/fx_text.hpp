@@ -38,6 +38,7 @@ struct FxTextSlot {
     double pa = 0.0;  // since the last pop
     double sh = 0.0;  // jitter left
     int64_t tid = -1;
+    bool merges = false;  // the newest label of its target: hits on it add up here
     double amt = 0.0;
     bool crit = false;
     Color col = Color::WHITE;

@@ -133,7 +133,7 @@ void CombatWeapon::_apply_record() {
 
 double CombatWeapon::stat(std::string_view name) {
     if (!_def) return stat_default(name);
-    if (auto it = _cache.find(std::string(name)); it != _cache.end()) return it->second;
+    if (auto it = _cache.find(name); it != _cache.end()) return it->second;
 
     double a = 0.0, p = 0.0, m = 1.0;
     const Var& levels = _def->levels;

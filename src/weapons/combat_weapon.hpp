@@ -10,6 +10,7 @@
 // block; cached until a level-up, an evolution or a change of the block.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -166,7 +167,12 @@ private:
     double _cleanup = 0.0;
     double _angle = 0.0;
     std::vector<Vec2> _minions;
-    std::unordered_map<std::string, double> _cache;
+    // Looked up by the name's view, so a lookup builds no string.
+    struct NameHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
+    std::unordered_map<std::string, double, NameHash, std::equal_to<>> _cache;
     std::unordered_map<int32_t, double> _hit_times;
     std::vector<Effect> _effects;
     std::vector<int32_t> _scratch;

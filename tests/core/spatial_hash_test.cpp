@@ -77,3 +77,33 @@ TEST_F(SpatialHashTest, ClearEmptiesEveryCell) {
 
 }  // namespace
 }  // namespace fw
+
+namespace fw {
+namespace {
+
+TEST_F(SpatialHashTest, CellsFoundAfterInsertsBetweenLookups) {
+    add(1, {10, 10});
+    ASSERT_NE(hash.cell(0, 0), nullptr);
+    EXPECT_EQ(hash.cell(1, 0), nullptr);
+    // A spawn during the tick: a new cell beyond the bounds, then one inside
+    // them, each found at once along with the old ones.
+    add(2, {-500, 300});
+    add(3, {50, 10});
+    ASSERT_NE(hash.cell(-13, 7), nullptr);
+    EXPECT_EQ(hash.cell(-13, 7)->front()->id, 2);
+    EXPECT_EQ(hash.cell(1, 0)->front()->id, 3);
+    EXPECT_EQ(hash.cell(0, 0)->size(), 1u);
+    EXPECT_EQ(scan({0, 0}, 600), (std::vector<int32_t>{2, 1, 3}));
+    // Far apart beyond any table: the answers stay the same.
+    add(4, {1.0e6, -1.0e6});
+    EXPECT_EQ(hash.cell(25000, -25000)->front()->id, 4);
+    EXPECT_EQ(hash.cell(-13, 7)->front()->id, 2);
+    // After a clear, emptied cells hold nothing.
+    hash.clear();
+    add(5, {-500, 300});
+    EXPECT_EQ(hash.cell(0, 0), nullptr);
+    EXPECT_EQ(hash.cell(-13, 7)->front()->id, 5);
+}
+
+}  // namespace
+}  // namespace fw

@@ -170,6 +170,9 @@ TEST_F(FxNumbersTest, HitsOnOneTargetMergeWithinTheComboWindow) {
     run_for(0.5);
     hit(5, 4.0);
     EXPECT_EQ(last_text()->text, "4");
+    // The newest number of a target takes its hits, not an older one still fading.
+    hit(5, 1.0);
+    EXPECT_EQ(last_text()->text, "5");
     // A direct call without a preceding hit has no target and never merges.
     fx->damage_number({0.0, 0.0}, 4.0);
     EXPECT_EQ(last_text()->tid, -1);

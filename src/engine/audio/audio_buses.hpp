@@ -53,6 +53,11 @@ public:
     // Linear gain of everything played on the bus, Master included; 0 when
     // muted anywhere along the chain. An unknown bus plays on "Master".
     double gain_linear(std::string_view name) const;
+    // Calls f(name) for every bus, in order, without copying the names.
+    template <class F>
+    void each_bus(F f) const {
+        for (const Bus& b : _buses) f(b.name);
+    }
 
 private:
     struct Bus {

@@ -180,18 +180,27 @@ int AudioMixer::playing_count() const {
 }
 
 void AudioMixer::update(const AudioBuses& buses) {
-    std::vector<AudioPlayer> ended;
+    // Both lists keep their capacity from frame to frame.
+    std::vector<AudioPlayer>& ended = _ended_out;
+    ended.clear();
     {
         std::lock_guard lock(_mutex);
-        _bus_gains.clear();
-        for (const std::string& name : buses.bus_names()) _bus_gains.emplace_back(name, buses.gain_linear(name));
+        size_t k = 0;
+        buses.each_bus([&](const std::string& name) {
+            if (k == _bus_gains.size()) _bus_gains.emplace_back();
+            _bus_gains[k].first = name;
+            _bus_gains[k].second = buses.gain_linear(name);
+            ++k;
+        });
+        _bus_gains.resize(k);
         _master_gain = buses.gain_linear(AudioBuses::MASTER);
         for (Voice& v : _voices)
             if (!v.active) v.stream.reset();
         ended.swap(_ended);
     }
     // Emitted outside the lock: handlers may start new sounds.
-    for (AudioPlayer p : ended) finished.emit(p);
+    for (size_t i = 0; i < ended.size(); ++i) finished.emit(ended[i]);
+    ended.clear();
 }
 
 double AudioMixer::bus_gain(const std::string& bus) const {

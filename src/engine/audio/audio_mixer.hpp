@@ -131,6 +131,7 @@ private:
     std::vector<std::pair<std::string, double>> _bus_gains;
     double _master_gain = 1.0;
     std::vector<AudioPlayer> _ended;
+    std::vector<AudioPlayer> _ended_out;  // the ended ones being announced
     std::vector<float> _scratch;
 };
 

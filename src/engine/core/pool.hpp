@@ -2,9 +2,10 @@
 // Pool<T>: records in stable storage, reused, and reached by handles made of a
 // slot and a generation.
 //
-// A record never moves while the pool lives (slots sit in a deque, which keeps
-// addresses on growth), so a borrow taken inside a tick stays valid while more
-// records are acquired in the same tick. Releasing a slot bumps its generation:
+// A record never moves while the pool lives (slots sit in fixed chunks of
+// CHUNK records, made as needed and never moved), so a borrow taken inside a
+// tick stays valid while more records are acquired in the same tick, and
+// neighbouring slots are neighbours in memory. Releasing a slot bumps its generation:
 // every handle to the released record then finds nothing, even after the slot
 // has been handed out again.
 //
@@ -14,7 +15,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
+#include <memory>
 #include <vector>
 
 namespace fw {
@@ -43,10 +44,11 @@ public:
             slot = _free.back();
             _free.pop_back();
         } else {
-            slot = static_cast<uint32_t>(_slots.size());
-            _slots.emplace_back();
+            slot = static_cast<uint32_t>(_count);
+            if (_count == _chunks.size() * CHUNK) _chunks.push_back(std::make_unique<Slot[]>(CHUNK));
+            ++_count;
         }
-        Slot& s = _slots[slot];
+        Slot& s = at(slot);
         s.live = true;
         ++_live;
         return {{slot, s.gen}, &s.item};
@@ -77,7 +79,9 @@ public:
 
     size_t live_count() const { return _live; }
     // Slots ever made: live ones plus those waiting for reuse.
-    size_t capacity() const { return _slots.size(); }
+    size_t capacity() const { return _count; }
+
+    static constexpr size_t CHUNK = 64;
 
 private:
     struct Slot {
@@ -86,18 +90,21 @@ private:
         bool live = false;
     };
 
+    Slot& at(size_t slot) { return _chunks[slot / CHUNK][slot % CHUNK]; }
+    const Slot& at(size_t slot) const { return _chunks[slot / CHUNK][slot % CHUNK]; }
     Slot* live_slot(PoolHandle h) {
-        if (h.slot >= _slots.size()) return nullptr;
-        Slot& s = _slots[h.slot];
+        if (h.slot >= _count) return nullptr;
+        Slot& s = at(h.slot);
         return s.live && s.gen == h.gen ? &s : nullptr;
     }
     const Slot* live_slot(PoolHandle h) const {
-        if (h.slot >= _slots.size()) return nullptr;
-        const Slot& s = _slots[h.slot];
+        if (h.slot >= _count) return nullptr;
+        const Slot& s = at(h.slot);
         return s.live && s.gen == h.gen ? &s : nullptr;
     }
 
-    std::deque<Slot> _slots;
+    std::vector<std::unique_ptr<Slot[]>> _chunks;
+    size_t _count = 0;
     std::vector<uint32_t> _free;
     size_t _live = 0;
 };

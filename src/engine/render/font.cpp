@@ -128,9 +128,20 @@ Font::Layout Font::lay_out(std::string_view utf8, int size, bool ligatures, int 
     const FaceMetrics first = _chain.front()->metrics(size);
     int ascent = first.ascent, descent = first.descent;
 
-    // Runs of consecutive code points drawn by the same source.
-    std::vector<std::pair<size_t, std::u32string>> runs;
-    for (char32_t cp : decode_utf8(utf8)) {
+    // Runs of consecutive code points drawn by the same source, as ranges of
+    // the decoded text. Both buffers are per thread and keep their capacity,
+    // so measuring text allocates nothing once warm.
+    struct Run {
+        size_t source;
+        size_t begin;
+        size_t end;
+    };
+    thread_local std::u32string cps;
+    thread_local std::vector<Run> runs;
+    decode_utf8_into(utf8, cps);
+    runs.clear();
+    size_t kept = 0;
+    for (char32_t cp : cps) {
         if (is_control(cp)) continue;
         size_t src = NONE;
         for (size_t i = 0; i < _chain.size() && src == NONE; ++i)
@@ -139,14 +150,17 @@ Font::Layout Font::lay_out(std::string_view utf8, int size, bool ligatures, int 
             cp = REPLACEMENT_CHARACTER;
             src = source_for(cp);
         }
-        if (runs.empty() || runs.back().first != src) runs.emplace_back(src, std::u32string{});
-        runs.back().second.push_back(cp);
+        // Kept code points are packed to the front; reading stays ahead of writing.
+        cps[kept] = cp;
+        if (runs.empty() || runs.back().source != src) runs.push_back({src, kept, kept});
+        runs.back().end = ++kept;
     }
 
     const bool draw = outline >= 0;
     int pen = 0;
-    for (const auto& [index, run] : runs) {
-        FontSource& src = *_chain[index];
+    for (const Run& r : runs) {
+        const std::u32string_view run(cps.data() + r.begin, r.end - r.begin);
+        FontSource& src = *_chain[r.source];
         const FaceMetrics m = src.metrics(size);
         ascent = std::max(ascent, m.ascent);
         descent = std::max(descent, m.descent);

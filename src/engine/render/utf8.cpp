@@ -6,6 +6,12 @@ namespace fw {
 
 std::u32string decode_utf8(std::string_view text) {
     std::u32string out;
+    decode_utf8_into(text, out);
+    return out;
+}
+
+void decode_utf8_into(std::string_view text, std::u32string& out) {
+    out.clear();
     out.reserve(text.size());
     const size_t n = text.size();
     size_t i = 0;
@@ -58,7 +64,6 @@ std::u32string decode_utf8(std::string_view text) {
         out.push_back(ok ? cp : REPLACEMENT_CHARACTER);
         i = j;  // on failure j is the offending byte, read again as a new start
     }
-    return out;
 }
 
 void append_utf8(std::string& out, char32_t cp) {

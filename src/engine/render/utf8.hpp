@@ -15,6 +15,8 @@ namespace fw {
 inline constexpr char32_t REPLACEMENT_CHARACTER = 0xFFFD;
 
 std::u32string decode_utf8(std::string_view text);
+// The same into `out` (emptied first), keeping its capacity.
+void decode_utf8_into(std::string_view text, std::u32string& out);
 // Appends the UTF-8 form of cp; a surrogate or a value above U+10FFFF is
 // written as U+FFFD.
 void append_utf8(std::string& out, char32_t cp);

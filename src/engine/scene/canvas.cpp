@@ -6,20 +6,24 @@
 
 namespace fw {
 
-Camera2D* Canvas::find_current_camera(Node& root) {
-    if (SceneTree* tree = root.get_tree()) {
-        for (Node* n : tree->get_nodes_in_group(Camera2D::GROUP)) {
-            auto* cam = dynamic_cast<Camera2D*>(n);
-            if (cam && cam->is_current() && (cam == &root || root.is_ancestor_of(cam))) return cam;
-        }
-        return nullptr;
+namespace {
+
+// The first current camera of the subtree in tree order; inside a tree only
+// cameras in the cameras' group count.
+Camera2D* first_current_camera(Node& node, bool in_tree) {
+    if (!in_tree || node.is_in_group(Camera2D::GROUP)) {
+        if (auto* cam = dynamic_cast<Camera2D*>(&node); cam && cam->is_current()) return cam;
     }
-    // Outside a tree: search the subtree itself.
-    if (auto* cam = dynamic_cast<Camera2D*>(&root); cam && cam->is_current()) return cam;
-    for (size_t i = 0; i < root.get_child_count(); ++i) {
-        if (Camera2D* cam = find_current_camera(*root.get_child(i))) return cam;
+    for (size_t i = 0; i < node.get_child_count(); ++i) {
+        if (Camera2D* cam = first_current_camera(*node.get_child(i), in_tree)) return cam;
     }
     return nullptr;
+}
+
+}  // namespace
+
+Camera2D* Canvas::find_current_camera(Node& root) {
+    return first_current_camera(root, root.get_tree() != nullptr);
 }
 
 size_t Canvas::add_layer(int depth, bool world, const Transform2D& xf) {

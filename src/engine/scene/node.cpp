@@ -65,6 +65,8 @@ Node* Node::add_child(std::unique_ptr<Node> child) {
     raw->_parent = this;
     raw->_name = _unique_child_name(raw->_name, raw);
     _children.push_back(std::move(child));
+    raw->_parent_changed();
+    _children_changed();
     if (_tree) {
         raw->_propagate_enter(_tree);
         if (raw->_tree && raw->_parent == this) raw->_propagate_ready();
@@ -81,6 +83,8 @@ std::unique_ptr<Node> Node::remove_child(Node* child) {
     std::unique_ptr<Node> out = std::move(*it);
     _children.erase(it);
     out->_parent = nullptr;
+    out->_parent_changed();
+    _children_changed();
     return out;
 }
 
@@ -91,6 +95,7 @@ void Node::move_child(Node* child, size_t index) {
     _children.erase(it);
     index = std::min(index, _children.size());
     _children.insert(_children.begin() + static_cast<std::ptrdiff_t>(index), std::move(held));
+    _children_changed();
     if (_tree) _tree->_mark_order_dirty();
 }
 

@@ -122,6 +122,11 @@ protected:
     virtual void _exit_tree() {}
     virtual void _process(double /*dt*/) {}
     virtual void _physics_process(double /*dt*/) {}
+    // After this node got a new parent or lost its parent (before it enters
+    // the new parent's tree).
+    virtual void _parent_changed() {}
+    // After a child was added, removed or moved among its siblings.
+    virtual void _children_changed() {}
 
 private:
     friend class SceneTree;

@@ -73,26 +73,42 @@ void SceneTree::call_deferred(std::function<void()> fn, const Object* owner) {
     _deferred.push_back(std::move(d));
 }
 
+namespace {
+
+// Tree order, without gathering the nodes first.
+void collect_group(Node* node, std::string_view group, std::vector<Node*>& out) {
+    if (node->is_in_group(group)) out.push_back(node);
+    for (size_t i = 0; i < node->get_child_count(); ++i) collect_group(node->get_child(i), group, out);
+}
+
+Node* first_in_group(Node* node, std::string_view group) {
+    if (node->is_in_group(group)) return node;
+    for (size_t i = 0; i < node->get_child_count(); ++i) {
+        if (Node* found = first_in_group(node->get_child(i), group)) return found;
+    }
+    return nullptr;
+}
+
+size_t count_nodes(const Node* node) {
+    size_t n = 1;
+    for (size_t i = 0; i < node->get_child_count(); ++i) n += count_nodes(node->get_child(i));
+    return n;
+}
+
+}  // namespace
+
 std::vector<Node*> SceneTree::get_nodes_in_group(std::string_view group) const {
-    std::vector<Node*> all, out;
-    collect(_root.get(), all);
-    for (Node* n : all)
-        if (n->is_in_group(group)) out.push_back(n);
+    std::vector<Node*> out;
+    collect_group(_root.get(), group, out);
     return out;
 }
 
 Node* SceneTree::get_first_node_in_group(std::string_view group) const {
-    std::vector<Node*> all;
-    collect(_root.get(), all);
-    for (Node* n : all)
-        if (n->is_in_group(group)) return n;
-    return nullptr;
+    return first_in_group(_root.get(), group);
 }
 
 size_t SceneTree::get_node_count() const {
-    std::vector<Node*> all;
-    collect(_root.get(), all);
-    return all.size();
+    return count_nodes(_root.get());
 }
 
 void SceneTree::_node_entered(Node* node) {
@@ -131,10 +147,10 @@ void SceneTree::tick(double dt, double real_dt) {
     _physics_delta = dt;
     _physics_delta_real = real_dt;
     if (_order_dirty) _rebuild_order();
-    // A copy: nodes may be added, removed or reprioritised while we iterate.
-    auto order = _physics_order;
-    for (auto& ref : order) {
-        Node* n = ref.get();
+    // Nodes added, removed or reprioritised meanwhile only mark the order
+    // dirty; the list itself changes at the next rebuild, never during the walk.
+    for (size_t i = 0; i < _physics_order.size(); ++i) {
+        Node* n = _physics_order[i].get();
         if (n && n->_tree == this && n->_physics_processing && n->can_process()) n->_physics_process(dt);
     }
     _step_timers(true, dt, real_dt);
@@ -149,9 +165,8 @@ void SceneTree::frame(double dt, double real_dt) {
     _process_delta_real = real_dt;
     _process_time += real_dt;
     if (_order_dirty) _rebuild_order();
-    auto order = _process_order;
-    for (auto& ref : order) {
-        Node* n = ref.get();
+    for (size_t i = 0; i < _process_order.size(); ++i) {
+        Node* n = _process_order[i].get();
         if (n && n->_tree == this && n->_processing && n->can_process()) n->_process(dt);
     }
     process_frame.emit();
@@ -161,8 +176,11 @@ void SceneTree::frame(double dt, double real_dt) {
 }
 
 void SceneTree::_step_timers(bool physics, double dt, double real_dt) {
-    auto timers = _timers;
-    for (auto& t : timers) {
+    // Timers made by a timeout start counting next step: walk the ones there
+    // now, by index, as a handler may append (and so move) the list.
+    const size_t count = _timers.size();
+    for (size_t i = 0; i < count; ++i) {
+        SceneTreeTimer* t = _timers[i].get();
         if (t->_fired || t->_process_in_physics != physics) continue;
         if (_paused && !t->_process_always) continue;
         t->_time_left -= t->_ignore_time_scale ? real_dt : dt;
@@ -176,8 +194,11 @@ void SceneTree::_step_timers(bool physics, double dt, double real_dt) {
 }
 
 void SceneTree::_step_tweens(bool physics, double dt, double real_dt) {
-    auto tweens = _tweens;
-    for (auto& t : tweens) {
+    const size_t count = _tweens.size();
+    for (size_t i = 0; i < count; ++i) {
+        // A step may create tweens (appended) but never removes any: the
+        // list is only trimmed below.
+        Tween* t = _tweens[i].get();
         if (!t->is_valid()) continue;
         if ((t->process_mode() == TweenProcessMode::PHYSICS) != physics) continue;
         if (!t->should_process(_paused)) continue;

@@ -75,8 +75,14 @@ public:
     // The interface context that top controls without one of their own join,
     // so every screen shares one focus, hover and pointer routing. A borrow:
     // its owner clears it before it goes. Null: each top control makes its own.
-    void set_ui_context(UiContext* ctx) { _ui_context = ctx; }
+    void set_ui_context(UiContext* ctx) {
+        _ui_context = ctx;
+        ++_ui_context_gen;
+    }
     UiContext* ui_context() const { return _ui_context; }
+    // Bumped whenever the shared context is set, so controls can tell a
+    // context they remembered is no longer the tree's.
+    uint64_t ui_context_generation() const { return _ui_context_gen; }
 
     // --- Quitting -----------------------------------------------------------
     void quit(int exit_code = 0);
@@ -167,6 +173,7 @@ private:
     double _physics_delta = 0.0;
     double _physics_delta_real = 0.0;
     UiContext* _ui_context = nullptr;
+    uint64_t _ui_context_gen = 0;
 };
 
 }  // namespace fw

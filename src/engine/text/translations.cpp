@@ -18,6 +18,7 @@ bool Translations::add_table(std::string_view locale, const Var& table) {
         return false;
     }
     Table& t = _tables[std::string(locale)];
+    ++_version;
     bool clean = true;
     for (const auto& [key, text] : table.as_dict()) {
         if (!text.is_string()) {
@@ -75,6 +76,7 @@ bool Translations::has_locale(std::string_view locale) const {
 }
 
 void Translations::set_locale(std::string_view locale) {
+    if (locale != _locale) ++_version;
     _locale = std::string(locale);
     if (_files && !_packaged_tried.contains(_locale)) load_packaged(_locale);
 }

@@ -10,6 +10,7 @@
 // a locale is chosen (and "en" when the service is created).
 
 #include <cstdarg>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -47,6 +48,8 @@ public:
     // A locale without a table is still chosen (lookups fall back to "en").
     void set_locale(std::string_view locale);
     const std::string& locale() const { return _locale; }
+    // Bumped by every change of what `tr` may answer (tables, locale).
+    uint64_t version() const { return _version; }
 
     // The text for key in the current locale, else in "en", else the key.
     std::string tr(std::string_view key) const;
@@ -66,6 +69,7 @@ private:
     std::unordered_map<std::string, Table> _tables;
     std::unordered_map<std::string, bool> _packaged_tried;
     std::string _locale = FALLBACK_LOCALE;
+    uint64_t _version = 0;
 };
 
 }  // namespace fw

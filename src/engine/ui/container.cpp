@@ -10,8 +10,8 @@ Container::Container(std::string name) : Control(std::move(name)) {
     set_mouse_filter(MouseFilter::PASS);
 }
 
-std::vector<Control*> Container::layout_children() const {
-    std::vector<Control*> out;
+ScratchList<Control*> Container::layout_children() const {
+    ScratchList<Control*> out;
     for (size_t i = 0; i < get_child_count(); ++i) {
         auto* c = dynamic_cast<Control*>(get_child(i));
         if (c && c->visible() && !c->top_level()) out.push_back(c);

@@ -1,11 +1,12 @@
 #pragma once
 // Container: a control that places its children. Children that are hidden,
 // not controls, or top-level are left alone. The container's minimum size is
-// what its children need (each kind says how); its layout runs every time
-// the tree is laid out.
+// what its children need (each kind says how); its layout runs whenever it,
+// its size or one of its children changed.
 
 #include <string>
 
+#include "engine/core/scratch_list.hpp"
 #include "engine/ui/control.hpp"
 
 namespace fw {
@@ -19,7 +20,7 @@ public:
     static void fit_child_in_rect(Control& child, const Rect2& rect);
 
     // Children that take part in the layout (visible controls, not top-level).
-    std::vector<Control*> layout_children() const;
+    ScratchList<Control*> layout_children() const;
 
 protected:
     std::vector<std::string> _theme_types() const override { return {"Container"}; }

@@ -58,7 +58,7 @@ void BoxContainer::_sort_children() {
         double len;
         bool expand;
     };
-    std::vector<Slot> slots;
+    ScratchList<Slot> slots;
     double total_min = sep * static_cast<double>(kids.size() - 1);
     bool any_expand = false;
     for (Control* c : kids) {
@@ -74,7 +74,8 @@ void BoxContainer::_sort_children() {
     if (any_expand && extra > 0.0) {
         // Share the whole room of the expanding children by ratio; a child whose
         // share is under its minimum keeps the minimum and leaves the sharing.
-        std::vector<Slot*> sharing;
+        ScratchList<Slot*> sharing_list;
+        std::vector<Slot*>& sharing = sharing_list.items();
         double room = extra;
         for (auto& s : slots) {
             if (s.expand) {
@@ -130,7 +131,7 @@ struct GridContainer::Tracks {
     std::vector<double> heights;
     std::vector<bool> col_expand;
     std::vector<bool> row_expand;
-    std::vector<Control*> kids;
+    ScratchList<Control*> kids;
 };
 
 GridContainer::GridContainer(int columns, std::string name)
@@ -324,7 +325,7 @@ double FlowContainer::flow(double width, bool place) const {
         size_t first = 0, count = 0;
         double width = 0, height = 0;
     };
-    std::vector<Line> lines;
+    ScratchList<Line> lines;
     Line cur;
     for (size_t i = 0; i < kids.size(); ++i) {
         Vec2 m = kids[i]->combined_minimum_size();

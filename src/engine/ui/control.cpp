@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 
 #include "engine/scene/scene_tree.hpp"
 #include "engine/text/translations.hpp"
@@ -11,10 +12,55 @@
 namespace fw {
 
 struct Control::Overrides {
+    Overrides() { theme.keep_edits_local(); }
     Theme theme;  // every override under the type ""
 };
 
+// What a control found in its themes, kept until its theme stack changes.
+struct ControlThemeCache {
+    enum Op : uint8_t { STYLEBOX, COLOR, FONT, FONT_SIZE, CONSTANT, ICON, HAS_ITEM };
+    struct Chain {
+        std::string type;
+        bool own = false;
+        std::vector<std::string> types;
+    };
+    struct Entry {
+        uint8_t op = 0;
+        std::string name;
+        std::string type;
+        bool found = false;
+        Color color;
+        int number = 0;
+        FontRef font;
+        StyleBoxRef box;
+        TextureRef icon;
+    };
+    bool valid = false;
+    uint64_t edits = 0;
+    std::vector<const Theme*> stack;
+    // A deque: lookups hold a chain while they walk the themes.
+    std::deque<Chain> chains;
+    std::vector<Entry> entries;
+
+    template <class Fill>
+    const Entry& item(uint8_t op, std::string_view name, std::string_view type, Fill fill) {
+        for (const Entry& e : entries) {
+            if (e.op == op && e.name == name && e.type == type) return e;
+        }
+        Entry e;
+        e.op = op;
+        e.name = std::string(name);
+        e.type = std::string(type);
+        fill(e);
+        entries.push_back(std::move(e));
+        return entries.back();
+    }
+};
+
 namespace {
+
+// Above zero while a layout pass runs: rectangles set then are the pass's own.
+int g_layout_depth = 0;
 
 constexpr int L = 0, T = 1, R = 2, B = 3;
 
@@ -106,11 +152,11 @@ Control::~Control() = default;
 // --- Rectangle -------------------------------------------------------------------
 
 bool Control::in_container() const {
-    return !top_level() && dynamic_cast<const Container*>(get_parent()) != nullptr;
+    return _parent_is_container && !top_level();
 }
 
 Control* Control::parent_control() const {
-    return dynamic_cast<Control*>(get_parent());
+    return _parent_ctrl;
 }
 
 Control* Control::top_control() {
@@ -172,19 +218,28 @@ Rect2 Control::rect_from_anchors(Vec2 parent) const {
     return {{l, t}, {r - l, b - t}};
 }
 
+void Control::rect_set_from_outside() {
+    // A container puts a moved child back where it belongs at the next
+    // layout, and a resized control lays its children out again.
+    if (g_layout_depth == 0) queue_layout();
+}
+
 void Control::set_position(Vec2 p) {
     apply_rect_changed(p, _size);
     if (!in_container()) offsets_from_rect();
+    rect_set_from_outside();
 }
 
 void Control::set_size(Vec2 s) {
     apply_rect_changed(_pos, s);
     if (!in_container()) offsets_from_rect();
+    rect_set_from_outside();
 }
 
 void Control::set_rect(const Rect2& r) {
     apply_rect_changed(r.position, r.size);
     if (!in_container()) offsets_from_rect();
+    rect_set_from_outside();
 }
 
 Transform2D Control::screen_transform() const {
@@ -289,41 +344,94 @@ void Control::set_size_flags_stretch_ratio(double ratio) {
 
 // --- Layout ------------------------------------------------------------------------
 
+void Control::mark_layout(bool self) {
+    if (self) _layout_self = true;
+    // A container places its children by their minimum sizes, and its own
+    // minimum size follows theirs: a change climbs through containers. A
+    // control placed by anchors answers only to its own parent's size.
+    bool placed = in_container();
+    for (Control* p = _parent_ctrl; p; p = p->_parent_ctrl) {
+        if (placed) {
+            p->_layout_self = true;
+        } else {
+            p->_layout_below = true;
+        }
+        placed = placed && p->in_container();
+    }
+}
+
 void Control::queue_layout() {
-    top_control()->_layout_dirty = true;
+    mark_layout(true);
 }
 
 bool Control::layout_pending() const {
-    return top_control()->_layout_dirty;
+    const Control* top = top_control();
+    return top->_layout_self || top->_layout_below;
 }
 
-bool Control::layout_pass(Vec2 parent_size) {
-    bool changed = false;
-    if (!in_container()) {
+void Control::layout_visit(Vec2 parent_size, bool placed, bool force) {
+    force = force || _layout_all;
+    const bool self = _layout_self || force;
+    const bool below = _layout_below;
+    _layout_self = _layout_below = _layout_all = false;
+    if (!in_container() && (self || placed)) {
         Rect2 r = rect_from_anchors(parent_size);
-        changed = apply_rect_changed(r.position, r.size);
+        apply_rect_changed(r.position, r.size);
     }
-    if (!visible()) return changed;
-    std::vector<std::pair<Control*, Rect2>> before;
-    for (size_t i = 0; i < get_child_count(); ++i) {
-        if (auto* c = dynamic_cast<Control*>(get_child(i))) before.emplace_back(c, c->rect());
+    if (!visible()) {
+        // Its children wait until it is shown (which marks it).
+        if (force) _layout_all = true;
+        return;
     }
-    _layout_children();
-    for (auto& [c, r] : before) {
-        if (c->rect() != r) changed = true;
-        changed = c->layout_pass(_size) || changed;
+    const bool sized = _size != _laid_size;
+    _laid_size = _size;
+    if (self || sized) {
+        _layout_children();
+        for (size_t i = 0; i < get_child_count(); ++i) {
+            if (auto* c = dynamic_cast<Control*>(get_child(i))) c->layout_visit(_size, true, force);
+        }
+    } else if (below) {
+        for (size_t i = 0; i < get_child_count(); ++i) {
+            auto* c = dynamic_cast<Control*>(get_child(i));
+            if (c && (c->_layout_self || c->_layout_below || c->_layout_all)) c->layout_visit(_size, false, false);
+        }
     }
-    return changed;
+    // A minimum size may follow the width (wrapped text, flowing boxes):
+    // after a new size, what placed this control looks once more.
+    if (sized) {
+        if (!in_container()) _layout_self = true;
+        mark_layout(false);
+    }
+}
+
+bool Control::layout_needed(bool* force) const {
+    const UiContext* ctx = context();
+    const Translations* tr = ctx->translations();
+    *force = Theme::edits() != _laid_theme_edits || tr != _laid_tr || (tr && tr->version() != _laid_tr_version);
+    return *force || _layout_self || _layout_below || parent_area_size() != _laid_area;
 }
 
 void Control::update_layout() {
     Control* top = top_control();
+    bool force = false;
+    if (!top->layout_needed(&force)) return;
+    const Vec2 area = top->parent_area_size();
+    if (area != top->_laid_area) top->_layout_self = true;
+    ++g_layout_depth;
     // A wrapped label's height depends on the width it was given, so a pass
     // can change minimum sizes; a few passes settle any sane tree.
     for (int pass = 0; pass < 8; ++pass) {
-        if (!top->layout_pass(top->parent_area_size())) break;
+        top->layout_visit(area, false, force);
+        force = false;
+        if (!top->_layout_self && !top->_layout_below) break;
     }
-    top->_layout_dirty = false;
+    --g_layout_depth;
+    top->_layout_self = top->_layout_below = false;
+    top->_laid_area = area;
+    top->_laid_theme_edits = Theme::edits();
+    const Translations* tr = top->context()->translations();
+    top->_laid_tr = tr;
+    top->_laid_tr_version = tr ? tr->version() : 0;
 }
 
 // --- Transform and visibility -----------------------------------------------------
@@ -396,14 +504,31 @@ Control* Control::find_control_at(Vec2 local) {
 // --- Context -----------------------------------------------------------------------
 
 UiContext* Control::context() const {
-    for (const Control* c = this; c; c = c->parent_control()) {
-        if (UiContext* ctx = c->_context.get()) return ctx;
+    const SceneTree* t = get_tree();
+    const uint64_t gen = t ? t->ui_context_generation() : 0;
+    if (_ctx_valid && _ctx_tree_gen == gen) {
+        if (UiContext* ctx = _ctx_cache.get()) return ctx;
     }
+    UiContext* found = _context.get();
+    if (!found && _parent_ctrl) found = _parent_ctrl->context();
     // In a tree that shares one context, every screen and overlay joins it.
-    if (const SceneTree* t = get_tree(); t && t->ui_context()) return t->ui_context();
-    const Control* top = top_control();
-    if (!top->_own_context) top->_own_context = std::make_unique<UiContext>();
-    return top->_own_context.get();
+    if (!found && t && t->ui_context()) found = t->ui_context();
+    if (!found) {
+        if (!_own_context) _own_context = std::make_unique<UiContext>();
+        found = _own_context.get();
+    }
+    _ctx_cache = WeakRef<UiContext>(found);
+    _ctx_valid = true;
+    _ctx_tree_gen = gen;
+    return found;
+}
+
+void Control::invalidate_subtree() {
+    _ctx_valid = false;
+    if (_theme_cache) _theme_cache->valid = false;
+    for (size_t i = 0; i < get_child_count(); ++i) {
+        if (auto* c = dynamic_cast<Control*>(get_child(i))) c->invalidate_subtree();
+    }
 }
 
 void Control::set_context(UiContext* ctx) {
@@ -440,13 +565,17 @@ void Control::unregister_root() {
 }
 
 void Control::_enter_tree() {
+    // Parents enter first, so the parent's context is already known.
+    _ctx_valid = false;
+    if (_theme_cache) _theme_cache->valid = false;
+    context();
     sync_transform();
     if (parent_control()) {
         queue_layout();
         return;
     }
     register_root();
-    _layout_dirty = true;
+    _layout_self = true;
     // Lay out before every drawn frame: the tree emits process_frame after
     // the nodes' _process, before the frame is drawn.
     _frame_hook = get_tree()->process_frame.connect(this, [this] { update_layout(); });
@@ -456,6 +585,20 @@ void Control::_exit_tree() {
     context()->forget(this);
     _frame_hook.disconnect();
     unregister_root();
+    _ctx_valid = false;
+    if (_theme_cache) _theme_cache->valid = false;
+}
+
+void Control::_parent_changed() {
+    Node* p = get_parent();
+    _parent_ctrl = dynamic_cast<Control*>(p);
+    _parent_is_container = dynamic_cast<Container*>(p) != nullptr;
+    invalidate_subtree();
+    queue_layout();
+}
+
+void Control::_children_changed() {
+    queue_layout();
 }
 
 // --- Theme -----------------------------------------------------------------------------
@@ -478,16 +621,36 @@ void Control::set_theme_type_variation(std::string variation) {
     notify_theme_changed();
 }
 
-std::vector<const Theme*> Control::theme_stack() const {
-    std::vector<const Theme*> out;
-    for (const Control* c = this; c; c = c->parent_control()) {
-        if (c->_theme) out.push_back(c->_theme.get());
+ControlThemeCache& Control::theme_cache() const {
+    if (!_theme_cache) _theme_cache = std::make_unique<ControlThemeCache>();
+    ControlThemeCache& tc = *_theme_cache;
+    const uint64_t edits = Theme::edits();
+    if (!tc.valid || tc.edits != edits) {
+        tc.valid = true;
+        tc.edits = edits;
+        tc.entries.clear();
+        tc.chains.clear();
+        tc.stack.clear();
+        for (const Control* c = this; c; c = c->_parent_ctrl) {
+            if (c->_theme) tc.stack.push_back(c->_theme.get());
+        }
+        if (const ThemeRef& d = context()->default_theme()) tc.stack.push_back(d.get());
     }
-    if (const ThemeRef& d = context()->default_theme()) out.push_back(d.get());
-    return out;
+    return tc;
 }
 
-std::vector<std::string> Control::lookup_chain(std::string_view type, bool* own) const {
+const std::vector<const Theme*>& Control::theme_stack() const {
+    return theme_cache().stack;
+}
+
+const std::vector<std::string>& Control::lookup_chain(std::string_view type, bool* own) const {
+    ControlThemeCache& tc = theme_cache();
+    for (const ControlThemeCache::Chain& ch : tc.chains) {
+        if (ch.type == type) {
+            *own = ch.own;
+            return ch.types;
+        }
+    }
     std::vector<std::string> own_types;
     if (!_variation.empty()) own_types.push_back(_variation);
     for (auto& t : _theme_types()) own_types.push_back(t);
@@ -495,7 +658,7 @@ std::vector<std::string> Control::lookup_chain(std::string_view type, bool* own)
     *own = type.empty() || std::find(own_types.begin(), own_types.end(), start) != own_types.end();
 
     // Follow variation bases; any theme of the stack may declare one.
-    auto stack = theme_stack();
+    const std::vector<const Theme*>& stack = tc.stack;
     std::vector<std::string> chain;
     auto push_with_bases = [&](std::string t) {
         for (int guard = 0; !t.empty() && guard < 32; ++guard) {
@@ -513,14 +676,15 @@ std::vector<std::string> Control::lookup_chain(std::string_view type, bool* own)
     if (*own) {
         for (auto& t : own_types) push_with_bases(t);
     }
-    return chain;
+    tc.chains.push_back({std::string(type), *own, std::move(chain)});
+    return tc.chains.back().types;
 }
 
 template <class F>
 auto Control::lookup(std::string_view name, std::string_view type, F get) const
     -> decltype(get(std::declval<const Theme&>(), name, type)) {
     bool own = false;
-    auto chain = lookup_chain(type, &own);
+    const std::vector<std::string>& chain = lookup_chain(type, &own);
     if (own && _overrides) {
         if (auto v = get(_overrides->theme, name, "")) return v;
     }
@@ -532,49 +696,105 @@ auto Control::lookup(std::string_view name, std::string_view type, F get) const
     return {};
 }
 
+using ThemeEntry = ControlThemeCache::Entry;
+
 StyleBoxRef Control::get_theme_stylebox(std::string_view name, std::string_view type) const {
-    return lookup(name, type,
-                  [](const Theme& t, std::string_view n, std::string_view ty) { return t.stylebox(n, ty); });
+    return theme_cache()
+        .item(ControlThemeCache::STYLEBOX, name, type,
+              [&](ThemeEntry& e) {
+                  e.box = lookup(name, type, [](const Theme& t, std::string_view n, std::string_view ty) {
+                      return t.stylebox(n, ty);
+                  });
+              })
+        .box;
 }
 
 Color Control::get_theme_color(std::string_view name, std::string_view type) const {
-    auto c = lookup(name, type, [](const Theme& t, std::string_view n, std::string_view ty) { return t.color(n, ty); });
-    return c ? *c : Color::BLACK;
+    return theme_cache()
+        .item(ControlThemeCache::COLOR, name, type,
+              [&](ThemeEntry& e) {
+                  auto c = lookup(name, type, [](const Theme& t, std::string_view n, std::string_view ty) {
+                      return t.color(n, ty);
+                  });
+                  e.color = c ? *c : Color::BLACK;
+              })
+        .color;
 }
 
 FontRef Control::get_theme_font(std::string_view name, std::string_view type) const {
-    if (FontRef f =
-            lookup(name, type, [](const Theme& t, std::string_view n, std::string_view ty) { return t.font(n, ty); }))
-        return f;
-    for (const Theme* th : theme_stack()) {
-        if (th->default_font()) return th->default_font();
-    }
-    return context()->fallback_font();
+    return theme_cache()
+        .item(ControlThemeCache::FONT, name, type,
+              [&](ThemeEntry& e) {
+                  e.font = lookup(name, type, [](const Theme& t, std::string_view n, std::string_view ty) {
+                      return t.font(n, ty);
+                  });
+                  if (e.font) return;
+                  for (const Theme* th : theme_stack()) {
+                      if (th->default_font()) {
+                          e.font = th->default_font();
+                          return;
+                      }
+                  }
+                  e.font = context()->fallback_font();
+              })
+        .font;
 }
 
 int Control::get_theme_font_size(std::string_view name, std::string_view type) const {
-    auto s =
-        lookup(name, type, [](const Theme& t, std::string_view n, std::string_view ty) { return t.font_size(n, ty); });
-    if (s) return *s;
-    for (const Theme* th : theme_stack()) {
-        if (th->default_font_size() > 0) return th->default_font_size();
-    }
-    return Theme::FALLBACK_FONT_SIZE;
+    return theme_cache()
+        .item(ControlThemeCache::FONT_SIZE, name, type,
+              [&](ThemeEntry& e) {
+                  auto s = lookup(name, type, [](const Theme& t, std::string_view n, std::string_view ty) {
+                      return t.font_size(n, ty);
+                  });
+                  if (s) {
+                      e.number = *s;
+                      return;
+                  }
+                  e.number = Theme::FALLBACK_FONT_SIZE;
+                  for (const Theme* th : theme_stack()) {
+                      if (th->default_font_size() > 0) {
+                          e.number = th->default_font_size();
+                          return;
+                      }
+                  }
+              })
+        .number;
 }
 
 int Control::get_theme_constant(std::string_view name, std::string_view type) const {
-    auto v =
-        lookup(name, type, [](const Theme& t, std::string_view n, std::string_view ty) { return t.constant(n, ty); });
-    return v ? *v : 0;
+    return theme_cache()
+        .item(ControlThemeCache::CONSTANT, name, type,
+              [&](ThemeEntry& e) {
+                  auto v = lookup(name, type, [](const Theme& t, std::string_view n, std::string_view ty) {
+                      return t.constant(n, ty);
+                  });
+                  e.number = v ? *v : 0;
+              })
+        .number;
 }
 
 TextureRef Control::get_theme_icon(std::string_view name, std::string_view type) const {
-    return lookup(name, type, [](const Theme& t, std::string_view n, std::string_view ty) { return t.icon(n, ty); });
+    return theme_cache()
+        .item(ControlThemeCache::ICON, name, type,
+              [&](ThemeEntry& e) {
+                  e.icon = lookup(name, type, [](const Theme& t, std::string_view n, std::string_view ty) {
+                      return t.icon(n, ty);
+                  });
+              })
+        .icon;
 }
 
 bool Control::has_theme_item(ThemeKind kind, std::string_view name, std::string_view type) const {
-    return lookup(name, type,
-                  [kind](const Theme& t, std::string_view n, std::string_view ty) { return t.has_item(kind, n, ty); });
+    const auto op = static_cast<uint8_t>(ControlThemeCache::HAS_ITEM + static_cast<uint8_t>(kind));
+    return theme_cache()
+        .item(op, name, type,
+              [&](ThemeEntry& e) {
+                  e.found = lookup(name, type, [kind](const Theme& t, std::string_view n, std::string_view ty) {
+                      return t.has_item(kind, n, ty);
+                  });
+              })
+        .found;
 }
 
 void Control::add_theme_color_override(std::string_view name, const Color& c) {
@@ -622,6 +842,8 @@ void Control::remove_theme_override(ThemeKind kind, std::string_view name) {
 }
 
 void Control::notify_theme_changed() {
+    _ctx_valid = false;
+    if (_theme_cache) _theme_cache->valid = false;
     queue_redraw();
     _theme_changed();
     for (size_t i = 0; i < get_child_count(); ++i) {

@@ -10,13 +10,21 @@
 // anchors (see container.hpp): there the size flags and stretch ratios count.
 //
 // Minimum size: the larger of the custom minimum size and the content's own
-// (`_get_minimum_size`, what a label's text or a box's children need). It is
-// asked anew whenever a layout runs, so changes pass up the tree by
-// themselves; `update_minimum_size` announces a change and asks for layout.
+// (`_get_minimum_size`, what a label's text or a box's children need). A
+// control whose content changes calls `update_minimum_size` (or
+// `queue_layout`): the control is marked for layout and so is every
+// container above it whose placement may follow from it; the rest of the
+// chain up to the top control only learns that something below needs a visit.
 //
-// Layout runs before every drawn frame (a top control in a tree runs it on
-// the tree's process_frame) and on demand through `update_layout()`, which
-// also works headless and outside any tree.
+// Layout runs only where something changed: before every drawn frame a top
+// control in a tree lays out its marked branches (nothing at all when none
+// is marked), and `update_layout()` does the same on demand, also headless
+// and outside any tree. A branch is laid out again when its control's size
+// changed, when it was marked, or when the control's parent placed its
+// children again; a pass that changed a size goes round once more so that
+// minimum sizes that follow the width (wrapped text) settle. An edit of a
+// shared theme, a new translation table or a new viewport size lays out the
+// whole tree again.
 //
 // Transform: rotation and scale turn around the pivot offset (in the
 // control's own pixels); modulate and visibility are inherited as for every
@@ -30,6 +38,8 @@
 //
 // Theme: items are looked up through the control's overrides, the themes of
 // its ancestors, the context's default theme, then fallbacks (theme.hpp).
+// Each control remembers its answers until its theme, variation, overrides,
+// parent or context change, or any shared theme is edited.
 
 #include <array>
 #include <cstdint>
@@ -51,6 +61,7 @@ namespace fw {
 
 class UiContext;
 class Translations;
+struct ControlThemeCache;
 
 enum class MouseFilter : uint8_t {
     STOP,    // receives pointer events and keeps them from controls below
@@ -200,7 +211,8 @@ public:
     // --- Context ----------------------------------------------------------------
     // The interface context: the nearest one set on this control or a control
     // ancestor; else the tree's shared one; else one the top control makes
-    // for its tree. Never null.
+    // for its tree. Never null. Remembered from entering the tree (or the
+    // first ask) until the control's parent or context changes.
     UiContext* context() const;
     // Null: take the ancestors' again.
     void set_context(UiContext* ctx);
@@ -275,6 +287,8 @@ protected:
 
     void _enter_tree() override;
     void _exit_tree() override;
+    void _parent_changed() override;
+    void _children_changed() override;
 
 private:
     friend class UiContext;
@@ -285,9 +299,24 @@ private:
     void offsets_from_rect();
     Rect2 rect_from_anchors(Vec2 parent) const;
     bool apply_rect_changed(Vec2 pos, Vec2 size);
-    bool layout_pass(Vec2 parent_size);
-    std::vector<const Theme*> theme_stack() const;
-    std::vector<std::string> lookup_chain(std::string_view type, bool* own) const;
+    // After a rectangle setter outside a layout pass.
+    void rect_set_from_outside();
+    // Marks the containers above whose placement may follow from this
+    // control (and, when `self`, the control itself) for layout; the rest of
+    // the chain only as leading to it.
+    void mark_layout(bool self);
+    void layout_visit(Vec2 parent_size, bool placed, bool force);
+    // Whether the tree needs a layout run now (marks, or what every control
+    // depends on: the area, shared themes, the translations).
+    bool layout_needed(bool* force) const;
+    void invalidate_subtree();
+
+    // --- Theme cache ---
+    ControlThemeCache& theme_cache() const;
+    const std::vector<const Theme*>& theme_stack() const;
+    // The types to try for a lookup of `type`, with variation bases; `own`
+    // tells whether overrides answer.
+    const std::vector<std::string>& lookup_chain(std::string_view type, bool* own) const;
     // First answer of get(theme, name, type) through overrides and themes.
     template <class F>
     auto lookup(std::string_view name, std::string_view type, F get) const
@@ -313,10 +342,28 @@ private:
     FocusMode _focus_mode = FocusMode::NONE;
     std::string _tooltip;
     bool _auto_translate = true;
-    bool _layout_dirty = true;
+    // Layout marks: this control's own layout is due; something below is.
+    bool _layout_self = true;
+    bool _layout_below = false;
+    // The size at the last layout visit: a change since lays the branch out.
+    Vec2 _laid_size{-1.0, -1.0};
+    // A visit while hidden skipped a whole-branch layout: do it when shown.
+    bool _layout_all = false;
+    // Top controls: what the last run depended on.
+    Vec2 _laid_area{-1.0, -1.0};
+    uint64_t _laid_theme_edits = ~uint64_t{0};
+    const Translations* _laid_tr = nullptr;
+    uint64_t _laid_tr_version = ~uint64_t{0};
     bool _hovered = false;
+    Control* _parent_ctrl = nullptr;
+    bool _parent_is_container = false;
     WeakRef<UiContext> _context;
     mutable std::unique_ptr<UiContext> _own_context;
+    // The context found last, while it is valid.
+    mutable WeakRef<UiContext> _ctx_cache;
+    mutable bool _ctx_valid = false;
+    mutable uint64_t _ctx_tree_gen = 0;
+    mutable std::unique_ptr<ControlThemeCache> _theme_cache;
     ThemeRef _theme;
     std::string _variation;
     std::unique_ptr<Overrides> _overrides;

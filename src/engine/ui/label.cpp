@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "engine/render/utf8.hpp"
+#include "engine/text/translations.hpp"
 #include "engine/ui/ui_context.hpp"
 
 namespace fw {
@@ -148,27 +149,62 @@ Rect2 Label::text_area() const {
     return all;
 }
 
+const std::string& Label::shown_text() const {
+    const Translations* tr = auto_translate() ? context()->translations() : nullptr;
+    const uint64_t version = tr ? tr->version() : 0;
+    if (!_shown_ok || _shown_upper != _upper || _shown_tr != tr || _shown_tr_version != version ||
+        _shown_src != _text) {
+        _shown = display_text();
+        _shown_src = _text;
+        _shown_upper = _upper;
+        _shown_tr = tr;
+        _shown_tr_version = version;
+        _shown_ok = true;
+    }
+    return _shown;
+}
+
 const Label::Layout& Label::layout() const {
     FontRef font = get_theme_font("font");
     int fs = get_theme_font_size("font_size");
     int spacing = get_theme_constant("line_spacing");
-    std::string text = display_text();
+    const std::string& text = shown_text();
     double width = text_area().size.x;
-    std::string key = std::to_string(reinterpret_cast<uintptr_t>(font.get())) + '|' + std::to_string(fs) + '|' +
-                      std::to_string(spacing) + '|' + std::to_string(width) + '|' +
-                      std::to_string(static_cast<int>(_wrap)) + std::to_string(static_cast<int>(_overrun)) + '|' +
-                      std::to_string(_max_lines) + '|' + text;
-    if (key == _layout_key) return _layout;
-    _layout_key = std::move(key);
+    const LayoutKey key{font.get(), fs, spacing, width, _wrap, _overrun, _max_lines};
+    if (_layout_ok && key == _layout_for && text == _layout_text) return _layout;
+    _layout_for = key;
+    _layout_text = text;
+    _layout_ok = true;
 
-    Layout lay;
+    // Filled in place: the lists and their lines keep their capacity, so a
+    // label whose text changes every frame allocates nothing once warm
+    // (wrapping and trimming still build their lines anew).
+    Layout& lay = _layout;
     TextMetrics m = font->measure("Ag", fs);
     lay.line_h = m.ascent + m.descent;
     lay.spacing = spacing;
-    for (const std::string& line : split(text, '\n')) lay.widest = std::max(lay.widest, width_of(*font, fs, line));
-    lay.all = wrap_text(*font, fs, text, width, _wrap);
+    lay.widest = 0;
+    size_t count = 0;
+    for (size_t start = 0;;) {
+        const size_t at = text.find('\n', start);
+        const std::string_view line = std::string_view(text).substr(start, at == std::string::npos ? at : at - start);
+        lay.widest = std::max(lay.widest, width_of(*font, fs, line));
+        if (_wrap == AutowrapMode::OFF) {
+            if (count == lay.all.size()) lay.all.emplace_back();
+            lay.all[count].assign(line);
+        }
+        ++count;
+        if (at == std::string::npos) break;
+        start = at + 1;
+    }
+    if (_wrap == AutowrapMode::OFF) {
+        lay.all.resize(count);
+    } else {
+        lay.all = wrap_text(*font, fs, text, width, _wrap);
+    }
 
-    lay.visible = lay.all;
+    lay.visible.resize(lay.all.size());
+    for (size_t i = 0; i < lay.all.size(); ++i) lay.visible[i].assign(lay.all[i]);
     bool cut = _max_lines >= 0 && static_cast<int>(lay.visible.size()) > _max_lines;
     if (cut) lay.visible.resize(static_cast<size_t>(_max_lines));
     if (_overrun != OverrunBehavior::NO_TRIMMING) {
@@ -186,7 +222,6 @@ const Label::Layout& Label::layout() const {
             }
         }
     }
-    _layout = std::move(lay);
     return _layout;
 }
 
@@ -220,7 +255,7 @@ void Label::_resized() {
 }
 
 void Label::_theme_changed() {
-    _layout_key.clear();
+    _layout_ok = false;
 }
 
 void Label::_draw(DrawList& list) {

@@ -77,6 +77,8 @@ private:
     };
     const Layout& layout() const;
     Rect2 text_area() const;
+    // display_text, kept until the text, the case or the translations change.
+    const std::string& shown_text() const;
 
     std::string _text;
     HAlign _halign = HAlign::LEFT;
@@ -88,7 +90,27 @@ private:
     bool _upper = false;
 
     mutable Layout _layout;
-    mutable std::string _layout_key;
+    // What the layout was made for.
+    struct LayoutKey {
+        const Font* font = nullptr;
+        int size = 0;
+        int spacing = 0;
+        double width = -1.0;
+        AutowrapMode wrap = AutowrapMode::OFF;
+        OverrunBehavior overrun = OverrunBehavior::NO_TRIMMING;
+        int max_lines = -1;
+        friend bool operator==(const LayoutKey&, const LayoutKey&) = default;
+    };
+    mutable LayoutKey _layout_for;
+    mutable bool _layout_ok = false;
+    mutable std::string _layout_text;
+    // shown_text and what it was made from.
+    mutable std::string _shown;
+    mutable std::string _shown_src;
+    mutable bool _shown_ok = false;
+    mutable bool _shown_upper = false;
+    mutable const Translations* _shown_tr = nullptr;
+    mutable uint64_t _shown_tr_version = 0;
 };
 
 // Splits text into lines no wider than width (in the font at size). Exposed

@@ -1,6 +1,7 @@
 #include "engine/ui/theme.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <tuple>
 #include <unordered_set>
 
@@ -21,9 +22,22 @@ const Theme::Item* Theme::find(ThemeKind kind, std::string_view name, std::strin
     return it == _items.end() ? nullptr : &it->second;
 }
 
+namespace {
+std::atomic<uint64_t> g_edits{0};
+}  // namespace
+
+uint64_t Theme::edits() {
+    return g_edits.load(std::memory_order_relaxed);
+}
+
+void Theme::bump() {
+    ++_version;
+    if (!_local) g_edits.fetch_add(1, std::memory_order_relaxed);
+}
+
 void Theme::put(ThemeKind kind, std::string_view name, std::string_view type, Item item) {
     _items[key(kind, name, type)] = std::move(item);
-    ++_version;
+    bump();
 }
 
 void Theme::set_color(std::string_view name, std::string_view type, const Color& c) {
@@ -80,7 +94,7 @@ void Theme::set_icon(std::string_view name, std::string_view type, TextureRef ic
 
 bool Theme::clear_item(ThemeKind kind, std::string_view name, std::string_view type) {
     bool gone = _items.erase(key(kind, name, type)) > 0;
-    if (gone) ++_version;
+    if (gone) bump();
     return gone;
 }
 
@@ -122,7 +136,7 @@ bool Theme::set_type_variation(std::string_view variation, std::string_view base
     std::string var(variation);
     if (var.empty()) return false;
     if (base.empty()) {
-        if (_variations.erase(var) > 0) ++_version;
+        if (_variations.erase(var) > 0) bump();
         return true;
     }
     // Refuse a base whose own chain leads back to the variation.
@@ -130,7 +144,7 @@ bool Theme::set_type_variation(std::string_view variation, std::string_view base
         if (t == var) return false;
     }
     _variations[var] = std::string(base);
-    ++_version;
+    bump();
     return true;
 }
 

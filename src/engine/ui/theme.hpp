@@ -8,9 +8,9 @@
 // Controls look items up through their own overrides, then the themes of
 // their ancestors (nearest first), then the interface context's default
 // theme, then the fallbacks of the nearest theme (default font and size).
-// Themes are shared (ThemeRef) and may be edited while in use; controls pick
-// changes up on their next layout or redraw (call Control::notify_theme_changed
-// on the top control to relayout at once).
+// Themes are shared (ThemeRef) and may be edited while in use: every edit of
+// a shared theme bumps `edits()`, and controls drop their cached lookups and
+// lay out again before the next frame when it moved.
 
 #include <cstdint>
 #include <memory>
@@ -81,12 +81,23 @@ public:
     // --- Defaults ---------------------------------------------------------------
     // Used when no type in the chain has the font or size; null / 0 = unset.
     const FontRef& default_font() const { return _default_font; }
-    void set_default_font(FontRef font) { _default_font = std::move(font); }
+    void set_default_font(FontRef font) {
+        _default_font = std::move(font);
+        bump();
+    }
     int default_font_size() const { return _default_font_size; }
-    void set_default_font_size(int size) { _default_font_size = size > 0 ? size : 0; }
+    void set_default_font_size(int size) {
+        _default_font_size = size > 0 ? size : 0;
+        bump();
+    }
 
     // Bumped by every change, so controls can tell a cached lookup is stale.
     uint64_t version() const { return _version; }
+    // Bumped by every change of any theme that is not kept local.
+    static uint64_t edits();
+    // A control's own overrides: their edits reach only that control's
+    // subtree, which it tells itself, so they leave `edits()` alone.
+    void keep_edits_local() { _local = true; }
 
 private:
     struct Item {
@@ -99,12 +110,14 @@ private:
     static std::string key(ThemeKind kind, std::string_view name, std::string_view type);
     const Item* find(ThemeKind kind, std::string_view name, std::string_view type) const;
     void put(ThemeKind kind, std::string_view name, std::string_view type, Item item);
+    void bump();
 
     std::unordered_map<std::string, Item> _items;
     std::unordered_map<std::string, std::string> _variations;
     FontRef _default_font;
     int _default_font_size = 0;
     uint64_t _version = 0;
+    bool _local = false;
 };
 
 using ThemeRef = std::shared_ptr<Theme>;
