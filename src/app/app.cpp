@@ -153,6 +153,7 @@ App::App(AppOptions options, Files files) : _options(options), _files(std::move(
     // and asks for the title screen.
     LoadingOverlayOptions loading_options;
     loading_options.headless = _options.headless;
+    loading_options.msec_clock = interface_clock();
     loading_options.translations = _translations.get();
     loading_options.reduced_motion = [this] { return UiTokens(*_settings).reduced(); };
     // The run's world services and the hero's packaged scene.
@@ -217,6 +218,7 @@ App::App(AppOptions options, Files files) : _options(options), _files(std::move(
     _toast = root->add_child(std::make_unique<Toast>(dialog_env));
     _toast.get()->set_title_area([this] { return screen_title_bottom(); });
     ErrorOverlayOptions error_options;
+    error_options.msec_clock = interface_clock();
     error_options.env = dialog_env;
     error_options.login = [this] { return _online->login_guest(); };
     error_options.login_unasked = [this] { return _online->signing_in_unasked(); };
@@ -255,6 +257,7 @@ App::App(AppOptions options, Files files) : _options(options), _files(std::move(
     _kit = std::make_unique<Kit>(kit_services);
     _run_ui = std::make_unique<RunUiServices>(*_events, *_game, *_ui_kit);
     RunUiServices& ui = *_run_ui;
+    ui.msec_clock = interface_clock();
     ui.settings = _settings.get();
     ui.data = _data.get();
     ui.translations = _translations.get();
@@ -338,6 +341,14 @@ void App::notify_background() {
     _save->flush();
     _resume->on_app_paused();
     if (auto* run = dynamic_cast<RunScene*>(_router.get() ? _router.get()->current() : nullptr)) run->on_app_paused();
+}
+
+std::function<int64_t()> App::interface_clock() const {
+    // Headless frames run in lockstep without waiting: the interface's locks
+    // and timeouts count their frames, not the machine's speed. A window
+    // keeps the wall clock (no function).
+    if (!_options.headless) return {};
+    return [loop = _loop.get()] { return static_cast<int64_t>(loop->frame_seconds_total() * 1000.0); };
 }
 
 int App::run(uint64_t max_frames) {

@@ -8,6 +8,7 @@
 // temporary packaged root and user folder.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "audio/audio.hpp"
@@ -180,6 +181,10 @@ public:
     Signal<> frame_started;
 
 private:
+    // The millisecond clock of the interface's locks and timeouts: the
+    // lockstep frames when headless, else empty (the wall clock).
+    std::function<int64_t()> interface_clock() const;
+
     // The bottom of the shown menu screen's title area (0 in a run or
     // before the first screen): notices keep below it.
     double screen_title_bottom() const;

@@ -27,6 +27,7 @@ double RealFrameClock::next_frame() {
 
 void MainLoop::iteration(double real_frame_seconds) {
     double real = std::max(real_frame_seconds, 0.0);
+    _frame_seconds_total += real;
     if (_before_frame) _before_frame();
 
     double scale = _tree.time_scale();

@@ -63,6 +63,10 @@ public:
 
     // One frame of `real_frame_seconds` of wall time.
     void iteration(double real_frame_seconds);
+    // The real seconds of every frame run so far: the wall clock of a
+    // windowed run, and the lockstep clock of a headless one, whose frames
+    // take no real time of their own.
+    double frame_seconds_total() const { return _frame_seconds_total; }
     // Iterates until the tree asks to quit or `max_frames` frames ran (0 = no
     // limit); returns the tree's exit code.
     int run(FrameClock& clock, uint64_t max_frames = 0);
@@ -87,6 +91,7 @@ public:
 private:
     SceneTree& _tree;
     double _accumulator = 0.0;
+    double _frame_seconds_total = 0.0;
     int _ticks_last_frame = 0;
     int _max_fps = 0;
     std::function<void()> _before_frame;
