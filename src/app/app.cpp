@@ -24,6 +24,7 @@
 #include "engine/text/translations.hpp"
 #include "engine/ui/ui_context.hpp"
 #include "fx/fx.hpp"
+#include "fx/hero_vfx.hpp"
 #include "meta/meta.hpp"
 #include "meta/meta_progression.hpp"
 #include "modes/modes.hpp"
@@ -128,6 +129,7 @@ App::App(AppOptions options, Files files) : _options(options), _files(std::move(
     _vibrator = std::make_unique<NullVibrator>();
     _haptics = std::make_unique<Haptics>(*_events, *_settings, *_vibrator);
     _fx = root->add_child(std::make_unique<Fx>(*_events, *_settings, *_game, _perf.get(), _data.get()));
+    _fx.get()->hero_vfx()->set_body_of([](Player* p) -> const EffectBody* { return p; });
 
     _loop->set_before_frame([this] {
         if (int sig = g_stop_signal.exchange(0)) {

@@ -15,6 +15,8 @@
 #include "engine/scene/canvas.hpp"
 #include "engine/scene/particles_2d.hpp"
 #include "engine/scene/scene_tree.hpp"
+#include "fx/combat_vfx.hpp"
+#include "fx/hero_vfx.hpp"
 #include "fx/hit_feel.hpp"
 #include "perf/perf.hpp"
 
@@ -50,6 +52,10 @@ Fx::Fx(Events& events, Settings& settings, Game& game, const Perf* perf, const D
 
     // The hit feel first: the later effect layers come after it.
     _hit_feel = add_child(std::make_unique<HitFeel>(*this, events, settings, game, data));
+    _hero_vfx = add_child(std::make_unique<HeroVfx>(*this, events, settings, game));
+    set_hero_style(_hero_vfx, _hero_vfx);
+    _combat_vfx = add_child(std::make_unique<CombatVfx>(*this, events, settings, game, data, _hero_vfx));
+    set_crit_stars(_combat_vfx, _combat_vfx);
 
     _text = add_child(std::make_unique<FxTextLayer>(NUM_CAP, nullptr));
     _text->set_z_index(DRAW_ORDER);

@@ -37,9 +37,11 @@
 namespace fw {
 
 class Canvas;
+class CombatVfx;
 class Data;
 class Events;
 class Game;
+class HeroVfx;
 class HitFeel;
 class Particles2D;
 class Perf;
@@ -108,6 +110,8 @@ public:
 
     // --- State read by others ----------------------------------------------------
     HitFeel* hit_feel() const { return _hit_feel; }
+    HeroVfx* hero_vfx() const { return _hero_vfx; }
+    CombatVfx* combat_vfx() const { return _combat_vfx; }
     // Whether rain is falling now: the last weather asked for was "rain"
     // while the tier allowed weather, and nothing stopped it since.
     bool is_raining() const { return _weather_kind == "rain"; }
@@ -186,6 +190,8 @@ private:
     Particles2D* _weather = nullptr;
     NightTint* _night = nullptr;
     HitFeel* _hit_feel = nullptr;
+    HeroVfx* _hero_vfx = nullptr;
+    CombatVfx* _combat_vfx = nullptr;
     Borrow<HeroStyleSource> _hero_style;
     Borrow<CritStarSink> _crit_stars;
 
