@@ -33,6 +33,7 @@
 #include "online/remote_flags.hpp"
 #include "perf/haptics.hpp"
 #include "perf/perf.hpp"
+#include "player/move_juice.hpp"
 #include "player/player.hpp"
 #include "player/player_scene.hpp"
 #include "resume/resume.hpp"
@@ -130,6 +131,7 @@ App::App(AppOptions options, Files files) : _options(options), _files(std::move(
     _haptics = std::make_unique<Haptics>(*_events, *_settings, *_vibrator);
     _fx = root->add_child(std::make_unique<Fx>(*_events, *_settings, *_game, _perf.get(), _data.get()));
     _fx.get()->hero_vfx()->set_body_of([](Player* p) -> const EffectBody* { return p; });
+    _fx.get()->hero_vfx()->on_spawn = [fx = _fx.get()](Player* p) { MoveJuice::attach(*p, fx); };
 
     _loop->set_before_frame([this] {
         if (int sig = g_stop_signal.exchange(0)) {
