@@ -12,9 +12,12 @@
 #include "core/settings.hpp"
 #include "engine/render/gradient.hpp"
 #include "engine/render/image.hpp"
+#include "engine/scene/camera_2d.hpp"
+#include "engine/scene/canvas.hpp"
 #include "engine/scene/particles_2d.hpp"
 #include "engine/scene/scene_tree.hpp"
 #include "fx/fx.hpp"
+#include "fx/ult_moment.hpp"
 
 namespace fw {
 
@@ -146,6 +149,13 @@ HeroVfx::HeroVfx(Fx& fx, Events& events, Settings& settings, Game& game)
         p->set_z_index(0);
         _pool[static_cast<size_t>(i)] = add_child(std::move(p));
     }
+    open_moment = [this](std::string_view h, Vec2 world_pos) {
+        SceneTree* t = get_tree();
+        if (!t) return;
+        Camera2D* cam = Canvas::find_current_camera(*t->root());
+        const Vec2 origin = cam ? cam->world_to_screen(world_pos) : world_pos;
+        t->root()->add_child(std::make_unique<UltMoment>(_fx, this, std::string(h), origin));
+    };
     events.player_spawned.connect(this, [this](Player* p) {
         if (!p) return;
         if (on_spawn) on_spawn(p);

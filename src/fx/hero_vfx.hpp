@@ -115,9 +115,10 @@ public:
     int next_pool() const { return _next; }
     double clock() const { return _clock; }
 
-    // Opens the ultimate moment for a hero at a screen position; the hub
-    // installs the maker once the moment exists.
-    std::function<void(std::string_view hero, Vec2 screen_origin)> open_moment;
+    // Opens the ultimate moment for a hero at the caster's world position:
+    // by default a moment under the root, its origin on the screen through
+    // the current camera.
+    std::function<void(std::string_view hero, Vec2 world_pos)> open_moment;
 
 protected:
     void _process(double dt) override;
