@@ -3,6 +3,7 @@
 #include <atomic>
 #include <csignal>
 
+#include "app/kill_sprites.hpp"
 #include "art/art_lib.hpp"
 #include "art/run_art.hpp"
 #include "art/sprites.hpp"
@@ -155,6 +156,9 @@ App::App(AppOptions options, Files files) : _options(options), _files(std::move(
     _art_lib = std::make_unique<ArtLib>(_files, *_textures);
     _run_art = std::make_unique<RunArt>(*_art_lib, _perf.get());
     _sprites = std::make_unique<Sprites>(*_art_lib);
+    _kill_sprites = std::make_unique<KillSprites>(*_sprites, *_run_art);
+    _fx.get()->set_textures(_textures.get());
+    _fx.get()->set_kill_sprites(_kill_sprites.get(), _kill_sprites.get());
     _player_services = std::make_unique<PlayerServices>(*_events, *_game, _rng);
     _player_services->input = _input.get();
     _player_services->ads = _ads.get();

@@ -42,6 +42,7 @@ class Elevation;
 class TextureCache;
 class ArtLib;
 class RunArt;
+class KillSprites;
 class Sprites;
 class Player;
 struct PlayerServices;
@@ -193,6 +194,7 @@ private:
     std::unique_ptr<ArtLib> _art_lib;
     std::unique_ptr<RunArt> _run_art;
     std::unique_ptr<Sprites> _sprites;
+    std::unique_ptr<KillSprites> _kill_sprites;
     std::unique_ptr<PlayerServices> _player_services;
     std::unique_ptr<AudioMixer> _mixer;
     std::unique_ptr<NullVibrator> _vibrator;

@@ -192,6 +192,10 @@ bool HeroVfx::calm() const {
 }
 
 void HeroVfx::take_body(const EffectBody& body) {
+    if (body.body_object()) {
+        _body = &body;
+        _body_life = body.body_object()->lifetime();
+    }
     const std::string h = body.body_hero();
     if (!has_style(h)) return;
     _hero = h;

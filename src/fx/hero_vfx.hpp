@@ -100,8 +100,11 @@ public:
     // spawned player afterwards (the movement juice hangs on it).
     void set_body_of(std::function<const EffectBody*(Player*)> body_of) { _body_of = std::move(body_of); }
     std::function<void(Player*)> on_spawn;
-    // Takes the hero and starting weapon of a body that spawned.
+    // Takes the hero and starting weapon of a body that spawned, and
+    // remembers the body for the layers that follow the player.
     void take_body(const EffectBody& body);
+    // The last spawned body while it lives, else null.
+    const EffectBody* body() const { return _body_life.expired() ? nullptr : _body; }
 
     // Drawing helpers, also used by the other layers within their own drawing.
     void motif(DrawList& list, std::string_view shape, Vec2 at, double size, double rot, const Color& c,
@@ -141,6 +144,8 @@ private:
     double _last_impact = -9.0;
     double _clock = 0.0;
     std::function<const EffectBody*(Player*)> _body_of;
+    const EffectBody* _body = nullptr;
+    std::weak_ptr<const void> _body_life;
     std::vector<Vec2> _scratch;
     std::vector<Vec2> _line;
     std::vector<Color> _scratch_cols;
