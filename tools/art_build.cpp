@@ -9,11 +9,11 @@
 //
 // A source file is a few lines of settings and one or more text grids:
 //
-//   kind hero                 hero | enemy
-//   name bee                  the hero or enemy id
+//   kind hero                 hero | enemy | fx
+//   name bee                  the hero or enemy id, or the effect sheet's name
 //   sheet na_larva            enemies: the sheet name (default the id)
 //   size 16                   frame size; every grid is size x size
-//   outline 2a1a33            colour drawn around the opaque pixels
+//   outline 2a1a33            colour drawn around the opaque pixels ("none": no outline)
 //   pal y ffd23c              a palette character and its colour
 //   feet L R                  left and right foot characters (they step)
 //   wings W                   wing characters (they flap)
@@ -26,7 +26,9 @@
 // assets/heroes/critters; "side" faces right and is mirrored for the left, a
 // missing "up" is the front with the `back` swaps. Enemies get
 // "<sheet>_sheet.png" (row 0 idle, row 1 walk) and a still "<sheet>.png"
-// under assets/enemies. Exit status 1 when a source does not parse or a file
+// under assets/enemies. Effects ("fx") are frames, one grid per frame in
+// file order (any grid names), saved as one row "<name>.png" under
+// assets/fx; they get no manifest entry. Exit status 1 when a source does not parse or a file
 // cannot be written.
 
 #include <algorithm>
@@ -63,6 +65,8 @@ struct ArtSource {
     std::map<char, char> back;
     std::map<char, char> blink;
     std::map<std::string, std::vector<std::string>> grids;
+    std::vector<std::string> order;  // grid names as they came
+    bool outline_on = true;
 };
 
 using Grid = std::vector<std::string>;
@@ -96,6 +100,7 @@ bool parse_source(const std::string& text, const std::string& file, ArtSource& o
         } else if (word == "outline") {
             std::string hex;
             in >> hex;
+            out.outline_on = hex != "none";
             out.outline = Color::from_hex(hex, out.outline);
         } else if (word == "pal") {
             std::string ch, hex;
@@ -140,14 +145,22 @@ bool parse_source(const std::string& text, const std::string& file, ArtSource& o
                 error = format("%s: grid %s is cut short", file.c_str(), which.c_str());
                 return false;
             }
+            if (!out.grids.count(which)) out.order.push_back(which);
             out.grids[which] = std::move(grid);
         } else {
             error = format("%s:%d: unknown setting '%s'", file.c_str(), number, word.c_str());
             return false;
         }
     }
+    if (out.kind == "fx") {
+        if (out.name.empty() || out.order.empty()) {
+            error = format("%s: an effect needs a name and at least one frame grid", file.c_str());
+            return false;
+        }
+        return true;
+    }
     if (out.name.empty() || (out.kind != "hero" && out.kind != "enemy") || !out.grids.count("front")) {
-        error = format("%s: needs kind hero|enemy, a name and a front grid", file.c_str());
+        error = format("%s: needs kind hero|enemy|fx, a name and a front grid", file.c_str());
         return false;
     }
     if (out.kind == "hero" && !out.grids.count("side")) {
@@ -209,7 +222,7 @@ void draw_pose(const ArtSource& src, const Grid& grid, const Motion& m, Image& d
                 cell.set_pixel(x + dx, y + dy, src.palette.at(c));
             }
     const Image filled = cell;
-    for (int y = 0; y < n; ++y)
+    for (int y = 0; y < n && src.outline_on; ++y)
         for (int x = 0; x < n; ++x) {
             if (filled.get_rgba8(x, y).a != 0) continue;
             const auto solid = [&](int px, int py) { return filled.get_rgba8(px, py).a != 0; };
@@ -291,6 +304,14 @@ bool build_enemy(const ArtSource& src, const fs::path& out, nlohmann::ordered_js
     return save(still, out / (base + ".png")) && save(sheet, out / (base + "_sheet.png"));
 }
 
+bool build_fx(const ArtSource& src, const fs::path& out) {
+    const int n = src.size;
+    Image sheet = Image::create(n * static_cast<int>(src.order.size()), n);
+    for (size_t f = 0; f < src.order.size(); ++f)
+        draw_pose(src, src.grids.at(src.order[f]), Motion{}, sheet, static_cast<int>(f) * n, 0);
+    return save(sheet, out / ("assets/fx/" + src.name + ".png"));
+}
+
 }  // namespace
 
 int tool_art_build(App& app, const ToolArgs& args) {
@@ -325,7 +346,13 @@ int tool_art_build(App& app, const ToolArgs& args) {
             ok = false;
             continue;
         }
-        ok = (src.kind == "hero" ? build_hero(src, out, man) : build_enemy(src, out, man)) && ok;
+        bool built = false;
+        if (src.kind == "fx") {
+            built = build_fx(src, out);
+        } else {
+            built = src.kind == "hero" ? build_hero(src, out, man) : build_enemy(src, out, man);
+        }
+        ok = built && ok;
     }
     if (!write_file_atomic(man_path, man.dump(2) + "\n")) {
         log_error(format("art_build: cannot write %s", man_path.string().c_str()));

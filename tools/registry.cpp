@@ -14,6 +14,7 @@ int tool_ui_skin_build(App& app, const ToolArgs& args);
 int tool_ds_smoke(App& app, const ToolArgs& args);
 int tool_balance_sim(App& app, const ToolArgs& args);
 int tool_run_shots(App& app, const ToolArgs& args);
+int tool_vfx_capture(App& app, const ToolArgs& args);
 
 const std::vector<ToolInfo>& tool_list() {
     static const std::vector<ToolInfo> tools = {
@@ -32,6 +33,9 @@ const std::vector<ToolInfo>& tool_list() {
         {"BalanceSim", "play whole runs on autopilot and print one SIM line of JSON per run", tool_balance_sim},
         {"run_shots", "play a run headless and save screenshots of the title, HUD, level-up chooser and results",
          tool_run_shots},
+        {"vfx_capture",
+         "play scripted effect scenes (heroes, combat, juice, boom, meta) and save a contact sheet to out=PATH",
+         tool_vfx_capture},
     };
     return tools;
 }
