@@ -11,6 +11,8 @@
 // "VFXCAP saved PATH (W, H)" and exits 0; "VFXCAP no world" or
 // "VFXCAP unknown mode NAME" and exits 1.
 
+#include "tools/vfx_capture.hpp"
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -143,7 +145,12 @@ public:
                 }
                 continue;
             }
-            if (_start < 0) _start = frame;
+            if (_start < 0) {
+                _start = frame;
+                // The crowd dies to the hero's weapons; a level-up chooser
+                // would cover the scenes, so no level comes from experience.
+                _app.game().xp_next = 1 << 30;
+            }
             const int k = frame - _start;
             player->iframes_left = 99.0;
             player->invuln_left = 99.0;
