@@ -15,6 +15,7 @@ int tool_ds_smoke(App& app, const ToolArgs& args);
 int tool_balance_sim(App& app, const ToolArgs& args);
 int tool_run_shots(App& app, const ToolArgs& args);
 int tool_vfx_capture(App& app, const ToolArgs& args);
+int tool_perf_bench(App& app, const ToolArgs& args);
 
 const std::vector<ToolInfo>& tool_list() {
     static const std::vector<ToolInfo> tools = {
@@ -36,6 +37,8 @@ const std::vector<ToolInfo>& tool_list() {
         {"vfx_capture",
          "play scripted effect scenes (heroes, combat, juice, boom, meta) and save a contact sheet to out=PATH",
          tool_vfx_capture},
+        {"perf_bench", "play a heavy late-stage run headless and print BENCH frame-time lines (frames, enemies, seed)",
+         tool_perf_bench},
     };
     return tools;
 }
