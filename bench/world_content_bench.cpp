@@ -3,12 +3,6 @@
 // the containers, the bloom meter and the thorns, over real terrain. The
 // "allocs_per_tick" counter must stay 0: a warm pool allocates nothing.
 
-// The counting operator new below hands out malloc'd memory that the matching
-// delete frees; GCC cannot see that pairing through inlined allocators.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-#endif
-
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -19,6 +13,7 @@
 #include <numbers>
 #include <vector>
 
+#include "alloc_count.hpp"
 #include "contracts/events.hpp"
 #include "core/bloom_meter.hpp"
 #include "core/elevation.hpp"
@@ -29,26 +24,6 @@
 #include "core/world_containers.hpp"
 #include "engine/rng/rng.hpp"
 #include "engine/scene/scene_tree.hpp"
-
-namespace {
-
-std::atomic<bool> g_counting{false};
-std::atomic<int64_t> g_allocs{0};
-
-}  // namespace
-
-// Counts allocations while a measured loop runs; otherwise plain malloc.
-void* operator new(std::size_t n) {
-    if (g_counting.load(std::memory_order_relaxed)) g_allocs.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
 
 namespace {
 
@@ -176,20 +151,18 @@ void BM_WorldContentTick(benchmark::State& state) {
     };
     for (int i = 0; i < 4000; ++i) one_tick();  // warm: pools, caches, terrain chunks, all containers
 
-    g_allocs = 0;
-    g_counting = true;
+    fw::bench::start_counting();
     int64_t ticks = 0;
     for (auto _ : state) {
         one_tick();
         ++ticks;
     }
-    g_counting = false;
+    const int64_t allocs = fw::bench::stop_counting();
     benchmark::DoNotOptimize(collected);
     benchmark::DoNotOptimize(enemies.dealt);
     state.counters["projectiles"] = static_cast<double>(projs.size());
     state.counters["pickups"] = static_cast<double>(picks.size());
-    state.counters["allocs_per_tick"] =
-        static_cast<double>(g_allocs.load()) / static_cast<double>(std::max<int64_t>(ticks, 1));
+    state.counters["allocs_per_tick"] = static_cast<double>(allocs) / static_cast<double>(std::max<int64_t>(ticks, 1));
 }
 BENCHMARK(BM_WorldContentTick)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 

@@ -27,6 +27,7 @@ Transform2D about_feet(Vec2 base, Vec2 scale, double rot) {
 MoveJuice::MoveJuice(Fx* fx) : CanvasItem("MoveJuice"), _fx(fx) {
     _own_rng.seed(1);
     _ghosts.reserve(16);
+    _puffs.reserve(DUST_CAP);
     set_process(true);
 }
 
@@ -70,7 +71,7 @@ void MoveJuice::_emit_puffs(int n, double speed, Vec2 away) {
     if (_reduced()) n = std::min(n, 1);
     const Vec2 base = _player->position() + FEET;
     for (int i = 0; i < n; ++i) {
-        if (static_cast<int>(_puffs.size()) >= DUST_CAP) _puffs.pop_front();
+        if (static_cast<int>(_puffs.size()) >= DUST_CAP) _puffs.erase(_puffs.begin());
         Puff p;
         const Vec2 dir = (away + Vec2{_rand(-0.8, 0.8), _rand(-0.5, 0.1)}).normalized();
         p.pos = base + Vec2{_rand(-4.0, 4.0), 0.0};

@@ -9,7 +9,6 @@
 // world coordinates behind the player, and hands the body's transform to the
 // player's drawing (MoveJuiceSource). It stops with the player while paused.
 
-#include <deque>
 #include <vector>
 
 #include "engine/render/color.hpp"
@@ -62,7 +61,7 @@ public:
     Vec2 off() const { return _off; }
     double rot() const { return _rot; }
     const std::vector<Ghost>& ghosts() const { return _ghosts; }
-    const std::deque<Puff>& puffs() const { return _puffs; }
+    const std::vector<Puff>& puffs() const { return _puffs; }
 
 protected:
     void _enter_tree() override;
@@ -87,7 +86,7 @@ private:
     Vec2 _last_dir;
     double _ghost_t = 0.0;
     std::vector<Ghost> _ghosts;
-    std::deque<Puff> _puffs;
+    std::vector<Puff> _puffs;  // oldest first, at most DUST_CAP
     Rng _own_rng;
 };
 
