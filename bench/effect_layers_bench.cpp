@@ -3,7 +3,8 @@
 // and the emitter pool; combat effects with status marks on 90 of 400
 // enemies and 120 pickup streaks; sprite-sheet animations, gibs, scorches,
 // embers, flash and vignette; the hero's dust and dash ghosts; one ultimate
-// moment. Update, draw-list recording and a NullRenderer walk per frame.
+// moment, with the packaged effect sheets. Update, draw-list recording and a
+// NullRenderer walk per frame.
 // Arg 0 is the high tier, 1 the low tier. "allocs_per_frame" must stay 0.
 
 #include <benchmark/benchmark.h>
@@ -21,8 +22,10 @@
 #include "engine/io/files.hpp"
 #include "engine/log/log.hpp"
 #include "engine/render/renderer.hpp"
+#include "engine/render/texture_cache.hpp"
 #include "engine/scene/canvas.hpp"
 #include "engine/scene/scene_tree.hpp"
+#include "engine/sdl/image_io.hpp"
 #include "fx/combat_vfx.hpp"
 #include "fx/fx.hpp"
 #include "fx/hero_vfx.hpp"
@@ -72,6 +75,9 @@ void BM_EffectLayersFrame(benchmark::State& state) {
     }
     fw::Fx* fx = tree.root()->add_child(std::make_unique<fw::Fx>(events, settings, game, &perf, &data));
     fx->rng.seed(9);
+    // The packaged effect sheets, so that every animation draws its frame.
+    fw::TextureCache textures(files, [](std::string_view bytes) { return fw::load_png_bytes(bytes); });
+    fx->set_textures(&textures);
     fw::HeroVfx& hv = *fx->hero_vfx();
     fw::CombatVfx& cv = *fx->combat_vfx();
     fw::PixelVfx& pv = *fx->pixel_vfx();
