@@ -138,9 +138,11 @@ void BM_EffectLayersFrame(benchmark::State& state) {
         else
             cv.crit_star({30.0 * i, 10.0});
     }
+    fw::PixelVfx::Extra vip;
+    vip.vip = true;
     for (int i = 0; i < 200; ++i)
         pv.play(fw::PixelVfx::Sheet(i % fw::PixelVfx::SHEET_COUNT), {3.0 * i, 0.0}, 50.0, 40.0, fw::Color::WHITE,
-                i % 2 == 0, fw::PixelVfx::Extra{0.0, true});
+                i % 2 == 0, vip);
     for (int i = 0; i < 20; ++i)
         pv.on_enemy_killed(1000 + i, data.defs["bosses"].empty() ? "grumble" : data.defs["bosses"].ids().front(),
                            {8.0 * i, 30.0});

@@ -94,12 +94,12 @@ TEST_F(MoveJuiceTest, TheSpringSettlesWithAWobbleAndSurvivesALongFrame) {
     // A kick followed by a half-second frame stays bounded, and the dust
     // keeps flying the way it was thrown.
     move({});
-    const Vec2 dir = juice->puffs().back().vel;
+    const Vec2 thrown = juice->puffs().back().vel;
     frame(0.2);
     EXPECT_GT(juice->sc().x, 0.8);
     EXPECT_LT(juice->sc().x, 1.2);
     ASSERT_FALSE(juice->puffs().empty());
-    EXPECT_GE(juice->puffs().back().vel.dot(dir), 0.0);
+    EXPECT_GE(juice->puffs().back().vel.dot(thrown), 0.0);
 }
 
 TEST_F(MoveJuiceTest, HopAndLeanUnlessCalm) {
