@@ -23,6 +23,8 @@ int tool_runui_test(App& app, const ToolArgs& args);
 int tool_i18n_verify(App& app, const ToolArgs& args);
 int tool_paperdoll_preview(App& app, const ToolArgs& args);
 int tool_lobby_capture(App& app, const ToolArgs& args);
+int tool_vfx_capture(App& app, const ToolArgs& args);
+int tool_perf_bench(App& app, const ToolArgs& args);
 
 const std::vector<ToolInfo>& tool_list() {
     static const std::vector<ToolInfo> tools = {
@@ -69,6 +71,11 @@ const std::vector<ToolInfo>& tool_list() {
         {"LobbyCapture",
          "cut the home screen's hero of hedgehog, fox and bunny into out=PATH (default docs/art/lobby_hero_fix.png)",
          tool_lobby_capture},
+        {"vfx_capture",
+         "play scripted effect scenes (heroes, combat, juice, boom, meta) and save a contact sheet to out=PATH",
+         tool_vfx_capture},
+        {"perf_bench", "play a heavy late-stage run headless and print BENCH frame-time lines (frames, enemies, seed)",
+         tool_perf_bench},
     };
     return tools;
 }

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <csignal>
 
+#include "app/kill_sprites.hpp"
 #include "art/art_lib.hpp"
 #include "art/elevation_view.hpp"
 #include "art/run_art.hpp"
@@ -32,6 +33,7 @@
 #include "engine/ui/ui_context.hpp"
 #include "envobj/env_objects.hpp"
 #include "fx/fx.hpp"
+#include "fx/hero_vfx.hpp"
 #include "meta/meta.hpp"
 #include "meta/meta_progression.hpp"
 #include "modes/modes.hpp"
@@ -40,6 +42,7 @@
 #include "online/remote_flags.hpp"
 #include "perf/haptics.hpp"
 #include "perf/perf.hpp"
+#include "player/move_juice.hpp"
 #include "player/player.hpp"
 #include "player/player_scene.hpp"
 #include "resume/resume.hpp"
@@ -139,6 +142,8 @@ App::App(AppOptions options, Files files) : _options(options), _files(std::move(
     _vibrator = std::make_unique<NullVibrator>();
     _haptics = std::make_unique<Haptics>(*_events, *_settings, *_vibrator);
     _fx = root->add_child(std::make_unique<Fx>(*_events, *_settings, *_game, _perf.get(), _data.get()));
+    _fx.get()->hero_vfx()->set_body_of([](Player* p) -> const EffectBody* { return p; });
+    _fx.get()->hero_vfx()->on_spawn = [fx = _fx.get()](Player* p) { MoveJuice::attach(*p, fx); };
 
     _loop->set_before_frame([this] {
         if (int sig = g_stop_signal.exchange(0)) {
@@ -171,6 +176,9 @@ App::App(AppOptions options, Files files) : _options(options), _files(std::move(
     _enemy_behaviors->set_art(_run_art.get());
     _enemy_behaviors->set_elevation(_elevation.get());
     _elites = std::make_unique<Elites>(*_game, *_events, _translations.get());
+    _kill_sprites = std::make_unique<KillSprites>(*_sprites, *_run_art);
+    _fx.get()->set_textures(_textures.get());
+    _fx.get()->set_kill_sprites(_kill_sprites.get(), _kill_sprites.get());
     _player_services = std::make_unique<PlayerServices>(*_events, *_game, _rng);
     _player_services->input = _input.get();
     _player_services->ads = _ads.get();

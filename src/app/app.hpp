@@ -47,6 +47,7 @@ class TerrainArt;
 class TextureCache;
 class ArtLib;
 class RunArt;
+class KillSprites;
 class Sprites;
 class EnemyRegistry;
 class Elites;
@@ -220,6 +221,7 @@ private:
     std::unique_ptr<TerrainArt> _terrain_art;
     std::unique_ptr<EnemyRegistry> _enemy_behaviors;
     std::unique_ptr<Elites> _elites;
+    std::unique_ptr<KillSprites> _kill_sprites;
     std::unique_ptr<PlayerServices> _player_services;
     std::unique_ptr<AudioMixer> _mixer;
     std::unique_ptr<NullVibrator> _vibrator;

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "contracts/defs.hpp"
+#include "engine/core/object.hpp"
 #include "engine/core/vec2.hpp"
 #include "engine/render/color.hpp"
 #include "engine/render/texture.hpp"
@@ -43,6 +44,19 @@ class RecoilTarget {
 public:
     virtual ~RecoilTarget() = default;
     virtual void set_recoil(Vec2 offset) = 0;
+};
+
+// What the hero effects read of the hero they decorate: where it stands, its
+// hero, its starting weapon and its area stat. The player implements it; the
+// effect layers follow it while `body_object` lives.
+class EffectBody {
+public:
+    virtual ~EffectBody() = default;
+    virtual const Object* body_object() const = 0;
+    virtual Vec2 body_pos() const = 0;
+    virtual std::string body_hero() const = 0;
+    virtual std::string body_start_weapon() const = 0;
+    virtual double body_area() const = 0;
 };
 
 }  // namespace fw

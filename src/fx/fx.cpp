@@ -15,7 +15,10 @@
 #include "engine/scene/canvas.hpp"
 #include "engine/scene/particles_2d.hpp"
 #include "engine/scene/scene_tree.hpp"
+#include "fx/combat_vfx.hpp"
+#include "fx/hero_vfx.hpp"
 #include "fx/hit_feel.hpp"
+#include "fx/pixel_vfx.hpp"
 #include "perf/perf.hpp"
 
 namespace fw {
@@ -50,6 +53,11 @@ Fx::Fx(Events& events, Settings& settings, Game& game, const Perf* perf, const D
 
     // The hit feel first: the later effect layers come after it.
     _hit_feel = add_child(std::make_unique<HitFeel>(*this, events, settings, game, data));
+    _hero_vfx = add_child(std::make_unique<HeroVfx>(*this, events, settings, game));
+    set_hero_style(_hero_vfx, _hero_vfx);
+    _combat_vfx = add_child(std::make_unique<CombatVfx>(*this, events, settings, game, data, _hero_vfx));
+    set_crit_stars(_combat_vfx, _combat_vfx);
+    _pixel_vfx = add_child(std::make_unique<PixelVfx>(*this, events, settings, game, data));
 
     _text = add_child(std::make_unique<FxTextLayer>(NUM_CAP, nullptr));
     _text->set_z_index(DRAW_ORDER);
@@ -107,6 +115,15 @@ void Fx::set_hero_style(HeroStyleSource* source, const Object* owner) {
 
 void Fx::set_crit_stars(CritStarSink* sink, const Object* owner) {
     _crit_stars = {sink, owner ? owner->lifetime() : std::weak_ptr<const void>{}};
+}
+
+void Fx::set_textures(TextureCache* textures) {
+    _pixel_vfx->set_textures(textures);
+}
+
+void Fx::set_kill_sprites(KillSpriteSource* sprites, const Object* owner) {
+    _hit_feel->set_sprites(sprites, owner);
+    _pixel_vfx->set_sprites(sprites, owner);
 }
 
 HeroStyleSource* Fx::hero_style() const {

@@ -37,10 +37,15 @@
 namespace fw {
 
 class Canvas;
+class CombatVfx;
 class Data;
 class Events;
 class Game;
+class HeroVfx;
 class HitFeel;
+class KillSpriteSource;
+class PixelVfx;
+class TextureCache;
 class Particles2D;
 class Perf;
 class Settings;
@@ -108,6 +113,13 @@ public:
 
     // --- State read by others ----------------------------------------------------
     HitFeel* hit_feel() const { return _hit_feel; }
+    HeroVfx* hero_vfx() const { return _hero_vfx; }
+    CombatVfx* combat_vfx() const { return _combat_vfx; }
+    PixelVfx* pixel_vfx() const { return _pixel_vfx; }
+    // Services made after the hub: the packaged textures (effect sheets) and
+    // the enemy kinds' sprites for kill pops and explosions.
+    void set_textures(TextureCache* textures);
+    void set_kill_sprites(KillSpriteSource* sprites, const Object* owner);
     // Whether rain is falling now: the last weather asked for was "rain"
     // while the tier allowed weather, and nothing stopped it since.
     bool is_raining() const { return _weather_kind == "rain"; }
@@ -188,6 +200,9 @@ private:
     Particles2D* _weather = nullptr;
     NightTint* _night = nullptr;
     HitFeel* _hit_feel = nullptr;
+    HeroVfx* _hero_vfx = nullptr;
+    CombatVfx* _combat_vfx = nullptr;
+    PixelVfx* _pixel_vfx = nullptr;
     Borrow<HeroStyleSource> _hero_style;
     Borrow<CritStarSink> _crit_stars;
 

@@ -144,6 +144,14 @@ const std::string& Player::hero_id() const {
     return hero ? hero->id : empty_text();
 }
 
+std::string Player::body_start_weapon() const {
+    return hero ? hero->start_weapon : std::string();
+}
+
+double Player::body_area() const {
+    return stats ? stats->get_stat(Stat::AREA, 1.0) : 1.0;
+}
+
 WorldAPI* Player::world() const {
     return _services.game.world();
 }

@@ -112,7 +112,12 @@ struct PlayerServices {
     const WeaponBehaviorRegistry* weapon_behaviors = nullptr;
 };
 
-class Player : public CanvasItem, public HitTarget, public HeroLoadout, public CritterOwner, public RecoilTarget {
+class Player : public CanvasItem,
+               public HitTarget,
+               public HeroLoadout,
+               public CritterOwner,
+               public RecoilTarget,
+               public EffectBody {
 public:
     static constexpr double IFRAMES = 0.6;
     static constexpr double REVIVE_WAIT = 10.0;
@@ -152,6 +157,13 @@ public:
     bool evolve_weapon(const std::string& from_id, std::shared_ptr<const WeaponDef> to) override;
     Vec2 hero_pos() const override { return position(); }
     void set_recoil(Vec2 offset) override { recoil = offset; }
+
+    // What the hero effects read of this hero.
+    const Object* body_object() const override { return this; }
+    Vec2 body_pos() const override { return position(); }
+    std::string body_hero() const override { return hero_id(); }
+    std::string body_start_weapon() const override;
+    double body_area() const override;
 
     void use_skill();
     bool cast_spell(int slot);

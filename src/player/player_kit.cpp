@@ -7,6 +7,8 @@
 #include "contracts/events.hpp"
 #include "core/game.hpp"
 #include "critters/critter_factory.hpp"
+#include "fx/combat_vfx.hpp"
+#include "fx/fx.hpp"
 #include "player/player.hpp"
 #include "player/skills.hpp"
 #include "weapons/weapon_factory.hpp"
@@ -32,6 +34,11 @@ void Player::add_weapon(const std::string& id) {
     ws.rng = &rng();
     ws.recoil = this;
     ws.recoil_owner = this;
+    if (Fx* fx = _services.fx) {
+        ws.boom = [fx](Vec2 pos, double r, const Color& c) {
+            if (CombatVfx* combat = fx->combat_vfx()) combat->boom(pos, r, c);
+        };
+    }
     auto weapon = WeaponFactory::create(def, 1, stats, ws, _services.weapon_behaviors);
     if (!weapon) return;
     weapon->set_owner_peer(peer_id);

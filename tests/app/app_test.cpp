@@ -10,9 +10,15 @@
 #include "core/game.hpp"
 #include "core/save.hpp"
 #include "core/settings.hpp"
+#include "engine/core/main_loop.hpp"
 #include "engine/log/log.hpp"
 #include "engine/scene/scene_tree.hpp"
+#include "fx/combat_vfx.hpp"
+#include "fx/fx.hpp"
+#include "fx/hero_vfx.hpp"
+#include "player/player.hpp"
 #include "support/test_folder.hpp"
+#include "weapons/weapon_behavior.hpp"
 
 namespace fs = std::filesystem;
 
@@ -125,4 +131,32 @@ TEST(App, RunStateKnowsTheCatalogue) {
     });
     app.game().add_xp(50);
     EXPECT_TRUE(named_item);
+}
+
+// The effect layers reach the run: the spawned hero gets its movement juice
+// and its style, and the hero's weapons hand their blasts to the combat
+// effects.
+TEST(App, EffectLayersAreWiredIntoTheRun) {
+    TempDir user;
+    fw::set_log_echo(false);
+    fw::App app(headless_options(), fw::Files(FW_SOURCE_ROOT, user.user()));
+    fw::set_log_echo(true);
+    app.events().navigate.emit("run", fw::Var::dict({{"hero", "frog"}, {"seed", 3}}));
+    for (int i = 0; i < 120 && !app.game().player(); ++i) app.loop().iteration(1.0 / 60.0);
+    fw::Player* player = app.game().player();
+    ASSERT_NE(player, nullptr);
+    EXPECT_NE(player->find_child("MoveJuice", false), nullptr);
+    fw::HeroVfx& hv = *app.fx().hero_vfx();
+    EXPECT_EQ(hv.hero(), "frog");
+    EXPECT_EQ(hv.body(), static_cast<const fw::EffectBody*>(player));
+    EXPECT_EQ(app.fx().hero_col("a").to_rgba8(), fw::Color::from_hex("4cc76a").to_rgba8());
+
+    // A weapon added now carries the blast hook.
+    player->add_weapon("quill");
+    auto it = player->weapons.find("quill");
+    ASSERT_NE(it, player->weapons.end());
+    ASSERT_TRUE(static_cast<bool>(it->second->services().boom));
+    const size_t before = app.fx().combat_vfx()->effects().size();
+    it->second->services().boom({0.0, 0.0}, 30.0, fw::Color::WHITE);
+    EXPECT_EQ(app.fx().combat_vfx()->effects().size(), before + 1);
 }
