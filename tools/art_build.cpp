@@ -38,6 +38,7 @@
 #include <vector>
 
 #include "app/app.hpp"
+#include "engine/data/var.hpp"
 #include "engine/io/files.hpp"
 #include "engine/log/log.hpp"
 #include "engine/render/color.hpp"
@@ -301,8 +302,16 @@ int tool_art_build(App& app, const ToolArgs& args) {
 
     nlohmann::ordered_json man = nlohmann::ordered_json::object();
     if (std::optional<std::string> old = read_file(man_path)) {
-        nlohmann::ordered_json parsed = nlohmann::ordered_json::parse(*old, nullptr, false);
-        if (parsed.is_object()) man = std::move(parsed);
+        // The entries of other art live in the same file: one that does not
+        // read is left for a person to look at, never written over.
+        nlohmann::ordered_json parsed;
+        if (json_depth_within(*old)) parsed = nlohmann::ordered_json::parse(*old, nullptr, false);
+        if (!parsed.is_object()) {
+            log_error(
+                format("art_build: %s is not a readable manifest; fix or remove it first", man_path.string().c_str()));
+            return 1;
+        }
+        man = std::move(parsed);
     }
 
     std::vector<fs::path> sources;

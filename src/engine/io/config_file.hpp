@@ -19,7 +19,8 @@
 // Reading is forgiving, because a hand-edited or half-written file must never
 // cost the player the rest of it: a malformed line is skipped, a value that
 // does not parse is ignored, and everything else is kept. Entries before the
-// first section header belong to the section "".
+// first section header belong to the section "". A UTF-8 byte-order mark at
+// the start is skipped.
 
 #include <filesystem>
 #include <optional>
@@ -58,7 +59,8 @@ public:
     bool save(const std::filesystem::path& path) const;
 
     // The typed text form of one value, and its reading (nullopt when the
-    // text is not a value).
+    // text is not a value, or nests lists and records deeper than
+    // MAX_JSON_DEPTH).
     static std::string encode_value(const Var& value);
     static std::optional<Var> decode_value(std::string_view text);
 
