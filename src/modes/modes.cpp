@@ -10,6 +10,7 @@
 #include "core/save.hpp"
 #include "engine/io/files.hpp"
 #include "engine/log/log.hpp"
+#include "engine/text/text_format.hpp"
 #include "engine/text/translations.hpp"
 #include "meta/meta.hpp"
 #include "meta/profile_values.hpp"
@@ -280,7 +281,7 @@ std::string Modes::_requirement(std::string_view map_id) const {
         if (text(list[i].get("id")) != map_id) continue;
         if (i == 0 || is_map_unlocked(map_id)) return {};
         const std::string prev = _map_name(text(list[i - 1].get("id")));
-        return _translations.trf("MAP_LOCKED", prev.c_str());
+        return fill_texts(_translations.tr("MAP_LOCKED"), {prev});
     }
     return {};
 }
@@ -413,7 +414,7 @@ std::string Modes::play_label() {
     const std::string map_name = (map == "rush" || !is_map(map)) ? _tr("MODE_RUSH") : _map_name(map);
     std::string label = _tr("MODE_" + upper) + " - " + map_name;
     const int64_t heat = whole(cfg.get("heat"));
-    if (heat > 0) label += " " + _translations.trf("MODE_HEAT", static_cast<int>(heat));
+    if (heat > 0) label += " " + fill_numbers(_translations.tr("MODE_HEAT"), {heat});
     return label;
 }
 
