@@ -5,9 +5,10 @@
 #include "contracts/data.hpp"
 #include "contracts/events.hpp"
 #include "core/game.hpp"
-#include "run/run_scene.hpp"
 #include "engine/io/files.hpp"
+#include "engine/log/log.hpp"
 #include "engine/text/translations.hpp"
+#include "run/run_scene.hpp"
 #include "ui/ui_text.hpp"
 
 namespace fw {
@@ -73,6 +74,11 @@ void Resume::_startup_check() {
     const bool usable = parsed && parsed->is_dict() && parsed->get("mode").as_string("solo") != "coop" &&
                         parsed->get("hero").is_string() && !parsed->get("hero").as_string().empty();
     if (!usable) {
+        _files.remove_user(SNAP_PATH);
+        return;
+    }
+    if (const std::string why = RunScene::snapshot_problem(*parsed); !why.empty()) {
+        log_warning(format("Resume: %s cannot be resumed (%s); it is discarded", SNAP_PATH, why.c_str()));
         _files.remove_user(SNAP_PATH);
         return;
     }

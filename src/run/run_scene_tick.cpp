@@ -6,10 +6,10 @@
 #include "art/ground_view.hpp"
 #include "core/elevation.hpp"
 #include "core/game.hpp"
-#include "run/run_scene.hpp"
 #include "engine/scene/camera_2d.hpp"
 #include "fx/fx.hpp"
 #include "player/player.hpp"
+#include "run/run_scene.hpp"
 
 namespace fw {
 
@@ -41,6 +41,7 @@ void RunScene::tick(double dt) {
     _refresh_player_pos();
     g.run_time += dt;
     g.stage_time += dt;
+    g.settle_xp();
     _sim.set_player({_player_pos, true, p->dead, p->env_hidden});
 
     // Co-op revives and the host's own co-op death: not wired yet.

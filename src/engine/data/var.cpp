@@ -44,6 +44,13 @@ int saturating_int(double d) {
     return static_cast<int>(w);
 }
 
+int64_t saturating_add(int64_t a, int64_t b) {
+    int64_t r = 0;
+    if (__builtin_add_overflow(a, b, &r))
+        return b > 0 ? std::numeric_limits<int64_t>::max() : std::numeric_limits<int64_t>::min();
+    return r;
+}
+
 bool json_depth_within(std::string_view text, int max_depth) {
     int depth = 0;
     bool in_string = false;

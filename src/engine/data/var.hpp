@@ -184,6 +184,8 @@ private:
 int64_t saturating_trunc(double d);
 // The same into an int.
 int saturating_int(double d);
+// a + b, stopping at the ends of int64 instead of wrapping.
+int64_t saturating_add(int64_t a, int64_t b);
 
 // Deepest nesting of lists and records that outside JSON may have. Real files
 // stay below ten levels; the limit only has to keep the readers' recursion
