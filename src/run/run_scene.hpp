@@ -258,6 +258,7 @@ private:
     Phase _phase = Phase::PLAY;
     double _phase_t = 0.0;
     bool _ended = false;
+    bool _snapshot_failing = false;  // the last snapshot write failed
     bool _started = false;
     double _self_revive_t = 0.0;  // co-op
 };

@@ -150,7 +150,14 @@ bool RunScene::save_snapshot() {
     if (!_s.files) return false;
     // Files writes a temporary file and renames it over the old one, so an
     // interrupted write keeps the previous snapshot.
-    return _s.files->write_user(SNAP_PATH, export_state().dump());
+    const bool written = _s.files->write_user(SNAP_PATH, export_state().dump());
+    // Said once for each run of failures (a full disk would fail every ten
+    // seconds), and again after a write has gone through.
+    if (!written && !_snapshot_failing)
+        log_warning(format("RunScene: could not write %s; an interrupted run resumes from the last snapshot written",
+                           SNAP_PATH));
+    _snapshot_failing = !written;
+    return written;
 }
 
 Var RunScene::export_state() const {

@@ -298,6 +298,27 @@ TEST_F(RunSnapshotTest, ASnapshotWithANumberOutOfRangeIsRefusedAndDiscardedWithA
     }
 }
 
+TEST_F(RunSnapshotTest, AFailedSnapshotWriteIsSaidOnceUntilAWriteGoesThrough) {
+    fw::RunScene* s = open(fw::Var::dict({{"hero", fw::Var("fox")}}));
+    ASSERT_NE(s, nullptr);
+    // A folder where the temporary file should go: nothing can be written.
+    const fs::path blocker = user / (std::string(fw::RunScene::SNAP_PATH) + ".tmp");
+    auto block = [&] { fs::create_directories(blocker / "x"); };
+    block();
+    Warnings w;
+    EXPECT_FALSE(s->save_snapshot());
+    EXPECT_FALSE(s->save_snapshot());
+    ASSERT_EQ(w.seen.size(), 1u);
+    EXPECT_NE(w.seen[0].find("could not write run_snapshot.json"), std::string::npos);
+
+    fs::remove_all(blocker);
+    EXPECT_TRUE(s->save_snapshot());
+    block();
+    EXPECT_FALSE(s->save_snapshot());
+    EXPECT_EQ(w.seen.size(), 2u);
+    EXPECT_TRUE(snapshot_exists());  // the last good snapshot stays
+}
+
 TEST_F(RunSnapshotTest, ASnapshotNamingAnUnknownHeroResumesWithTheDefaultHero) {
     Warnings w;
     write_snapshot(R"({"hero": "nobody", "seed": 31, "stage": 2, "gold": 55})");
