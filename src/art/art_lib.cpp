@@ -106,19 +106,21 @@ TextureRef ArtLib::load_texture(std::string_view path) {
     return _textures.get(path);
 }
 
+TextureRef ArtLib::load_entry_texture(std::string_view id, std::string_view path) {
+    // The cache warns about a file that does not decode; one that is not
+    // there at all would otherwise go unnoticed.
+    if (!path.empty() && !_textures.exists(path))
+        log_warning(format("art manifest: %.*s names the image %.*s, which does not exist; using the placeholder",
+                           static_cast<int>(id.size()), id.data(), static_cast<int>(path.size()), path.data()));
+    return load_texture(path);
+}
+
 TextureRef ArtLib::tex(std::string_view id) {
     const std::string key(id);
     if (auto it = _tex.find(key); it != _tex.end()) return it->second;
     const ArtEntry& e = entry(id);
     TextureRef t;
-    if (auto f = e.find("tex"); f != e.end()) {
-        // The cache warns about a file that does not decode; one that is not
-        // there at all would otherwise go unnoticed.
-        if (!f->second.empty() && !_textures.exists(f->second))
-            log_warning(format("art manifest: %s names the image %s, which does not exist; using the placeholder",
-                               key.c_str(), f->second.c_str()));
-        t = load_texture(f->second);
-    }
+    if (auto f = e.find("tex"); f != e.end()) t = load_entry_texture(id, f->second);
     if (!t) t = placeholder();
     _tex.emplace(key, t);
     return t;

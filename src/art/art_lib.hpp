@@ -82,6 +82,9 @@ public:
     // A packaged image as a texture, null when the file is missing or does
     // not decode (no warning for a missing file).
     TextureRef load_texture(std::string_view path);
+    // load_texture for the image the manifest entry `id` names, with a
+    // warning when that file does not exist.
+    TextureRef load_entry_texture(std::string_view id, std::string_view path);
 
     const Files& files() const { return _files; }
     TextureCache& textures() { return _textures; }

@@ -177,6 +177,7 @@ bool Settings::load_settings() {
         return false;
     }
     ConfigFile cfg;
+    cfg.set_source(FILE_NAME);
     cfg.parse(*text);  // bad lines are skipped with their own warnings
     if (!values.is_dict()) values = defaults();
     static const Var DEFAULTS = defaults();

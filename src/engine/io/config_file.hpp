@@ -26,6 +26,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/data/var.hpp"
@@ -56,6 +57,8 @@ public:
     // File forms. `load` is false when the file cannot be read (contents then
     // left empty) or when a line was skipped; `save` writes atomically.
     bool load(const std::filesystem::path& path);
+    // The name warnings give the text that parse reads ("config" unless set).
+    void set_source(std::string name) { _source = std::move(name); }
     bool save(const std::filesystem::path& path) const;
 
     // The typed text form of one value, and its reading (nullopt when the
