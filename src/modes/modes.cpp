@@ -449,8 +449,9 @@ bool Modes::start(std::string_view hero) {
     if (text(cfg.get("mode")) == "daily" && flag(cfg.get("ranked"))) _request_ticket(whole(cfg.get("seed"))).detach();
 
     std::string hero_id(hero);
-    if (hero_id.empty()) hero_id = text(_save.profile().get("selected_hero"), DEFAULT_HERO);
-    if (hero_id.empty()) hero_id = DEFAULT_HERO;
+    // The profile's choice through Meta, which falls back to the default hero
+    // when the catalogue lacks it.
+    if (hero_id.empty()) hero_id = _meta.selected_hero();
 
     _pending = cfg;
     _game.map_id = text(cfg.get("map"));
