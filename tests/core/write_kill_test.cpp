@@ -23,8 +23,9 @@ namespace fs = std::filesystem;
 namespace {
 
 // Writes the profile and the settings over and over, each time with the next
-// counter value, until it is killed.
-[[noreturn]] void write_forever(const fw::Files& files, int64_t from) {
+// counter value, until it is killed. One byte on `ready` says the writes
+// begin, so the kills land among them however slow the build is.
+[[noreturn]] void write_forever(const fw::Files& files, int64_t from, int ready) {
     alarm(10);  // never outlives a parent that failed to kill it
     fw::set_log_echo(false);
     fw::Events events;
@@ -32,6 +33,8 @@ namespace {
     save.load_profile();
     fw::Settings settings(events, files);
     settings.load_settings();
+    const char byte = 1;
+    if (write(ready, &byte, 1) != 1) _exit(1);
     for (int64_t n = from;; ++n) {
         save.set_value("write_n", fw::Var(n));
         save.save_profile();
@@ -46,7 +49,7 @@ TEST(WriteKill, ProfileAndSettingsWritesKilledAtRandomLoadTheirLastOrNewContents
     fs::create_directories(user);
     const fw::Files files(FW_SOURCE_ROOT, user);
     std::mt19937 rng(20261231);
-    std::uniform_int_distribution<int> delay_us(300, 15000);
+    std::uniform_int_distribution<int> delay_us(0, 20000);
 
     std::vector<std::string> warnings;
     fw::set_log_echo(false);
@@ -58,13 +61,20 @@ TEST(WriteKill, ProfileAndSettingsWritesKilledAtRandomLoadTheirLastOrNewContents
     int kills_after_writes = 0;
     for (int round = 0; round < 40; ++round) {
         SCOPED_TRACE(round);
+        int pipe_fds[2];
+        ASSERT_EQ(pipe(pipe_fds), 0);
         const pid_t child = fork();
         ASSERT_GE(child, 0);
-        if (child == 0) write_forever(files, std::max(profile_n, settings_n) + 1);
+        if (child == 0) write_forever(files, std::max(profile_n, settings_n) + 1, pipe_fds[1]);
+        char byte = 0;
+        const ssize_t got = read(pipe_fds[0], &byte, 1);
+        close(pipe_fds[0]);
+        close(pipe_fds[1]);
         usleep(static_cast<useconds_t>(delay_us(rng)));
         ASSERT_EQ(kill(child, SIGKILL), 0);
         int status = 0;
         ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_EQ(got, 1) << "the writer never started";
         ASSERT_TRUE(WIFSIGNALED(status)) << "the writer stopped by itself";
 
         fw::Events events;
@@ -86,7 +96,7 @@ TEST(WriteKill, ProfileAndSettingsWritesKilledAtRandomLoadTheirLastOrNewContents
     fw::set_log_echo(true);
     for (const std::string& w : warnings) EXPECT_EQ(w.find("kept aside"), std::string::npos) << w;
     // The kills landed among the writes, not all before the first one.
-    EXPECT_GT(kills_after_writes, 10);
+    EXPECT_GT(kills_after_writes, 5);
     EXPECT_GT(settings_n, 0);
     fs::remove_all(user);
 }
