@@ -8,6 +8,7 @@
 #include <memory>
 #include <numbers>
 #include <string>
+#include <vector>
 
 #include "contracts/data.hpp"
 #include "contracts/events.hpp"
@@ -15,6 +16,7 @@
 #include "core/elevation.hpp"
 #include "core/enemy_sim.hpp"
 #include "core/game.hpp"
+#include "core/spatial_hash.hpp"
 #include "engine/log/log.hpp"
 #include "engine/rng/rng.hpp"
 #include "engine/scene/scene_tree.hpp"
@@ -75,5 +77,25 @@ void BM_EnemySimTick400(benchmark::State& state) {
     fw::set_log_echo(true);
 }
 BENCHMARK(BM_EnemySimTick400)->Unit(benchmark::kMicrosecond);
+
+// A scan whose radius covers far more cells than are occupied: the range is
+// clamped to the occupied bounds, so it costs a handful of cells, not the
+// half million its radius spans.
+void BM_SpatialHashHugeRadius(benchmark::State& state) {
+    std::vector<fw::EnemyState> records(3);
+    const fw::Vec2 spots[] = {{900, -900}, {-900, 900}, {-900, -900}};
+    fw::SpatialHash hash;
+    for (size_t i = 0; i < records.size(); ++i) {
+        records[i].id = static_cast<int32_t>(i + 1);
+        records[i].pos = spots[i];
+        hash.insert(&records[i]);
+    }
+    std::vector<fw::EnemyState*> out;
+    for (auto _ : state) {
+        hash.scan({0, 0}, 9999, out);
+        benchmark::DoNotOptimize(out.data());
+    }
+}
+BENCHMARK(BM_SpatialHashHugeRadius)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

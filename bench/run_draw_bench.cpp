@@ -13,14 +13,19 @@
 #include <string>
 #include <vector>
 
+#include "alloc_count.hpp"
 #include "art/art_lib.hpp"
+#include "art/elevation_view.hpp"
 #include "art/entity_view.hpp"
 #include "art/ground_view.hpp"
+#include "art/meadow_dress.hpp"
 #include "art/run_art.hpp"
 #include "art/sprites.hpp"
+#include "art/terrain_art.hpp"
 #include "contracts/data.hpp"
 #include "contracts/events.hpp"
 #include "contracts/world_api.hpp"
+#include "core/elevation.hpp"
 #include "core/game.hpp"
 #include "core/pickups.hpp"
 #include "core/projectiles.hpp"
@@ -30,6 +35,7 @@
 #include "engine/render/texture_cache.hpp"
 #include "engine/rng/rng.hpp"
 #include "engine/scene/scene_tree.hpp"
+#include "engine/scene/tile_map.hpp"
 #include "engine/sdl/image_io.hpp"
 
 namespace {
@@ -147,5 +153,124 @@ void BM_RunDrawFrame(benchmark::State& state) {
     fs::remove_all(user);
 }
 BENCHMARK(BM_RunDrawFrame)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// The services the ground-layer benchmarks share: the packaged catalogue and
+// art of a scratch user folder, and the meadow biome in the catalogue.
+struct GroundRig {
+    std::filesystem::path user = std::filesystem::temp_directory_path() / "fw_bench_ground";
+    fw::Files files{FW_SOURCE_ROOT, user};
+    fw::Data data{files};
+    fw::Events events;
+    fw::SceneTree tree;
+    NoProgression progression;
+    fw::Game game{events, tree, progression, nullptr, &data};
+    fw::TextureCache textures{files, [](std::string_view bytes) { return fw::load_png_bytes(bytes); }};
+    fw::ArtLib art_lib{files, textures};
+    fw::Sprites sprites{art_lib};
+    fw::TerrainArt terrain{fw::TerrainArt::loader_of(art_lib)};
+    fw::Elevation elevation;
+    BenchWorld world;
+
+    GroundRig() {
+        fw::set_log_echo(false);
+        game.run_seed = 77;
+        if (!data.biome("meadow")) {
+            auto meadow = std::make_shared<fw::BiomeDef>();
+            meadow->id = "meadow";
+            data.defs["biomes"].put(meadow);
+        }
+        elevation.sync(77, 3, "meadow");
+    }
+    ~GroundRig() {
+        fw::set_log_echo(true);
+        std::error_code ec;
+        std::filesystem::remove_all(user, ec);
+    }
+};
+
+// One frame of the whole ground layer of the meadow on stage 3 (dressing,
+// ground, plateaus) at the 640 x 360 view, the camera drifting as a walking
+// hero's would, into the NullRenderer.
+void BM_GroundLayerFrame(benchmark::State& state) {
+    GroundRig rig;
+    fw::GroundView ground(rig.data, rig.game, &rig.sprites);
+    ground.r = &rig.world;
+    ground.set_stage(3, "meadow");
+    fw::MeadowDress dress(ground, rig.elevation, rig.game, rig.terrain);
+    dress.r = &rig.world;
+    fw::ElevationView plateaus(rig.elevation, rig.terrain);
+    plateaus.r = &rig.world;
+    plateaus.ground = &ground;
+    std::vector<fw::CanvasItem*> items;
+    for (size_t i = 0; i < dress.get_child_count(); ++i)
+        if (auto* c = dynamic_cast<fw::CanvasItem*>(dress.get_child(i))) items.push_back(c);
+    items.push_back(&ground);
+    items.push_back(&plateaus);
+
+    fw::NullRenderer renderer;
+    const fw::DrawState draw_state;
+    double t = 0.0;
+    auto frame = [&] {
+        // About a hero's walking speed at 60 frames a second.
+        t += 1.0 / 60.0;
+        rig.world.view.position = fw::Vec2{-320.0 + 90.0 * t, -180.0 + 40.0 * std::sin(0.5 * t)};
+        dress.update();
+        renderer.begin_frame(fw::Color::BLACK);
+        for (fw::CanvasItem* item : items) {
+            item->queue_redraw();
+            item->update_draw_list();
+            renderer.draw_list(item->draw_list(), draw_state);
+        }
+        renderer.end_frame();
+    };
+    // Warm: the art built, the chunks around the path filled.
+    for (int i = 0; i < 120; ++i) frame();
+    t = 0.0;
+    for (auto _ : state) {
+        frame();
+        benchmark::DoNotOptimize(plateaus.draw_list().size());
+    }
+    state.counters["dressed"] = dress.on() ? 1.0 : 0.0;
+    // The props' gather and sort on a warm view: 100 frames, allocations counted.
+    fw::CanvasItem& props = dress.props_node();
+    fw_bench::count_allocs(true);
+    for (int i = 0; i < 100; ++i) {
+        props.queue_redraw();
+        props.update_draw_list();
+    }
+    fw_bench::count_allocs(false);
+    state.counters["props_allocs_per_frame"] = static_cast<double>(fw_bench::allocs_counted()) / 100.0;
+}
+BENCHMARK(BM_GroundLayerFrame)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// One chunk of the meadow filled from nothing (tile kinds, cells, props).
+void BM_MeadowChunkFill(benchmark::State& state) {
+    GroundRig rig;
+    fw::GroundView ground(rig.data, rig.game, &rig.sprites);
+    ground.set_stage(3, "meadow");
+    fw::MeadowDress dress(ground, rig.elevation, rig.game, rig.terrain);
+    dress.r = &rig.world;
+    dress.update();
+    int k = 10;
+    for (auto _ : state) {
+        // A fresh chunk every time, away from those already filled.
+        dress.fill({k++, 7});
+        benchmark::DoNotOptimize(dress.filled_chunks());
+    }
+}
+BENCHMARK(BM_MeadowChunkFill)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// A biome's relief art built on its first frame: the band recoloured, its
+// colours sampled and the stair tile shaded (the images decoded already).
+void BM_ReliefFirstFrame(benchmark::State& state) {
+    GroundRig rig;
+    fw::TerrainArt warm(fw::TerrainArt::loader_of(rig.art_lib));
+    warm.relief("frost", fw::biome_profile("frost"));
+    for (auto _ : state) {
+        fw::TerrainArt fresh(fw::TerrainArt::loader_of(rig.art_lib));
+        benchmark::DoNotOptimize(fresh.relief("frost", fw::biome_profile("frost")).stair.get());
+    }
+}
+BENCHMARK(BM_ReliefFirstFrame)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include <numbers>
 #include <vector>
 
+#include "alloc_count.hpp"
 #include "contracts/events.hpp"
 #include "core/bloom_meter.hpp"
 #include "core/elevation.hpp"
@@ -48,6 +49,14 @@ void operator delete(void* p) noexcept {
 }
 void operator delete(void* p, std::size_t) noexcept {
     std::free(p);
+}
+
+void fw_bench::count_allocs(bool on) {
+    if (on) g_allocs = 0;
+    g_counting = on;
+}
+int64_t fw_bench::allocs_counted() {
+    return g_allocs.load();
 }
 
 namespace {

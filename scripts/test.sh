@@ -5,19 +5,29 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
-jobs=$(nproc)
+# Half the cores (FERNWHISK_JOBS overrides), and ninja starts no new compile
+# while the load is above the core count: a loaded machine stays usable while
+# this runs.
+cores=$(nproc)
+jobs=${FERNWHISK_JOBS:-$(( cores > 1 ? cores / 2 : 1 ))}
 
 # Cheap checks first: the include order between folders and the formatting.
 bash scripts/check_layers.sh
-git ls-files -z '*.cpp' '*.hpp' | xargs -0 -r -P "$jobs" -n 40 clang-format --dry-run -Werror
+# The tracked sources in a clone; every source under the checked folders in an
+# unpacked copy without git.
+if command -v git >/dev/null && git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+  git ls-files -z '*.cpp' '*.hpp'
+else
+  find src tests tools bench $( [ -d server ] && echo server ) -name '*.cpp' -print0 -o -name '*.hpp' -print0
+fi | xargs -0 -r -P "$jobs" -n 40 clang-format --dry-run -Werror
 
 cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFERNWHISK_WERROR=ON >/dev/null
-ninja -C build-test -j "$jobs"
+ninja -C build-test -j "$jobs" -l "$cores"
 ctest --test-dir build-test --output-on-failure -j "$jobs"
 
 if [ -z "${FERNWHISK_NO_SANITIZE:-}" ]; then
   cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DFERNWHISK_SANITIZE=ON -DFERNWHISK_BENCH=OFF >/dev/null
-  ninja -C build-asan -j "$jobs"
+  ninja -C build-asan -j "$jobs" -l "$cores"
   ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
     ctest --test-dir build-asan --output-on-failure -j "$jobs"
 fi

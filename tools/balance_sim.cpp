@@ -31,7 +31,6 @@
 #include "contracts/data.hpp"
 #include "contracts/events.hpp"
 #include "core/game.hpp"
-#include "run/run_scene.hpp"
 #include "core/save.hpp"
 #include "engine/core/main_loop.hpp"
 #include "engine/io/files.hpp"
@@ -42,6 +41,7 @@
 #include "meta/meta.hpp"
 #include "modes/modes.hpp"
 #include "player/player.hpp"
+#include "run/run_scene.hpp"
 #include "tools/tool.hpp"
 #include "ui/router.hpp"
 
@@ -404,16 +404,20 @@ private:
             ++_near;
         }
         const double dodge_r = 50.0 * skill;
-        for (const Proj& shot : scene.projs()) {
-            if (!shot.hostile) continue;
-            const Vec2 away = me - shot.pos;
+        auto dodge = [&](Vec2 pos, Vec2 vel) {
+            const Vec2 away = me - pos;
             const double l = away.length();
-            if (l <= 0.01 || l >= dodge_r) continue;
-            const Vec2 dir = shot.vel.normalized();
+            if (l <= 0.01 || l >= dodge_r) return;
+            const Vec2 dir = vel.normalized();
             Vec2 side{-dir.y, dir.x};
             if (side.x * away.x + side.y * away.y < 0.0) side = side * -1.0;
             flee = flee + (away * (1.0 / l) + side) * ((1.0 - l / 50.0) * 2.0);
-        }
+        };
+        for (const Proj& shot : scene.projs())
+            if (shot.hostile) dodge(shot.pos, shot.vel);
+        // Shots fired by enemies fly on their own, outside the pool.
+        for (const auto& ref : scene.enemy_shots())
+            if (const EnemyShot* shot = ref.get()) dodge(shot->position(), shot->vel);
 
         const double reach = 160.0 + 100.0 * skill;
         const bool hurt = p.hp < 0.5 * p.max_hp;

@@ -14,6 +14,9 @@ int tool_ui_skin_build(App& app, const ToolArgs& args);
 int tool_ds_smoke(App& app, const ToolArgs& args);
 int tool_balance_sim(App& app, const ToolArgs& args);
 int tool_run_shots(App& app, const ToolArgs& args);
+int tool_envobj_demo(App& app, const ToolArgs& args);
+int tool_elevation_preview(App& app, const ToolArgs& args);
+int tool_draw_bench(App& app, const ToolArgs& args);
 
 const std::vector<ToolInfo>& tool_list() {
     static const std::vector<ToolInfo> tools = {
@@ -32,6 +35,15 @@ const std::vector<ToolInfo>& tool_list() {
         {"BalanceSim", "play whole runs on autopilot and print one SIM line of JSON per run", tool_balance_sim},
         {"run_shots", "play a run headless and save screenshots of the title, HUD, level-up chooser and results",
          tool_run_shots},
+        {"EnvObjectsDemo", "lay out every environment object around a hero at night in a storm; shot=FILE.png saves it",
+         tool_envobj_demo},
+        {"ElevationPreview",
+         "start a run on biome=ID (seed=N), test every ramp and plateau face; shot=1 saves "
+         "docs/art/elevation_preview_<biome>.png",
+         tool_elevation_preview},
+        {"DrawBench",
+         "play a crowded run on autopilot and print the mean frame time (frames=, warm=, enemies=, hero=, shot=)",
+         tool_draw_bench},
     };
     return tools;
 }

@@ -1,14 +1,18 @@
-// run_shots: plays the start of a run headless and saves four screenshots:
-// the start screen, the run with its HUD, the level-up chooser, and the
-// results screen.
+// run_shots: plays the start of a run headless and saves five screenshots:
+// the start screen, the run in play with its HUD, a boss in its first attack
+// among one elite of every affix, the level-up chooser, and the results screen.
 //
 //   fernwhisk --headless --tool=run_shots -- [out=DIR] [hero=ID] [seed=N] [seconds=S]
 //
 // The run goes through the App's own services and screens, exactly as the
 // game does, on a scratch user folder so the player's profile is untouched.
-// Prints "SHOT <name> <path>" per picture and exits 1 when one is missing,
-// when the level-up does not open the chooser, or when the run's end does not
-// lead to the results screen.
+// A level-up that comes on its own while the run plays is answered with its
+// first card before the HUD picture, so that picture shows play. Prints
+// "SHOT <name> <path>" per picture and exits 1 when one is missing, when a
+// picture would show another state than its own (a chooser over the HUD, a
+// dialog over the start screen, ...), or when two pictures are the same.
+
+#include "tools/run_shots.hpp"
 
 #include <unistd.h>
 
@@ -16,12 +20,15 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <numbers>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/app.hpp"
 #include "contracts/events.hpp"
 #include "core/game.hpp"
+#include "enemies/elites.hpp"
 #include "engine/core/main_loop.hpp"
 #include "engine/log/log.hpp"
 #include "engine/render/image.hpp"
@@ -31,10 +38,13 @@
 #include "engine/sdl/image_io.hpp"
 #include "engine/sdl/sdl_renderer.hpp"
 #include "fx/fx.hpp"
+#include "run/run_scene.hpp"
 #include "tools/tool.hpp"
+#include "ui/error_overlay.hpp"
 #include "ui/overlay.hpp"
 #include "ui/results_screen.hpp"
 #include "ui/router.hpp"
+#include "ui/start_screen.hpp"
 
 namespace fw {
 
@@ -44,6 +54,10 @@ namespace {
 
 constexpr double DT = 1.0 / 60.0;
 
+void play_frames(App& app, int n) {
+    for (int i = 0; i < n; ++i) app.loop().iteration(DT);
+}
+
 class Shooter {
 public:
     Shooter(App& app, Display& display, fs::path out) : _app(app), _display(display), _out(std::move(out)) {
@@ -51,11 +65,13 @@ public:
                          Vec2(d_w(display), d_h(display)));
     }
 
-    void frames(int n) {
-        for (int i = 0; i < n; ++i) _app.loop().iteration(DT);
-    }
+    void frames(int n) { play_frames(_app, n); }
 
-    bool shot(const std::string& name) {
+    // Saves the picture even when it shows the wrong state, so that it can
+    // be looked at, but then answers false.
+    bool shot(ShotView view) {
+        const std::string name = shot_name(view);
+        const std::string wrong = shot_mismatch(_app, view);
         Canvas canvas(Vec2(d_w(_display), d_h(_display)));
         _app.fx().apply_night(canvas);
         canvas.draw(*_app.tree().root(), _display.renderer());
@@ -66,10 +82,36 @@ public:
             return false;
         }
         std::printf("SHOT %s %s\n", name.c_str(), png.string().c_str());
+        std::fflush(stdout);
+        _taken.push_back({name, std::move(*image)});
+        if (!wrong.empty()) {
+            log_error(format("run_shots: the %s picture shows %s", name.c_str(), wrong.c_str()));
+            return false;
+        }
         return true;
     }
 
+    // False when two of the pictures taken are the same, pixel for pixel.
+    bool all_different() const {
+        bool ok = true;
+        for (size_t i = 0; i < _taken.size(); ++i)
+            for (size_t j = i + 1; j < _taken.size(); ++j)
+                if (_taken[i].image.width() == _taken[j].image.width() &&
+                    _taken[i].image.height() == _taken[j].image.height() &&
+                    _taken[i].image.bytes() == _taken[j].image.bytes()) {
+                    log_error(format("run_shots: the %s and %s pictures are the same", _taken[i].name.c_str(),
+                                     _taken[j].name.c_str()));
+                    ok = false;
+                }
+        return ok;
+    }
+
 private:
+    struct Taken {
+        std::string name;
+        Image image;
+    };
+
     static double d_w(const Display& d) { return d.logical_size().width; }
     static double d_h(const Display& d) { return d.logical_size().height; }
     static DisplayFacts facts_of(const Display& d) {
@@ -83,6 +125,7 @@ private:
     App& _app;
     Display& _display;
     fs::path _out;
+    std::vector<Taken> _taken;
 };
 
 int play(App& app, Display& display, const fs::path& out, const ToolArgs& args) {
@@ -90,33 +133,113 @@ int play(App& app, Display& display, const fs::path& out, const ToolArgs& args) 
     Shooter s(app, display, out);
     // The start screen first, then a run of the chosen hero.
     s.frames(30);
-    bool ok = s.shot("title");
+    bool ok = s.shot(ShotView::TITLE);
     Var run_args = Var::dict({{"hero", Var(args.text("hero", "hedgehog"))}, {"seed", Var(args.integer("seed", 7))}});
     app.events().navigate.emit("run", run_args);
     s.frames(static_cast<int>(seconds * 60));
-    ok = s.shot("hud") && ok;
+    // The run's own level-ups come whenever enough experience is picked up:
+    // answer them as a player would, so the HUD picture shows play.
+    // Then a moment of play, so the level-up banner has faded.
+    for (int i = 0; i < 3 && app.game().state() == Game::State::LEVELUP; ++i) {
+        log_info("Picking the first card of the open level-up before the HUD picture");
+        play_through_levelups(app);
+        s.frames(90);
+    }
+    ok = s.shot(ShotView::HUD) && ok;
+
+    // A boss warns of its first attack while one elite of every affix (the
+    // first a champion) closes in around the hero.
+    if (auto* scene = dynamic_cast<RunScene*>(app.router().current())) {
+        const Vec2 at = scene->player_pos();
+        scene->spawn_enemy("brambleking", at + Vec2{-170.0, -30.0});
+        s.frames(90);
+        for (int i = 0; i < app.elites().affix_count(); ++i) {
+            const Vec2 dir = Vec2::from_angle(2.0 * std::numbers::pi * i / 6.0 + 0.3);
+            const Vec2 spot = at + Vec2{dir.x * 150.0, dir.y * 95.0};
+            // Sturdy enough that the hero's weapons leave them in the picture.
+            scene->spawn_enemy("grumble", spot,
+                               Var::dict({{"flags", app.elites().flags_for(i, i == 0)}, {"hp_mult", 30.0}}));
+        }
+        s.frames(44);
+        // Elites killed on the way may have brought a level-up: answer it
+        // without letting the boss's warning run out.
+        play_through_levelups(app);
+        ok = s.shot(ShotView::ELITES) && ok;
+    } else {
+        log_error("run_shots: the run scene did not open");
+        ok = false;
+    }
 
     // A level-up: the chooser waits for the player.
     Game& game = app.game();
     if (game.state() == Game::State::RUN) game.add_xp(game.xp_next - game.xp);
     s.frames(40);
-    ok = s.shot("levelup") && ok;
-    if (!app.overlay().chooser.get()) {
-        log_error("run_shots: the level-up chooser did not open");
-        ok = false;
-    }
+    ok = s.shot(ShotView::LEVELUP) && ok;
 
     game.end_run("death");
     s.frames(40);
-    ok = s.shot("results") && ok;
-    if (!dynamic_cast<ResultsScreen*>(app.router().current())) {
-        log_error("run_shots: the run did not end on the results screen");
-        ok = false;
-    }
+    ok = s.shot(ShotView::RESULTS) && ok;
+    ok = s.all_different() && ok;
     return ok ? 0 : 1;
 }
 
 }  // namespace
+
+const char* shot_name(ShotView view) {
+    switch (view) {
+        case ShotView::TITLE:
+            return "title";
+        case ShotView::HUD:
+            return "hud";
+        case ShotView::ELITES:
+            return "elites";
+        case ShotView::LEVELUP:
+            return "levelup";
+        case ShotView::RESULTS:
+            return "results";
+    }
+    return "?";
+}
+
+std::string shot_mismatch(App& app, ShotView view) {
+    Node* screen = app.router().current();
+    const Game::State state = app.game().state();
+    Overlay& overlay = app.overlay();
+    if (app.errors().is_open()) return "the error dialog";
+    switch (view) {
+        case ShotView::TITLE:
+            if (!dynamic_cast<StartScreen*>(screen)) return "another screen than the start screen";
+            return {};
+        case ShotView::HUD:
+        case ShotView::ELITES:
+            if (!dynamic_cast<RunScene*>(screen)) return "another screen than the run";
+            if (overlay.chooser.get()) return "the level-up chooser";
+            if (state != Game::State::RUN) return format("the run in state %s", Game::state_name(state));
+            if (overlay.modal_open()) return "a modal over the run";
+            if (!overlay.hud.get()) return "the run without its HUD";
+            return {};
+        case ShotView::LEVELUP:
+            if (!overlay.chooser.get() || state != Game::State::LEVELUP) return "no level-up chooser";
+            return {};
+        case ShotView::RESULTS:
+            if (!dynamic_cast<ResultsScreen*>(screen)) return "another screen than the results";
+            return {};
+    }
+    return {};
+}
+
+bool play_through_levelups(App& app, int max_picks) {
+    Game& game = app.game();
+    for (int i = 0; i < max_picks && game.state() == Game::State::LEVELUP; ++i) {
+        const Var first = game.choices.at(0);
+        if (first.is_null()) break;
+        game.pick_levelup(first);
+        play_frames(app, 2);
+    }
+    // The chooser leaves with a short fade; the picture is of the run alone.
+    for (int i = 0; i < 60 && app.overlay().chooser.get() && game.state() == Game::State::RUN; ++i) play_frames(app, 1);
+    return game.state() == Game::State::RUN && !app.overlay().chooser.get();
+}
 
 int tool_run_shots(App& app, const ToolArgs& args) {
     const fs::path out = fs::absolute(args.text("out", "run_shots"));

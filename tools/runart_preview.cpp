@@ -38,14 +38,16 @@ constexpr int MARGIN = 4;
 constexpr int SPACING = 2;
 constexpr int GAP = 6;
 constexpr int ROW_GAP = 6;
+constexpr Color BACKGROUND{0.17, 0.2, 0.17};
 
 // Lays cells out in rows across the picture.
 class ContactSheet {
 public:
-    ContactSheet() : _img(Image::create(WIDTH, HEIGHT, Color{0.17, 0.2, 0.17})) {}
+    ContactSheet() : _img(Image::create(WIDTH, HEIGHT, BACKGROUND)) {}
 
     void cell(const Texture& tex, const Rect2& src, int s) {
         if (_x + s > WIDTH - MARGIN) new_row();
+        _grow_to(_y + s);
         const Image region = tex.image().get_region({static_cast<int>(src.position.x), static_cast<int>(src.position.y),
                                                      static_cast<int>(src.size.x), static_cast<int>(src.size.y)});
         if (!region.is_empty()) {
@@ -64,11 +66,19 @@ public:
     }
     Image finish() {
         new_row();
-        _img.crop(WIDTH, std::min(_y, HEIGHT));
+        _img.crop(WIDTH, _y);
         return std::move(_img);
     }
 
 private:
+    // Rows past the first 600 px are kept: the picture grows under them.
+    void _grow_to(int bottom) {
+        if (bottom <= _img.height()) return;
+        Image bigger = Image::create(WIDTH, std::max(bottom, _img.height() + HEIGHT / 2), BACKGROUND);
+        bigger.blit_rect(_img, _img.rect(), 0, 0);
+        _img = std::move(bigger);
+    }
+
     Image _img;
     int _x = MARGIN;
     int _y = MARGIN;

@@ -4,16 +4,18 @@
 #include <csignal>
 
 #include "art/art_lib.hpp"
+#include "art/elevation_view.hpp"
 #include "art/run_art.hpp"
 #include "art/sprites.hpp"
+#include "art/terrain_art.hpp"
 #include "contracts/data.hpp"
 #include "contracts/events.hpp"
 #include "core/elevation.hpp"
 #include "core/game.hpp"
-#include "meta/meta_progression.hpp"
-#include "run/run_scene.hpp"
 #include "core/save.hpp"
 #include "core/settings.hpp"
+#include "enemies/elites.hpp"
+#include "enemies/registry.hpp"
 #include "engine/audio/audio_buses.hpp"
 #include "engine/audio/audio_mixer.hpp"
 #include "engine/core/main_loop.hpp"
@@ -25,8 +27,10 @@
 #include "engine/scene/scene_tree.hpp"
 #include "engine/text/translations.hpp"
 #include "engine/ui/ui_context.hpp"
+#include "envobj/env_objects.hpp"
 #include "fx/fx.hpp"
 #include "meta/meta.hpp"
+#include "meta/meta_progression.hpp"
 #include "modes/modes.hpp"
 #include "monetize/ads.hpp"
 #include "online/online.hpp"
@@ -37,6 +41,7 @@
 #include "player/player_scene.hpp"
 #include "resume/resume.hpp"
 #include "resume/resume_prompt.hpp"
+#include "run/run_scene.hpp"
 #include "ui/controls.hpp"
 #include "ui/error_overlay.hpp"
 #include "ui/hud.hpp"
@@ -50,6 +55,7 @@
 #include "ui/start_screen.hpp"
 #include "ui/toast.hpp"
 #include "ui/ui_kit.hpp"
+#include "ui/ui_screen.hpp"
 #include "ui/ui_theme.hpp"
 #include "ui/ui_tokens.hpp"
 
@@ -146,11 +152,19 @@ App::App(AppOptions options, Files files) : _options(options), _files(std::move(
     loading_options.reduced_motion = [this] { return UiTokens(*_settings).reduced(); };
     // The run's world services and the hero's packaged scene.
     _rng.randomize();
-    _elevation = std::make_unique<Elevation>();
+    // Landings shake the screen and leave dust stamped on the clock the
+    // plateau layer reads.
+    _elevation =
+        std::make_unique<Elevation>(Elevation::Hooks{_events.get(), &_fx->rng, &ElevationView::process_seconds});
     _textures = std::make_unique<TextureCache>(_files, _options.image_decoder);
     _art_lib = std::make_unique<ArtLib>(_files, *_textures);
     _run_art = std::make_unique<RunArt>(*_art_lib, _perf.get());
     _sprites = std::make_unique<Sprites>(*_art_lib);
+    _terrain_art = std::make_unique<TerrainArt>(TerrainArt::loader_of(*_art_lib));
+    _enemy_behaviors = std::make_unique<EnemyRegistry>(*_events, _fx.get(), _rng);
+    _enemy_behaviors->set_art(_run_art.get());
+    _enemy_behaviors->set_elevation(_elevation.get());
+    _elites = std::make_unique<Elites>(*_game, *_events, _translations.get());
     _player_services = std::make_unique<PlayerServices>(*_events, *_game, _rng);
     _player_services->input = _input.get();
     _player_services->ads = _ads.get();
@@ -173,6 +187,9 @@ App::App(AppOptions options, Files files) : _options(options), _files(std::move(
         rs.translations = _translations.get();
         rs.art = _run_art.get();
         rs.sprites = _sprites.get();
+        rs.terrain_art = _terrain_art.get();
+        rs.behaviors = _enemy_behaviors.get();
+        rs.elites = _elites.get();
         return std::make_unique<RunScene>(rs);
     });
 
@@ -185,9 +202,11 @@ App::App(AppOptions options, Files files) : _options(options), _files(std::move(
     dialog_env.kit = _ui_kit.get();
     dialog_env.translations = _translations.get();
     _toast = root->add_child(std::make_unique<Toast>(dialog_env));
+    _toast.get()->set_title_area([this] { return screen_title_bottom(); });
     ErrorOverlayOptions error_options;
     error_options.env = dialog_env;
     error_options.login = [this] { return _online->login_guest(); };
+    error_options.login_unasked = [this] { return _online->signing_in_unasked(); };
     _errors = root->add_child(std::make_unique<ErrorOverlay>(*_events, *_toast.get(), _game.get(), error_options));
     // One interface context for the whole tree: the pointer reaches the
     // topmost control of any screen or overlay, and focus is shared.
@@ -219,6 +238,7 @@ App::App(AppOptions options, Files files) : _options(options), _files(std::move(
     ui.art_lib = _art_lib.get();
     ui.elevation = _elevation.get();
     ui.fx = _fx.get();
+    ui.title_area_bottom = [this] { return screen_title_bottom(); };
     register_hud_scene(*_scenes, ui);
     register_levelup_scene(*_scenes, ui);
     register_results_scene(*_scenes, ui);
@@ -234,7 +254,22 @@ App::App(AppOptions options, Files files) : _options(options), _files(std::move(
     _overlay.get()->add_child(std::make_unique<ResumePrompt>(*_resume, *_ui_kit));
     close_requested.connect([this] { _resume->on_close_request(); });
 
+    // Before the router: its fixed step runs ahead of the run scene's and the
+    // hero's, so the objects' pulls and pushes hold for the tick they move in.
+    EnvObjectsServices env(*_events, *_game, _files);
+    env.fx = _fx.get();
+    env.send_event = [online = _online.get()](int64_t code, const Var& data) { online->send_event(code, data); };
+    env.elevation = _elevation.get();
+    env.art = _art_lib.get();
+    _env_objects = root->add_child(std::make_unique<EnvObjects>(env));
+
     _router = root->add_child(std::make_unique<Main>(*_events, *_loading.get(), *_scenes));
+}
+
+double App::screen_title_bottom() const {
+    const Main* router = _router.get();
+    const auto* screen = router ? dynamic_cast<const UIScreen*>(router->current()) : nullptr;
+    return screen ? screen->title_area_bottom() : 0.0;
 }
 
 void App::set_display(std::function<DisplayFacts()> facts, std::function<bool()> touchscreen, Vec2 viewport) {

@@ -39,10 +39,14 @@ class NullVibrator;
 class Fx;
 class Modes;
 class Elevation;
+class EnvObjects;
+class TerrainArt;
 class TextureCache;
 class ArtLib;
 class RunArt;
 class Sprites;
+class EnemyRegistry;
+class Elites;
 class Player;
 struct PlayerServices;
 class Translations;
@@ -107,6 +111,10 @@ public:
     ArtLib& art_lib() { return *_art_lib; }
     RunArt& run_art() { return *_run_art; }
     Sprites& sprites() { return *_sprites; }
+    TerrainArt& terrain_art() { return *_terrain_art; }
+    // Enemy behaviours by name and the elite affix rules of every run.
+    EnemyRegistry& enemy_behaviors() { return *_enemy_behaviors; }
+    Elites& elites() { return *_elites; }
     Input& input() { return *_input; }
     AudioMixer& audio_mixer() { return *_mixer; }
     // The feedback services are nodes of the tree, which owns them.
@@ -137,6 +145,8 @@ public:
     Overlay& overlay() { return *_overlay.get(); }
     Controls& controls() { return *_controls.get(); }
     Resume& resume() { return *_resume; }
+    // The environment objects of every run (a node of the tree).
+    EnvObjects& env_objects() { return *_env_objects.get(); }
 
     // What the platform layer knows of the display: the facts the interface
     // reads (platform, window, safe area), whether there is a touchscreen,
@@ -165,6 +175,10 @@ public:
     Signal<> frame_started;
 
 private:
+    // The bottom of the shown menu screen's title area (0 in a run or
+    // before the first screen): notices keep below it.
+    double screen_title_bottom() const;
+
     AppOptions _options;
     Files _files;
     // Members in start-up order; destroyed in reverse.
@@ -193,6 +207,9 @@ private:
     std::unique_ptr<ArtLib> _art_lib;
     std::unique_ptr<RunArt> _run_art;
     std::unique_ptr<Sprites> _sprites;
+    std::unique_ptr<TerrainArt> _terrain_art;
+    std::unique_ptr<EnemyRegistry> _enemy_behaviors;
+    std::unique_ptr<Elites> _elites;
     std::unique_ptr<PlayerServices> _player_services;
     std::unique_ptr<AudioMixer> _mixer;
     std::unique_ptr<NullVibrator> _vibrator;
@@ -213,6 +230,7 @@ private:
     WeakRef<Controls> _controls;
     WeakRef<Overlay> _overlay;
     std::unique_ptr<Resume> _resume;
+    WeakRef<EnvObjects> _env_objects;
 };
 
 }  // namespace fw

@@ -65,8 +65,12 @@ std::string usage_text() {
            "  --help            show this help and the tools\n"
            "\n"
            "Environment:\n"
-           "  FERNWHISK_ROOT      the packaged root (the folder holding data/ and assets/)\n"
-           "  FERNWHISK_USER_DIR  the user data folder (profile, settings, snapshots)\n";
+           "  FERNWHISK_ROOT          the packaged root (the folder holding data/ and assets/)\n"
+           "  FERNWHISK_USER_DIR      the user data folder (profile, settings, snapshots)\n"
+           "  FERNWHISK_SERVER        the game server, host[:port[:scheme]]\n"
+           "  FERNWHISK_SERVER_KEY    the game server's key\n"
+           "  FERNWHISK_NO_AUTOLOGIN  set: no sign-in at start-up\n"
+           "  FERNWHISK_AUTOLOGIN     set: sign in at start-up when headless too\n";
 }
 
 }  // namespace fw

@@ -9,12 +9,12 @@
 
 #include "art/run_art.hpp"
 #include "art/sprites.hpp"
+#include "contracts/rarity.hpp"
 #include "contracts/world_api.hpp"
 #include "core/elevation.hpp"
 #include "core/game.hpp"
 #include "engine/rng/hash.hpp"
 #include "fx/hit_feel.hpp"
-#include "contracts/rarity.hpp"
 
 namespace fw {
 

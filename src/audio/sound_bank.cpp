@@ -297,6 +297,91 @@ const std::map<std::string, Recipe, std::less<>>& recipes() {
              return Layers{tone(W::SINE, 2600, 0, 0.25, 0.3, 0, 0.3, 0.15),
                            tone(W::SINE, 3100, 0.05, 0.25, 0.25, 0, 0.3, 0.15), noise(14000, 0, 0.06, 0.15)};
          }},
+        {"env_speed",
+         [] {
+             return Layers{tone(W::TRIANGLE, 520, 0, 0.16, 0.4, 1560), noise(9000, 0, 0.08, 0.15, 14000)};
+         }},
+        {"env_bounce",
+         [] {
+             return Layers{tone(W::SINE, 180, 0, 0.2, 0.5, 720, 0.5, 0.08),
+                           tone(W::TRIANGLE, 360, 0.04, 0.12, 0.2, 900)};
+         }},
+        {"env_teleport",
+         [] {
+             return Layers{with_vibrato(tone(W::SINE, 700, 0, 0.32, 0.35, 1800), 18, 0.06),
+                           with_vibrato(tone(W::TRIANGLE, 1400, 0.05, 0.25, 0.18, 350), 11, 0.05)};
+         }},
+        {"env_spring",
+         [] {
+             Layers l;
+             arp(l, W::SINE, {76, 79, 84, 88}, 0, 0.06, 0.14, 0.3);
+             l.push_back(noise(4000, 0, 0.2, 0.08, 9000));
+             return l;
+         }},
+        {"env_shrine",
+         [] {
+             Layers l;
+             arp(l, W::TRIANGLE, {72, 76, 79, 84}, 0, 0.07, 0.3, 0.28);
+             l.push_back(with_vibrato(tone(W::SINE, hz(96), 0.1, 0.35, 0.12), 6, 0.01));
+             return l;
+         }},
+        {"env_altar",
+         [] {
+             return Layers{with_vibrato(tone(W::SAW, 110, 0, 0.6, 0.25, 82, 0.7, 0.2), 5, 0.04),
+                           tone(W::SQUARE, 55, 0, 0.6, 0.15, 0, 0.7, 0.2), noise(600, 0.1, 0.4, 0.12)};
+         }},
+        {"env_magnet",
+         [] {
+             return Layers{with_vibrato(with_duty(tone(W::SQUARE, 240, 0, 0.4, 0.2, 480, 0.8), 0.3), 30, 0.08),
+                           tone(W::SINE, 960, 0.1, 0.25, 0.2, 1200)};
+         }},
+        {"env_clock",
+         [] {
+             Layers l;
+             for (int i = 0; i < 4; ++i)
+                 l.push_back(with_duty(tone(W::SQUARE, i % 2 ? 1800 : 2400, i * 0.12, 0.03, 0.25), 0.2));
+             l.push_back(tone(W::SINE, 660, 0.45, 0.35, 0.3, 330));
+             return l;
+         }},
+        {"env_shield",
+         [] {
+             return Layers{tone(W::TRIANGLE, 440, 0, 0.3, 0.35, 880, 0.7, 0.12),
+                           with_vibrato(tone(W::SINE, 1320, 0.03, 0.3, 0.18), 9, 0.02)};
+         }},
+        {"env_rage",
+         [] {
+             return Layers{tone(W::SAW, 130, 0, 0.35, 0.3, 65, 0.6, 0.1), noise(2200, 0, 0.3, 0.25, 700),
+                           with_duty(tone(W::SQUARE, 260, 0, 0.2, 0.15, 200), 0.4)};
+         }},
+        {"env_revive",
+         [] {
+             Layers l;
+             arp(l, W::TRIANGLE, {67, 71, 74, 79, 83}, 0, 0.07, 0.22, 0.3);
+             l.push_back(noise(1800, 0, 0.25, 0.1, 600));
+             return l;
+         }},
+        {"env_cage",
+         [] {
+             return Layers{noise(12000, 0, 0.06, 0.35, 4000), with_duty(tone(W::SQUARE, 300, 0, 0.1, 0.3, 150), 0.3),
+                           tone(W::TRIANGLE, 1100, 0.06, 0.12, 0.2, 900)};
+         }},
+        {"env_spikes",
+         [] {
+             return Layers{noise(13000, 0, 0.08, 0.4, 6000), tone(W::SAW, 700, 0, 0.08, 0.2, 1400)};
+         }},
+        {"env_geyser",
+         [] {
+             return Layers{noise(3000, 0, 0.6, 0.4, 9000), tone(W::SINE, 120, 0, 0.4, 0.25, 240, 0.5, 0.15)};
+         }},
+        {"env_lightning",
+         [] {
+             return Layers{noise(16000, 0, 0.12, 0.5, 2000), noise(800, 0.05, 0.6, 0.3, 150),
+                           tone(W::SQUARE, 1600, 0, 0.05, 0.15, 200)};
+         }},
+        {"env_rockfall",
+         [] {
+             return Layers{noise(1200, 0, 0.35, 0.45, 300), tone(W::SINE, 70, 0, 0.3, 0.45, 40, 0.4, 0.12)};
+         }},
         // Weapons (the catalogue's sound names)
         {"beam",
          [] {

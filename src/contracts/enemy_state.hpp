@@ -90,8 +90,13 @@ struct EnemyState {
     bool is_elite() const { return has_flag(FLAG_ELITE); }
     bool is_dying() const { return has_flag(FLAG_DYING); }
     bool is_champion() const { return has_flag(FLAG_CHAMPION); }
-    // The elite affix number 0..5, or -1 when no affix is set.
-    int affix() const { return ((flags & AFFIX_MASK) >> AFFIX_SHIFT) - 1; }
+    // The elite affix number 0..5, or -1 when no affix is set. The bits can
+    // also hold 7, which nothing makes but a run snapshot file or a co-op
+    // byte may carry: it reads as no affix too.
+    int affix() const {
+        const int n = ((flags & AFFIX_MASK) >> AFFIX_SHIFT) - 1;
+        return n < AFFIX_COUNT ? n : -1;
+    }
     // Stores affix number 0..5; any other value clears the affix bits.
     void set_affix(int n);
 

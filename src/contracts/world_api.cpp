@@ -1,6 +1,7 @@
 #include "contracts/world_api.hpp"
 
 #include <utility>
+#include <vector>
 
 namespace fw {
 
@@ -80,6 +81,17 @@ Var WorldAPI::export_state() const {
     return Var::dict();
 }
 void WorldAPI::import_state(const Var&) {}
+
+void WorldAPI::list_enemy_shot(EnemyShot* shot) {
+    if (!shot) return;
+    // Entries of shots freed without unlisting make room first.
+    std::erase_if(_shots, [](const WeakRef<EnemyShot>& s) { return !s.alive(); });
+    _shots.emplace_back(shot);
+}
+
+void WorldAPI::unlist_enemy_shot(const EnemyShot* shot) {
+    std::erase_if(_shots, [shot](const WeakRef<EnemyShot>& s) { return !s.alive() || s.get() == shot; });
+}
 
 Node* WorldAPI::layer(std::string_view) {
     return nullptr;

@@ -19,8 +19,10 @@
 #include <string_view>
 #include <vector>
 
+#include "contracts/boss_announcements.hpp"
 #include "contracts/damage.hpp"
 #include "contracts/defs.hpp"
+#include "contracts/enemy_shot.hpp"
 #include "contracts/enemy_state.hpp"
 #include "contracts/world_records.hpp"
 #include "engine/core/vec2.hpp"
@@ -47,6 +49,21 @@ public:
     virtual void think(EnemyState& st, double dt, WorldAPI& world);
     // Once when the enemy is killed, before its drops; never on a despawn.
     virtual void on_death(EnemyState& st, WorldAPI& world);
+    // True for a behaviour that moves `phase` itself (the boss brain): the
+    // world then leaves the record's phases alone.
+    virtual bool owns_phase() const { return false; }
+};
+
+// The run's spawn director as the actors of a run see it: where and when the
+// run is, which enemy it would pick for a tier, and its health factor.
+class WorldDirector {
+public:
+    virtual ~WorldDirector() = default;
+    virtual std::string biome() const = 0;
+    virtual int64_t stage() const = 0;
+    // The picked id for a tier ("normal", "elite", ...); empty for none.
+    virtual std::string pick(const std::string& tier, const std::string& wanted) = 0;
+    virtual double hp_mult() const = 0;
 };
 
 class WorldAPI : public CanvasItem {
@@ -107,6 +124,17 @@ public:
 
     // The local hero as a hit target; none by default.
     virtual HitTarget* local_player() { return nullptr; }
+    // The run's spawn director; none by default (a world without stages).
+    WorldDirector* director() const { return _director; }
+    // Who has announced which boss; none in a world without a spawn director.
+    virtual BossAnnouncements* boss_announcements() { return nullptr; }
+
+    // --- Enemy shots ------------------------------------------------------------
+    // A shot lists itself while it flies and unlists itself when it ends; an
+    // entry whose shot was freed some other way reads as null.
+    void list_enemy_shot(EnemyShot* shot);
+    void unlist_enemy_shot(const EnemyShot* shot);
+    const std::vector<WeakRef<EnemyShot>>& enemy_shots() const { return _shots; }
 
     // --- Fields read directly -------------------------------------------------
     // Live enemies by id; borrows of records last for the current tick.
@@ -124,13 +152,17 @@ public:
 protected:
     // The layer node of that name; none in a world without layers.
     virtual Node* layer(std::string_view name);
+    // A world with a spawn director names it once; it must outlive the world.
+    void set_director(WorldDirector* director) { _director = director; }
 
 private:
+    WorldDirector* _director = nullptr;
     EnemyPool _enemies;
     std::map<int, RemotePeer> _remotes;
     std::vector<Pick> _picks;
     std::vector<Cont> _conts;
     std::vector<Proj> _projs;
+    std::vector<WeakRef<EnemyShot>> _shots;
 };
 
 }  // namespace fw

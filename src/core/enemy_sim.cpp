@@ -404,7 +404,10 @@ void EnemySim::_update_one(EnemyState& st, double dt, int64_t tick) {
     st.kb *= std::max(0.0, 1.0 - KB_DECAY * dt);
 
     if (st.is_boss_or_miniboss()) {
-        _phase_check(st);
+        // A brain that moves its own phases is their only writer: a check here
+        // would also run in ticks its think was skipped (a stunned miniboss),
+        // and the brain would then never enter the phase.
+        if (!st.behavior->owns_phase()) _phase_check(st);
         if (st.is_dying()) return;
     } else if ((st.id + tick) % SEPARATE_EVERY == 0) {
         _separate(st);

@@ -10,10 +10,10 @@
 
 #include <cstdint>
 #include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
+#include "contracts/boss_announcements.hpp"
 #include "contracts/defs.hpp"
 #include "core/enemy_sim_hooks.hpp"
 #include "engine/data/var.hpp"
@@ -25,25 +25,6 @@ class Events;
 class Game;
 class Translations;
 class WorldAPI;
-
-// One appearance and one defeat announced per enemy id, whoever announces
-// first: the director for its timeline bosses, or the boss's own brain. Both
-// ask here before emitting.
-class BossAnnouncements {
-public:
-    // True the first time for an id: the caller emits boss_spawned.
-    bool claim_spawn(int64_t id) { return _spawned.insert(id).second; }
-    // True the first time for an id: the caller emits the defeat event.
-    bool claim_defeat(int64_t id) { return _defeated.insert(id).second; }
-    void clear() {
-        _spawned.clear();
-        _defeated.clear();
-    }
-
-private:
-    std::set<int64_t> _spawned;
-    std::set<int64_t> _defeated;
-};
 
 class SpawnDirector {
 public:

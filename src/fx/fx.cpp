@@ -150,6 +150,12 @@ Particles2D* Fx::_burst(Vec2 pos, const Color& color, int n, double speed, doubl
 void Fx::hit(Vec2 pos, std::string_view kind) {
     if (kind == "crit") {
         _burst(pos, Color::from_hex("fff3a8"), 6, 60.0, 0.25, 0.8);
+    } else if (kind == "summon") {
+        // A small violet puff where minions come from.
+        _burst(pos, Color::from_hex("c77dff"), 8, 45.0, 0.4, 1.0);
+    } else if (kind == "blink") {
+        // A quick cyan flash where a blinker leaves and lands.
+        _burst(pos, Color::from_hex("7ff6ff"), 7, 70.0, 0.25, 0.9);
     } else {
         _burst(pos, Color::WHITE, 3, 40.0, 0.25, 0.8);
     }

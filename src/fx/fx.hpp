@@ -27,11 +27,11 @@
 #include <unordered_map>
 #include <vector>
 
+#include "contracts/effect_layers.hpp"
 #include "engine/render/color.hpp"
 #include "engine/render/texture.hpp"
 #include "engine/rng/rng.hpp"
 #include "engine/scene/node.hpp"
-#include "contracts/effect_layers.hpp"
 #include "fx/fx_text.hpp"
 
 namespace fw {

@@ -18,10 +18,10 @@
 #include <unordered_map>
 #include <vector>
 
+#include "contracts/effect_layers.hpp"
 #include "contracts/enemy_state.hpp"
 #include "engine/render/material.hpp"
 #include "engine/scene/canvas_item.hpp"
-#include "contracts/effect_layers.hpp"
 
 namespace fw {
 

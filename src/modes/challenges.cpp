@@ -5,6 +5,7 @@
 
 #include <ctime>
 
+#include "contracts/challenge_seeds.hpp"
 #include "core/save.hpp"
 #include "engine/log/log.hpp"
 #include "engine/rng/hash.hpp"

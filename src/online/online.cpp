@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "contracts/challenge_seeds.hpp"
 #include "contracts/events.hpp"
 #include "engine/log/log.hpp"
 #include "engine/rng/hash.hpp"
@@ -106,8 +107,16 @@ void Online::start(SceneTree& tree, bool headless) {
         if (!t->is_paused()) process(t->process_delta());
     });
     if (wants_autologin(headless)) {
-        tree.call_deferred([this] { login_guest().detach(); }, this);
+        tree.call_deferred([this] { _startup_login().detach(); }, this);
     }
+}
+
+Task<void> Online::_startup_login() {
+    // One already running was asked for by someone; its outcome stays theirs.
+    if (_logging_in) co_return;
+    _unasked_login = true;
+    co_await login_guest();
+    _unasked_login = false;
 }
 
 void Online::_set_state(State s) {
@@ -170,8 +179,9 @@ Task<std::optional<Var>> Online::_rpc(std::string id, Var payload) {
     std::optional<Var> reply = co_await _rpc_raw(id, payload);
     if (reply || is_quiet_rpc(id)) co_return reply;
     // Offline (the sign-in failed) a failed call is simply none. Online the
-    // error overlay's Retry/Close dialog decides; until that overlay exists a
-    // failed call is treated as closed.
+    // error overlay's Retry/Close dialog should decide, but the overlay lies
+    // in the interface above the gateway and nothing hands the gateway a way
+    // to ask it, so a failed call is treated as closed.
     co_return std::nullopt;
 }
 

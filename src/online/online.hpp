@@ -80,6 +80,10 @@ public:
     // Hooks the analytics timer to the tree's frames (still while paused) and
     // schedules the start-up sign-in for the end of the current frame.
     void start(SceneTree& tree, bool headless);
+    // True while the sign-in in flight is the start-up one, which nobody
+    // asked for (so its auth_done(false) is read while this still holds).
+    // Sign-ins that a service or the player starts are asked for.
+    bool signing_in_unasked() const { return _unasked_login; }
 
     // --- Members other online services use directly -------------------------
     std::string user_id;
@@ -153,6 +157,7 @@ private:
     };
 
     Task<bool> _login();
+    Task<void> _startup_login();
     bool _session_live() const;
     void _start_flush();
     Task<void> _flush();
@@ -170,6 +175,7 @@ private:
 
     bool _no_autologin = false;
     bool _autologin = false;
+    bool _unasked_login = false;
 
     bool _is_host = false;
     int64_t _local_peer_id = 1;

@@ -27,6 +27,7 @@
 
 #include "contracts/damage.hpp"
 #include "contracts/defs.hpp"
+#include "contracts/effect_layers.hpp"
 #include "core/hero_loadout.hpp"
 #include "core/stats.hpp"
 #include "critters/critter.hpp"
@@ -37,7 +38,6 @@
 #include "engine/render/transform2d.hpp"
 #include "engine/rng/rng.hpp"
 #include "engine/scene/canvas_item.hpp"
-#include "contracts/effect_layers.hpp"
 
 namespace fw {
 

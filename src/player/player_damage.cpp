@@ -88,12 +88,16 @@ void Player::_blast(double radius, const DamageInfo& info) {
     for (int32_t id : w->query_radius(position(), radius)) w->damage(id, info);
 }
 
+// The offer can close before its modal does (a campfire revived the hero):
+// an answer that comes after that must neither revive nor kill anyone.
 void Player::revive_with_ad() {
+    if (!awaiting_revive) return;
     ad_revived = true;
     revive(0.5);
 }
 
 void Player::decline_revive() {
+    if (!awaiting_revive) return;
     awaiting_revive = false;
     _revive_timer = 0.0;
     events().player_died.emit();

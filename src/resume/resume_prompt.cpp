@@ -6,6 +6,7 @@
 #include "engine/ui/button.hpp"
 #include "engine/ui/containers.hpp"
 #include "engine/ui/label.hpp"
+#include "engine/ui/ui_context.hpp"
 #include "engine/ui/widgets.hpp"
 #include "resume/resume.hpp"
 #include "ui/ui_kit.hpp"
@@ -87,6 +88,25 @@ void ResumePrompt::_sync() {
     if (Node* host = get_parent(); open && host) host->move_child(this, host->get_child_count() - 1);
     // Hidden, it must not swallow clicks meant for the screens below.
     set_mouse_filter(open ? MouseFilter::STOP : MouseFilter::IGNORE);
+    _sync_focus(open);
+}
+
+void ResumePrompt::_sync_focus(bool open) {
+    UiContext* ctx = context();
+    if (!ctx) return;
+    Control* owner = ctx->focus_owner();
+    if (open) {
+        _focus_before = WeakRef<Control>(owner && !is_ancestor_of(owner) ? owner : nullptr);
+        if (_resume_btn) _resume_btn->grab_focus();
+        return;
+    }
+    if (owner && !is_ancestor_of(owner)) return;  // someone else took it meanwhile
+    Control* before = _focus_before.get();
+    _focus_before = {};
+    if (before && before->is_visible_in_tree())
+        before->grab_focus();
+    else if (owner)
+        owner->release_focus();
 }
 
 }  // namespace fw

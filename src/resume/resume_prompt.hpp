@@ -4,10 +4,14 @@
 // that takes the pointer, and a centred dark panel with the offer's title,
 // its line and two buttons. The prompt follows Resume's state every frame,
 // so it appears when the start-up check opens the offer and goes when a
-// button or a new run closes it.
+// button or a new run closes it. While it is up, Resume has the keyboard and
+// pad focus: a key meant for the offer must not press the screen's Play
+// below, which would start a new run over the unfinished one. When it goes,
+// the focus returns to where it was.
 
 #include <string>
 
+#include "engine/core/object.hpp"
 #include "engine/ui/control.hpp"
 
 namespace fw {
@@ -38,6 +42,7 @@ protected:
 private:
     void _build();
     void _answer(void (Resume::*action)());
+    void _sync_focus(bool open);
     void _sync();
 
     Resume& _resume;
@@ -46,6 +51,8 @@ private:
     Label* _line = nullptr;
     Button* _discard = nullptr;
     Button* _resume_btn = nullptr;
+    // What had the focus when the offer opened.
+    WeakRef<Control> _focus_before;
 };
 
 }  // namespace fw

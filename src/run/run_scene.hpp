@@ -43,6 +43,8 @@ class Camera2D;
 class CanvasLayer;
 class Data;
 class Elevation;
+class EliteView;
+class Elites;
 class EntityView;
 class Events;
 class Files;
@@ -54,6 +56,7 @@ class Perf;
 class Player;
 class ResourceLoader;
 class RunArt;
+class TerrainArt;
 class Save;
 class Sprites;
 class Translations;
@@ -81,6 +84,13 @@ struct RunSceneServices {
     const Translations* translations = nullptr;
     RunArt* art = nullptr;
     Sprites* sprites = nullptr;
+    // The process-wide relief and meadow art; without it the ground layer
+    // draws alone (no dressing, no plateaus).
+    TerrainArt* terrain_art = nullptr;
+    // Enemy behaviours by name and the elite affix rules; without them the
+    // enemies chase and no spawn carries an affix.
+    EnemyBehaviors* behaviors = nullptr;
+    Elites* elites = nullptr;
 };
 
 class RunScene : public WorldAPI, public ScreenArgs {
@@ -157,6 +167,7 @@ public:
     Vec2 player_pos() const override { return _player_pos; }
     Vec2 nearest_player_pos(Vec2 pos) const override;
     HitTarget* local_player() override;
+    BossAnnouncements* boss_announcements() override { return &_director.announcements(); }
 
     // --- State read by tools, widgets and tests ----------------------------------
     Player* player() const { return _player.get(); }
@@ -166,6 +177,8 @@ public:
     // entity view is missing without art and sprites.
     GroundView* ground() const { return _ground.get(); }
     EntityView* view() const { return _view.get(); }
+    // The elites' marks and announcements; missing without elite rules.
+    EliteView* elite_view() const { return _elite_view.get(); }
     Phase phase() const { return _phase; }
     double phase_timer() const { return _phase_t; }
     int64_t tick_count() const { return _ticks; }
@@ -209,6 +222,19 @@ private:
         mutable std::vector<EnemyState*> _buf;
     };
 
+    // The spawn director as WorldAPI's `director` shows it to run actors.
+    class DirectorView : public WorldDirector {
+    public:
+        explicit DirectorView(RunScene& scene) : _scene(scene) {}
+        std::string biome() const override { return _scene._biome; }
+        int64_t stage() const override;
+        std::string pick(const std::string& tier, const std::string& wanted) override;
+        double hp_mult() const override { return _scene._director.hp_mult(); }
+
+    private:
+        RunScene& _scene;
+    };
+
     // Start-up (run_scene_startup.cpp).
     void _make_layers();
     void _connect_events();
@@ -238,6 +264,7 @@ private:
     BloomMeter _bloom;
     Hazards _hazards;
     Queries _queries;
+    DirectorView _director_view;
     // Where pickups bounce: seeded from the run, so lockstep runs match.
     Rng _scatter;
 
@@ -247,6 +274,7 @@ private:
     WeakRef<Player> _player;
     WeakRef<GroundView> _ground;
     WeakRef<EntityView> _view;
+    WeakRef<EliteView> _elite_view;
 
     std::vector<std::string> _def_ids;
     std::map<std::string, int, std::less<>> _def_pos;

@@ -326,8 +326,10 @@ void RunScene::import_state(const Var& snap) {
     if (const Var& st = snap.get("rng_state"); st.is_string() && !g.rng.set_state_text(st.as_string()))
         log_warning("RunScene: the snapshot's generator state is unreadable; the run draws afresh");
 
-    // 9.
+    // 9. The counters the HUD shows, which it read before they were restored
+    // (the level travels with the experience: the HUD takes it from Game).
     _s.events.seeds_changed.emit(g.seeds);
+    _s.events.gold_changed.emit(g.gold);
     _s.events.xp_gained.emit(0, g.xp, g.xp_next);
 }
 

@@ -2,13 +2,16 @@
 
 #include <algorithm>
 
+#include "art/elevation_view.hpp"
 #include "art/entity_view.hpp"
 #include "art/ground_view.hpp"
+#include "art/meadow_dress.hpp"
 #include "contracts/data.hpp"
 #include "contracts/events.hpp"
 #include "core/elevation.hpp"
 #include "core/game.hpp"
 #include "core/save.hpp"
+#include "enemies/elites.hpp"
 #include "engine/io/files.hpp"
 #include "engine/log/log.hpp"
 #include "engine/scene/camera_2d.hpp"
@@ -40,8 +43,13 @@ RunScene::RunScene(RunSceneServices services)
       _containers(_s.game, _s.events, &_s.data, conts(), [this] { return _sim.take_id(); }),
       _bloom(_s.game, _s.events),
       _hazards(_s.game, _s.elevation),
-      _queries(_sim) {
+      _queries(_sim),
+      _director_view(*this) {
     _sim.set_director(&_director);
+    set_director(&_director_view);
+    _sim.set_behaviors(_s.behaviors);
+    _sim.set_elites(_s.elites);
+    _director.set_elites(_s.elites);
     _sim.on_kill = [this](const EnemyState&) { _bloom.on_kill(); };
     // Pointer-sized scratch: reserved so a warm tick does not grow it.
     picks().reserve(MAX_PICK);
@@ -78,9 +86,23 @@ void RunScene::_make_layers() {
     }
     // Both views redraw every frame; the ground's first set_stage comes with
     // the run's first stage.
+    // The ground layer in drawing order: the meadow dressing, the ground
+    // itself, then the plateaus over both.
     auto ground = std::make_unique<GroundView>(_s.data, _s.game, _s.sprites);
     ground->r = this;
+    if (_s.terrain_art) {
+        auto dress = std::make_unique<MeadowDress>(*ground, _s.elevation, _s.game, *_s.terrain_art);
+        dress->r = this;
+        add_to_layer(std::move(dress), LAYER_GROUND);
+    }
+    GroundView* g = ground.get();
     _ground = WeakRef<GroundView>(static_cast<GroundView*>(add_to_layer(std::move(ground), LAYER_GROUND)));
+    if (_s.terrain_art) {
+        auto plateaus = std::make_unique<ElevationView>(_s.elevation, *_s.terrain_art);
+        plateaus->r = this;
+        plateaus->ground = g;
+        add_to_layer(std::move(plateaus), LAYER_GROUND);
+    }
     if (_s.art && _s.sprites) {
         EntityViewServices es(*_s.art, *_s.sprites, _s.game);
         es.elevation = &_s.elevation;
@@ -88,6 +110,10 @@ void RunScene::_make_layers() {
         auto view = std::make_unique<EntityView>(std::move(es));
         view->r = this;
         _view = WeakRef<EntityView>(static_cast<EntityView*>(add_to_layer(std::move(view), LAYER_ENTITIES)));
+    }
+    if (_s.elites) {
+        auto marks = std::make_unique<EliteView>(*_s.elites, *this);
+        _elite_view = WeakRef<EliteView>(static_cast<EliteView*>(add_to_layer(std::move(marks), LAYER_FX)));
     }
     auto* cam = add_child(std::make_unique<Camera2D>("RunCamera"));
     cam->make_current();

@@ -1,9 +1,10 @@
 // RunScene: the WorldAPI operations, forwarded to the enemy simulation and
 // the world content.
 
-#include "run/run_scene.hpp"
+#include "core/game.hpp"
 #include "engine/scene/camera_2d.hpp"
 #include "player/player.hpp"
+#include "run/run_scene.hpp"
 
 namespace fw {
 
@@ -89,6 +90,20 @@ void RunScene::Queries::scan(Vec2 centre, double radius, std::vector<EnemyHit>& 
 }
 double RunScene::Queries::damage(int32_t id, const DamageInfo& info) {
     return _sim.damage(id, info);
+}
+
+}  // namespace fw
+
+// --- The spawn director as run actors see it --------------------------------------
+
+namespace fw {
+
+int64_t RunScene::DirectorView::stage() const {
+    return _scene._s.game.stage;
+}
+
+std::string RunScene::DirectorView::pick(const std::string& tier, const std::string& wanted) {
+    return _scene._director.pick(tier, wanted);
 }
 
 }  // namespace fw

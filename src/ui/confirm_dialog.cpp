@@ -40,7 +40,7 @@ void DialogEnv::dress(Control& top) const {
 std::unique_ptr<Button> dialog_button(const DialogEnv& env, std::string_view text, std::function<void()> cb,
                                       std::string_view kind, std::string name) {
     auto b = env.kit->btn(env.tr(text), std::move(cb), kind);
-    // Dialog buttons answer keys and the pad, unlike the kit's default.
+    // Dialog buttons must answer keys and the pad, whatever the kit's default.
     b->set_focus_mode(FocusMode::ALL);
     b->set_name(std::move(name));
     return b;

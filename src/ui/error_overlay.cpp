@@ -28,7 +28,12 @@ ErrorOverlay::ErrorOverlay(Events& events, Toast& toast, const Game* game, Error
     : CanvasLayer(LAYER, "ErrorLayer"), _events(events), _toast(toast), _game(game), _options(std::move(options)) {
     set_process_mode(ProcessMode::ALWAYS);
     _events.auth_done.connect(this, [this](bool ok, const std::string&) {
-        if (!ok) retry_login().detach();
+        if (ok) return;
+        if (_options.login_unasked && _options.login_unasked()) {
+            _toast.show(QUIET_LOGIN_TEXT, QUIET_LOGIN_KIND);
+            return;
+        }
+        retry_login().detach();
     });
 }
 

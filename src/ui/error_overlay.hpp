@@ -11,7 +11,10 @@
 // the key is muted as if closed).
 //
 // A failed sign-in (auth_done(false)) asks with "ERR_LOGIN_TITLE" and the
-// code "AUTH"; Retry signs in again and a success shows "UI_RETRY_OK".
+// code "AUTH"; Retry signs in again and a success shows "UI_RETRY_OK". The
+// start-up sign-in nobody asked for only says so in a quiet toast
+// (QUIET_LOGIN_TEXT): the game plays offline, and a dialog over the first
+// screen would stand between the player and Play.
 //
 // It keeps working while the tree is paused.
 
@@ -40,12 +43,17 @@ struct ErrorOverlayOptions {
     // Signs in again after a failed sign-in; true when it worked. Without
     // one the login dialog has nothing to retry with.
     std::function<Task<bool>()> login;
+    // Whether the sign-in that just failed is one nobody asked for (the
+    // start-up one). Empty: every sign-in was asked for.
+    std::function<bool()> login_unasked;
 };
 
 class ErrorOverlay : public CanvasLayer {
 public:
     static constexpr int LAYER = 95;
     static constexpr double MUTE = 300.0;
+    static constexpr const char* QUIET_LOGIN_TEXT = "ERR_LOGIN_OFFLINE";
+    static constexpr const char* QUIET_LOGIN_KIND = "info";
 
     // `game` tells whether a run is on (null: never); both must outlive the overlay.
     ErrorOverlay(Events& events, Toast& toast, const Game* game, ErrorOverlayOptions options = {});

@@ -114,6 +114,8 @@ void UiHud::_build() {
         kit.button("II", [this] { _services.events.popup_requested.emit("pause", Var::dict()); }, {}, {30.0, 26.0});
     pause->set_name("Pause");
     pause->set_auto_translate(false);
+    // The arrows and Space belong to the hero while it runs.
+    pause->set_focus_mode(FocusMode::NONE);
     pause_button = row1->add_child(std::move(pause));
     stack->add_child(std::move(row1));
 
@@ -254,6 +256,8 @@ void UiHud::_connect_events() {
     Events& ev = _services.events;
     ev.player_hp_changed.connect(this, [this](double hp, double mx) { hp_bar->set_value(hp, mx); });
     ev.xp_gained.connect(this, [this](int64_t, int64_t total, int64_t next) {
+        // A resumed run restores its level after the HUD was built.
+        xp_bar->level = static_cast<int>(_services.game.level);
         xp_bar->set_xp(static_cast<double>(total), static_cast<double>(next));
     });
     ev.level_up.connect(this, [this](int64_t level) { _level_up(level); });

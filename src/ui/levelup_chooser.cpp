@@ -132,6 +132,8 @@ LevelUpChooser::LevelUpChooser(RunUiServices& services) : Control("LevelUpChoose
         auto b = kit.button(
             "", [this, act] { (this->*act)(); }, std::move(variant), BUTTON_MIN);
         b->set_name(std::move(name));
+        // The chooser answers the keys and the pad itself (cards first).
+        b->set_focus_mode(FocusMode::NONE);
         b->add_theme_font_size_override("font_size", BUTTON_FONT);
         b->set_auto_translate(false);
         return row->add_child(std::move(b));

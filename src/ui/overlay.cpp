@@ -1,5 +1,7 @@
 #include "ui/overlay.hpp"
 
+#include <algorithm>
+#include <cmath>
 #include <utility>
 
 #include "contracts/events.hpp"
@@ -30,6 +32,7 @@ void free_node(Node* n) {
 
 Overlay::Overlay(RunUiServices& services) : CanvasLayer(LAYER, "Overlay"), _services(services) {
     set_process_mode(ProcessMode::ALWAYS);
+    set_process(true);
 
     // First child, so every later element draws over the toasts.
     auto column = std::make_unique<VBoxContainer>("ToastBox");
@@ -185,9 +188,30 @@ void Overlay::on_container_opened(const Var& loot) {
 
 // --- Toasts ------------------------------------------------------------------------
 
+double Overlay::toast_top() const {
+    const double title = _services.title_bottom();
+    if (!std::isfinite(title) || title <= 0.0) return TOAST_TOP;
+    return std::max(TOAST_TOP, title + TOAST_GAP);
+}
+
+void Overlay::place_toasts() {
+    VBoxContainer* column = toast_box.get();
+    if (!column) return;
+    // Below the HUD's bars in a run, and below a menu screen's title.
+    const double top = toast_top();
+    if (column->offset(Side::TOP) == top) return;
+    column->set_offset(Side::TOP, top);
+    column->set_offset(Side::BOTTOM, top);
+}
+
+void Overlay::_process(double /*dt*/) {
+    if (VBoxContainer* column = toast_box.get(); column && column->get_child_count() > 0) place_toasts();
+}
+
 void Overlay::show_toast(const std::string& text) {
     VBoxContainer* column = toast_box.get();
     if (!column) return;
+    place_toasts();
     auto label = _services.kit.label(text, TOAST_SIZE, UiTheme::TEXT, HAlign::CENTER);
     label->set_name("EventToast");
     label->set_auto_translate(false);

@@ -49,8 +49,10 @@ public:
     static constexpr const char* CHEST_SCENE = "scenes/ui/chest_reveal";
     static constexpr const char* ACHIEVEMENT_PREFIX = "Achievement: ";
 
-    // The event-toast column: top centre, this far below the top edge.
+    // The event-toast column: top centre, this far below the top edge, and
+    // TOAST_GAP below the shown screen's title area when that reaches lower.
     static constexpr double TOAST_TOP = 60.0;
+    static constexpr double TOAST_GAP = 8.0;
     static constexpr double TOAST_HALF_WIDTH = 160.0;
     static constexpr int TOAST_SIZE = 14;
     static constexpr int TOAST_OUTLINE = 4;
@@ -78,11 +80,19 @@ public:
     bool modal_open() const;
     // An event toast of `text` as given (callers translate).
     void show_toast(const std::string& text);
+    // Where the event-toast column starts now.
+    double toast_top() const;
 
     // The chest reveals among the children that are not on their way out.
     int chest_reveals() const;
 
+protected:
+    // Keeps the shown toasts below the title of the screen now shown: a toast
+    // sent as a run ends is still up when the results screen arrives.
+    void _process(double dt) override;
+
 private:
+    void place_toasts();
     void on_run_started();
     void on_run_ended(const Var& result);
     void on_navigate(const std::string& screen);

@@ -1,5 +1,7 @@
 #include "ui/results_screen.hpp"
 
+#include <algorithm>
+
 #include "contracts/data.hpp"
 #include "contracts/events.hpp"
 #include "core/game.hpp"
@@ -158,6 +160,7 @@ std::unique_ptr<Control> ResultsScreen::make_side() {
     const std::string hero = res.get("hero").as_string("hedgehog");
     play_button = side->add_child(
         kit.button("Play Again", leave("stage_select", Var::dict({{"hero", hero}})), "GreenButton", {0.0, 40.0}));
+    default_button = play_button;
 
     // Co-op report rows, the share button and the cosmetic drop card belong
     // to services this build does not have yet; without them they are left out.
@@ -168,6 +171,13 @@ std::unique_ptr<Control> ResultsScreen::make_side() {
         buttons->add_child(kit.button(tr_or("RES_MENU", "Menu"), leave("title", Var::dict()), "GreyButton", small));
     side->add_child(std::move(buttons));
     return side;
+}
+
+double ResultsScreen::title_area_bottom() const {
+    double bottom = UIScreen::title_area_bottom();
+    for (const Label* l : {title_label, subtitle_label})
+        if (l && l->is_visible_in_tree()) bottom = std::max(bottom, l->global_rect().end().y);
+    return bottom;
 }
 
 Task<void> ResultsScreen::double_rewards() {

@@ -75,6 +75,9 @@ public:
     Button* garden_button = nullptr;
     Button* menu_button = nullptr;
 
+    // The outcome and the hero line under it.
+    double title_area_bottom() const override;
+
 protected:
     void _setup() override;
     void _build() override;

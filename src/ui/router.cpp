@@ -2,8 +2,8 @@
 
 #include "contracts/events.hpp"
 #include "engine/log/log.hpp"
-#include "engine/ui/label.hpp"
 #include "ui/loading_overlay.hpp"
+#include "ui/placeholder_screen.hpp"
 
 namespace fw {
 
@@ -57,7 +57,7 @@ std::optional<std::string> Main::resolve(std::string_view screen, const Var& arg
 }
 
 std::string Main::placeholder_text(std::string_view screen) {
-    return format(PLACEHOLDER_FORMAT, std::string(screen).c_str());
+    return PlaceholderScreen::text_for(screen);
 }
 
 Task<void> Main::handle(std::string screen, Var args) {
@@ -75,9 +75,7 @@ void Main::swap_in(std::unique_ptr<Node> screen, const std::string& name, const 
     if (screen) {
         if (auto* takes = dynamic_cast<ScreenArgs*>(screen.get())) takes->args = args;
     } else {
-        auto label = std::make_unique<Label>(placeholder_text(name), "Placeholder");
-        label->set_position({PLACEHOLDER_X, PLACEHOLDER_Y});
-        screen = std::move(label);
+        screen = std::make_unique<PlaceholderScreen>(_events, name);
     }
     _current = WeakRef<Node>(add_child(std::move(screen)));
 }

@@ -12,7 +12,9 @@
 // or URLs are never followed).
 //
 // Every request gets a number; after its load only the newest request acts,
-// however the loads finish. The old screen stays shown until the swap.
+// however the loads finish. The old screen stays shown until the swap. A name
+// without a screen (or a screen that failed to load) shows the placeholder
+// screen, which names it and leads back to the title.
 
 #include <cstdint>
 #include <optional>
@@ -35,9 +37,6 @@ class Main : public Node {
 public:
     static constexpr const char* RUN_SCENE = "scenes/run/run";
     static constexpr const char* HOME_SCENE = "scenes/hub/home";
-    static constexpr const char* PLACEHOLDER_FORMAT = "Fernwhisk - %s (stub)";
-    static constexpr double PLACEHOLDER_X = 220.0;
-    static constexpr double PLACEHOLDER_Y = 170.0;
 
     Main(Events& events, LoadingOverlay& overlay, const ResourceLoader& scenes);
 

@@ -185,6 +185,12 @@ TextureRef RunIcons::_file_tex(const std::string& path) {
     return _textures.get(path);
 }
 
+std::vector<std::string_view> RunIcons::pack_art_ids() {
+    std::vector<std::string_view> out;
+    for (const auto& [id, art] : PACK) out.push_back(art);
+    return out;
+}
+
 TextureRef RunIcons::_manifest_tex(std::string_view art_id) {
     if (art_id.empty()) return nullptr;
     const std::string id(art_id);

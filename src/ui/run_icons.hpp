@@ -85,6 +85,8 @@ public:
 
     // The rarity's colour; an unknown id gives the common colour.
     static Color rarity_color(std::string_view rarity);
+    // The packaged icon art id of every trinket and reward that has one.
+    static std::vector<std::string_view> pack_art_ids();
 
     // The icon of an item or reward; never null. `icon` is an art id tried
     // before everything else.

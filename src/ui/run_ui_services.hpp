@@ -74,10 +74,14 @@ struct RunUiServices {
     // Milliseconds of a steady clock that keeps running while the game is
     // paused; empty reads the process's steady clock.
     std::function<int64_t()> msec_clock;
+    // The lowest screen y of the shown screen's title area (0 without one),
+    // which notices keep clear of; empty: nothing to keep clear of.
+    std::function<double()> title_area_bottom;
 
     DisplayFacts display() const { return display_facts ? display_facts() : DisplayFacts{}; }
     bool touchscreen() const { return has_touchscreen && has_touchscreen(); }
     int64_t msec() const;
+    double title_bottom() const { return title_area_bottom ? title_area_bottom() : 0.0; }
 };
 
 }  // namespace fw

@@ -138,6 +138,12 @@ void ChipBar::set_value(double v, double mx) {
     queue_redraw();
 }
 
+std::string ChipBar::value_text() const {
+    // A killing blow takes the value below zero; nobody has less than none.
+    const auto whole_up = [](double v) { return std::max(0LL, static_cast<long long>(std::ceil(finite_or_zero(v)))); };
+    return std::to_string(whole_up(value)) + "/" + std::to_string(whole_up(max_value));
+}
+
 void ChipBar::frame(double dt) {
     clock += dt;
     hold -= dt;
@@ -182,11 +188,7 @@ void ChipBar::_draw(DrawList& list) {
     }
     const int fs = h >= 14.0 ? 16 : 11;
     const double base = h / 2.0 + 0.3 * fs;
-    if (show_text && h >= 9.0) {
-        const auto whole_up = [](double v) { return static_cast<long long>(std::ceil(finite_or_zero(v))); };
-        const std::string t = std::to_string(whole_up(value)) + "/" + std::to_string(whole_up(max_value));
-        _text(list, {w / 2.0, base}, t, fs, Color::WHITE, true);
-    }
+    if (show_text && h >= 9.0) _text(list, {w / 2.0, base}, value_text(), fs, Color::WHITE, true);
     if (!label.empty()) _text(list, {4.0, base}, label, fs, Color::WHITE);
 }
 

@@ -98,6 +98,8 @@ public:
 
     void set_value(double v, double mx);
     void frame(double dt) override;
+    // The "value/max" text, in whole units rounded up, never below 0.
+    std::string value_text() const;
     // The pulse frequency factor now: 9 below 15 %, 6 below 30 %, 0 when
     // the bar does not pulse (off, empty or at 30 % and above).
     double pulse_frequency() const;

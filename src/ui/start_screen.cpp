@@ -60,6 +60,7 @@ void StartScreen::_build() {
                                                      if (StartScreen* s = self.get()) s->play();
                                                  },
                                                  "GreenButton", {160.0, 44.0}));
+    default_button = play_button;
     play_row->add_child(kit.spacer());
     stack->add_child(std::move(play_row));
     content->add_child(std::move(stack));

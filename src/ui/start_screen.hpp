@@ -1,6 +1,7 @@
 #pragma once
 // StartScreen: the game's name, the selected hero and a Play button that
-// starts a solo run of that hero. It answers "title" until the home screen
+// starts a solo run of that hero. Play is the screen's main action: it has
+// the focus, and Enter, Space and the pad's A press it. It answers "title" until the home screen
 // exists, and also "stage_select" (the results screen's Play Again), where
 // the hero named in the arguments is the one played.
 

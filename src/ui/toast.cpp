@@ -1,6 +1,7 @@
 #include "ui/toast.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 #include "engine/scene/tween.hpp"
@@ -28,6 +29,7 @@ Color Toast::kind_color(std::string_view kind) {
 
 Toast::Toast(DialogEnv env) : CanvasLayer(LAYER, "Toast"), _env(std::move(env)) {
     set_process_mode(ProcessMode::ALWAYS);
+    set_process(true);
 }
 
 Toast::~Toast() = default;
@@ -55,6 +57,21 @@ void Toast::clear() {
         p->queue_free();
     }
     _panel = {};
+}
+
+double Toast::notice_top() const {
+    const double title = _title_bottom ? _title_bottom() : 0.0;
+    if (!std::isfinite(title) || title <= 0.0) return UiTokens::SPACE_4;
+    return std::max<double>(UiTokens::SPACE_4, title + UiTokens::SPACE_2);
+}
+
+void Toast::_process(double /*dt*/) {
+    PanelContainer* panel = _panel.get();
+    if (!panel) return;
+    const double shift = notice_top() - panel->offset(Side::TOP);
+    if (shift == 0.0) return;
+    panel->set_offset(Side::TOP, panel->offset(Side::TOP) + shift);
+    panel->set_offset(Side::BOTTOM, panel->offset(Side::BOTTOM) + shift);
 }
 
 void Toast::schedule_next() {
@@ -95,9 +112,10 @@ void Toast::start_next() {
     row->add_child(std::move(label));
     panel->add_child(std::move(row));
 
-    // Top centre at its minimum size, growing sideways both ways.
+    // Top centre at its minimum size, growing sideways both ways, below the
+    // screen's title when it has one.
     panel->set_grow_horizontal(GrowDirection::BOTH);
-    panel->set_anchors_and_offsets_preset(LayoutPreset::CENTER_TOP, PresetResize::MINSIZE, UiTokens::SPACE_4);
+    panel->set_anchors_and_offsets_preset(LayoutPreset::CENTER_TOP, PresetResize::MINSIZE, notice_top());
     set_alpha(*panel, 0.0);
     PanelContainer* p = add_child(std::move(panel));
     _panel = WeakRef<PanelContainer>(p);

@@ -1,6 +1,7 @@
 #pragma once
 // Toast: short coloured notices at the top centre of the screen, one at a
-// time, on drawing layer 92. Waiting notices queue up (at most MAX_QUEUE,
+// time, on drawing layer 92. A notice keeps clear of the shown screen's title
+// area (set_title_area): it sits that far lower rather than cover it. Waiting notices queue up (at most MAX_QUEUE,
 // the oldest waiting one dropped first); a notice equal to one waiting or on
 // screen is dropped. Nothing shows before the end of the frame, so a burst of
 // notices sent in one frame queues up whole before the first appears.
@@ -11,6 +12,7 @@
 
 #include <array>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -57,6 +59,11 @@ public:
     void show(std::string_view text, std::string_view kind = "info");
     // Empties the queue and takes the notice on screen away at once.
     void clear();
+    // The lowest screen y of the shown screen's title area, asked as each
+    // notice appears; empty (or 0): notices sit SPACE_4 below the top.
+    void set_title_area(std::function<double()> bottom) { _title_bottom = std::move(bottom); }
+    // The top edge the next notice takes.
+    double notice_top() const;
 
     // --- Inspection -------------------------------------------------------------
     const std::deque<Item>& queue() const { return _queue; }
@@ -69,6 +76,9 @@ public:
 
 protected:
     void _ready() override;
+    // Keeps the notice on screen below the title of the screen shown now (a
+    // notice sent just before a screen change is still up after it).
+    void _process(double dt) override;
 
 private:
     void schedule_next();
@@ -81,6 +91,7 @@ private:
     WeakRef<PanelContainer> _panel;
     std::shared_ptr<Tween> _tween;
     bool _next_scheduled = false;
+    std::function<double()> _title_bottom;
 };
 
 }  // namespace fw

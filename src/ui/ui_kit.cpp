@@ -78,7 +78,7 @@ std::unique_ptr<Button> UiKit::button(std::string text, std::function<void()> cb
     auto b = std::make_unique<Button>(std::move(text));
     b->set_theme_type_variation(std::move(variant));
     b->set_custom_minimum_size(min_size);
-    b->set_focus_mode(FocusMode::NONE);
+    b->set_focus_mode(FocusMode::ALL);
     if (cb) {
         Events* events = &_events;
         b->pressed.connect(b.get(), [events, cb = std::move(cb)] {

@@ -76,8 +76,10 @@ public:
     // A label that wraps at words (breaking long ones) and takes the width it is given.
     std::unique_ptr<Label> wrap(std::string text, int size = 16, const Color& color = UiTheme::DIM,
                                 HAlign align = HAlign::LEFT) const;
-    // Never takes keyboard focus. With `cb`: a press calls it, then requests
-    // "ui_click"; the pointer entering requests "ui_hover". Silent without.
+    // Takes the focus by key and pad, so every screen can be played without
+    // a pointer (an in-run control that must leave the arrows to the hero
+    // turns it off). With `cb`: a press calls it, then requests "ui_click";
+    // the pointer entering requests "ui_hover". Silent without.
     std::unique_ptr<Button> button(std::string text, std::function<void()> cb = {}, std::string variant = {},
                                    Vec2 min_size = {0.0, 36.0}) const;
     std::unique_ptr<PanelContainer> panel(std::string variant = {}) const;

@@ -192,6 +192,8 @@ void UiModal::fill_revive() {
                                },
                                "WatchAd", {0.0, 36.0}));
     box->add_child(make_button("UI_NO_THANKS", "No thanks", "", [this] { decline(); }, "NoThanks", {0.0, 36.0}));
+    // Revived some other way (a campfire, a partner): the offer is over.
+    _services.events.revived.connect(this, [this] { close(); });
 }
 
 void UiModal::decline() {

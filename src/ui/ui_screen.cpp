@@ -6,6 +6,7 @@
 
 #include "contracts/events.hpp"
 #include "core/save.hpp"
+#include "engine/input/input_map.hpp"
 #include "engine/input/input_router.hpp"
 #include "engine/scene/scene_tree.hpp"
 #include "engine/text/translations.hpp"
@@ -46,7 +47,7 @@ std::unique_ptr<Button> make_button(std::string text, std::string variation, Vec
     auto b = std::make_unique<Button>(std::move(text));
     b->set_theme_type_variation(std::move(variation));
     b->set_custom_minimum_size(min_size);
-    b->set_focus_mode(FocusMode::NONE);
+    b->set_focus_mode(FocusMode::ALL);
     return b;
 }
 
@@ -94,12 +95,69 @@ void UIScreen::build_frame() {
 
     _events.currency_changed.connect(this, [this](const std::string&, int64_t) { _refresh_currency(); });
     if (_services.input_router) {
-        _services.input_router->add_handler(InputStage::UNHANDLED, *this, [this](InputEvent& e) {
-            if (e.is<BackRequestInput>() && handle_back_request()) e.set_handled();
-        });
+        _services.input_router->add_handler(InputStage::UNHANDLED, *this, [this](InputEvent& e) { unhandled_key(e); });
     }
 
     _build();
+    if (default_button) {
+        WeakRef<UIScreen> self(this);
+        auto focus = [self] {
+            if (UIScreen* s = self.get()) s->focus_default();
+        };
+        if (!call_deferred(focus)) focus();
+    }
+}
+
+namespace {
+
+// Whether the node or one of its parents is queued for deletion.
+bool leaving(const Node* node) {
+    for (const Node* n = node; n; n = n->get_parent())
+        if (n->is_queued_for_deletion()) return true;
+    return false;
+}
+
+}  // namespace
+
+void UIScreen::unhandled_key(InputEvent& e) {
+    if (e.is<BackRequestInput>()) {
+        if (handle_back_request()) e.set_handled();
+        return;
+    }
+    if (!e.is_pressed() || e.is_echo()) return;
+    const InputMap& map = context()->input_map();
+    if (map.event_is_action_pressed("ui_cancel", e)) {
+        if (handle_back_request()) e.set_handled();
+    } else if (map.event_is_action_pressed("ui_accept", e)) {
+        // With a control focused, the accept key is that control's.
+        if (!context()->focus_owner() && press_default()) e.set_handled();
+    }
+}
+
+void UIScreen::focus_default() {
+    // A dialog that came up meanwhile keeps the focus it took; a button of
+    // the screen being replaced (the one that led here) does not.
+    if (const Control* owner = context()->focus_owner(); owner && owner->is_visible_in_tree() && !leaving(owner))
+        return;
+    if (default_button && default_button->is_visible_in_tree()) default_button->grab_focus();
+}
+
+bool UIScreen::press_default() {
+    Button* b = default_button;
+    if (!b || b->disabled() || !is_inside_tree() || !b->is_visible_in_tree()) return false;
+    // Not through something drawn over it (an offer or a dialog with its dim):
+    // the key belongs to that.
+    if (const UiContext* ctx = context()) {
+        const Control* hit = ctx->control_at(b->global_rect().center());
+        if (hit && hit != b && !b->is_ancestor_of(hit)) return false;
+    }
+    b->activate();
+    return true;
+}
+
+double UIScreen::title_area_bottom() const {
+    if (!header || !header->is_visible_in_tree()) return 0.0;
+    return header->global_rect().end().y;
 }
 
 std::unique_ptr<HBoxContainer> UIScreen::make_header() {

@@ -10,9 +10,16 @@
 // `_setup` sets the title and the flags and reads `args`; `_build` fills
 // `content`. Both run once, in that order, with `args` already set.
 //
-// The system back request (a device's back button or gesture) calls
-// `go_back` only on a screen with a back button that is visible along with
-// every element containing it.
+// The system back request (a device's back button or gesture), and the
+// cancel action (Escape, the pad's cancel button) that nothing else took,
+// call `go_back` only on a screen with a back button that is visible along
+// with every element containing it.
+//
+// Keys and pad: every button of the frame takes the focus. A screen names its
+// main action in `default_button` while it builds; that button takes the
+// focus once the screen is up, and the accept action (Enter, Space, the
+// pad's A) presses it whenever no control holds the focus and nothing (an
+// offer, a dialog) is drawn over it.
 
 #include <functional>
 #include <memory>
@@ -70,11 +77,20 @@ public:
     Label* gem_label = nullptr;
     HBoxContainer* header = nullptr;
     Button* back_button = nullptr;
+    // The main action, set by `_build` (a borrow); none leaves the focus alone.
+    Button* default_button = nullptr;
 
     // The back action; the base navigates to `back_to`.
     virtual void go_back();
     // The system back request; true when it was honoured.
     bool handle_back_request();
+    // Presses `default_button` when it can be pressed and nothing covers it;
+    // true when it was.
+    bool press_default();
+
+    // The lowest screen y of the screen's title area (its header, or what the
+    // screen shows as its title), 0 without one: notices keep below it.
+    virtual double title_area_bottom() const;
 
     // Announces navigate(screen, a): the only way a screen changes screens.
     void nav(const std::string& screen, const Var& a = Var::dict());
@@ -105,6 +121,8 @@ protected:
 
 private:
     void build_frame();
+    void unhandled_key(InputEvent& e);
+    void focus_default();
     std::unique_ptr<HBoxContainer> make_header();
     std::string tr(const std::string& key) const;
 

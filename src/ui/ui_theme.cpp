@@ -141,7 +141,14 @@ void UiTheme::add_classic(Theme& t) {
         auto disabled = slice(std::string(T) + "grey.png", 12, {8, 8, 8, 8});
         disabled->set_modulate(Color::WHITE.with_alpha(0.6));
         t.set_stylebox("disabled", type, disabled);
-        t.set_stylebox("focus", type, std::make_shared<StyleBoxEmpty>());
+        // Buttons take the keyboard and pad focus, so the focused one must
+        // show it: a gold frame, the button itself seen through it.
+        auto focus = std::make_shared<StyleBoxFlat>(Color::TRANSPARENT);
+        focus->set_draw_center(false);
+        focus->set_border_color(GOLD);
+        focus->set_border_width_all(2);
+        focus->set_corner_radius_all(4);
+        t.set_stylebox("focus", type, focus);
     }
     set_button_text(t, BUTTON, Color::WHITE);
     t.set_color("font_disabled_color", BUTTON, Color::WHITE.with_alpha(0.55));

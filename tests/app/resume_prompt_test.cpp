@@ -15,16 +15,20 @@
 #include "app/app.hpp"
 #include "contracts/events.hpp"
 #include "core/game.hpp"
-#include "run/run_scene.hpp"
 #include "engine/core/main_loop.hpp"
 #include "engine/input/input.hpp"
 #include "engine/log/log.hpp"
 #include "engine/ui/button.hpp"
 #include "engine/ui/label.hpp"
+#include "engine/ui/ui_context.hpp"
 #include "resume/resume.hpp"
+#include "run/run_scene.hpp"
 #include "support/test_folder.hpp"
+#include "ui/hud.hpp"
 #include "ui/overlay.hpp"
 #include "ui/router.hpp"
+#include "ui/run_widgets.hpp"
+#include "ui/start_screen.hpp"
 
 namespace fw {
 namespace {
@@ -33,7 +37,8 @@ class ResumePromptTest : public ::testing::Test {
 protected:
     ResumePromptTest() : folder("fw_resume_prompt") {
         std::ofstream(folder.user() / Resume::SNAP_PATH)
-            << R"({"hero": "hedgehog", "mode": "solo", "seed": 5, "stage": 2, "run_time": 75, "kills": 12})";
+            << R"({"hero": "hedgehog", "mode": "solo", "seed": 5, "stage": 2, "run_time": 75, "kills": 12,
+                  "level": 3, "xp": 5, "xp_next": 29, "gold": 40})";
         AppOptions o;
         o.headless = true;
         set_log_echo(false);
@@ -72,6 +77,10 @@ protected:
         frames(70);
         return p;
     }
+    void tap(Key k) {
+        app->input().parse_input(InputEvent::key(k, true));
+        app->input().parse_input(InputEvent::key(k, false));
+    }
     bool snapshot_exists() const { return std::filesystem::exists(folder.user() / Resume::SNAP_PATH); }
 
     test::TestFolder folder;
@@ -102,6 +111,11 @@ TEST_F(ResumePromptTest, ResumeOpensTheRunFromTheSnapshotOnceAndThePromptGoes) {
     EXPECT_EQ(app->game().stage, 2);
     EXPECT_EQ(app->game().run_seed, 5);
     EXPECT_FALSE(p->showing());
+    // The HUD, built before the snapshot's counters came back, shows them.
+    auto* hud = dynamic_cast<UiHud*>(app->overlay().hud.get());
+    ASSERT_NE(hud, nullptr);
+    EXPECT_EQ(hud->xp_bar->level, 3);
+    EXPECT_EQ(hud->gold_label->text(), "40");
 }
 
 TEST_F(ResumePromptTest, DiscardDeletesTheSnapshotAndLetsThePointerThrough) {
@@ -118,6 +132,46 @@ TEST_F(ResumePromptTest, DiscardDeletesTheSnapshotAndLetsThePointerThrough) {
     EXPECT_FALSE(p->showing());
     EXPECT_TRUE(navigations.empty());
     EXPECT_EQ(app->game().state(), Game::State::MENU);
+}
+
+TEST_F(ResumePromptTest, KeysAnswerTheOfferNotThePlayButtonBelowIt) {
+    ResumePrompt* p = open_prompt();
+    ASSERT_NE(p, nullptr);
+    ASSERT_TRUE(p->showing());
+    auto* start = dynamic_cast<StartScreen*>(app->router().current());
+    ASSERT_NE(start, nullptr);
+    // Play had the focus before the offer came up; a stray Enter must not
+    // start a new run over the unfinished one.
+    EXPECT_EQ(app->ui_context().focus_owner(), p->resume_button());
+    // Nor with the focus gone: the start screen's Play is under the offer.
+    app->ui_context().set_focus(nullptr);
+    tap(Key::ENTER);
+    frames(2);
+    EXPECT_TRUE(p->showing());
+    EXPECT_TRUE(snapshot_exists());
+    EXPECT_EQ(app->game().state(), Game::State::MENU);
+
+    // Discard by keys, then the focus is Play's again.
+    tap(Key::LEFT);
+    EXPECT_EQ(app->ui_context().focus_owner(), p->discard_button());
+    tap(Key::ENTER);
+    frames(2);
+    EXPECT_FALSE(p->showing());
+    EXPECT_FALSE(snapshot_exists());
+    EXPECT_EQ(app->ui_context().focus_owner(), start->play_button);
+    EXPECT_EQ(app->game().state(), Game::State::MENU);
+}
+
+TEST_F(ResumePromptTest, EnterOnTheOfferResumesTheUnfinishedRun) {
+    ResumePrompt* p = open_prompt();
+    ASSERT_NE(p, nullptr);
+    ASSERT_TRUE(p->showing());
+    navigations.clear();
+    tap(Key::ENTER);
+    frames(5);
+    EXPECT_EQ(navigations, std::vector<std::string>{"run"});
+    ASSERT_NE(dynamic_cast<RunScene*>(app->router().current()), nullptr);
+    EXPECT_EQ(app->game().stage, 2) << "the run from the snapshot, not a new one";
 }
 
 }  // namespace

@@ -359,7 +359,9 @@ TEST_F(RunSnapshotTest, ARestoredBossAndMinibossAreTheStagesOwnAgain) {
     ASSERT_GT(d.miniboss_id(), 0);
     EXPECT_EQ(s->entity_def(static_cast<int32_t>(d.boss_id()))->id, "brambleking");
     EXPECT_EQ(s->entity_def(static_cast<int32_t>(d.miniboss_id()))->id, "capmother");
-    EXPECT_EQ(announced, std::vector<std::string>{"brambleking"});
+    // Each brain announces its own record once, the miniboss too; the
+    // director's own announcement of its boss then finds it already made.
+    EXPECT_EQ(announced, (std::vector<std::string>{"capmother", "brambleking"}));
 
     // Past the stage's time the boss still holds the stage open; its death ends it.
     game().stage_time = 1e6;

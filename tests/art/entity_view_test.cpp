@@ -18,13 +18,13 @@
 #include "art/sprites.hpp"
 #include "art/view_world.hpp"
 #include "contracts/events.hpp"
+#include "contracts/rarity.hpp"
 #include "contracts/world_api.hpp"
 #include "core/game.hpp"
 #include "core/settings.hpp"
 #include "engine/scene/scene_tree.hpp"
 #include "fx/fx.hpp"
 #include "fx/hit_feel.hpp"
-#include "contracts/rarity.hpp"
 
 namespace fw {
 namespace {

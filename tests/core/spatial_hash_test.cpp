@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <deque>
 #include <vector>
 
@@ -62,13 +61,9 @@ TEST_F(SpatialHashTest, HugeRadiusScansOnlyOccupiedCellsInTheSameOrder) {
     add(1, {900, -900});
     add(2, {-900, 900});
     add(3, {-900, -900});
-    auto start = std::chrono::steady_clock::now();
-    std::vector<int32_t> ids;
-    for (int i = 0; i < 100; ++i) ids = scan({0, 0}, 9999);
-    auto ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    EXPECT_EQ(ids, (std::vector<int32_t>{3, 2, 1}));
-    // Unclamped, each scan would visit half a million cells.
-    EXPECT_LT(ms, 500.0);
+    // The cost of such a scan (unclamped it would visit half a million
+    // cells) is measured by BM_SpatialHashHugeRadius.
+    EXPECT_EQ(scan({0, 0}, 9999), (std::vector<int32_t>{3, 2, 1}));
 }
 
 TEST_F(SpatialHashTest, ClearEmptiesEveryCell) {

@@ -1,7 +1,6 @@
 #include "engine/io/config_file.hpp"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <cstdint>
@@ -13,6 +12,7 @@
 
 #include "engine/io/files.hpp"
 #include "engine/log/log.hpp"
+#include "support/test_folder.hpp"
 
 namespace fs = std::filesystem;
 using fw::ConfigFile;
@@ -26,10 +26,10 @@ struct QuietLog {
     ~QuietLog() { fw::set_log_echo(true); }
 };
 
+// One scratch folder for the whole program, removed when it exits.
 fs::path temp_path(const std::string& name) {
-    fs::path dir = fs::temp_directory_path() / ("fw_config_test_" + std::to_string(::getpid()));
-    fs::create_directories(dir);
-    return dir / name;
+    static const fw::test::TestFolder folder("fw_config_test");
+    return folder.path() / name;
 }
 
 // Same value and same kind at every level: a whole number must not come back

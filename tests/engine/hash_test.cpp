@@ -65,32 +65,24 @@ TEST(Hash, TupleHashSpreadsNeighbouringTiles) {
     EXPECT_NEAR(hits, SIDE * SIDE / 23.0, 80.0);
 }
 
-TEST(Hash, DateAndWeekTextsAndSeeds) {
+TEST(Hash, DateAndWeekTexts) {
     struct Case {
         std::time_t t;
         const char* date;
         const char* week;
-        int64_t daily;
-        int64_t weekly;
     };
     // Noon UTC unless noted; the ISO week of a date may belong to the
     // neighbouring year.
     const Case cases[] = {
-        {1609416000, "2020-12-31", "2020-W53", 2049607852, 1752212084},
-        {1609502400, "2021-01-01", "2020-W53", 1358647120, 1752212084},
-        {1609675200, "2021-01-03", "2020-W53", 1392202358, 1752212084},
-        {1609761600, "2021-01-04", "2021-W01", 1442535215, 1420513020},
-        {1735560000, "2024-12-30", "2025-W01", 1847506507, 334306424},
-        {1767009600, "2025-12-29", "2026-W01", 2139264230, 655732849},
-        {1768478400, "2026-01-15", "2026-W03", 660707884, 622177611},
-        {1798977600, "2027-01-03", "2026-W53", 1626386612, 353242838},
-        {-43200, "1969-12-31", "1970-W01", 1245790999, 1411605086},
+        {1609416000, "2020-12-31", "2020-W53"}, {1609502400, "2021-01-01", "2020-W53"},
+        {1609675200, "2021-01-03", "2020-W53"}, {1609761600, "2021-01-04", "2021-W01"},
+        {1735560000, "2024-12-30", "2025-W01"}, {1767009600, "2025-12-29", "2026-W01"},
+        {1768478400, "2026-01-15", "2026-W03"}, {1798977600, "2027-01-03", "2026-W53"},
+        {-43200, "1969-12-31", "1970-W01"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(fw::utc_date_text(c.t), c.date);
         EXPECT_EQ(fw::iso_week_text(c.t), c.week) << c.date;
-        EXPECT_EQ(fw::daily_seed(c.t), c.daily) << c.date;
-        EXPECT_EQ(fw::weekly_seed(c.t), c.weekly) << c.date;
     }
 
     // The day turns at midnight UTC, also before the epoch.

@@ -17,6 +17,7 @@
 #include "engine/scene/scene_tree.hpp"
 #include "fx/fx.hpp"
 #include "fx/hit_feel.hpp"
+#include "support/test_folder.hpp"
 
 namespace fw::test {
 
@@ -53,9 +54,7 @@ public:
 class FxTest : public ::testing::Test {
 protected:
     FxTest() {
-        user_dir = std::filesystem::path(::testing::TempDir()) / "fx_test_user";
-        std::filesystem::create_directories(user_dir);
-        files = std::make_unique<Files>(FW_SOURCE_ROOT, user_dir);
+        files = std::make_unique<Files>(FW_SOURCE_ROOT, folder.user());
         settings = std::make_unique<Settings>(events, *files);
         game = std::make_unique<Game>(events, tree, progression);
     }
@@ -93,7 +92,7 @@ protected:
         return &fx->texts()[static_cast<size_t>((fx->next_num() + cap - 1) % cap)];
     }
 
-    std::filesystem::path user_dir;
+    test::TestFolder folder{"fw_fx_test"};
     Events events;
     SceneTree tree;
     NoProgression progression;

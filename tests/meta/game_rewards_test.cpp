@@ -2,59 +2,36 @@
 // before anyone hears of it.
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
-#include <memory>
 
-#include "contracts/data.hpp"
 #include "contracts/events.hpp"
-#include "core/game.hpp"
-#include "core/save.hpp"
 #include "engine/io/files.hpp"
 #include "engine/log/log.hpp"
 #include "engine/scene/scene_tree.hpp"
-#include "meta/meta.hpp"
-#include "meta/meta_progression.hpp"
+#include "support/progression_stack.hpp"
+#include "support/test_folder.hpp"
 
 namespace fw {
 namespace {
 
 // The whole end of a run with the real progression rules: rewards are paid
 // into the profile and present in the record that run_ended hands out.
-class GameWithMetaTest : public ::testing::Test {
+class GameWithMetaTest : public ::testing::Test, protected test::ProgressionStack {
 protected:
     GameWithMetaTest() {
-        namespace fs = std::filesystem;
         set_log_echo(false);
-        std::string tmpl = (fs::temp_directory_path() / "fw_game_XXXXXX").string();
-        dir = fs::path(::mkdtemp(tmpl.data()));
-        fs::create_directories(dir / "root" / "data");
-        fs::create_directories(dir / "user");
-        files = std::make_unique<Files>(dir / "root", dir / "user");
-        data = std::make_unique<Data>(*files);
-        save = std::make_unique<Save>(events, *files, [] { return int64_t{1700000000}; });
-        save->load_profile();
-        meta = std::make_unique<Meta>(events, *data, *save, [] { return int64_t{1700000000}; });
-        progression = std::make_unique<MetaProgression>(*meta);
-        game = std::make_unique<Game>(events, tree, *progression);
+        boot_progression({events, tree, files, [] { return int64_t{1700000000}; }});
     }
     ~GameWithMetaTest() override {
-        game.reset();
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
+        shut_down();
         set_log_echo(true);
     }
 
-    std::filesystem::path dir;
+    test::TestFolder folder{"fw_game_rewards"};
     Events events;
     SceneTree tree;
-    std::unique_ptr<Files> files;
-    std::unique_ptr<Data> data;
-    std::unique_ptr<Save> save;
-    std::unique_ptr<Meta> meta;
-    std::unique_ptr<MetaProgression> progression;
-    std::unique_ptr<Game> game;
+    Files files{folder.root(), folder.user()};
 };
 
 TEST_F(GameWithMetaTest, RunEndedHandlersSeeTheRewardsAlreadyPaid) {
@@ -83,7 +60,7 @@ TEST_F(GameWithMetaTest, RunEndedHandlersSeeTheRewardsAlreadyPaid) {
     EXPECT_EQ(rewards.get("hero_xp").as_int(), 16 / 8 + 40 + 100);
     EXPECT_EQ(rewards.get("bp_xp").as_int(), 20 + 20 + 50);
     EXPECT_EQ(gold_at_event, gold_before + 264);
-    EXPECT_TRUE(std::filesystem::exists(dir / "user" / "profile.json"));
+    EXPECT_TRUE(std::filesystem::exists(folder.user() / "profile.json"));
 
     // Quitting from a menu afterwards pays nothing more.
     game->end_run("quit");

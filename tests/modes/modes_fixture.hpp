@@ -1,7 +1,8 @@
 #pragma once
 // A small world for the modes service: mode data written into a temporary
-// packaged root, the catalogue, profile, progression, run state, offline
-// gateway and advertising, all on one fake clock.
+// packaged root and the services of the start-up (catalogue, profile,
+// progression, run state, offline gateway, advertising), all on one fake
+// clock.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -14,20 +15,14 @@
 #include <string>
 #include <vector>
 
-#include "contracts/data.hpp"
 #include "contracts/events.hpp"
-#include "core/game.hpp"
-#include "meta/meta_progression.hpp"
-#include "core/save.hpp"
 #include "engine/io/files.hpp"
 #include "engine/log/log.hpp"
 #include "engine/scene/scene_tree.hpp"
 #include "engine/text/translations.hpp"
-#include "meta/meta.hpp"
-#include "modes/modes.hpp"
-#include "monetize/ads.hpp"
 #include "online/online.hpp"
 #include "online/remote_flags.hpp"
+#include "support/service_stack.hpp"
 #include "support/test_folder.hpp"
 
 namespace fw::modes_test {
@@ -44,7 +39,7 @@ inline const char* THREE_MAPS = R"([
   {"id": "mushroom", "name_key": "MAP_MUSHROOM", "order": 2, "boss": "b2", "difficulty": 1.5, "biome": {"music": "m2"}}
 ])";
 
-class ModesFixture : public ::testing::Test {
+class ModesFixture : public ::testing::Test, protected test::ServiceStack {
 protected:
     ModesFixture() {
         set_log_echo(false);
@@ -53,13 +48,7 @@ protected:
         });
     }
     ~ModesFixture() override {
-        modes.reset();
-        ads.reset();
-        game.reset();
-        progression.reset();
-        meta.reset();
-        save.reset();
-        data.reset();
+        shut_down();
         files.reset();
         remove_log_observer(_log);
         set_log_echo(true);
@@ -71,20 +60,14 @@ protected:
     // Creates the services on a fresh profile; `setup` also starts Modes.
     void boot(bool setup = true) {
         files = std::make_unique<Files>(packaged_root.empty() ? _dir / "root" : packaged_root, _dir / "user");
-        data = std::make_unique<Data>(*files);
-        save = std::make_unique<Save>(events, *files, [this] { return now; });
-        meta = std::make_unique<Meta>(events, *data, *save, [this] { return now; });
-        meta->start();
-        progression = std::make_unique<MetaProgression>(*meta);
-        game = std::make_unique<Game>(events, tree, *progression, [this] { return online.is_host(); });
+        const Start start{events, tree, *files, [this] { return now; }, [this] { return online.is_host(); }};
+        boot_progression(start);
         Ads::Options o;
         o.platform = "Linux";
         o.clock = [this] { return static_cast<double>(now); };
         o.seed = 7;
-        ads = std::make_unique<Ads>(events, flags, o);
-        modes = std::make_unique<Modes>(events, *data, *save, *game, *meta, online, translations, *files, ads.get(),
-                                        [this] { return now; });
-        if (setup) modes->setup();
+        boot_ads(events, flags, o);
+        boot_modes(start, online, translations, setup);
     }
 
     // Profile edits for a test's starting point.
@@ -119,13 +102,6 @@ protected:
     RemoteFlags flags;
     Translations translations;
     std::unique_ptr<Files> files;
-    std::unique_ptr<Data> data;
-    std::unique_ptr<Save> save;
-    std::unique_ptr<Meta> meta;
-    std::unique_ptr<MetaProgression> progression;
-    std::unique_ptr<Game> game;
-    std::unique_ptr<Ads> ads;
-    std::unique_ptr<Modes> modes;
 
 private:
     test::TestFolder _folder{"fw_modes_test"};

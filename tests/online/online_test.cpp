@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "contracts/challenge_seeds.hpp"
 #include "contracts/events.hpp"
 #include "engine/rng/hash.hpp"
 #include "engine/scene/scene_tree.hpp"
@@ -167,6 +168,22 @@ TEST_F(OnlineTest, StartUpSignInFollowsTheAutologinVariables) {
         tree.frame(0.016, 0.016);
         EXPECT_EQ(auths, c.signs_in ? 1 : 0) << "headless=" << c.headless << " vars=" << c.env.size();
     }
+}
+
+TEST_F(OnlineTest, OnlyTheStartUpSignInCountsAsUnasked) {
+    SceneTree tree;
+    std::vector<bool> unasked;
+    events.auth_done.connect([&](bool, const std::string&) { unasked.push_back(online.signing_in_unasked()); });
+    online.configure([](std::string_view) { return std::string(); });
+    online.start(tree, false);
+    tree.frame(0.016, 0.016);
+    EXPECT_FALSE(online.signing_in_unasked());
+    // Anyone's later sign-in (a service that needs a session, a Retry) was asked for.
+    Task<bool> again = online.login_guest();
+    EXPECT_FALSE(finished(again));
+    Task<bool> call = online._ensure();
+    EXPECT_FALSE(finished(call));
+    EXPECT_EQ(unasked, (std::vector<bool>{true, false, false}));
 }
 
 TEST_F(OnlineTest, AnalyticsQueueKeepsTheNewestAndWaitsForASession) {

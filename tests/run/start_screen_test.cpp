@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "core/elevation.hpp"
-#include "run/run_scene.hpp"
 #include "engine/rng/rng.hpp"
 #include "engine/scene/resource_loader.hpp"
+#include "run/run_scene.hpp"
 #include "ui/loading_overlay.hpp"
 #include "ui/router.hpp"
 #include "ui/run_screen_fixture.hpp"

@@ -35,6 +35,7 @@ protected:
         o.env = env;
         o.msec_clock = [this] { return now_ms; };
         o.login = [this] { return fake_login(events, login_ok, &login_calls); };
+        o.login_unasked = [this] { return unasked; };
         overlay = tree.root()->add_child(std::make_unique<ErrorOverlay>(events, *toast, game.get(), o));
     }
 
@@ -44,6 +45,7 @@ protected:
     ErrorOverlay* overlay = nullptr;
     bool login_ok = true;
     int login_calls = 0;
+    bool unasked = false;
 };
 
 TEST_F(ErrorOverlayTest, TheDialogShowsMessageCodeAndButtonsAndRetryAnswersTrue) {
@@ -182,6 +184,27 @@ TEST_F(ErrorOverlayTest, AFailedSignInOffersARetry) {
     EXPECT_FALSE(overlay->is_open());
     EXPECT_TRUE(overlay->is_muted("ERR_LOGIN_TITLE", "AUTH"));
     events.auth_done.emit(true, "u1");
+    EXPECT_FALSE(overlay->is_open());
+}
+
+TEST_F(ErrorOverlayTest, AStartUpSignInNobodyAskedForFailsQuietlyAndOneThePlayerAskedForStillAsks) {
+    unasked = true;
+    events.auth_done.emit(false, "");
+    EXPECT_FALSE(overlay->is_open()) << "no dialog over the first screen";
+    ASSERT_EQ(toast->queue().size(), 1u);
+    EXPECT_EQ(toast->queue().front().text, "Playing offline");
+    EXPECT_EQ(toast->queue().front().kind, "info");
+    EXPECT_EQ(login_calls, 0);
+    // Nothing is muted: the next failure someone asked for is not swallowed.
+    EXPECT_FALSE(overlay->is_muted("ERR_LOGIN_TITLE", "AUTH"));
+
+    unasked = false;
+    events.auth_done.emit(false, "");
+    ASSERT_TRUE(overlay->is_open());
+    EXPECT_NE(overlay->retry_button(), nullptr);
+    EXPECT_NE(overlay->close_button(), nullptr);
+    EXPECT_EQ(test::label_texts(overlay->root()).substr(0, 15), "Sign-in failed;");
+    overlay->close_button()->activate();
     EXPECT_FALSE(overlay->is_open());
 }
 

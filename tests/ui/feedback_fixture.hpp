@@ -28,6 +28,7 @@ struct FeedbackFixture : ::testing::Test, UiKitRig {
                                                 {"ERR_TITLE", "Oops"},
                                                 {"ERR_GENERIC", "Something went wrong."},
                                                 {"ERR_LOGIN_TITLE", "Sign-in failed"},
+                                                {"ERR_LOGIN_OFFLINE", "Playing offline"},
                                                 {"UI_RETRY_OK", "Connected again"}}));
         translations.set_locale("en");
         env.kit = &kit;

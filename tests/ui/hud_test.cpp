@@ -338,6 +338,20 @@ TEST_F(HudTest, CountersTimerAndEventsReachTheirLabels) {
     EXPECT_EQ(popups, std::vector<std::string>{"pause"});
 }
 
+TEST_F(HudTest, ShownHealthNeverGoesBelowZero) {
+    make_hud();
+    // A killing blow can take the hero below zero; the revive prompt then sits over this bar.
+    const struct {
+        double hp, max;
+        const char* shown;
+    } cases[] = {{-2.0, 124.0, "0/124"}, {-0.4, 124.0, "0/124"}, {0.2, 124.0, "1/124"}, {72.0, 90.0, "72/90"}};
+    for (const auto& c : cases) {
+        events.player_hp_changed.emit(c.hp, c.max);
+        EXPECT_EQ(hud->hp_bar->value_text(), c.shown) << c.hp;
+        EXPECT_GE(hud->hp_bar->shown, 0.0);
+    }
+}
+
 TEST_F(HudTest, TheBossBarShowsFromSpawnToDefeat) {
     make_hud();
     EXPECT_FALSE(hud->boss_bar->visible());

@@ -85,6 +85,13 @@ protected:
         });
     }
 
+    // The hero falls with a revive offer open, as the hero's own death does it.
+    void offer_revive() {
+        player->dead = true;
+        player->awaiting_revive = true;
+        events.revive_offered.emit();
+    }
+
     UiModal* modal() const { return overlay->modal.get(); }
     template <class T = Button>
     T* find(std::string_view name) const {
@@ -152,7 +159,7 @@ TEST_F(OverlayTest, EachKindFillsItsBox) {
 }
 
 TEST_F(OverlayTest, APauseWaitsBehindTheReviveAndOpensAfterARevive) {
-    events.revive_offered.emit();
+    offer_revive();
     ASSERT_NE(modal(), nullptr);
     EXPECT_EQ(modal()->kind, "revive");
     events.popup_requested.emit("pause", Var::dict());
@@ -172,7 +179,7 @@ TEST_F(OverlayTest, APauseWaitsBehindTheReviveAndOpensAfterARevive) {
 }
 
 TEST_F(OverlayTest, DecliningEndsTheRunAndTheWaitingPauseIsDropped) {
-    events.revive_offered.emit();
+    offer_revive();
     events.popup_requested.emit("pause", Var::dict());
     UiModal* revive = modal();
     int closes = 0;
@@ -195,7 +202,7 @@ TEST_F(OverlayTest, DecliningEndsTheRunAndTheWaitingPauseIsDropped) {
 TEST_F(OverlayTest, PressesDuringTheAdvertAreIgnoredAndItsResultThenCounts) {
     Ads slow(events, flags, advert(1.0));
     services.ads = &slow;
-    events.revive_offered.emit();
+    offer_revive();
     press("WatchAd");
     ASSERT_TRUE(modal()->ad_pending());
     press("NoThanks");
@@ -212,7 +219,7 @@ TEST_F(OverlayTest, PressesDuringTheAdvertAreIgnoredAndItsResultThenCounts) {
 TEST_F(OverlayTest, ARunThatEndsDuringTheAdvertRevivesNobody) {
     Ads slow(events, flags, advert(1.0));
     services.ads = &slow;
-    events.revive_offered.emit();
+    offer_revive();
     press("WatchAd");
     game.end_run("death");
     frames(1.2);
@@ -239,7 +246,7 @@ TEST_F(OverlayTest, AnAdvertOutlastingTheRunRevivesNobodyEvenWithTheModalStillUp
 
 TEST_F(OverlayTest, ARefusedAdvertDeclinesTheRevive) {
     flags.set(RemoteFlags::ADS, false);
-    events.revive_offered.emit();
+    offer_revive();
     press("WatchAd");
     EXPECT_FALSE(player->ad_revived);
     EXPECT_TRUE(died);
@@ -250,7 +257,7 @@ TEST_F(OverlayTest, ReviveButtonsOnlyCloseWithoutAPlayer) {
     for (const char* button : {"WatchAd", "NoThanks"}) {
         SCOPED_TRACE(button);
         game.set_player({});
-        events.revive_offered.emit();
+        offer_revive();
         press(button);
         EXPECT_FALSE(died);
         EXPECT_EQ(modal(), nullptr);
@@ -406,6 +413,24 @@ TEST_F(OverlayTest, EventToastsStackAndFadeEvenWhilePaused) {
     EXPECT_EQ(column->get_child_count(), 0u);
 }
 
+TEST_F(OverlayTest, EventToastsKeepBelowTheShownScreensTitle) {
+    // The achievement toast of a run's end is still up when the results
+    // screen, whose title reaches down to y = 120, arrives.
+    double title_bottom = 0.0;
+    services.title_area_bottom = [&title_bottom] { return title_bottom; };
+    events.achievement_unlocked.emit("first_blood");
+    VBoxContainer* column = overlay->toast_box.get();
+    ASSERT_NE(column, nullptr);
+    EXPECT_DOUBLE_EQ(column->offset(Side::TOP), Overlay::TOAST_TOP);
+    title_bottom = 120.0;
+    frames(0.05);
+    EXPECT_DOUBLE_EQ(column->offset(Side::TOP), 120.0 + Overlay::TOAST_GAP);
+    // A title that ends above the column's usual place leaves it there.
+    title_bottom = 30.0;
+    frames(0.05);
+    EXPECT_DOUBLE_EQ(column->offset(Side::TOP), Overlay::TOAST_TOP);
+}
+
 TEST_F(OverlayTest, SettingsOpenInsideThePauseAndGiveItBack) {
     overlay->open("pause");
     press("Settings");
@@ -445,6 +470,26 @@ TEST_F(OverlayTest, PausedWithoutPackagedScreensTheModalStillWorks) {
     EXPECT_EQ(modal()->inner_screen(), nullptr);
     press("Resume");
     EXPECT_FALSE(paused());
+}
+
+TEST_F(OverlayTest, AReviveFromElsewhereClosesTheOfferAndItsButtonsGoQuiet) {
+    offer_revive();
+    UiModal* revive = modal();
+    ASSERT_NE(revive, nullptr);
+    Button* no_thanks = find("NoThanks");
+    ASSERT_NE(no_thanks, nullptr);
+    // A campfire (or a partner) stands the hero up while the modal is open.
+    player->revive(0.5);
+    EXPECT_TRUE(revive->closing());
+    tree.flush();
+    EXPECT_EQ(modal(), nullptr);
+    EXPECT_FALSE(paused());
+    // A late answer to the offer neither ends the run nor revives again.
+    player->decline_revive();
+    player->revive_with_ad();
+    EXPECT_FALSE(died);
+    EXPECT_FALSE(player->ad_revived);
+    EXPECT_FALSE(player->dead);
 }
 
 }  // namespace

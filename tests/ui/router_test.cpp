@@ -6,13 +6,17 @@
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <thread>
 
 #include "contracts/events.hpp"
 #include "engine/scene/scene_tree.hpp"
+#include "engine/ui/button.hpp"
 #include "engine/ui/label.hpp"
+#include "engine/ui/ui_context.hpp"
 #include "ui/loading_overlay.hpp"
+#include "ui/placeholder_screen.hpp"
 
 namespace fw {
 namespace {
@@ -85,6 +89,8 @@ protected:
     }
 
     Events events;
+    // Before the tree, which may lend it to its controls.
+    UiContext ctx;
     SceneTree tree;
     ResourceLoader loader;
     LoadingOverlay* overlay = nullptr;
@@ -119,10 +125,55 @@ TEST_F(RouterTest, StartsOnTitleAndShowsThePlaceholderForANameWithoutAScreen) {
     EXPECT_EQ(current_name(), "scenes/hub/home");
 
     events.navigate.emit("nowhere", Var::dict());
-    auto* label = dynamic_cast<Label*>(main->current());
-    ASSERT_NE(label, nullptr);
-    EXPECT_EQ(label->text(), "Fernwhisk - nowhere (stub)");
-    EXPECT_EQ(label->position(), (Vec2{220.0, 170.0}));
+    auto* stub = dynamic_cast<PlaceholderScreen*>(main->current());
+    ASSERT_NE(stub, nullptr);
+    EXPECT_EQ(stub->screen(), "nowhere");
+    EXPECT_EQ(stub->label->text(), "Fernwhisk - nowhere (stub)");
+    EXPECT_EQ(stub->label->position(), (Vec2{220.0, 170.0}));
+}
+
+TEST_F(RouterTest, ThePlaceholderLeadsBackToTheTitleByButtonEnterAndEscape) {
+    register_screen("scenes/hub/home");
+    tree.set_ui_context(&ctx);
+    start();
+    std::vector<std::string> asked;
+    events.navigate.connect([&asked](const std::string& screen, const Var&) { asked.push_back(screen); });
+
+    struct Case {
+        const char* how;
+        std::function<void(PlaceholderScreen&)> press;
+    };
+    auto key = [this](Key k) {
+        InputEvent down = InputEvent::key(k, true);
+        ctx.route(down);
+        InputEvent up = InputEvent::key(k, false);
+        ctx.route(up);
+    };
+    const Case cases[] = {
+        {"Back button", [](PlaceholderScreen& s) { s.back_button->activate(); }},
+        {"Enter on the focused Back", [&key](PlaceholderScreen&) { key(Key::ENTER); }},
+        {"Escape", [&key](PlaceholderScreen&) { key(Key::ESCAPE); }},
+        {"Escape with the focus elsewhere",
+         [&key, this](PlaceholderScreen&) {
+             ctx.set_focus(nullptr);
+             key(Key::ESCAPE);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        events.navigate.emit("garden", Var::dict());
+        frame();
+        auto* stub = dynamic_cast<PlaceholderScreen*>(main->current());
+        ASSERT_NE(stub, nullptr);
+        ASSERT_NE(stub->back_button, nullptr);
+        EXPECT_TRUE(stub->back_button->is_visible_in_tree());
+        EXPECT_EQ(ctx.focus_owner(), stub->back_button) << "Back waits for Enter, Space and the pad's A";
+        asked.clear();
+        c.press(*stub);
+        EXPECT_EQ(asked, std::vector<std::string>{"title"});
+        EXPECT_EQ(current_name(), "scenes/hub/home");
+        frame();
+    }
 }
 
 TEST_F(RouterTest, NavigatingToTheShownScreenMakesAFreshOneAndFreesTheOld) {

@@ -10,11 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "contracts/data.hpp"
 #include "contracts/events.hpp"
-#include "core/game.hpp"
-#include "meta/meta_progression.hpp"
-#include "core/save.hpp"
 #include "core/settings.hpp"
 #include "engine/io/files.hpp"
 #include "engine/log/log.hpp"
@@ -24,9 +20,8 @@
 #include "engine/ui/button.hpp"
 #include "engine/ui/label.hpp"
 #include "engine/ui/ui_context.hpp"
-#include "meta/meta.hpp"
-#include "monetize/ads.hpp"
 #include "online/remote_flags.hpp"
+#include "support/service_stack.hpp"
 #include "support/test_folder.hpp"
 #include "ui/run_ui_services.hpp"
 #include "ui/ui_kit.hpp"
@@ -39,7 +34,7 @@ struct Navigation {
     Var args;
 };
 
-class RunScreenFixture : public ::testing::Test, protected UiKitRig {
+class RunScreenFixture : public ::testing::Test, protected UiKitRig, protected ServiceStack {
 protected:
     RunScreenFixture() : UiKitRig("fw_run_screen") {
         folder.write_data("heroes/h.json", R"([{"id": "hedgehog", "name_key": "HERO_HEDGEHOG"},
@@ -54,7 +49,11 @@ protected:
         });
         events.music_request.connect([this](const std::string& name) { music.push_back(name); });
     }
-    ~RunScreenFixture() override { clear_tree(); }
+    ~RunScreenFixture() override {
+        clear_tree();
+        services.reset();
+        shut_down();
+    }
 
     // The screens go before the services they borrow; a fixture that adds
     // services of its own calls this in its destructor.
@@ -66,19 +65,14 @@ protected:
     // Creates the services; `platform` is what the display reports, and the
     // adverts' own platform (so "Web" switches them off too).
     void boot(std::string platform = "Linux", std::string ads_platform = "Linux", double ad_delay_s = 0.0) {
-        data = std::make_unique<Data>(files);
-        save = std::make_unique<Save>(events, files, [] { return int64_t{1704542400}; });
-        meta = std::make_unique<Meta>(events, *data, *save, [] { return int64_t{1704542400}; });
-        meta->start();
-        progression = std::make_unique<MetaProgression>(*meta);
-        game = std::make_unique<Game>(events, tree, *progression, nullptr, data.get());
+        boot_progression({events, tree, files, [] { return int64_t{1704542400}; }});
         Ads::Options o;
         o.platform = std::move(ads_platform);
         o.clock = [this] { return clock_s; };
         o.no_plugin_delay_s = ad_delay_s;
         o.tree = &tree;
         o.seed = 7;
-        ads = std::make_unique<Ads>(events, flags, o);
+        boot_ads(events, flags, std::move(o));
         ads->set_targeting({{}, [this](std::string_view name, const Var&) { ad_log.push_back(std::string(name)); }});
         services = std::make_unique<RunUiServices>(events, *game, kit);
         services->data = data.get();
@@ -110,12 +104,6 @@ protected:
     RemoteFlags flags;
     double clock_s = 1000.0;
 
-    std::unique_ptr<Data> data;
-    std::unique_ptr<Save> save;
-    std::unique_ptr<Meta> meta;
-    std::unique_ptr<MetaProgression> progression;
-    std::unique_ptr<Game> game;
-    std::unique_ptr<Ads> ads;
     std::unique_ptr<RunUiServices> services;
 
     std::vector<Navigation> navigations;

@@ -81,6 +81,30 @@ TEST_F(ToastTest, ANoticeFadesInStaysAndLeavesAtTheTopCentre) {
     EXPECT_EQ(toast->current(), nullptr);
 }
 
+TEST_F(ToastTest, ANoticeKeepsBelowTheShownScreensTitleAsScreensChange) {
+    double title_bottom = 0.0;  // no screen title yet
+    toast->set_title_area([&title_bottom] { return title_bottom; });
+    toast->show("hello");
+    frame(0.0);
+    PanelContainer* panel = toast->current_panel();
+    ASSERT_NE(panel, nullptr);
+    panel->update_layout();
+    EXPECT_DOUBLE_EQ(panel->rect().position.y, UiTokens::SPACE_4);
+    const double height = panel->rect().size.y;
+
+    // A screen whose title reaches down to y = 90 arrives while the notice is up.
+    title_bottom = 90.0;
+    frame();
+    panel->update_layout();
+    EXPECT_DOUBLE_EQ(panel->rect().position.y, 90.0 + UiTokens::SPACE_2);
+    EXPECT_DOUBLE_EQ(panel->rect().size.y, height);
+    // A title above the usual place changes nothing.
+    title_bottom = 4.0;
+    frame();
+    panel->update_layout();
+    EXPECT_DOUBLE_EQ(panel->rect().position.y, UiTokens::SPACE_4);
+}
+
 TEST_F(ToastTest, ReducedMotionDropsTheFadesButNotTheStayAndPauseDoesNotStopIt) {
     set_reduced_motion(true);
     tree.set_pause(true);

@@ -82,7 +82,8 @@ struct UiKitTest : ::testing::Test {
 
 TEST_F(UiKitTest, ClassicButtonSoundsOnlyWithACallbackAndAfterIt) {
     auto silent = kit.button("Quiet");
-    EXPECT_EQ(silent->focus_mode(), FocusMode::NONE);
+    // Every kit button can be reached and pressed by key and pad.
+    EXPECT_EQ(silent->focus_mode(), FocusMode::ALL);
     EXPECT_EQ(silent->custom_minimum_size(), Vec2(0, 36));
     silent->activate();
     silent->mouse_entered.emit();
@@ -132,7 +133,7 @@ TEST_F(UiKitTest, DesignButtonsMeetTheTouchMinimum) {
         Button* b = place(kit.btn("Play", {}, c.kind));
         EXPECT_EQ(b->theme_type_variation(), c.variation) << c.kind;
         EXPECT_GE(b->combined_minimum_size().y, Tk::TOUCH_MIN) << c.kind;
-        EXPECT_EQ(b->focus_mode(), FocusMode::NONE);
+        EXPECT_EQ(b->focus_mode(), FocusMode::ALL);
     }
     Button* empty = place(kit.btn(""));
     EXPECT_GE(empty->combined_minimum_size().x, Tk::TOUCH_MIN);

@@ -131,7 +131,12 @@ TEST_F(UiThemeTest, ClassicButtons) {
         expect_slice(b->get_theme_stylebox("pressed"), base + "_pressed.png", 12, 8, 10, 8, 6);
         expect_slice(b->get_theme_stylebox("disabled"), "assets/theme/grey.png", 12, 8, 8, 8, 8);
         EXPECT_EQ(as_texture(b->get_theme_stylebox("disabled"))->modulate(), Color::WHITE.with_alpha(0.6));
-        EXPECT_NE(dynamic_cast<const fw::StyleBoxEmpty*>(b->get_theme_stylebox("focus").get()), nullptr);
+        // Keyboard and pad focus shows as a frame that leaves the button visible.
+        const auto* focus = dynamic_cast<const fw::StyleBoxFlat*>(b->get_theme_stylebox("focus").get());
+        ASSERT_NE(focus, nullptr);
+        EXPECT_FALSE(focus->draw_center());
+        EXPECT_GT(focus->border_width(fw::Side::TOP), 0.0);
+        EXPECT_GT(focus->border_color().a, 0.0);
         // Text items come from the plain button through the variation.
         EXPECT_EQ(b->get_theme_color("font_color"), Color::WHITE) << c.variation;
         EXPECT_EQ(b->get_theme_color("font_disabled_color"), Color::WHITE.with_alpha(0.55));

@@ -1,8 +1,9 @@
 #pragma once
 // Hashes shared by every peer and by the game server. Each is fixed forever:
 // terrain, scenery placement, placeholder colours and the daily and weekly
-// challenge seeds depend on the exact values, so a change here splits players
-// apart. The algorithms are written out so another language can match them.
+// challenge seeds (contracts/challenge_seeds) depend on the exact values, so
+// a change here splits players apart. The algorithms are written out so
+// another language can match them.
 
 #include <cstdint>
 #include <ctime>
@@ -22,7 +23,7 @@ uint32_t string_hash(std::string_view text);
 
 // string_hash(text) AND 2147483647: the low 31 bits, so the value fits a
 // signed 32-bit number and is never negative. The daily and weekly challenge
-// seeds are this hash of their seed texts (below).
+// seeds are this hash of their seed texts.
 int64_t text_seed_hash(std::string_view text);
 
 // Hash of a tuple of whole numbers, order-sensitive:
@@ -52,10 +53,5 @@ struct IsoWeek {
 };
 IsoWeek iso_week(std::time_t t);
 std::string iso_week_text(std::time_t t);
-
-// text_seed_hash("fernwhisk-" + utc_date_text(t)).
-int64_t daily_seed(std::time_t t);
-// text_seed_hash("fernwhisk-wk-" + iso_week_text(t)).
-int64_t weekly_seed(std::time_t t);
 
 }  // namespace fw

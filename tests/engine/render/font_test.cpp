@@ -106,12 +106,16 @@ TEST(FontUtf8, EncodesBackAndReplacesUnencodableValues) {
 
 TEST(FontBuiltin, EveryPrintableAsciiGlyphHasDistinctInk) {
     fw::BuiltinFontSource face;
-    std::set<std::vector<uint8_t>> seen;
+    // Masks compared as strings: GCC 12 at -O3 warns falsely inside the
+    // three-way comparison of byte vectors.
+    std::set<std::string> seen;
     for (char32_t cp = 33; cp <= 126; ++cp) {
         ASSERT_TRUE(face.has_glyph(cp)) << static_cast<char>(cp);
         const fw::GlyphMask g = face.render_glyph(cp, 10, 0);
         EXPECT_FALSE(g.mask.used_rect().is_empty()) << static_cast<char>(cp);
-        EXPECT_TRUE(seen.insert(g.mask.bytes()).second) << static_cast<char>(cp) << " looks like another glyph";
+        const auto& bytes = g.mask.bytes();
+        EXPECT_TRUE(seen.emplace(bytes.begin(), bytes.end()).second)
+            << static_cast<char>(cp) << " looks like another glyph";
     }
     EXPECT_TRUE(face.has_glyph(U' '));
     EXPECT_TRUE(face.render_glyph(U' ', 10, 0).mask.used_rect().is_empty());

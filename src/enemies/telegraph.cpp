@@ -1,0 +1,79 @@
+#include "enemies/telegraph.hpp"
+
+#include <algorithm>
+#include <memory>
+#include <numbers>
+#include <utility>
+
+#include "engine/render/draw_list.hpp"
+
+namespace fw {
+
+namespace {
+
+constexpr Color FILL{1.0, 0.2, 0.3, 1.0};
+constexpr Color EDGE{1.0, 0.3, 0.3, 0.8};
+constexpr Color BAR{1.0, 0.3, 0.3, 0.5};
+
+}  // namespace
+
+Telegraph* Telegraph::show_circle(WorldAPI& world, Vec2 pos, double r, double t, std::function<void()> done) {
+    auto tg = std::make_unique<Telegraph>();
+    tg->shape = Shape::CIRCLE;
+    tg->radius = r;
+    tg->time = t;
+    tg->total = t;
+    tg->done = std::move(done);
+    tg->set_position(pos);
+    tg->set_process(true);
+    return static_cast<Telegraph*>(world.add_to_layer(std::move(tg), WorldAPI::LAYER_GROUND));
+}
+
+Telegraph* Telegraph::show_line(WorldAPI& world, Vec2 pos, Vec2 dir, double length, double width, double t,
+                                std::function<void()> done) {
+    auto tg = std::make_unique<Telegraph>();
+    tg->shape = Shape::LINE;
+    tg->length = length;
+    tg->width = width;
+    tg->time = t;
+    tg->total = t;
+    tg->done = std::move(done);
+    tg->set_position(pos);
+    tg->set_rotation(dir.angle());
+    tg->set_process(true);
+    return static_cast<Telegraph*>(world.add_to_layer(std::move(tg), WorldAPI::LAYER_GROUND));
+}
+
+double Telegraph::progress() const {
+    // A warning of no duration is full at once (and never divides by 0).
+    if (total <= 0.0) return 1.0;
+    return 1.0 - std::clamp(time / total, 0.0, 1.0);
+}
+
+void Telegraph::step(double dt) {
+    if (_finished) return;
+    time -= dt;
+    queue_redraw();
+    if (time > 0.0) return;
+    _finished = true;
+    // The effect may place further warnings in this layer: take it out first.
+    std::function<void()> effect = std::move(done);
+    done = nullptr;
+    if (effect) effect();
+    queue_free();
+}
+
+void Telegraph::_draw(DrawList& list) {
+    if (_finished) return;
+    const double k = progress();
+    const Color fill = FILL.with_alpha(0.15 + 0.3 * k);
+    if (shape == Shape::CIRCLE) {
+        list.circle({}, radius, fill);
+        if (k > 0.0) list.arc({}, radius * k, 0.0, 2.0 * std::numbers::pi, 32, EDGE, 1.5);
+        return;
+    }
+    list.rect(Rect2{0.0, -width / 2.0, length, width}, fill);
+    if (k > 0.0) list.rect(Rect2{0.0, -width / 2.0, length * k, width}, BAR);
+}
+
+}  // namespace fw
