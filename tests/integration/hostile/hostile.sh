@@ -144,25 +144,28 @@ case "$case_name" in
 
   # --- The settings ---------------------------------------------------------
   settings_bom)
-    printf '\xef\xbb\xbf[settings]\nmusic_volume=0.3\nlanguage="en"\n' > "$user/settings.cfg"; remember settings.cfg
+    printf '\xef\xbb\xbf[settings]\nmusic=0.3\nlanguage="en"\n' > "$user/settings.cfg"; remember settings.cfg
     play_game; expect_ok
     if grep -q -i 'settings.*skipped' "$log"; then fail "the byte-order mark hid the section"; fi
     expect_same settings.cfg ;;
   settings_volumes)
-    printf '[settings]\nmusic_volume=1e308\nsfx_volume=4.0\nui_volume=-3\nmaster_volume=1e999\n' > "$user/settings.cfg"
+    printf '[settings]\nmusic=1e308\nsfx=4.0\nui=-3\nmaster=1e999\n' > "$user/settings.cfg"
     play_game; expect_ok
-    expect_warning 'volume' ;;
+    expect_warning 'stored music 1e\+308 is outside 0 to 1; using 1'
+    expect_warning 'stored sfx 4 is outside 0 to 1; using 1'
+    expect_warning 'stored ui -3 is outside 0 to 1; using 0'
+    expect_warning 'settings.cfg line 5 skipped' ;;
   settings_deep)
     { printf '[settings]\nlanguage='; deep 100000; printf '\n'; } > "$user/settings.cfg"
     play_game; expect_ok
-    expect_warning 'settings.cfg' ;;
+    expect_warning 'settings.cfg line 2 skipped' ;;
   settings_garbage)
     garbage > "$user/settings.cfg"
     play_game; expect_ok ;;
   settings_language)
     printf '[settings]\nlanguage="../../../etc/passwd"\n' > "$user/settings.cfg"
     play_game; expect_ok
-    expect_warning 'language' ;;
+    expect_warning "stored language '../../../etc/passwd' is not a locale name" ;;
 
   # --- The run snapshot -----------------------------------------------------
   snapshot_deep)
