@@ -12,6 +12,7 @@
 #include "app/command_line.hpp"
 #include "engine/core/main_loop.hpp"
 #include "engine/input/input.hpp"
+#include "engine/io/scratch_folder.hpp"
 #include "engine/log/log.hpp"
 #include "engine/render/on_demand_renderer.hpp"
 #include "engine/scene/canvas.hpp"
@@ -123,8 +124,19 @@ int main(int argc, char** argv) {
     options.font_loader = [&files, &fonts](std::string_view packaged) {
         return fw::open_font_file(files, fonts, packaged, true, packaged == fw::UiTokens::FONT_DISPLAY);
     };
+    if (tool) {
+        // Tools play runs and write profiles of their own: they get a user
+        // folder of their own, so nothing of the player's is ever touched.
+        fw::ScratchFolder scratch("tool");
+        if (!scratch.ok()) {
+            std::fprintf(stderr, "fernwhisk: no scratch folder for the tool\n");
+            return 1;
+        }
+        const fw::Files tool_files(files.root(), scratch.path());
+        fw::App app(options, tool_files);
+        return tool->run(app, fw::ToolArgs(cl.tool_args));
+    }
     fw::App app(options, files);
-    if (tool) return tool->run(app, fw::ToolArgs(cl.tool_args));
     int code = run_game(app, audio, cl.frames);
     audio.close();
     return code;

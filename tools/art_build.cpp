@@ -57,6 +57,7 @@
 #include <vector>
 
 #include "app/app.hpp"
+#include "engine/data/var.hpp"
 #include "engine/io/files.hpp"
 #include "engine/log/log.hpp"
 #include "engine/render/color.hpp"
@@ -514,8 +515,17 @@ ArtBuildCounts art_build(const fs::path& src_dir, const fs::path& out, const std
     const fs::path man_path = out / "assets/MANIFEST.json";
     nlohmann::json man = nlohmann::json::object();
     if (std::optional<std::string> old = read_file(man_path)) {
-        nlohmann::json parsed = nlohmann::json::parse(*old, nullptr, false);
-        if (parsed.is_object()) man = std::move(parsed);
+        // The entries of other art live in the same file: one that does not
+        // read is left for a person to look at, never written over.
+        nlohmann::json parsed;
+        if (json_depth_within(*old)) parsed = nlohmann::json::parse(*old, nullptr, false);
+        if (!parsed.is_object()) {
+            log_error(
+                format("art_build: %s is not a readable manifest; fix or remove it first", man_path.string().c_str()));
+            counts.ok = false;
+            return counts;
+        }
+        man = std::move(parsed);
     }
 
     std::vector<fs::path> sources;

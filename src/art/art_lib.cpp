@@ -1,9 +1,9 @@
 #include "art/art_lib.hpp"
 
 #include <array>
-#include <nlohmann/json.hpp>
 
 #include "engine/audio/wav.hpp"
+#include "engine/data/var.hpp"
 #include "engine/log/log.hpp"
 
 namespace fw {
@@ -29,9 +29,10 @@ const ArtEntry& empty_entry() {
     return empty;
 }
 
-std::string field_text(const nlohmann::json& v) {
-    if (v.is_string()) return v.get<std::string>();
-    return v.dump();
+// Text fields as they are, anything else in its readable form. The manifest
+// went through Var::parse, so the value is bounded in depth.
+std::string field_text(const Var& v) {
+    return v.is_string() ? v.as_string() : v.to_text();
 }
 
 }  // namespace
@@ -55,15 +56,23 @@ void ArtLib::load_manifest() {
     if (!_man.empty() || !_files.exists(MANIFEST_PATH)) return;
     const std::optional<std::string> text = _files.read(MANIFEST_PATH);
     if (!text) return;
-    const nlohmann::json doc = nlohmann::json::parse(*text, nullptr, false);
-    if (doc.is_discarded() || !doc.is_object()) return;
-    for (const auto& [id, value] : doc.items()) {
-        if (!value.is_object()) {
+    std::string error;
+    const std::optional<Var> doc = Var::parse(*text, &error);
+    if (!doc || !doc->is_dict()) {
+        // Every lookup tries again, so the warning is given once.
+        if (!_warned_manifest)
+            log_warning(format("art manifest: %s %s; every art id uses its placeholder", MANIFEST_PATH,
+                               doc ? "is not a record" : ("does not parse (" + error + ")").c_str()));
+        _warned_manifest = true;
+        return;
+    }
+    for (const auto& [id, value] : doc->as_dict()) {
+        if (!value.is_dict()) {
             log_warning(format("art manifest: entry '%s' is not a record, skipped", id.c_str()));
             continue;
         }
         ArtEntry entry;
-        for (const auto& [field, v] : value.items()) entry[field] = field_text(v);
+        for (const auto& [field, v] : value.as_dict()) entry[field] = field_text(v);
         _man.emplace(id, std::move(entry));
     }
 }
@@ -97,12 +106,21 @@ TextureRef ArtLib::load_texture(std::string_view path) {
     return _textures.get(path);
 }
 
+TextureRef ArtLib::load_entry_texture(std::string_view id, std::string_view path) {
+    // The cache warns about a file that does not decode; one that is not
+    // there at all would otherwise go unnoticed.
+    if (!path.empty() && !_textures.exists(path))
+        log_warning(format("art manifest: %.*s names the image %.*s, which does not exist; using the placeholder",
+                           static_cast<int>(id.size()), id.data(), static_cast<int>(path.size()), path.data()));
+    return load_texture(path);
+}
+
 TextureRef ArtLib::tex(std::string_view id) {
     const std::string key(id);
     if (auto it = _tex.find(key); it != _tex.end()) return it->second;
     const ArtEntry& e = entry(id);
     TextureRef t;
-    if (auto f = e.find("tex"); f != e.end()) t = load_texture(f->second);
+    if (auto f = e.find("tex"); f != e.end()) t = load_entry_texture(id, f->second);
     if (!t) t = placeholder();
     _tex.emplace(key, t);
     return t;
@@ -112,14 +130,14 @@ bool ArtLib::_load_frames(const std::string& resource, AnimationSet& out) {
     if (resource.empty() || !_files.exists(resource)) return false;
     const std::optional<std::string> text = _files.read(resource);
     if (!text) return false;
-    const nlohmann::json doc = nlohmann::json::parse(*text, nullptr, false);
-    if (doc.is_discarded() || !doc.is_object() || doc.empty()) return false;
+    const std::optional<Var> doc = Var::parse(*text);
+    if (!doc || !doc->is_dict() || doc->empty()) return false;
     AnimationSet set;
-    for (const auto& [name, list] : doc.items()) {
+    for (const auto& [name, list] : doc->as_dict()) {
         if (!list.is_array()) return false;
         std::vector<TextureRef> frames;
-        for (const auto& path : list) {
-            TextureRef t = path.is_string() ? load_texture(path.get<std::string>()) : nullptr;
+        for (const Var& path : list.as_array()) {
+            TextureRef t = path.is_string() ? load_texture(path.as_string()) : nullptr;
             if (!t) return false;
             frames.push_back(std::move(t));
         }

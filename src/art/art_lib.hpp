@@ -52,7 +52,8 @@ public:
 
     // Reads the manifest when none is loaded yet. A missing or malformed file
     // leaves it empty, so the next lookup tries again; the first good read
-    // stays. Entries that are not records are warned about and skipped.
+    // stays. A malformed file is warned about once; entries that are not
+    // records are warned about and skipped.
     void load_manifest();
     // The manifest as loaded so far (exact ids, no fallback).
     const std::unordered_map<std::string, ArtEntry>& manifest() const { return _man; }
@@ -81,6 +82,9 @@ public:
     // A packaged image as a texture, null when the file is missing or does
     // not decode (no warning for a missing file).
     TextureRef load_texture(std::string_view path);
+    // load_texture for the image the manifest entry `id` names, with a
+    // warning when that file does not exist.
+    TextureRef load_entry_texture(std::string_view id, std::string_view path);
 
     const Files& files() const { return _files; }
     TextureCache& textures() { return _textures; }
@@ -93,6 +97,7 @@ private:
     TextureCache& _textures;
     std::unordered_map<std::string, ArtEntry> _man;
     std::unordered_map<std::string, TextureRef> _tex;
+    bool _warned_manifest = false;
 };
 
 }  // namespace fw

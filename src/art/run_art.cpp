@@ -226,7 +226,7 @@ TextureRef RunArt::enemy_sheet(std::string_view sprite_id) {
     if (!t) t = _art.load_texture("assets/bosses/" + n + "_sheet.png");
     if (!t) {
         const ArtEntry& e = _art.entry(sprite_id);
-        if (auto f = e.find("sheet"); f != e.end()) t = _art.load_texture(f->second);
+        if (auto f = e.find("sheet"); f != e.end()) t = _art.load_entry_texture(id, f->second);
     }
     _sheets.emplace(id, t);
     return t;

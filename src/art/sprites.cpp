@@ -48,7 +48,7 @@ TextureRef Sprites::tex(std::string_view id, const Color& color, int size) {
     if (auto it = _cache.find(key); it != _cache.end()) return it->second;
     TextureRef t;
     const ArtEntry& e = _art.entry(id);
-    if (auto f = e.find("tex"); f != e.end()) t = _art.load_texture(f->second);
+    if (auto f = e.find("tex"); f != e.end()) t = _art.load_entry_texture(id, f->second);
     for (const char* pattern : SPRITE_PATHS) {
         if (t) break;
         t = _art.load_texture(format(pattern, key.c_str()));

@@ -139,14 +139,16 @@ double Audio::_now() const {
 }
 
 void Audio::_apply_volumes() {
-    set_volume(AudioBuses::MUSIC, _settings.get_value("music", 0.8).as_real(0.8));
-    set_volume(AudioBuses::SFX, _settings.get_value("sfx", 1.0).as_real(1.0));
-    set_volume(AudioBuses::UI, _settings.get_value("ui", 1.0).as_real(1.0));
+    set_volume(AudioBuses::MUSIC, Settings::volume_level(_settings.get_value("music", 0.8), 0.8));
+    set_volume(AudioBuses::SFX, Settings::volume_level(_settings.get_value("sfx", 1.0), 1.0));
+    set_volume(AudioBuses::UI, Settings::volume_level(_settings.get_value("ui", 1.0), 1.0));
 }
 
 void Audio::set_volume(std::string_view bus, double linear) {
     if (!_buses.bus_exists(bus)) return;
-    if (std::isnan(linear)) linear = 1.0;
+    // A level above full would clip everything, an infinite one would turn
+    // the mix into NaN.
+    linear = std::isnan(linear) ? 1.0 : std::clamp(linear, 0.0, 1.0);
     _buses.set_volume_db(bus, 20.0 * std::log10(std::max(linear, 0.0001)));
     _buses.set_mute(bus, linear <= 0.001);
 }

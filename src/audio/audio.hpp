@@ -91,8 +91,8 @@ public:
     void play_sfx(const std::string& name, Vec2 pos = {}, double pitch = 1.0);
     void play_music(const std::string& name, double fade = 1.0);
     void stop_music(double fade = 1.0);
-    // A linear level 0..1 as decibels; 0.001 and below mutes. Unknown buses
-    // are ignored.
+    // A linear level 0..1 as decibels; 0.001 and below mutes. Levels outside
+    // 0..1 are clamped, NaN is full volume; unknown buses are ignored.
     void set_volume(std::string_view bus, double linear);
 
     // The stream of a name, found once and cached: the first packaged file in

@@ -7,6 +7,7 @@
 #include "contracts/data.hpp"
 #include "contracts/events.hpp"
 #include "core/game.hpp"
+#include "core/settings.hpp"
 #include "engine/audio/audio_buses.hpp"
 #include "engine/io/files.hpp"
 
@@ -56,9 +57,9 @@ void Audio::_connect(Events& ev) {
     });
     ev.setting_changed.connect(this, [this](const std::string& key, const Var& value) {
         const double fallback = key == "music" ? 0.8 : 1.0;
-        if (key == "music") set_volume(AudioBuses::MUSIC, value.as_real(fallback));
-        if (key == "sfx") set_volume(AudioBuses::SFX, value.as_real(fallback));
-        if (key == "ui") set_volume(AudioBuses::UI, value.as_real(fallback));
+        if (key == "music") set_volume(AudioBuses::MUSIC, Settings::volume_level(value, fallback));
+        if (key == "sfx") set_volume(AudioBuses::SFX, Settings::volume_level(value, fallback));
+        if (key == "ui") set_volume(AudioBuses::UI, Settings::volume_level(value, fallback));
     });
 
     ev.enemy_killed.connect(this, [this](int64_t, const std::string&, Vec2, const std::string&) {

@@ -1,6 +1,7 @@
 #include "contracts/data.hpp"
 
 #include <array>
+#include <unordered_map>
 #include <utility>
 
 #include "engine/log/log.hpp"
@@ -107,6 +108,9 @@ void Data::reload() {
 void Data::load_kind(const CatalogueKind& kind) {
     DefMap& map = defs[std::string(kind.kind)];
     const std::string folder = "data/" + std::string(kind.kind);
+    // The file each id was last read from: an id defined twice replaces the
+    // earlier record, and the content author needs to hear which one won.
+    std::unordered_map<std::string, std::string> origin;
     for (const std::string& name : _files.list(folder)) {
         if (!is_json_name(name)) continue;
         // Text that does not parse counts as one element that is not a record,
@@ -119,6 +123,16 @@ void Data::load_kind(const CatalogueKind& kind) {
             if (element.is_dict() && element.has("id")) {
                 std::shared_ptr<Def> def = kind.make(element);
                 if (!def->id.empty()) {
+                    auto [at, first] = origin.try_emplace(def->id, name);
+                    if (!first) {
+                        const std::string k(kind.kind);
+                        log_warning(
+                            format("Data: %s id \"%s\" is defined in %s/%s and again in %s/%s; the later one, "
+                                   "in %s, wins",
+                                   k.c_str(), def->id.c_str(), k.c_str(), at->second.c_str(), k.c_str(), name.c_str(),
+                                   name.c_str()));
+                        at->second = name;
+                    }
                     map.put(std::move(def));
                     return;
                 }

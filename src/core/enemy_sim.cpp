@@ -228,15 +228,15 @@ bool EnemySim::kill(int32_t id, const std::string& source) {
     _drops_of(*st);
     if (st->affix() >= 0) _elites->on_kill(*st, _world);
 
-    _game.kills += 1;
-    int64_t points = std::max<int64_t>(1, static_cast<int64_t>(st->max_hp * 0.5));
+    _game.kills = saturating_add(_game.kills, 1);
+    int64_t points = std::max<int64_t>(1, saturating_trunc(st->max_hp * 0.5));
     if (st->is_boss())
         points += BOSS_BONUS;
     else if (st->is_miniboss())
         points += MINIBOSS_BONUS;
     else if (st->is_elite())
         points += ELITE_BONUS;
-    _game.score += points;
+    _game.score = saturating_add(_game.score, points);
     if (on_kill) on_kill(*st);
 
     const std::string& def_id = st->def->id;

@@ -144,13 +144,13 @@ void Game::toggle_pause() {
 }
 
 void Game::next_stage() {
-    ++stage;
+    stage = saturating_add(stage, 1);
     stage_time = 0.0;
     _events.stage_started.emit(stage);
 }
 
 void Game::add_seeds(int64_t n) {
-    seeds += n;
+    seeds = saturating_add(seeds, n);
     _events.seeds_changed.emit(seeds);
 }
 
@@ -162,7 +162,7 @@ bool Game::spend_seeds(int64_t n) {
 }
 
 void Game::add_gold(int64_t n) {
-    gold += n;
+    gold = saturating_add(gold, n);
     _events.gold_changed.emit(gold);
 }
 

@@ -121,7 +121,13 @@ public:
     // truncated (14, 21, 29, 37, ...).
     static int64_t xp_for_level(int64_t lvl);
     // Adds experience (already multiplied by "xp_gain"). Ignored outside a run.
+    // One call grants at most MAX_LEVELS_PER_STEP levels; experience beyond
+    // them stays banked for settle_xp.
     void add_xp(int64_t n);
+    // Grants the levels that banked experience still pays for, at most
+    // MAX_LEVELS_PER_STEP; the run scene calls it every tick.
+    void settle_xp();
+    static constexpr int MAX_LEVELS_PER_STEP = 64;
     // A new list of n offers; changes nothing but the generator.
     Var roll_levelup_choices(int n = 3);
     // Only while a level-up is open: grants (or evolves) the offer, then ends
@@ -228,6 +234,9 @@ private:
 
     // Level-ups (levelup.cpp).
     void _open_levelup();
+    // The level-ups the experience pays for, at most MAX_LEVELS_PER_STEP; how
+    // many were granted.
+    int _grant_levels();
     void _end_levelup();
     void _auto_pick(int64_t token);
     void _on_rerolled();

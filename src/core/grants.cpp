@@ -15,12 +15,6 @@ namespace fw {
 namespace {
 constexpr double HEAL_CHOICE = 30.0;
 constexpr double GOLD_CHOICE = 25.0;
-
-int64_t saturating_add(int64_t a, int64_t b) {
-    int64_t out = 0;
-    if (__builtin_add_overflow(a, b, &out)) return b > 0 ? INT64_MAX : INT64_MIN;
-    return out;
-}
 }  // namespace
 
 void Game::grant(std::string_view type, std::string_view id, double amount) {

@@ -1,5 +1,6 @@
 // Game: experience, level-ups and their offers.
 
+#include <algorithm>
 #include <limits>
 #include <string>
 
@@ -59,17 +60,33 @@ int64_t Game::xp_for_level(int64_t lvl) {
     return (800 + 600 * lvl + 35 * lvl * lvl) / 100;
 }
 
-void Game::add_xp(int64_t n) {
-    if (!in_run() || n < 0) return;
-    xp = (xp > INT64_TOP - n) ? INT64_TOP : xp + n;
-    while (xp >= xp_next) {
+int Game::_grant_levels() {
+    // A need of 0 (a damaged snapshot, a tool) would level up forever.
+    if (xp_next < 1) xp_next = 1;
+    int granted = 0;
+    while (xp >= xp_next && granted < MAX_LEVELS_PER_STEP) {
         xp -= xp_next;
-        ++level;
-        xp_next = xp_for_level(level);
+        level = saturating_add(level, 1);
+        xp_next = std::max<int64_t>(1, xp_for_level(level));
         if (pending_levelups < MAX_PENDING_LEVELUPS) ++pending_levelups;
+        ++granted;
         _events.level_up.emit(level);
     }
+    return granted;
+}
+
+void Game::add_xp(int64_t n) {
+    if (!in_run() || n < 0) return;
+    xp = saturating_add(xp, n);
+    _grant_levels();
     _events.xp_gained.emit(n, xp, xp_next);
+    if (pending_levelups > 0 && _state == State::RUN) _open_levelup();
+}
+
+void Game::settle_xp() {
+    if (!in_run() || xp < xp_next) return;
+    if (_grant_levels() == 0) return;
+    _events.xp_gained.emit(0, xp, xp_next);
     if (pending_levelups > 0 && _state == State::RUN) _open_levelup();
 }
 

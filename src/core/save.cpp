@@ -36,13 +36,6 @@ bool flag_set(const Var& v) {
     return v.is_bool() && v.as_bool();
 }
 
-int64_t saturating_add(int64_t a, int64_t b) {
-    int64_t r = 0;
-    if (__builtin_add_overflow(a, b, &r))
-        return b > 0 ? std::numeric_limits<int64_t>::max() : std::numeric_limits<int64_t>::min();
-    return r;
-}
-
 bool blank(std::string_view text) {
     return text.find_first_not_of(" \t\r\n") == std::string_view::npos;
 }
@@ -156,12 +149,38 @@ bool Save::promote_temp() const {
     return !ec;
 }
 
+std::optional<std::string> Save::_free_aside_name(const std::string& suffix) const {
+    const std::string base = _path + "." + suffix;
+    for (int n = 1; n <= MAX_ASIDE_COPIES; ++n) {
+        const std::string name = n == 1 ? base : base + "." + std::to_string(n);
+        std::error_code ec;
+        const bool taken = fs::path(name).is_absolute() ? fs::exists(fs::path(name), ec) : _files.user_exists(name);
+        if (!taken) return name;
+    }
+    return std::nullopt;
+}
+
+bool Save::_keep_aside() {
+    if (!_aside) return true;
+    // A copy kept earlier is never written over: each one gets a name of its own.
+    const std::optional<std::string> name = _free_aside_name(_aside->suffix);
+    if (!name || !write_text(*name, _aside->text)) {
+        log_warning(
+            format("Save: %s (%s) could not be kept aside as %s.%s; the file is left as it is and the "
+                   "profile stays in memory until a copy can be made",
+                   _path.c_str(), _aside->why.c_str(), _path.c_str(), _aside->suffix.c_str()));
+        return false;
+    }
+    log_warning(format("Save: %s (%s); kept aside as %s", _path.c_str(), _aside->why.c_str(), name->c_str()));
+    _aside.reset();
+    return true;
+}
+
 void Save::load_profile() {
     Var start = Var::dict();
-    bool have_start = false;
-    // Once a broken profile is safe in the .bad file, the fresh profile may
-    // replace it at the next write; until then the broken file stays put.
-    bool kept_aside = false;
+    std::optional<std::string> start_text;
+    bool broken_main = false;
+    _aside.reset();
 
     if (auto text = read_text(_path)) {
         if (!blank(*text)) {
@@ -169,41 +188,57 @@ void Save::load_profile() {
             auto parsed = Var::parse(*text, &error);
             if (parsed && parsed->is_dict()) {
                 start = *parsed;
-                have_start = true;
+                start_text = std::move(*text);
             } else {
                 if (error.empty()) error = "not a JSON object";
-                const std::string bad = _path + ".bad";
-                kept_aside = write_text(bad, *text);
-                if (kept_aside)
-                    log_warning(format("Save: %s does not parse (%s); kept aside as %s", _path.c_str(), error.c_str(),
-                                       bad.c_str()));
-                else
-                    log_warning(format("Save: %s does not parse (%s) and could not be kept aside as %s", _path.c_str(),
-                                       error.c_str(), bad.c_str()));
+                // Until the broken text is safe in a copy of its own, no
+                // write may replace it.
+                broken_main = true;
+                _aside = Aside{std::move(*text), "bad", "does not parse: " + error};
             }
         }
     }
 
     // A write that was cut off after the temporary file was complete leaves
     // the newest profile there.
-    if (!have_start) {
+    bool from_temp = false;
+    if (!start_text) {
         const std::string tmp = _path + ".tmp";
         if (auto text = read_text(tmp)) {
             auto parsed = Var::parse(*text);
             if (parsed && parsed->is_dict()) {
                 start = *parsed;
-                have_start = true;
+                start_text = std::move(*text);
+                from_temp = true;
                 log_warning(format("Save: using the profile left in %s", tmp.c_str()));
-                // Make it the main file now, so the next write cannot clobber
-                // the only good copy while it rewrites the temporary file.
-                promote_temp();
             }
+        }
+    }
+    _keep_aside();
+    // Make the temporary file the main one now, so the next write cannot
+    // clobber the only good copy while it rewrites the temporary file; not
+    // while a broken main file still waits for its copy.
+    if (from_temp && !_aside) promote_temp();
+
+    // A profile from a newer game holds values this one does not know the
+    // shape of; migrating would drop them at the next write, so the file as
+    // it was is kept first.
+    if (start_text && !_aside) {
+        const int64_t version = whole_or(start.get("version"), 0);
+        if (version > VERSION) {
+            _aside = Aside{
+                *start_text, "v" + std::to_string(version),
+                format("version %lld, newer than this game's version %d", static_cast<long long>(version), VERSION)};
+            _keep_aside();
         }
     }
 
     replace_profile(migrate(start));
     if (_profile.get("guest_id").as_string().empty()) _profile["guest_id"] = make_guest_id();
-    _dirty = kept_aside && !have_start;
+    // The fresh profile replaces a broken file at the next write, once the
+    // copy exists (the write makes it when loading could not); a promoted
+    // temporary file is already on disk.
+    _dirty = broken_main && (!from_temp || _aside);
     _events.save_loaded.emit();
 }
 
@@ -212,6 +247,7 @@ std::string Save::make_guest_id() {
 }
 
 bool Save::save_profile() {
+    if (!_keep_aside()) return false;
     _profile["updated"] = _clock();
     if (!write_text(_path, _profile.dump())) {
         log_warning(format("Save: could not write %s; will try again", _path.c_str()));

@@ -13,9 +13,13 @@
 //
 // Robustness: the file is written to "<path>.tmp", flushed and renamed over the
 // old one. At load, a main file that is missing or does not parse gives way to
-// an intact temporary file; a main file that does not parse is first kept
-// aside as "<path>.bad" so no progress is ever silently thrown away. Stored
-// values of the wrong type read as absent, and whole numbers saturate.
+// an intact temporary file. A main file that does not parse is kept aside as
+// "<path>.bad", and one written by a newer game (its version above VERSION)
+// as "<path>.v<version>", so no progress is ever silently thrown away: an
+// earlier copy is never replaced (the next one is "<path>.bad.2", ...), and
+// while the copy cannot be made (a full disk) every write first tries again
+// and, failing, leaves the file as it is and keeps the profile in memory.
+// Stored values of the wrong type read as absent, and whole numbers saturate.
 
 #include <cstdint>
 #include <functional>
@@ -37,6 +41,8 @@ public:
     static constexpr double AUTOSAVE_SEC = 20.0;
     static constexpr const char* FILE_NAME = "profile.json";
     static constexpr const char* DEFAULT_HERO = "hedgehog";
+    // Kept-aside copies of one kind before the store gives up naming new ones.
+    static constexpr int MAX_ASIDE_COPIES = 100;
 
     // Current Unix time in whole seconds; tests inject a fixed clock.
     using Clock = std::function<int64_t()>;
@@ -59,8 +65,9 @@ public:
     // Reads (with the fallbacks above), migrates, fills a missing guest id,
     // clears dirty and announces save_loaded.
     void load_profile();
-    // Stamps "updated", writes atomically, clears dirty and announces
-    // save_written. False (dirty kept, old file in place) when the write failed.
+    // Makes a pending keep-aside copy, stamps "updated", writes atomically,
+    // clears dirty and announces save_written. False (dirty kept, old file in
+    // place) when the copy or the write failed.
     bool save_profile();
     // Fresh defaults with an empty guest id, marked dirty; neither writes nor
     // announces.
@@ -120,6 +127,16 @@ private:
     // The record under key, replaced by a new one when it is missing or not a record.
     Var& record_at(std::string_view key);
     std::string make_guest_id();
+    // The file at path as it was at load, to be copied before any write.
+    struct Aside {
+        std::string text;
+        std::string suffix;  // "bad" or "v<version>"
+        std::string why;     // for the warning
+    };
+    // The first "<path>.<suffix>[.n]" not taken yet.
+    std::optional<std::string> _free_aside_name(const std::string& suffix) const;
+    // Writes the pending copy; true when none is pending (any more).
+    bool _keep_aside();
 
     Events& _events;
     const Files& _files;
@@ -129,6 +146,7 @@ private:
     bool _dirty = false;
     std::string _path = FILE_NAME;
     double _autosave_acc = 0.0;
+    std::optional<Aside> _aside;
 };
 
 }  // namespace fw

@@ -48,16 +48,52 @@ const char* kind_name(const Var& v) {
     return "?";
 }
 
-// Master volume as a fraction; NaN reads as full volume and infinities
-// saturate, so a corrupted file can neither silence nor blast the game.
-double master_fraction(const Var& v) {
-    double m = v.is_number() ? v.as_real() : 1.0;
-    if (std::isnan(m)) return 1.0;
-    if (std::isinf(m)) return m > 0 ? 1.0 : 0.0;
-    return m;
+// The volume keys and the level each reads as when its value is unusable.
+struct VolumeKey {
+    const char* key;
+    double fallback;
+};
+constexpr VolumeKey VOLUME_KEYS[] = {{"master", 1.0}, {"music", 0.8}, {"sfx", 1.0}, {"ui", 1.0}};
+
+const VolumeKey* volume_key(std::string_view key) {
+    for (const VolumeKey& v : VOLUME_KEYS)
+        if (key == v.key) return &v;
+    return nullptr;
+}
+
+// Locale names such as "en", "pt_BR" or "zh-Hans". The language picks a
+// packaged file by name, so nothing else may reach it.
+bool valid_locale(std::string_view s) {
+    auto lower = [](char c) { return c >= 'a' && c <= 'z'; };
+    auto alnum = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); };
+    size_t n = 0;
+    while (n < s.size() && lower(s[n])) ++n;
+    if (n < 2 || n > 3) return false;
+    if (n == s.size()) return true;
+    if (s[n] != '_' && s[n] != '-') return false;
+    const std::string_view region = s.substr(n + 1);
+    return region.size() >= 2 && region.size() <= 8 && std::all_of(region.begin(), region.end(), alnum);
+}
+
+// A stored text in a warning: short, and printable.
+std::string shown(std::string_view s) {
+    std::string out;
+    for (char c : s.substr(0, 24)) out += (c >= 0x20 && c < 0x7f) ? c : '?';
+    return s.size() > 24 ? out + "..." : out;
 }
 
 }  // namespace
+
+double Settings::volume_level(const Var& value, double fallback) {
+    if (!value.is_number()) return fallback;
+    const double v = value.as_real();
+    if (std::isnan(v)) return fallback;
+    return std::clamp(v, 0.0, 1.0);
+}
+
+bool Settings::is_locale_name(std::string_view text) {
+    return valid_locale(text);
+}
 
 Settings::Settings(Events& events, const Files& files, SettingsHooks hooks)
     : values(defaults()), _events(events), _files(files), _hooks(std::move(hooks)) {}
@@ -92,8 +128,21 @@ Var Settings::get_value(std::string_view key, const Var& fallback) const {
     return values.get(key);
 }
 
-void Settings::set_value(const std::string& key, const Var& value) {
+void Settings::set_value(const std::string& key, const Var& value_in) {
     if (!values.is_dict()) values = Var::dict();
+    Var value = value_in;
+    if (key == "language" && !(value.is_string() && valid_locale(value.as_string()))) {
+        log_warning(format("Settings: '%s' is not a locale name; language not changed",
+                           shown(value.is_string() ? value.as_string() : value.to_text()).c_str()));
+        return;
+    }
+    if (const VolumeKey* vol = volume_key(key)) {
+        if (!value.is_number() || std::isnan(value.as_real())) {
+            log_warning(format("Settings: %s must be a level from 0 to 1; not changed", key.c_str()));
+            return;
+        }
+        value = volume_level(value, vol->fallback);
+    }
     values[key] = value;
     _events.setting_changed.emit(key, value);
     if (is_applied_key(key)) apply();
@@ -102,8 +151,8 @@ void Settings::set_value(const std::string& key, const Var& value) {
 
 void Settings::apply() {
     if (_hooks.translations) {
-        std::string locale = get_value("language").as_string();
-        _hooks.translations->set_locale(locale.empty() ? "en" : locale);
+        const std::string locale = get_value("language").as_string();
+        _hooks.translations->set_locale(valid_locale(locale) ? locale : "en");
     }
     if (_hooks.set_max_fps) {
         int fps = DEFAULT_FPS;
@@ -115,7 +164,7 @@ void Settings::apply() {
         _hooks.set_max_fps(fps);
     }
     if (_hooks.buses) {
-        double m = master_fraction(get_value("master", 1.0));
+        const double m = volume_level(get_value("master", 1.0), 1.0);
         _hooks.buses->set_volume_db(AudioBuses::MASTER, 20.0 * std::log10(std::max(m, 0.0001)));
         _hooks.buses->set_mute(AudioBuses::MASTER, m <= 0.001);
     }
@@ -128,6 +177,7 @@ bool Settings::load_settings() {
         return false;
     }
     ConfigFile cfg;
+    cfg.set_source(FILE_NAME);
     cfg.parse(*text);  // bad lines are skipped with their own warnings
     if (!values.is_dict()) values = defaults();
     static const Var DEFAULTS = defaults();
@@ -138,6 +188,23 @@ bool Settings::load_settings() {
             log_warning(format("Settings: stored %s is %s, expected %s; keeping the default", key.c_str(),
                                kind_name(stored), kind_name(def)));
             continue;
+        }
+        if (key == "language" && !valid_locale(stored.as_string())) {
+            log_warning(format("Settings: stored language '%s' is not a locale name; keeping %s",
+                               shown(stored.as_string()).c_str(), values.get("language").to_text().c_str()));
+            continue;
+        }
+        if (volume_key(key)) {
+            const double level = volume_level(stored, -1.0);
+            if (level < 0.0) {
+                log_warning(format("Settings: stored %s is no level from 0 to 1; keeping the default", key.c_str()));
+                continue;
+            }
+            if (!(stored.as_real() == level)) {
+                log_warning(format("Settings: stored %s %s is outside 0 to 1; using %s", key.c_str(),
+                                   stored.to_text().c_str(), Var(level).to_text().c_str()));
+                stored = level;
+            }
         }
         values[key] = stored;
     }

@@ -44,6 +44,11 @@ public:
 
     // A fresh record of the default settings, in their fixed order.
     static Var defaults();
+    // A stored volume ("master", "music", "sfx", "ui") as a level from 0 to
+    // 1: clamped, and the fallback for NaN or a value that is no number.
+    static double volume_level(const Var& value, double fallback);
+    // Short locale names ("en", "pt_BR", "zh-Hans"); the only languages kept.
+    static bool is_locale_name(std::string_view text);
 
     // The settings themselves. Writing into the record changes a value with
     // no announcement and no write (the bindings reset does that, then calls
@@ -55,6 +60,8 @@ public:
 
     Var get_value(std::string_view key, const Var& fallback = Var()) const;
     // Stores, announces, applies when the key acts on the platform, writes.
+    // A volume is clamped to 0..1 first; a volume that is no number and a
+    // language that is no locale name are refused with a warning.
     void set_value(const std::string& key, const Var& value);
 
     // Locale, frame cap and master volume from the current values.
@@ -62,7 +69,9 @@ public:
 
     // Copies the stored entries over the values. False when the file is
     // missing or unreadable (the values stay as they were). A stored value
-    // whose type does not match its key's default is ignored with a warning.
+    // whose type does not match its key's default, and a language that is no
+    // locale name, are ignored with a warning; a volume outside 0..1 is
+    // clamped with one.
     bool load_settings();
     // Writes every key of the values; false (with a warning) when the write
     // failed, the values in memory stay and the next change tries again.

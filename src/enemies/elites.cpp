@@ -11,6 +11,7 @@
 #include "core/stats.hpp"
 #include "enemies/telegraph.hpp"
 #include "engine/render/draw_list.hpp"
+#include "engine/text/text_format.hpp"
 #include "engine/text/translations.hpp"
 
 namespace fw {
@@ -53,7 +54,7 @@ std::string Elites::tr(std::string_view key) const {
 
 std::string Elites::announce_text(const std::string& affix_name) const {
     if (!_tr) return "ANNOUNCE_CHAMPION " + affix_name;
-    return _tr->trf("ANNOUNCE_CHAMPION", affix_name.c_str());
+    return fill_texts(_tr->tr("ANNOUNCE_CHAMPION"), {affix_name});
 }
 
 int Elites::flags_for(int a, bool champion) const {

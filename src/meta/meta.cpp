@@ -6,6 +6,7 @@
 #include "contracts/data.hpp"
 #include "contracts/events.hpp"
 #include "core/save.hpp"
+#include "engine/log/log.hpp"
 #include "engine/rng/hash.hpp"
 #include "meta/profile_values.hpp"
 
@@ -106,7 +107,18 @@ void Meta::select_hero(std::string_view hero_id) {
 
 std::string Meta::selected_hero() const {
     std::string hero = text(profile_get("selected_hero"));
-    return hero.empty() ? std::string(Save::DEFAULT_HERO) : hero;
+    if (hero.empty()) return Save::DEFAULT_HERO;
+    // A profile from another build, or edited by hand, may name a hero this
+    // catalogue lacks: the default hero plays instead, said once per name.
+    if (!_data.hero(hero)) {
+        if (_warned_hero != hero) {
+            _warned_hero = hero;
+            log_warning(format("Meta: the profile selects the hero \"%s\", which the catalogue lacks; using %s",
+                               hero.c_str(), Save::DEFAULT_HERO));
+        }
+        return Save::DEFAULT_HERO;
+    }
+    return hero;
 }
 
 // --- Calendar ---------------------------------------------------------------

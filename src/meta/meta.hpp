@@ -186,6 +186,7 @@ private:
 
     Events& _events;
     Data& _data;
+    mutable std::string _warned_hero;  // the unknown selected hero last warned about
     Save& _save;
     Clock _clock;
     Rng _rng;

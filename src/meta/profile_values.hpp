@@ -36,10 +36,7 @@ inline std::string text(const Var& v, std::string_view fallback = {}) {
 }
 
 inline int64_t add_saturating(int64_t a, int64_t b) {
-    int64_t r = 0;
-    if (__builtin_add_overflow(a, b, &r))
-        return b > 0 ? std::numeric_limits<int64_t>::max() : std::numeric_limits<int64_t>::min();
-    return r;
+    return saturating_add(a, b);
 }
 
 inline int64_t mul_saturating(int64_t a, int64_t b) {

@@ -85,10 +85,18 @@ void Meta::record_run(const Var& result) {
 
     // Rewards.
     const double gmul = build_player_stats(hero)->get_stat(Stat::GOLD_GAIN, 1.0);
-    const int64_t gold_base = run_gold + seeds / 5 + stage * 25 + (won ? 200 : 0);
+    // The result's counters come from outside the rules (a resumed snapshot,
+    // a co-op host): the sums saturate instead of wrapping into absurd or
+    // negative rewards.
+    auto sum = [](std::initializer_list<int64_t> terms) {
+        int64_t total = 0;
+        for (int64_t t : terms) total = add_saturating(total, t);
+        return total;
+    };
+    const int64_t gold_base = sum({run_gold, seeds / 5, mul_saturating(stage, 25), won ? 200 : 0});
     int64_t gold = saturating_trunc(static_cast<double>(gold_base) * gmul);
-    int64_t hero_xp = kills / 8 + stage * 20 + (won ? 100 : 0);
-    const int64_t bp_xp = 20 + stage * 10 + (won ? 50 : 0);
+    int64_t hero_xp = sum({kills / 8, mul_saturating(stage, 20), won ? 100 : 0});
+    const int64_t bp_xp = sum({20, mul_saturating(stage, 10), won ? 50 : 0});
     if (doubled) {
         gold = mul_saturating(gold, 2);
         hero_xp = mul_saturating(hero_xp, 2);

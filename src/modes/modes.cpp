@@ -10,6 +10,7 @@
 #include "core/save.hpp"
 #include "engine/io/files.hpp"
 #include "engine/log/log.hpp"
+#include "engine/text/text_format.hpp"
 #include "engine/text/translations.hpp"
 #include "meta/meta.hpp"
 #include "meta/profile_values.hpp"
@@ -280,7 +281,7 @@ std::string Modes::_requirement(std::string_view map_id) const {
         if (text(list[i].get("id")) != map_id) continue;
         if (i == 0 || is_map_unlocked(map_id)) return {};
         const std::string prev = _map_name(text(list[i - 1].get("id")));
-        return _translations.trf("MAP_LOCKED", prev.c_str());
+        return fill_texts(_translations.tr("MAP_LOCKED"), {prev});
     }
     return {};
 }
@@ -413,7 +414,7 @@ std::string Modes::play_label() {
     const std::string map_name = (map == "rush" || !is_map(map)) ? _tr("MODE_RUSH") : _map_name(map);
     std::string label = _tr("MODE_" + upper) + " - " + map_name;
     const int64_t heat = whole(cfg.get("heat"));
-    if (heat > 0) label += " " + _translations.trf("MODE_HEAT", static_cast<int>(heat));
+    if (heat > 0) label += " " + fill_numbers(_translations.tr("MODE_HEAT"), {heat});
     return label;
 }
 
@@ -448,8 +449,9 @@ bool Modes::start(std::string_view hero) {
     if (text(cfg.get("mode")) == "daily" && flag(cfg.get("ranked"))) _request_ticket(whole(cfg.get("seed"))).detach();
 
     std::string hero_id(hero);
-    if (hero_id.empty()) hero_id = text(_save.profile().get("selected_hero"), DEFAULT_HERO);
-    if (hero_id.empty()) hero_id = DEFAULT_HERO;
+    // The profile's choice through Meta, which falls back to the default hero
+    // when the catalogue lacks it.
+    if (hero_id.empty()) hero_id = _meta.selected_hero();
 
     _pending = cfg;
     _game.map_id = text(cfg.get("map"));

@@ -10,6 +10,7 @@
 #include "core/game.hpp"
 #include "core/save.hpp"
 #include "engine/log/log.hpp"
+#include "engine/text/text_format.hpp"
 #include "engine/text/translations.hpp"
 #include "meta/meta.hpp"
 #include "meta/profile_values.hpp"
@@ -158,9 +159,10 @@ void Modes::_record_clear(const std::string& map_id, int64_t heat, int64_t prev)
     if (prev == 0 && i + 1 < list.size()) {
         const std::string next = text(list[i + 1].get("id"));
         _events.map_unlocked.emit(next);
-        _events.toast.emit(_translations.trf("MODE_MAP_UNLOCKED", _map_name(next).c_str()));
+        _events.toast.emit(fill_texts(_translations.tr("MODE_MAP_UNLOCKED"), {_map_name(next)}));
     } else if (now > prev && now <= MAX_HEAT && prev > 0) {
-        _events.toast.emit(_translations.trf("MODE_HEAT_UNLOCKED", static_cast<int>(now), _map_name(map_id).c_str()));
+        _events.toast.emit(
+            fill_texts(_translations.tr("MODE_HEAT_UNLOCKED"), {std::to_string(now), _map_name(map_id)}));
     }
     _save.touch();
 }

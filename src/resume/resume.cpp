@@ -5,7 +5,9 @@
 #include "contracts/data.hpp"
 #include "contracts/events.hpp"
 #include "core/game.hpp"
+#include "core/save.hpp"
 #include "engine/io/files.hpp"
+#include "engine/log/log.hpp"
 #include "engine/text/translations.hpp"
 #include "run/run_scene.hpp"
 #include "ui/ui_text.hpp"
@@ -76,6 +78,14 @@ void Resume::_startup_check() {
         _files.remove_user(SNAP_PATH);
         return;
     }
+    if (const std::string why = RunScene::snapshot_problem(*parsed); !why.empty()) {
+        log_warning(format("Resume: %s cannot be resumed (%s); it is discarded", SNAP_PATH, why.c_str()));
+        _files.remove_user(SNAP_PATH);
+        return;
+    }
+    if (const std::string hero = parsed->get("hero").as_string(); _data && !_data->hero(hero))
+        log_warning(format("Resume: %s names the hero \"%s\", which the catalogue lacks; a resume plays %s", SNAP_PATH,
+                           hero.c_str(), Save::DEFAULT_HERO));
     _offer = *parsed;
     _prompt_open = true;
 }

@@ -122,6 +122,9 @@ public:
     static bool has_snapshot(const Files& files);
     // Deletes the file when it exists.
     static void clear_snapshot(const Files& files);
+    // Why a parsed snapshot must not be resumed (a number outside the range a
+    // run can reach), or an empty text when it may be.
+    static std::string snapshot_problem(const Var& snapshot);
     // Writes export_state as JSON to SNAP_PATH (atomically); false without a
     // user folder or when the write fails, leaving any older snapshot.
     bool save_snapshot();
@@ -283,6 +286,7 @@ private:
     Phase _phase = Phase::PLAY;
     double _phase_t = 0.0;
     bool _ended = false;
+    bool _snapshot_failing = false;  // the last snapshot write failed
     bool _started = false;
     double _self_revive_t = 0.0;  // co-op
 };

@@ -2,6 +2,7 @@
 // picked up again, and its restore during start-up.
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <tuple>
 
@@ -37,7 +38,105 @@ Var pos_var(Vec2 p) {
     return Var::array({Var(p.x), Var(p.y)});
 }
 
+// What a snapshot may hold. A real run stays far inside every bound; past
+// them the file was edited or damaged, and values like these would overflow
+// the run's and the rewards' arithmetic or pay absurd amounts into the
+// profile. Every bound is below 2^53, so a value survives the JSON round trip.
+struct Range {
+    const char* key;
+    double lo;
+    double hi;
+    bool whole;
+};
+constexpr double COUNT_TOP = 1e12;               // gold, seeds, kills, score, experience
+constexpr double TIME_TOP = 1e7;                 // seconds, about 115 days of play
+constexpr double PLACE_TOP = 1e7;                // world units from the origin
+constexpr double SEED_TOP = 9007199254740992.0;  // 2^53
+constexpr Range RANGES[] = {
+    {"seed", -SEED_TOP, SEED_TOP, true},
+    {"stage", 1, 1000, true},
+    {"stage_time", 0, TIME_TOP, false},
+    {"run_time", 0, TIME_TOP, false},
+    {"seeds", 0, COUNT_TOP, true},
+    {"gold", 0, COUNT_TOP, true},
+    {"gems", 0, COUNT_TOP, true},
+    {"xp", 0, COUNT_TOP, true},
+    {"xp_next", 1, COUNT_TOP, true},
+    {"level", 1, 1e6, true},
+    {"kills", 0, COUNT_TOP, true},
+    {"score", 0, COUNT_TOP, true},
+    {"opened", 0, COUNT_TOP, true},
+    {"rerolls", 0, 1e6, true},
+    {"banishes", 0, 1e6, true},
+    {"skips", 0, 1e6, true},
+    {"revives", 0, 1e6, true},
+    {"hp", 0, COUNT_TOP, false},
+    {"ev", 0, 1e6, true},
+};
+constexpr double LEVEL_TOP = 1000;   // a saved weapon or trinket level
+constexpr double LIST_TOP = 100000;  // entries of a saved list
+constexpr double FLAGS_TOP = 0x7fffffff;
+
+bool within(const Var& v, double lo, double hi, bool whole_number) {
+    const double d = v.as_real();
+    if (!std::isfinite(d) || d < lo || d > hi) return false;
+    return !whole_number || d == std::floor(d);
+}
+
+// The first entry of list `key` whose numbers (the fields after its leading
+// id, in order) leave their ranges, described; empty when every entry is fine.
+std::string entry_problem(const Var& list, const char* key, std::initializer_list<Range> fields) {
+    if (static_cast<double>(list.size()) > LIST_TOP) return format("\"%s\" holds %zu entries", key, list.size());
+    for (size_t i = 0; i < list.size(); ++i) {
+        const Var& e = list.at(i);
+        if (!e.is_array()) continue;
+        size_t at = 0;
+        for (const Range& r : fields) {
+            ++at;
+            if (at >= e.size() || !e.at(at).is_number()) continue;
+            if (!within(e.at(at), r.lo, r.hi, r.whole))
+                return format("\"%s\" entry %zu has %s %g", key, i, r.key, e.at(at).as_real());
+        }
+    }
+    return {};
+}
+
 }  // namespace
+
+std::string RunScene::snapshot_problem(const Var& snap) {
+    if (!snap.is_dict()) return "not a JSON object";
+    // A key of another kind (or missing) keeps the start-up's value; a number
+    // outside its range refuses the whole snapshot.
+    for (const Range& r : RANGES) {
+        const Var& v = snap.get(r.key);
+        if (v.is_number() && !within(v, r.lo, r.hi, r.whole))
+            return format("\"%s\" is %g, outside %g..%g", r.key, v.as_real(), r.lo, r.hi);
+    }
+    for (const char* key : {"weapons", "trinkets"}) {
+        const Var& held = snap.get(key);
+        if (!held.is_dict()) continue;
+        if (static_cast<double>(held.size()) > LIST_TOP) return format("\"%s\" holds %zu entries", key, held.size());
+        for (const auto& [id, level] : held.as_dict())
+            if (level.is_number() && !within(level, 0, LEVEL_TOP, true))
+                return format("\"%s\" gives %s the level %g", key, id.c_str(), level.as_real());
+    }
+    for (const char* key : {"critters", "banished"})
+        if (static_cast<double>(snap.get(key).size()) > LIST_TOP)
+            return format("\"%s\" holds %zu entries", key, snap.get(key).size());
+    if (const Var& pos = snap.get("pos"); pos.is_array()) {
+        for (size_t i = 0; i < pos.size() && i < 2; ++i)
+            if (pos.at(i).is_number() && !within(pos.at(i), -PLACE_TOP, PLACE_TOP, false))
+                return format("\"pos\" is outside the world (%g)", pos.at(i).as_real());
+    }
+    const Range place_x{"x", -PLACE_TOP, PLACE_TOP, false};
+    const Range place_y{"y", -PLACE_TOP, PLACE_TOP, false};
+    std::string why = entry_problem(snap.get("enemies"), "enemies",
+                                    {place_x, place_y, {"hp", 0, COUNT_TOP, false}, {"flags", 0, FLAGS_TOP, true}});
+    if (why.empty())
+        why = entry_problem(snap.get("picks"), "picks", {place_x, place_y, {"amount", 0, COUNT_TOP, false}});
+    if (why.empty()) why = entry_problem(snap.get("conts"), "conts", {place_x, place_y});
+    return why;
+}
 
 bool RunScene::has_snapshot(const Files& files) {
     return files.user_exists(SNAP_PATH);
@@ -51,7 +150,14 @@ bool RunScene::save_snapshot() {
     if (!_s.files) return false;
     // Files writes a temporary file and renames it over the old one, so an
     // interrupted write keeps the previous snapshot.
-    return _s.files->write_user(SNAP_PATH, export_state().dump());
+    const bool written = _s.files->write_user(SNAP_PATH, export_state().dump());
+    // Said once for each run of failures (a full disk would fail every ten
+    // seconds), and again after a write has gone through.
+    if (!written && !_snapshot_failing)
+        log_warning(format("RunScene: could not write %s; an interrupted run resumes from the last snapshot written",
+                           SNAP_PATH));
+    _snapshot_failing = !written;
+    return written;
 }
 
 Var RunScene::export_state() const {
@@ -186,7 +292,7 @@ void RunScene::import_state(const Var& snap) {
             if (!e.is_array() || e.size() < 5 || !e.at(0).is_string()) continue;
             Var opts = Var::dict();
             opts["hp"] = Var(num_at(e, 3, 1.0));
-            const int flags = static_cast<int>(num_at(e, 4));
+            const int flags = saturating_int(num_at(e, 4));
             opts["flags"] = Var(static_cast<int64_t>(flags));
             const std::string& def_id = e.at(0).as_string();
             const int32_t id = _sim.spawn(def_id, Vec2(num_at(e, 1), num_at(e, 2)), opts);

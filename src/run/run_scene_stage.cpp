@@ -24,7 +24,7 @@ void RunScene::_begin_clear() {
 void RunScene::_finish_clear() {
     Game& g = _s.game;
     if (g.stage >= Game::STAGE_COUNT) {
-        g.score += WIN_BONUS;
+        g.score = saturating_add(g.score, WIN_BONUS);
         g.end_run("win");
         _ended = true;
         if (_s.files) clear_snapshot(*_s.files);

@@ -163,6 +163,12 @@ Var RunScene::_resume_data() const {
     const Var& hero = parsed->get("hero");
     if (!hero.is_string() || hero.as_string().empty()) return Var();
     if (parsed->get("mode").as_string("solo") == "coop") return Var();
+    if (const std::string why = snapshot_problem(*parsed); !why.empty()) {
+        log_warning(format("RunScene: %s cannot be resumed (%s); it is discarded and a new run starts", SNAP_PATH,
+                           why.c_str()));
+        _s.files->remove_user(SNAP_PATH);
+        return Var();
+    }
     return *parsed;
 }
 
@@ -180,8 +186,16 @@ void RunScene::_start_run() {
     if (mode.empty()) mode = "solo";
     int64_t seed = args.get("seed").as_int(0);
     std::string map = text_arg("map", "map_id");
+    // A hero the catalogue lacks would make a run without a hero of its own:
+    // the snapshot's or profile's choice falls back to the default hero.
+    auto known_hero = [this](std::string id, const char* source) {
+        if (_s.data.hero(id)) return id;
+        log_warning(format("RunScene: the %s names the hero \"%s\", which the catalogue lacks; playing %s", source,
+                           id.c_str(), Save::DEFAULT_HERO));
+        return std::string(Save::DEFAULT_HERO);
+    };
     if (resume.is_dict()) {
-        hero = resume.get("hero").as_string(hero);
+        hero = known_hero(resume.get("hero").as_string(hero), "run snapshot");
         mode = resume.get("mode").as_string(mode);
         seed = resume.get("seed").as_int(seed);
         map = resume.get("map").as_string(map);
@@ -193,9 +207,8 @@ void RunScene::_start_run() {
         g.start_run(hero, mode, seed);
     } else if (!running) {
         g.map_id = map;
-        const std::string selected =
-            _s.save ? _s.save->get_value("selected_hero", Var("hedgehog")).as_string("hedgehog") : "hedgehog";
-        g.start_run(selected.empty() ? "hedgehog" : selected, "solo", 0);
+        const std::string selected = _s.save ? _s.save->get_value("selected_hero").as_string() : std::string();
+        g.start_run(selected.empty() ? Save::DEFAULT_HERO : known_hero(selected, "profile"), "solo", 0);
     } else if (!map.empty()) {
         // A run already started by the caller keeps its map unless one is named.
         g.map_id = map;

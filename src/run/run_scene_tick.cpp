@@ -42,6 +42,7 @@ void RunScene::tick(double dt) {
     _refresh_player_pos();
     g.run_time += dt;
     g.stage_time += dt;
+    g.settle_xp();
     _sim.set_player({_player_pos, true, p->dead, p->env_hidden});
 
     // Co-op revives and the host's own co-op death: not wired yet.

@@ -11,6 +11,7 @@
 #include "core/stats.hpp"
 #include "engine/scene/resource_loader.hpp"
 #include "engine/scene/tween.hpp"
+#include "engine/text/text_format.hpp"
 #include "engine/text/translations.hpp"
 #include "engine/ui/button.hpp"
 #include "engine/ui/containers.hpp"
@@ -308,7 +309,7 @@ std::string UiHud::level_up_text(int64_t level) const {
     const Translations* t = _services.translations;
     std::string head = t ? UiText(*t).tr_or("UI_LEVEL_UP", "LEVEL UP!") : std::string("LEVEL UP!");
     std::string lv =
-        t && t->has_translation("UI_LV") ? t->trf("UI_LV", static_cast<int>(level)) : "Lv " + std::to_string(level);
+        t && t->has_translation("UI_LV") ? fill_numbers(t->tr("UI_LV"), {level}) : "Lv " + std::to_string(level);
     return head + "  " + lv;
 }
 

@@ -201,7 +201,7 @@ TextureRef RunIcons::_manifest_tex(std::string_view art_id) {
         const auto& man = _art->manifest();
         if (auto it = man.find(id); it != man.end())
             if (auto f = it->second.find("tex"); f != it->second.end() && !f->second.empty())
-                if (TextureRef t = _file_tex(f->second)) return t;
+                if (TextureRef t = _art->load_entry_texture(id, f->second)) return t;
     }
     for (const char* pattern : {"assets/icons/%s.png", "assets/icons/pack/%s.png", "assets/sprites/%s.png"}) {
         std::string path(pattern);

@@ -234,6 +234,102 @@ TEST_F(RunSnapshotTest, AnUnusableSnapshotStartsTheRunFromTheArgumentsAndIsDelet
     }
 }
 
+// Collects warnings and keeps them off the console.
+struct Warnings {
+    Warnings() {
+        fw::set_log_echo(false);
+        handle = fw::add_log_observer([this](fw::LogLevel level, std::string_view m) {
+            if (level == fw::LogLevel::WARNING) seen.emplace_back(m);
+        });
+    }
+    ~Warnings() {
+        fw::remove_log_observer(handle);
+        fw::set_log_echo(true);
+    }
+    bool any(std::string_view part) const {
+        for (const std::string& w : seen)
+            if (w.find(part) != std::string::npos) return true;
+        return false;
+    }
+    std::vector<std::string> seen;
+    int handle = 0;
+};
+
+TEST_F(RunSnapshotTest, ASnapshotWithANumberOutOfRangeIsRefusedAndDiscardedWithAWarning) {
+    const char* const cases[] = {
+        R"({"hero": "fox", "gold": -5})",
+        R"({"hero": "fox", "gold": 1e300})",
+        R"({"hero": "fox", "seed": 1e300})",
+        R"({"hero": "fox", "stage": 9e18})",
+        R"({"hero": "fox", "level": 0})",
+        R"({"hero": "fox", "xp_next": 0, "xp": 1e15})",
+        R"({"hero": "fox", "kills": 2.5})",
+        R"({"hero": "fox", "run_time": -1})",
+        R"({"hero": "fox", "weapons": {"sword": 1e12}})",
+        R"({"hero": "fox", "pos": [1e300, 0]})",
+        R"({"hero": "fox", "enemies": [["slime", 1, 2, 3, 1e20]]})",
+        R"({"hero": "fox", "picks": [["gold", 1, 2, -7]]})",
+    };
+    for (const char* text : cases) {
+        SCOPED_TRACE(text);
+        {
+            Warnings w;
+            write_snapshot(text);
+            fw::RunScene* s = open(fw::Var::dict(
+                {{"resume", fw::Var(true)}, {"hero", fw::Var("hedgehog")}, {"seed", fw::Var(int64_t{77})}}));
+            ASSERT_NE(s, nullptr);
+            EXPECT_EQ(game().hero_id, "hedgehog");
+            EXPECT_EQ(game().run_seed, 77);
+            EXPECT_EQ(game().gold, 0);
+            EXPECT_EQ(game().level, 1);
+            EXPECT_FALSE(snapshot_exists());
+            EXPECT_TRUE(w.any("cannot be resumed"));
+            s->queue_free();
+            game().end_run("quit");
+            app->tree().flush();
+        }
+        Warnings w;
+        write_snapshot(text);
+        fw::Resume& r = make_resume();
+        r.frame(fw::Resume::CHECK_DELAY);
+        EXPECT_FALSE(r.prompt_open());
+        EXPECT_FALSE(snapshot_exists());
+        EXPECT_TRUE(w.any("cannot be resumed"));
+    }
+}
+
+TEST_F(RunSnapshotTest, AFailedSnapshotWriteIsSaidOnceUntilAWriteGoesThrough) {
+    fw::RunScene* s = open(fw::Var::dict({{"hero", fw::Var("fox")}}));
+    ASSERT_NE(s, nullptr);
+    // A folder where the temporary file should go: nothing can be written.
+    const fs::path blocker = user / (std::string(fw::RunScene::SNAP_PATH) + ".tmp");
+    auto block = [&] { fs::create_directories(blocker / "x"); };
+    block();
+    Warnings w;
+    EXPECT_FALSE(s->save_snapshot());
+    EXPECT_FALSE(s->save_snapshot());
+    ASSERT_EQ(w.seen.size(), 1u);
+    EXPECT_NE(w.seen[0].find("could not write run_snapshot.json"), std::string::npos);
+
+    fs::remove_all(blocker);
+    EXPECT_TRUE(s->save_snapshot());
+    block();
+    EXPECT_FALSE(s->save_snapshot());
+    EXPECT_EQ(w.seen.size(), 2u);
+    EXPECT_TRUE(snapshot_exists());  // the last good snapshot stays
+}
+
+TEST_F(RunSnapshotTest, ASnapshotNamingAnUnknownHeroResumesWithTheDefaultHero) {
+    Warnings w;
+    write_snapshot(R"({"hero": "nobody", "seed": 31, "stage": 2, "gold": 55})");
+    fw::RunScene* s = open(fw::Var::dict({{"resume", fw::Var(true)}}));
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(game().hero_id, "hedgehog");
+    EXPECT_NE(s->player(), nullptr);
+    EXPECT_EQ(game().gold, 55);
+    EXPECT_TRUE(w.any("\"nobody\""));
+}
+
 TEST_F(RunSnapshotTest, AWellTypedSnapshotMissingFieldsRestoresWhatItHas) {
     write_snapshot(
         R"({"hero": "fox", "seed": 31, "stage": 2, "kills": "many", "gold": 55, "enemies": [["nobody", 1, 2, 3, 0], 7], "pos": [10]})");

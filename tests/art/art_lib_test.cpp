@@ -92,6 +92,29 @@ TEST_F(ArtLibTest, MissingOrMalformedManifestIsTriedAgainUntilAGoodRead) {
     EXPECT_EQ(art->path("icon_a", "tex"), "a.png");
 }
 
+TEST_F(ArtLibTest, UnreadableManifestAndMissingImagesAreWarnedAbout) {
+    std::vector<std::string> warnings;
+    const int handle = add_log_observer([&](LogLevel level, std::string_view msg) {
+        if (level == LogLevel::WARNING) warnings.emplace_back(msg);
+    });
+    // Nested far past the limit: refused like any manifest that does not
+    // parse, once, however often it is tried again.
+    put("assets/MANIFEST.json", "{\"icon_a\": " + std::string(100000, '[') + std::string(100000, ']') + "}");
+    EXPECT_TRUE(art->entry("icon_a").empty());
+    EXPECT_TRUE(art->tex("icon_a")->is_generated());
+    EXPECT_TRUE(art->entry("icon_b").empty());
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(warnings[0].find("MANIFEST.json does not parse"), std::string::npos) << warnings[0];
+
+    warnings.clear();
+    put("assets/MANIFEST.json", R"({"icon_gone": {"tex": "assets/gone.png"}})");
+    EXPECT_TRUE(art->tex("icon_gone")->is_generated());
+    EXPECT_TRUE(art->tex("icon_gone")->is_generated());
+    remove_log_observer(handle);
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(warnings[0].find("assets/gone.png"), std::string::npos) << warnings[0];
+}
+
 TEST_F(ArtLibTest, FramesWithoutAnAnimationSetAreThreeOneFrameAnimations) {
     put("assets/MANIFEST.json", R"({
         "hero_bee": {"frames": "assets/bee_frames.json", "tex": "assets/bee.png"},

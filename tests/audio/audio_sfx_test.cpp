@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "audio/audio_fixture.hpp"
 #include "contracts/damage.hpp"
@@ -193,6 +196,33 @@ TEST_F(AudioServiceTest, BusVolumesFollowTheSettings) {
 
     audio->set_volume("Reverb", 0.5);
     EXPECT_FALSE(buses.bus_exists("Reverb"));
+}
+
+TEST_F(AudioServiceTest, HostileVolumesAreClampedAndTheMixStaysFinite) {
+    // Values as a hand-edited file could hold them, put past the settings'
+    // own checks.
+    settings->values["music"] = 4.0;
+    settings->values["sfx"] = 1e308;
+    settings->values["ui"] = std::numeric_limits<double>::infinity();
+    start();
+    for (const char* bus : {"Music", "SFX", "UI"}) {
+        EXPECT_DOUBLE_EQ(buses.volume_db(bus), 0.0) << bus;
+        EXPECT_FALSE(buses.is_muted(bus)) << bus;
+    }
+    audio->set_volume("SFX", -std::numeric_limits<double>::infinity());
+    EXPECT_TRUE(buses.is_muted("SFX"));
+    audio->set_volume("SFX", std::nan(""));
+    EXPECT_DOUBLE_EQ(buses.volume_db("SFX"), 0.0);
+
+    // Even a bus forced far past full, under the service's back, mixes to
+    // finite samples.
+    buses.set_volume_db("SFX", std::numeric_limits<double>::infinity());
+    buses.set_volume_db("Master", 1e308);
+    audio->play_sfx("hit");
+    frame(0.016);
+    std::vector<float> out(2048);
+    mixer.mix(out);
+    for (float x : out) ASSERT_TRUE(std::isfinite(x));
 }
 
 TEST_F(AudioServiceTest, GeneratedToneStandsInForMissingSounds) {

@@ -105,6 +105,11 @@ TEST_F(DataTest, LaterDuplicateReplacesInPlace) {
 
     EXPECT_EQ(data.ids("enemies"), (std::vector<std::string>{"grumble", "puffbat"}));
     EXPECT_DOUBLE_EQ(data.enemy("grumble")->hp, 99.0);
+    // The author hears of it, with both files and the winner.
+    ASSERT_EQ(log.messages.size(), 1u);
+    EXPECT_EQ(log.messages[0],
+              "Data: enemies id \"grumble\" is defined in enemies/a.json and again in enemies/b.json; the later one, "
+              "in b.json, wins");
 }
 
 TEST_F(DataTest, LookupsOfMissingKindsAndIdsGiveNothing) {

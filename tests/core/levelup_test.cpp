@@ -49,6 +49,31 @@ TEST_F(LevelUpTest, OneLargeGainRaisesSeveralLevelsButQueuesThree) {
     EXPECT_EQ(opened, 1);
 }
 
+TEST_F(LevelUpTest, AHugeGainOrAZeroNeedGrantsABoundedNumberOfLevelsPerStep) {
+    game->set_levelup_chooser(true);
+    start();
+    // A damaged snapshot's need of 0 and a gain of a trillion used to run
+    // about two million level-ups in one call.
+    game->xp_next = 0;
+    game->add_xp(1'000'000'000'000);
+    EXPECT_EQ(game->level, 1 + Game::MAX_LEVELS_PER_STEP);
+    EXPECT_GE(game->xp_next, 1);
+    EXPECT_EQ(game->pending_levelups, Game::MAX_PENDING_LEVELUPS);
+    // The banked experience keeps paying, a bounded step at a time.
+    game->settle_xp();
+    EXPECT_EQ(game->level, 1 + 2 * Game::MAX_LEVELS_PER_STEP);
+    EXPECT_GT(game->xp, game->xp_next);
+
+    // Experience that pays for nothing more changes nothing.
+    start();
+    game->add_xp(5);
+    int heard = 0;
+    events.xp_gained.connect([&](int64_t, int64_t, int64_t) { ++heard; });
+    game->settle_xp();
+    EXPECT_EQ(game->level, 1);
+    EXPECT_EQ(heard, 0);
+}
+
 TEST_F(LevelUpTest, ExperienceIsIgnoredOutsideARun) {
     game->add_xp(100);
     start();

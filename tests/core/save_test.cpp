@@ -442,15 +442,78 @@ TEST_F(SaveTest, ToCloudStampsTimeAndCopiesDeeply) {
     EXPECT_DOUBLE_EQ(save->stat_get("kills"), 0.0);
 }
 
-TEST_F(SaveTest, BrokenProfileStaysWhenItCannotBeKeptAside) {
+TEST_F(SaveTest, BrokenProfileStaysUntilItsCopyCanBeMade) {
     put("profile.json", "{broken");
-    // A folder with something in it, in the way, makes the .bad copy fail.
-    fs::create_directories(user("profile.json.bad"));
-    put("profile.json.bad/keep", "x");
+    // A folder in the way of the copy's temporary file makes the copy fail,
+    // as a full disk would.
+    fs::create_directories(user("profile.json.bad.tmp/in_the_way"));
     save->load_profile();
-    EXPECT_FALSE(save->is_dirty());
+    // Every write tries the copy again first and, while it fails, leaves the
+    // broken file alone and the new state in memory.
+    for (int i = 0; i < 3; ++i) {
+        save->add_currency("gold", 10);
+        warnings.clear();
+        EXPECT_FALSE(save->flush());
+        EXPECT_TRUE(save->is_dirty());
+        EXPECT_EQ(get("profile.json"), "{broken");
+        ASSERT_FALSE(warnings.empty());
+        EXPECT_NE(warnings.back().find("could not be kept aside"), std::string::npos) << warnings.back();
+    }
+    EXPECT_EQ(written, 0);
+
+    // Room again: the copy is made, then the profile is written.
+    fs::remove_all(user("profile.json.bad.tmp"));
     EXPECT_TRUE(save->flush());
-    EXPECT_EQ(get("profile.json"), "{broken");
+    EXPECT_EQ(get("profile.json.bad"), "{broken");
+    EXPECT_EQ(stored().get("gold").as_int(), 30);
+}
+
+TEST_F(SaveTest, EachBrokenProfileGetsACopyOfItsOwn) {
+    const std::string texts[] = {"{first", "{second", "[\"third\""};
+    for (const std::string& text : texts) {
+        put("profile.json", text);
+        save->load_profile();
+        ASSERT_TRUE(save->flush()) << text;
+    }
+    EXPECT_EQ(get("profile.json.bad"), "{first");
+    EXPECT_EQ(get("profile.json.bad.2"), "{second");
+    EXPECT_EQ(get("profile.json.bad.3"), "[\"third\"");
+}
+
+TEST_F(SaveTest, NewerVersionIsKeptAsItWasBeforeAnyWrite) {
+    const std::string text = R"({"version":4,"gold":120,"heroes":["fox"],"future":{"x":1}})";
+    put("profile.json", text);
+    save->load_profile();
+    EXPECT_EQ(get("profile.json.v4"), text);
+    // The warning names both versions.
+    bool named = false;
+    for (const std::string& w : warnings)
+        named = named || (w.find("version 4") != std::string::npos && w.find("version 3") != std::string::npos);
+    EXPECT_TRUE(named);
+    // What this game understands is played with, and written as its own version.
+    EXPECT_EQ(save->get_currency("gold"), 120);
+    save->add_currency("gold", 1);
+    ASSERT_TRUE(save->flush());
+    EXPECT_EQ(stored().get("version").as_int(), Save::VERSION);
+    EXPECT_EQ(get("profile.json.v4"), text);
+
+    // While the copy cannot be made, nothing is written over the newer file.
+    fs::remove(user("profile.json.v4"));
+    put("profile.json", text);
+    fs::create_directories(user("profile.json.v4.tmp/in_the_way"));
+    save->load_profile();
+    save->add_currency("gold", 1);
+    EXPECT_FALSE(save->flush());
+    EXPECT_EQ(get("profile.json"), text);
+}
+
+TEST_F(SaveTest, DeeplyNestedProfileIsABrokenOne) {
+    const std::string text = "{\"gold\":5,\"x\":" + std::string(200000, '[') + std::string(200000, ']') + "}";
+    put("profile.json", text);
+    save->load_profile();
+    EXPECT_EQ(save->get_currency("gold"), 0);
+    EXPECT_EQ(get("profile.json.bad"), text);
+    EXPECT_TRUE(save->is_dirty());
 }
 
 }  // namespace

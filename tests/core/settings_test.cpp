@@ -249,7 +249,8 @@ TEST_F(SettingsTest, WrongTypedStoredValuesKeepTheirDefaults) {
         "sfx = 1\n"
         "screenshake = 0.5\n"
         "reduced_motion = true\n"
-        "ui = \"anything goes without a default\"\n");
+        "ui = \"a volume is a number\"\n"
+        "quality = [\"anything goes without a default\"]\n");
     Settings s = make();
     s.start();
     struct Case {
@@ -258,9 +259,11 @@ TEST_F(SettingsTest, WrongTypedStoredValuesKeepTheirDefaults) {
         bool warned;
     };
     const Case cases[] = {
-        {"music", 0.8, true},        {"fps_cap", 60, true},           {"haptics", true, true},
-        {"language", "en", true},    {"left_handed", false, true},    {"sfx", 1, false},
-        {"screenshake", 0.5, false}, {"reduced_motion", true, false}, {"ui", "anything goes without a default", false},
+        {"music", 0.8, true},         {"fps_cap", 60, true},
+        {"haptics", true, true},      {"language", "en", true},
+        {"left_handed", false, true}, {"sfx", 1, false},
+        {"screenshake", 0.5, false},  {"reduced_motion", true, false},
+        {"ui", Var(), true},          {"quality", Var::array({"anything goes without a default"}), false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(s.get_value(c.key), c.expected) << c.key;
@@ -270,26 +273,71 @@ TEST_F(SettingsTest, WrongTypedStoredValuesKeepTheirDefaults) {
     EXPECT_EQ(translations.locale(), "en");
 }
 
-TEST_F(SettingsTest, OutOfRangeValuesStayButReadersSaturate) {
+TEST_F(SettingsTest, VolumesAreClampedWhenReadAndWhenSet) {
     write_file(
         "[settings]\n"
         "fps_cap = 1e30\n"
         "master = nan\n"
-        "music = -inf\n");
+        "music = 4.0\n"
+        "sfx = -inf\n"
+        "ui = 1e308\n");
     Settings s = make();
     s.start();
+    // Not a volume: kept, and its reader saturates.
     EXPECT_EQ(s.get_value("fps_cap"), Var(1e30));
     EXPECT_EQ(fps_caps, std::vector<int>{INT_MAX});
-    EXPECT_TRUE(std::isnan(s.get_value("master").as_real()));
-    EXPECT_TRUE(std::isfinite(buses.volume_db(AudioBuses::MASTER)));
+    struct Case {
+        const char* key;
+        double level;
+    };
+    for (const Case& c : {Case{"master", 1.0}, Case{"music", 1.0}, Case{"sfx", 0.0}, Case{"ui", 1.0}}) {
+        EXPECT_EQ(s.get_value(c.key), Var(c.level)) << c.key;
+        EXPECT_TRUE(warned_about(c.key)) << c.key;
+    }
+    EXPECT_DOUBLE_EQ(buses.volume_db(AudioBuses::MASTER), 0.0);
     EXPECT_FALSE(buses.is_muted(AudioBuses::MASTER));
 
+    const double inf = std::numeric_limits<double>::infinity();
+    const Case set_cases[] = {{"master", 0.0}, {"music", 1.0}, {"sfx", 0.0}, {"ui", 1.0}};
+    const double given[] = {-inf, inf, -3.0, 1e308};
+    for (size_t i = 0; i < std::size(set_cases); ++i) {
+        s.set_value(set_cases[i].key, given[i]);
+        EXPECT_EQ(s.get_value(set_cases[i].key), Var(set_cases[i].level)) << set_cases[i].key;
+        EXPECT_EQ(stored(set_cases[i].key), Var(set_cases[i].level)) << set_cases[i].key;
+    }
+    EXPECT_TRUE(buses.is_muted(AudioBuses::MASTER));
+    // A level that is no number changes nothing.
+    s.set_value("music", std::nan(""));
+    s.set_value("music", "loud");
+    EXPECT_EQ(s.get_value("music"), Var(1.0));
     s.set_value("fps_cap", -1e30);
     EXPECT_EQ(fps_caps.back(), INT_MIN);
-    s.set_value("master", -std::numeric_limits<double>::infinity());
-    EXPECT_TRUE(buses.is_muted(AudioBuses::MASTER));
-    // Stored as they are, non-finite values included.
-    EXPECT_EQ(stored("music").as_real(), -std::numeric_limits<double>::infinity());
+}
+
+TEST_F(SettingsTest, ByteOrderMarkIsSkippedAndLanguageMustBeALocaleName) {
+    write_file("\xEF\xBB\xBF[settings]\nlanguage = \"../../../etc/passwd\"\nmusic = 0.25\n");
+    Settings s = make();
+    s.start();
+    // The mark does not hide the section: the stored music is read.
+    EXPECT_EQ(s.get_value("music"), Var(0.25));
+    EXPECT_EQ(s.get_value("language"), Var("en"));
+    EXPECT_TRUE(warned_about("language"));
+    EXPECT_EQ(translations.locale(), "en");
+
+    struct Case {
+        const char* name;
+        bool locale;
+    };
+    const Case cases[] = {{"en", true},   {"pt_BR", true}, {"zh-Hans", true},      {"fil", true},
+                          {"", false},    {"e", false},    {"EN", false},          {"english", false},
+                          {"en_", false}, {"en/x", false}, {"en-123456789", false}};
+    for (const Case& c : cases) EXPECT_EQ(Settings::is_locale_name(c.name), c.locale) << c.name;
+
+    s.set_value("language", "fr");
+    EXPECT_EQ(translations.locale(), "fr");
+    s.set_value("language", "a/../../b");
+    EXPECT_EQ(s.get_value("language"), Var("fr"));
+    EXPECT_EQ(stored("language"), Var("fr"));
 }
 
 TEST_F(SettingsTest, FailedWriteKeepsValuesInMemory) {

@@ -202,3 +202,20 @@ TEST(ConfigFile, MissingFileLoadsNothingAndBadPathFailsToSave) {
     cfg.set_value("settings", "music", 0.3);
     EXPECT_FALSE(cfg.save(blocker / "settings.cfg"));
 }
+
+TEST(ConfigFile, ByteOrderMarkIsSkippedAndDeepValuesAreRefused) {
+    QuietLog quiet;
+    ConfigFile cfg;
+    EXPECT_TRUE(cfg.parse("\xEF\xBB\xBF[settings]\nmusic = 0.25\n"));
+    EXPECT_EQ(cfg.sections(), (std::vector<std::string>{"settings"}));
+    EXPECT_EQ(cfg.get_value("settings", "music"), Var(0.25));
+
+    // A value nested past the limit is a line that does not parse; the
+    // lines around it are kept.
+    const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+    EXPECT_FALSE(ConfigFile::decode_value(deep).has_value());
+    const int limit = fw::MAX_JSON_DEPTH;
+    EXPECT_TRUE(ConfigFile::decode_value(std::string(limit, '[') + std::string(limit, ']')).has_value());
+    EXPECT_FALSE(cfg.parse("[settings]\nsfx = 0.5\nbindings = " + deep + "\nmusic = 0.75\n"));
+    EXPECT_EQ(cfg.section_keys("settings"), (std::vector<std::string>{"sfx", "music"}));
+}

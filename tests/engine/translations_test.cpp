@@ -9,6 +9,7 @@
 
 #include "engine/io/files.hpp"
 #include "engine/log/log.hpp"
+#include "engine/text/text_format.hpp"
 
 namespace fs = std::filesystem;
 using fw::Translations;
@@ -64,25 +65,30 @@ TEST(Translations, LookupFallsBackToEnglishThenToTheKey) {
     EXPECT_EQ(t.tr("UI_GOLD"), "Gold");
 }
 
-TEST(Translations, FormatsTheTranslatedText) {
+TEST(Translations, TextsFillThroughTheSafeFillerWhateverTheirConversions) {
     Translations t;
-    t.add_table("en", Var::dict({{"SWAPPED", "Swapped with %s"}, {"GOLD_N", "%d gold (%.1f%%)"}}));
-    EXPECT_EQ(t.trf("SWAPPED", "Dash"), "Swapped with Dash");
-    EXPECT_EQ(t.trf("GOLD_N", 120, 12.5), "120 gold (12.5%)");
-    // Without an entry the key is the format, so a plain key stays readable.
-    EXPECT_EQ(t.trf("NO_SUCH_KEY", 1), "NO_SUCH_KEY");
-}
-
-TEST(Translations, TranslatedFormatWithOtherConversionsFallsBackToEnglish) {
-    QuietLog quiet;
-    Translations t;
-    t.add_table("en", Var::dict({{"GOLD_N", "%d gold"}, {"NAMED", "Hello %s"}}));
-    t.add_table("de", Var::dict({{"GOLD_N", "%s Gold"}, {"NAMED", "Hallo %s!"}}));
+    // The English table is content too: printf conversions in it are text.
+    t.add_table("en", Var::dict({{"GOLD_N", "%d gold"}, {"BAD", "%s%s%s%n %x %.1f%%"}, {"NAMED", "Hello %s"}}));
+    t.add_table("de", Var::dict({{"GOLD_N", "%s Gold"}, {"NAMED", "Hallo %s, %s!"}}));
+    struct Case {
+        const char* locale;
+        std::string got;
+        const char* want;
+    };
+    t.set_locale("en");
+    const Case en[] = {
+        {"en", fw::fill_numbers(t.tr("GOLD_N"), {5}), "5 gold"},
+        {"en", fw::fill_numbers(t.tr("BAD"), {7}), "7%n %x %.1f%"},
+        {"en", fw::fill_texts(t.tr("NAMED"), {"%s%n"}), "Hello %s%n"},
+        {"en", fw::fill_numbers(t.tr("NO_SUCH_KEY"), {1}), "NO_SUCH_KEY"},
+    };
     t.set_locale("de");
-    // "%s" would read the whole number as a text pointer.
-    EXPECT_EQ(t.trf("GOLD_N", 5), "5 gold");
-    // Same conversions, other words: the translation is used.
-    EXPECT_EQ(t.trf("NAMED", "Pip"), "Hallo Pip!");
+    const Case de[] = {
+        {"de", fw::fill_numbers(t.tr("GOLD_N"), {5}), "5 Gold"},
+        {"de", fw::fill_texts(t.tr("NAMED"), {"Pip"}), "Hallo Pip, !"},
+    };
+    for (const Case& c : en) EXPECT_EQ(c.got, c.want) << c.locale;
+    for (const Case& c : de) EXPECT_EQ(c.got, c.want) << c.locale;
 }
 
 TEST(Translations, BadTablesKeepWhatIsUsable) {

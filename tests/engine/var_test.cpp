@@ -70,6 +70,67 @@ TEST(Var, ParseFailures) {
     EXPECT_EQ(scalar->as_int(), 42);
 }
 
+TEST(Var, NestingPastTheLimitDoesNotParse) {
+    const int limit = fw::MAX_JSON_DEPTH;
+    auto nested = [](int depth, char open, char close, const std::string& inner = "") {
+        std::string s;
+        for (int i = 0; i < depth; ++i) s += open == '{' ? "{\"k\":" : "[";
+        s += inner.empty() ? "1" : inner;
+        for (int i = 0; i < depth; ++i) s += close;
+        return s;
+    };
+    struct Case {
+        std::string text;
+        bool parses;
+    };
+    const Case cases[] = {
+        {nested(limit, '[', ']'), true},
+        {nested(limit + 1, '[', ']'), false},
+        {nested(limit, '{', '}'), true},
+        {nested(limit + 1, '{', '}'), false},
+        {nested(100000, '[', ']'), false},
+        {nested(50000, '{', '}'), false},
+        // Brackets inside text are no nesting, escaped quotes do not end it.
+        {"[\"" + std::string(5000, '[') + "\\\"" + std::string(5000, '{') + "\"]", true},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        EXPECT_EQ(Var::parse(c.text, &error).has_value(), c.parses) << c.text.size() << " " << error;
+        if (!c.parses) {
+            EXPECT_NE(error.find("nested"), std::string::npos) << error;
+        }
+    }
+}
+
+TEST(Var, DeepValuesAreDestroyedWithoutRecursion) {
+    // Far deeper than the stack could take one frame per level.
+    constexpr int DEPTH = 300000;
+    Var kept;
+    {
+        Var v = Var::array({1});
+        for (int i = 0; i < DEPTH; ++i) {
+            Var outer = (i % 2) ? Var::array() : Var::dict();
+            if (outer.is_array())
+                outer.push_back(std::move(v));
+            else
+                outer["k"] = std::move(v);
+            v = std::move(outer);
+            if (i == 10) kept = v;
+        }
+    }
+    // A part held elsewhere survives the rest.
+    ASSERT_TRUE(kept.is_dict());
+    Var probe = kept;
+    for (int i = 0; i < 11; ++i) probe = probe.is_array() ? probe.at(0) : probe.get("k");
+    EXPECT_EQ(probe, Var::array({1}));
+
+    // Replacing a deep value by assignment takes it apart the same way.
+    Var w = Var::array();
+    for (int i = 0; i < DEPTH; ++i) w = Var::array({w});
+    w = Var(5);
+    EXPECT_EQ(w.as_int(), 5);
+}
+
 TEST(Var, RecordsAndListsAreSharedUntilDeepCopy) {
     Var record = Var::dict({{"hp", 10}, {"tags", Var::array({"a"})}});
     Var alias = record;

@@ -1,6 +1,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/log/log.hpp"
 #include "meta_fixture.hpp"
 
 namespace fw::meta_test {
@@ -146,6 +147,27 @@ TEST_F(MetaProfileCounters, SelectionAndSkins) {
     EXPECT_TRUE(meta->owns_skin("fox_winter"));
     meta->equip_skin("fox", "fox_winter");
     EXPECT_EQ(at("equipped_skin/fox").as_string(), "fox_winter");
+}
+
+TEST_F(MetaProfileCounters, AProfileSelectingAHeroTheCatalogueLacksPlaysTheDefaultHero) {
+    write("heroes/fox.json", R"({"id": "fox"})");
+    boot();
+    std::vector<std::string> warnings;
+    set_log_echo(false);
+    const int handle = add_log_observer([&](LogLevel level, std::string_view m) {
+        if (level == LogLevel::WARNING) warnings.emplace_back(m);
+    });
+    save->set_value("selected_hero", Var("fox"));
+    EXPECT_EQ(meta->selected_hero(), "fox");
+    save->set_value("selected_hero", Var("ghost"));
+    EXPECT_EQ(meta->selected_hero(), "hedgehog");
+    EXPECT_EQ(meta->selected_hero(), "hedgehog");
+    remove_log_observer(handle);
+    set_log_echo(true);
+    ASSERT_EQ(warnings.size(), 1u);  // said once, not at every lookup
+    EXPECT_NE(warnings[0].find("\"ghost\""), std::string::npos);
+    // The profile keeps what it holds: a later catalogue may know the hero.
+    EXPECT_EQ(at("selected_hero").as_string(), "ghost");
 }
 
 }  // namespace

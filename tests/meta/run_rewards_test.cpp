@@ -1,3 +1,4 @@
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -71,6 +72,10 @@ TEST_F(MetaRunRewards, RewardFormulas) {
          914, 500, 120},
         {"values of the wrong type are absent", R"({"stage": "5", "gold": "999", "kills": [1], "win": "yes"})", 25, 20,
          30},
+        // A result built from a damaged snapshot: the sums stop at the top
+        // instead of wrapping into negative or absurd rewards.
+        {"huge counters saturate", R"({"win": true, "stage": 4e18, "gold": 9e18, "seeds": 9e18, "kills": 9e18})",
+         INT64_MAX, INT64_MAX, INT64_MAX},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -383,6 +383,12 @@ TEST_F(HudTest, LevelUpBurstPopsAndFades) {
     events.level_up.emit(4);
     EXPECT_DOUBLE_EQ(hud->burst->modulate().a, 1.0);
     EXPECT_DOUBLE_EQ(hud->burst->scale().x, 1.0);
+
+    // The level's pattern is content: conversions that would read past the
+    // one number given are plain text.
+    translations.add_table("en", Var::dict({{"UI_LV", "Lv %s%s%n%s"}}));
+    events.level_up.emit(5);
+    EXPECT_EQ(hud->burst->text(), "LEVEL UP!  Lv 5%n");
 }
 
 TEST_F(HudTest, TheHudReplacesTheFallbackSpellControls) {

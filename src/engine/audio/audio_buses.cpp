@@ -12,7 +12,7 @@ constexpr double SILENT_DB = -80.0;
 
 double db_to_linear(double db) {
     if (!(db > SILENT_DB)) return 0.0;
-    return std::pow(10.0, db / 20.0);
+    return std::pow(10.0, std::min(db, MAX_GAIN_DB) / 20.0);
 }
 
 double linear_to_db(double linear) {
@@ -73,8 +73,8 @@ std::vector<std::string> AudioBuses::bus_names() const {
 
 bool AudioBuses::set_volume_db(std::string_view name, double db) {
     Bus* b = find(name);
-    if (!b) return false;
-    b->volume_db = db;
+    if (!b || std::isnan(db)) return false;
+    b->volume_db = std::clamp(db, SILENT_DB, MAX_GAIN_DB);
     return true;
 }
 

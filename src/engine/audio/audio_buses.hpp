@@ -15,8 +15,12 @@
 
 namespace fw {
 
+// The loudest a bus or player may be made; more would only clip, and an
+// unbounded gain could overflow the mix.
+inline constexpr double MAX_GAIN_DB = 24.0;
+
 // Decibels to a linear amplitude factor and back (-80 dB and below count as
-// silence, which is where faded-out players sit).
+// silence, which is where faded-out players sit; gains stop at MAX_GAIN_DB).
 double db_to_linear(double db);
 double linear_to_db(double linear);
 
@@ -36,8 +40,9 @@ public:
     bool bus_exists(std::string_view name) const;
     std::vector<std::string> bus_names() const;
 
-    // Setters are false (and change nothing) for an unknown bus; getters give
-    // 0 dB and unmuted for one.
+    // Setters are false (and change nothing) for an unknown bus or a NaN
+    // volume; volumes are kept between -80 dB and MAX_GAIN_DB. Getters give
+    // 0 dB and unmuted for an unknown bus.
     bool set_volume_db(std::string_view name, double db);
     double volume_db(std::string_view name) const;
     bool set_mute(std::string_view name, bool muted);

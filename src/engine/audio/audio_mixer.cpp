@@ -234,6 +234,10 @@ void AudioMixer::mix_locked(std::span<float> out) {
     if (frames == 0) return;
     for (uint32_t i = 0; i < _voices.size(); ++i)
         if (_voices[i].active && !_voices[i].paused) mix_voice(i, out, frames);
+    // Whatever a stream or a gain held, the device never gets a NaN or an
+    // infinity: one would silence (or blow up) everything after it.
+    for (float& x : out)
+        if (!std::isfinite(x)) x = 0.0f;
     _mixed += frames;
 }
 
@@ -243,7 +247,8 @@ void AudioMixer::mix_voice(uint32_t slot, std::span<float> out, size_t frames) {
     const size_t n = s.frame_count();
     const double len = static_cast<double>(n);
     const double step = v.pitch * s.sample_rate() / _rate;
-    const float target = static_cast<float>(db_to_linear(v.volume_db) * bus_gain(v.bus));
+    float target = static_cast<float>(db_to_linear(v.volume_db) * bus_gain(v.bus));
+    if (!std::isfinite(target)) target = 0.0f;
     const float from = v.fresh ? target : v.applied_gain;
     v.fresh = false;
     v.applied_gain = target;

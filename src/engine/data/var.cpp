@@ -37,6 +37,71 @@ int64_t saturating_trunc(double d) {
     return static_cast<int64_t>(d);
 }
 
+int saturating_int(double d) {
+    const int64_t w = saturating_trunc(d);
+    if (w > std::numeric_limits<int>::max()) return std::numeric_limits<int>::max();
+    if (w < std::numeric_limits<int>::min()) return std::numeric_limits<int>::min();
+    return static_cast<int>(w);
+}
+
+int64_t saturating_add(int64_t a, int64_t b) {
+    int64_t r = 0;
+    if (__builtin_add_overflow(a, b, &r))
+        return b > 0 ? std::numeric_limits<int64_t>::max() : std::numeric_limits<int64_t>::min();
+    return r;
+}
+
+bool json_depth_within(std::string_view text, int max_depth) {
+    int depth = 0;
+    bool in_string = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (in_string) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                in_string = false;
+        } else if (c == '"') {
+            in_string = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > max_depth) return false;
+        } else if (c == ']' || c == '}') {
+            if (depth > 0) --depth;
+        }
+    }
+    return true;
+}
+
+Var::~Var() {
+    if (!is_array() && !is_dict()) return;
+    // The items of a container only this value holds are moved out into a
+    // work list before the container goes, and theirs in turn, so each item
+    // is destroyed with nothing left inside it.
+    std::vector<Var> pending;
+    _take_items(pending);
+    while (!pending.empty()) {
+        Var v = std::move(pending.back());
+        pending.pop_back();
+        v._take_items(pending);
+    }
+}
+
+void Var::_take_items(std::vector<Var>& out) {
+    if (is_array()) {
+        const ArrayRef& a = std::get<ArrayRef>(_v);
+        if (a.use_count() != 1) return;
+        for (Var& v : *a)
+            if (v.is_array() || v.is_dict()) out.push_back(std::move(v));
+        a->clear();
+    } else if (is_dict()) {
+        const DictRef& d = std::get<DictRef>(_v);
+        if (d.use_count() != 1) return;
+        for (auto& item : *d)
+            if (item.second.is_array() || item.second.is_dict()) out.push_back(std::move(item.second));
+        d->clear();
+    }
+}
+
 Var::Var(unsigned long i)
     : _v(i > static_cast<unsigned long>(std::numeric_limits<int64_t>::max()) ? std::numeric_limits<int64_t>::max()
                                                                              : static_cast<int64_t>(i)) {}
@@ -319,6 +384,10 @@ nlohmann::ordered_json Var::to_json() const {
 }
 
 std::optional<Var> Var::parse(std::string_view text, std::string* error) {
+    if (!json_depth_within(text)) {
+        if (error) *error = "nested deeper than " + std::to_string(MAX_JSON_DEPTH) + " levels";
+        return std::nullopt;
+    }
     auto j = nlohmann::ordered_json::parse(text, nullptr, false);
     if (j.is_discarded()) {
         if (error) *error = "not valid JSON";

@@ -10,6 +10,10 @@
 //    order they were read in.
 // Numbers parsed from JSON are reals; readers convert where they need whole
 // numbers (`as_int` truncates toward zero and saturates, never UB).
+//
+// Values read from outside (profiles, snapshots, content) may be hostile: JSON
+// nested deeper than MAX_JSON_DEPTH does not parse, and destroying a value
+// never recurses, however deep it is.
 
 #include <cstdint>
 #include <deque>
@@ -53,6 +57,14 @@ public:
     Var(DictRef d);
     Var(Array a);
     Var(Dict d);
+
+    // Copies share lists and records (above); destruction takes a deep value
+    // apart level by level instead of recursing through it.
+    Var(const Var&) = default;
+    Var(Var&&) noexcept = default;
+    Var& operator=(const Var&) = default;
+    Var& operator=(Var&&) noexcept = default;
+    ~Var();
 
     // A fresh, empty record or list.
     static Var dict();
@@ -113,12 +125,17 @@ public:
     // JSON bridges. Numbers from JSON become reals.
     static Var from_json(const nlohmann::ordered_json& j);
     nlohmann::ordered_json to_json() const;
-    // Parses JSON text; nullopt (with a message) when it does not parse.
+    // Parses JSON text; nullopt (with a message) when it does not parse or is
+    // nested deeper than MAX_JSON_DEPTH.
     static std::optional<Var> parse(std::string_view text, std::string* error = nullptr);
     // JSON text; whole-valued reals are written as whole numbers.
     std::string dump(int indent = -1) const;
 
 private:
+    // Moves the items of a list or record this value alone holds into `out`,
+    // leaving the container empty.
+    void _take_items(std::vector<Var>& out);
+
     std::variant<std::monostate, bool, int64_t, double, std::string, ArrayRef, DictRef> _v;
 };
 
@@ -165,5 +182,18 @@ private:
 // Whole number of a real, truncated toward zero; NaN gives 0, values beyond
 // the range of int64 saturate.
 int64_t saturating_trunc(double d);
+// The same into an int.
+int saturating_int(double d);
+// a + b, stopping at the ends of int64 instead of wrapping.
+int64_t saturating_add(int64_t a, int64_t b);
+
+// Deepest nesting of lists and records that outside JSON may have. Real files
+// stay below ten levels; the limit only has to keep the readers' recursion
+// (and nlohmann's own) far from the end of the stack.
+inline constexpr int MAX_JSON_DEPTH = 256;
+// Whether JSON text nests lists and records no deeper than max_depth. Brackets
+// inside strings do not count; text that is not JSON may pass (the parser
+// refuses it then).
+bool json_depth_within(std::string_view text, int max_depth = MAX_JSON_DEPTH);
 
 }  // namespace fw

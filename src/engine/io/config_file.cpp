@@ -123,6 +123,8 @@ std::optional<Var> ConfigFile::decode_value(std::string_view text) {
     if (text == "inf" || text == "+inf") return Var(std::numeric_limits<double>::infinity());
     if (text == "-inf") return Var(-std::numeric_limits<double>::infinity());
     if (text.empty()) return std::nullopt;
+    // from_typed_json recurses once per level: hostile nesting is no value.
+    if (!json_depth_within(text)) return std::nullopt;
     Json j = Json::parse(text.begin(), text.end(), nullptr, false);
     if (j.is_discarded()) return std::nullopt;
     return from_typed_json(j);
@@ -193,6 +195,9 @@ void ConfigFile::clear() {
 
 bool ConfigFile::parse(std::string_view text) {
     clear();
+    // Editors on some systems start a UTF-8 file with a byte-order mark; left
+    // in, it would make the first section header unreadable.
+    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
     bool clean = true;
     std::string current;
     int line_no = 0;

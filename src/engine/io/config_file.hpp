@@ -19,12 +19,14 @@
 // Reading is forgiving, because a hand-edited or half-written file must never
 // cost the player the rest of it: a malformed line is skipped, a value that
 // does not parse is ignored, and everything else is kept. Entries before the
-// first section header belong to the section "".
+// first section header belong to the section "". A UTF-8 byte-order mark at
+// the start is skipped.
 
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/data/var.hpp"
@@ -55,10 +57,13 @@ public:
     // File forms. `load` is false when the file cannot be read (contents then
     // left empty) or when a line was skipped; `save` writes atomically.
     bool load(const std::filesystem::path& path);
+    // The name warnings give the text that parse reads ("config" unless set).
+    void set_source(std::string name) { _source = std::move(name); }
     bool save(const std::filesystem::path& path) const;
 
     // The typed text form of one value, and its reading (nullopt when the
-    // text is not a value).
+    // text is not a value, or nests lists and records deeper than
+    // MAX_JSON_DEPTH).
     static std::string encode_value(const Var& value);
     static std::optional<Var> decode_value(std::string_view text);
 

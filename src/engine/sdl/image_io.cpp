@@ -4,10 +4,14 @@
 #include <SDL_image.h>
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/log/log.hpp"
+#include "engine/render/image_header.hpp"
 
 namespace fw {
 
@@ -37,20 +41,34 @@ std::optional<Image> image_from_surface(SDL_Surface* loaded) {
     return Image::from_rgba8(w, h, std::move(bytes));
 }
 
-}  // namespace
-
-std::optional<Image> load_png(const std::filesystem::path& path) {
-    std::optional<Image> img = image_from_surface(IMG_Load(path.string().c_str()));
-    if (!img) log_warning(format("Image: cannot load %s: %s", path.string().c_str(), IMG_GetError()));
+// The header is read first: only a PNG of a size the game decodes reaches
+// the decoder, which is told the format so it never guesses another one.
+std::optional<Image> decode_png(std::string_view bytes, const std::string& what) {
+    if (const std::string why = png_refusal(bytes); !why.empty()) {
+        log_warning(format("Image: %s is refused: %s", what.c_str(), why.c_str()));
+        return std::nullopt;
+    }
+    SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
+    if (rw == nullptr) return std::nullopt;
+    std::optional<Image> img = image_from_surface(IMG_LoadTyped_RW(rw, 1, "PNG"));
+    if (!img) log_warning(format("Image: cannot decode %s: %s", what.c_str(), IMG_GetError()));
     return img;
 }
 
+}  // namespace
+
+std::optional<Image> load_png(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        log_warning(format("Image: cannot load %s: cannot open the file", path.string().c_str()));
+        return std::nullopt;
+    }
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return decode_png(bytes, path.string());
+}
+
 std::optional<Image> load_png_bytes(std::string_view bytes) {
-    SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
-    if (rw == nullptr) return std::nullopt;
-    std::optional<Image> img = image_from_surface(IMG_Load_RW(rw, 1));
-    if (!img) log_warning(format("Image: cannot decode %zu bytes: %s", bytes.size(), IMG_GetError()));
-    return img;
+    return decode_png(bytes, format("%zu bytes", bytes.size()));
 }
 
 bool save_png(const Image& image, const std::filesystem::path& path) {

@@ -68,9 +68,12 @@ std::string fmt_time(double seconds) {
     return format("%d:%02d", t / 60, t % 60);
 }
 
-std::string fill_numbers(std::string_view pattern, std::initializer_list<int64_t> values) {
+namespace {
+
+template <typename Value, typename Append>
+std::string fill(std::string_view pattern, std::initializer_list<Value> values, Append append) {
     std::string out;
-    const int64_t* next = values.begin();
+    const Value* next = values.begin();
     for (size_t i = 0; i < pattern.size(); ++i) {
         const char c = pattern[i];
         if (c != '%' || i + 1 >= pattern.size()) {
@@ -82,13 +85,23 @@ std::string fill_numbers(std::string_view pattern, std::initializer_list<int64_t
             out += '%';
             ++i;
         } else if (conv == 'd' || conv == 'i' || conv == 's') {
-            if (next != values.end()) out += std::to_string(*next++);
+            if (next != values.end()) append(out, *next++);
             ++i;
         } else {
             out += c;
         }
     }
     return out;
+}
+
+}  // namespace
+
+std::string fill_numbers(std::string_view pattern, std::initializer_list<int64_t> values) {
+    return fill(pattern, values, [](std::string& out, int64_t v) { out += std::to_string(v); });
+}
+
+std::string fill_texts(std::string_view pattern, std::initializer_list<std::string_view> values) {
+    return fill(pattern, values, [](std::string& out, std::string_view v) { out += v; });
 }
 
 }  // namespace fw

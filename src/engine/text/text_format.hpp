@@ -31,5 +31,8 @@ std::string fmt_time(double seconds);
 // never reaches printf, so a stray or missing placeholder cannot read past
 // the values.
 std::string fill_numbers(std::string_view pattern, std::initializer_list<int64_t> values);
+// The same with texts (names, or numbers the caller has written out), for
+// patterns that mix them: "%d" and "%s" alike take the next text.
+std::string fill_texts(std::string_view pattern, std::initializer_list<std::string_view> values);
 
 }  // namespace fw

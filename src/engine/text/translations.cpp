@@ -1,7 +1,5 @@
 #include "engine/text/translations.hpp"
 
-#include <cstring>
-
 #include "engine/io/files.hpp"
 #include "engine/log/log.hpp"
 
@@ -99,53 +97,6 @@ std::string Translations::tr(std::string_view key) const {
 
 bool Translations::has_translation(std::string_view key) const {
     return lookup(key) != nullptr;
-}
-
-namespace {
-// The conversions of a printf format in order ("%d %s" gives "ds"); "%%" is no
-// conversion. Flags, width and precision are skipped; '*' counts as an int.
-std::string conversions(std::string_view fmt) {
-    std::string out;
-    for (size_t i = 0; i < fmt.size(); ++i) {
-        if (fmt[i] != '%') continue;
-        if (++i >= fmt.size()) break;
-        if (fmt[i] == '%') continue;
-        while (i < fmt.size() && std::strchr("-+ #0123456789.*hlLqjzt", fmt[i])) {
-            if (fmt[i] == '*') out += '*';
-            ++i;
-        }
-        if (i < fmt.size()) out += fmt[i];
-    }
-    return out;
-}
-}  // namespace
-
-std::string Translations::vtrf(const char* key, va_list args) const {
-    const std::string k = key ? key : "";
-    std::string fmt = tr(k);
-    // A translated text is data: one whose conversions differ from the
-    // English text's would read the arguments wrongly, so the English (or the
-    // key itself) is used instead.
-    auto en = _tables.find(FALLBACK_LOCALE);
-    std::string reference = k;
-    if (en != _tables.end()) {
-        auto e = en->second.find(k);
-        if (e != en->second.end()) reference = e->second;
-    }
-    if (fmt != reference && conversions(fmt) != conversions(reference)) {
-        log_warning(format("Translations: \"%s\" in %s does not take the same values as in %s; using %s", k.c_str(),
-                           _locale.c_str(), FALLBACK_LOCALE, FALLBACK_LOCALE));
-        fmt = reference;
-    }
-    return vformat(fmt.c_str(), args);
-}
-
-std::string Translations::trf(const char* key, ...) const {
-    va_list args;
-    va_start(args, key);
-    std::string out = vtrf(key, args);
-    va_end(args);
-    return out;
 }
 
 }  // namespace fw

@@ -9,7 +9,6 @@
 // object the packaged table "data/i18n/<locale>.json" is loaded the first time
 // a locale is chosen (and "en" when the service is created).
 
-#include <cstdarg>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -55,10 +54,9 @@ public:
     std::string tr(std::string_view key) const;
     // True when tr finds an entry (in the current locale or in "en").
     bool has_translation(std::string_view key) const;
-    // tr(key) used as a printf format. The arguments must match the
-    // conversions of the translated text, as with printf.
-    std::string trf(const char* key, ...) const;
-    std::string vtrf(const char* key, va_list args) const;
+    // Texts are content, English included, and never reach printf: numbers
+    // and names go into tr(key) through fill_numbers / fill_texts
+    // (engine/text/text_format.hpp).
 
 private:
     using Table = std::unordered_map<std::string, std::string>;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -243,6 +245,33 @@ TEST(AudioMixer, PauseSeekAndPitchChanges) {
     m.seek(p, 10.0);  // past the end: finished on the next buffer
     mix(m, 1);
     EXPECT_FALSE(m.is_playing(p));
+}
+
+TEST(AudioMixer, NeverWritesANonFiniteSample) {
+    AudioMixer m(RATE, 2);
+    AudioBuses buses;
+    struct Case {
+        float sample;
+        double volume_db;
+    };
+    const Case cases[] = {
+        {std::numeric_limits<float>::quiet_NaN(), 0.0},
+        {std::numeric_limits<float>::infinity(), 0.0},
+        {0.5f, std::numeric_limits<double>::infinity()},
+        {std::numeric_limits<float>::max(), 1e308},
+    };
+    for (const Case& c : cases) {
+        m.stop_all();
+        m.play(dc(0.25f, 64));  // a sane voice beside the hostile one
+        m.play(dc(c.sample, 64), AudioBuses::SFX, c.volume_db);
+        m.update(buses);
+        for (float x : mix(m, 64)) ASSERT_TRUE(std::isfinite(x)) << c.sample << " " << c.volume_db;
+    }
+    // Bus volumes themselves stay within their range.
+    EXPECT_FALSE(buses.set_volume_db(AudioBuses::SFX, std::nan("")));
+    EXPECT_TRUE(buses.set_volume_db(AudioBuses::SFX, 1e308));
+    EXPECT_DOUBLE_EQ(buses.volume_db(AudioBuses::SFX), fw::MAX_GAIN_DB);
+    EXPECT_TRUE(std::isfinite(buses.gain_linear(AudioBuses::SFX)));
 }
 
 }  // namespace

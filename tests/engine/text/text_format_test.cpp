@@ -58,6 +58,10 @@ TEST(TextFormat, FillNumbersNeverReadsPastItsValues) {
     EXPECT_EQ(fw::fill_numbers("%s%% done", {40}), "40% done");
     EXPECT_EQ(fw::fill_numbers("Lv %d of %d", {5}), "Lv 5 of ");  // a missing value leaves nothing
     EXPECT_EQ(fw::fill_numbers("odd %x and %", {1}), "odd %x and %");
+    // Texts go in the same way and are never read as a pattern themselves.
+    EXPECT_EQ(fw::fill_texts("%d heat on %s", {"3", "Meadow"}), "3 heat on Meadow");
+    EXPECT_EQ(fw::fill_texts("%s and %s", {"%s%n", "x"}), "%s%n and x");
+    EXPECT_EQ(fw::fill_texts("%s %s %s", {"a"}), "a  ");
 }
 
 TEST(TextFormat, CapitalizedWords) {
