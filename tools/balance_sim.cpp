@@ -30,6 +30,7 @@
 #include "contracts/damage.hpp"
 #include "contracts/data.hpp"
 #include "contracts/events.hpp"
+#include "core/elevation.hpp"
 #include "core/game.hpp"
 #include "core/save.hpp"
 #include "engine/core/main_loop.hpp"
@@ -157,9 +158,138 @@ int64_t buy_meta_upgrades(const Data& data, Save& save, const std::string& hero,
 
 namespace {
 
+constexpr double PROBE_STEP = 4.0;
+// How far ahead a heading is walked in thought before the hero takes it.
+constexpr double PROBE_AHEAD = 40.0;
+
+bool has_waypoint(Vec2 wp) {
+    return std::isfinite(wp.x) && std::isfinite(wp.y);
+}
+
+// Whether the hero could walk `len` pixels along `dir` from where it stands,
+// over ramps as it would, and jumping off a drop ledge when walking down onto
+// it from raised ground.
+bool walkable(const Elevation& t, Vec2 from, int hl, Vec2 dir, double len) {
+    for (double s = PROBE_STEP; s <= len + 1e-9; s += PROBE_STEP) {
+        const Vec2 q = from + dir * s;
+        if (hl >= 2 && dir.y > 0.0 && t.code_at(q) >= Elevation::LEDGE) return true;
+        if (!t.acceptable(q, hl, Elevation::PLAYER_RADIUS)) return false;
+        hl = t.hl_after(q, hl);
+    }
+    return true;
+}
+
+// The way toward `goal` over the terrain: the ramp waypoint when the goal
+// lies on another level, else the goal itself.
+Vec2 over_terrain(const AutopilotView& v, Vec2 goal) {
+    if (!v.terrain || !v.terrain->cur()) return goal;
+    const Vec2 wp = v.terrain->route(v.me, v.hl, goal, v.terrain->hl_reset(goal));
+    return has_waypoint(wp) ? wp : goal;
+}
+
+// A heading that runs into a cliff or a face. From raised ground that would
+// leave the level, the hero heads for the ramp down (the way enemies route);
+// otherwise, and when that is blocked too, it takes the nearest turn of the
+// heading that is free, turning the way its idle walk turns on a tie, so it
+// follows a face around its corner instead of pressing into it.
+Vec2 around_terrain(const AutopilotView& v, Vec2 dir) {
+    const Elevation* t = v.terrain;
+    if (!t || !t->cur() || dir == Vec2{}) return dir;
+    if (walkable(*t, v.me, v.hl, dir, PROBE_AHEAD)) return dir;
+    if (v.hl >= 2 && v.hl % 2 == 0) {
+        const Vec2 off = v.me + dir * PROBE_AHEAD;
+        const int there = t->hl_reset(off);
+        if (there / 2 < v.hl / 2) {
+            const Vec2 wp = t->route(v.me, v.hl, off, there);
+            if (has_waypoint(wp) && wp.distance_to(v.me) > 0.5) {
+                const Vec2 to_ramp = (wp - v.me).normalized();
+                if (walkable(*t, v.me, v.hl, to_ramp, std::min(PROBE_AHEAD, wp.distance_to(v.me)))) return to_ramp;
+            }
+        }
+    }
+    const double side = v.orbit >= 0.0 ? 1.0 : -1.0;
+    for (int step = 1; step <= 5; ++step) {
+        for (double sign : {side, -side}) {
+            const Vec2 turned = dir.rotated(sign * step * std::numbers::pi / 6.0);
+            if (walkable(*t, v.me, v.hl, turned, PROBE_AHEAD)) return turned;
+        }
+    }
+    return dir;
+}
+
+}  // namespace
+
+AutopilotMove autopilot_move(const AutopilotView& v, Rng& rng) {
+    AutopilotMove out;
+    const double skill = v.skill;
+    Vec2 flee;
+    for (const AutopilotView::Enemy& e : v.enemies) {
+        const double r = 30.0 + 40.0 * skill + (e.big ? 2.0 : 1.0) * e.radius;
+        const Vec2 away = v.me - e.pos;
+        const double l = away.length();
+        if (l <= 0.01 || l >= r) continue;
+        const double f = (1.0 - l / r) * (1.0 - l / r) * (e.big ? 3.0 : 1.0);
+        flee = flee + away * (f / l);
+        ++out.near;
+    }
+    const double dodge_r = 50.0 * skill;
+    for (const AutopilotView::Shot& shot : v.shots) {
+        const Vec2 away = v.me - shot.pos;
+        const double l = away.length();
+        if (l <= 0.01 || l >= dodge_r) continue;
+        const Vec2 dir = shot.vel.normalized();
+        Vec2 side{-dir.y, dir.x};
+        if (side.x * away.x + side.y * away.y < 0.0) side = side * -1.0;
+        flee = flee + (away * (1.0 / l) + side) * ((1.0 - l / 50.0) * 2.0);
+    }
+
+    const double reach = 160.0 + 100.0 * skill;
+    std::optional<Vec2> target;
+    double best = 0.0;
+    for (const AutopilotView::Target& t : v.targets) {
+        const double d = v.me.distance_to(t.pos);
+        if (d >= reach) continue;
+        const double score = d * t.weight;
+        if (!target || score < best) {
+            target = t.pos;
+            best = score;
+        }
+    }
+
+    Vec2 goal;
+    if (target) {
+        const Vec2 to = over_terrain(v, *target) - v.me;
+        const double l = to.length();
+        if (l > 0.0) goal = to * (1.2 / l);
+    } else {
+        const double a = 0.25 * v.run_time * v.orbit;
+        goal = Vec2{std::cos(a), std::sin(a)} * 0.4;
+    }
+    Vec2 move = flee * 2.5 + goal;
+    if (skill < 1.0) {
+        const double a = rng.randf() * 2.0 * std::numbers::pi;
+        move = move + Vec2{std::cos(a), std::sin(a)} * ((1.0 - skill) * 0.6);
+    }
+    const double len = move.length();
+    out.dir = len <= 0.05 ? Vec2{} : around_terrain(v, move * (1.0 / len));
+    return out;
+}
+
+namespace {
+
 Var reals(const std::vector<double>& list, bool snap) {
     Var out = Var::array();
     for (double v : list) out.push_back(snap ? snap_tenth(v) : v);
+    return out;
+}
+
+// Per-minute sums over per-minute tick counts, to one decimal.
+Var per_tick_mean(const std::vector<double>& sums, const std::vector<double>& ticks) {
+    Var out = Var::array();
+    for (size_t i = 0; i < sums.size(); ++i) {
+        const double n = i < ticks.size() ? ticks[i] : 0.0;
+        out.push_back(n > 0.0 ? snap_tenth(sums[i] / n) : 0.0);
+    }
     return out;
 }
 
@@ -193,6 +323,10 @@ private:
     struct Record {
         std::vector<double> lv_t, mb_t, stage_t;
         std::vector<double> dmg, ehp, ecount, xp;
+        // Enemies alive at each tick and those inside the view, summed per
+        // minute with the number of ticks, for the mean crowd of a minute.
+        std::vector<double> alive_sum, onscreen_sum, ticks;
+        std::vector<double> alive_max;
         double evo_t = -1.0;
         double boss_spawn_t = -1.0;
         double boss_kill_t = -1.0;
@@ -344,6 +478,10 @@ private:
             {"weapons", weapons},
             {"trinkets", static_cast<int64_t>(g.trinkets.size())},
             {"containers", g.containers_opened},
+            // The crowd, after the documented keys.
+            {"alive", per_tick_mean(_rec.alive_sum, _rec.ticks)},
+            {"alive_max", reals(_rec.alive_max, false)},
+            {"onscreen", per_tick_mean(_rec.onscreen_sum, _rec.ticks)},
         });
         std::printf("SIM %s\n", line.dump().c_str());
         std::fflush(stdout);
@@ -373,6 +511,7 @@ private:
         Game& g = game();
         RunScene* scene = _scene.get();
         if (!scene || _ended || g.state() != Game::State::RUN) return;
+        _sample_crowd(*scene);
         if (g.run_time > _a.cap) {
             g.end_run("timeout");
             return;
@@ -382,78 +521,58 @@ private:
         _decide_t = 0.3 - 0.25 * _a.skill;
         Player* p = scene->player();
         if (!p || p->dead) return;
-        p->set_move_vector(_steer(*scene, *p));
-        if (_a.skill >= 0.5 && p->skill_cd_left <= 0.0 && _near >= 4) p->use_skill();
+        const AutopilotMove move = autopilot_move(_view(*scene, *p), _rng);
+        p->set_move_vector(move.dir);
+        if (_a.skill >= 0.5 && p->skill_cd_left <= 0.0 && move.near >= 4) p->use_skill();
     }
 
-    Vec2 _steer(RunScene& scene, const Player& p) {
-        const Vec2 me = p.position();
-        const double skill = _a.skill;
-        Vec2 flee;
-        _near = 0;
-        for (int32_t id : scene.sim().enemies().ids()) {
-            const EnemyState* e = scene.sim().enemies().find(id);
-            if (!e) continue;
-            const bool big = (e->flags & (EnemyState::FLAG_BOSS | EnemyState::FLAG_MINIBOSS)) != 0;
-            const double r = 30.0 + 40.0 * skill + (big ? 2.0 : 1.0) * e->radius;
-            const Vec2 away = me - e->pos;
-            const double l = away.length();
-            if (l <= 0.01 || l >= r) continue;
-            const double f = (1.0 - l / r) * (1.0 - l / r) * (big ? 3.0 : 1.0);
-            flee = flee + away * (f / l);
-            ++_near;
+    void _sample_crowd(RunScene& scene) {
+        const double t = now();
+        const Rect2 view = scene.view_rect();
+        const EnemyPool& pool = scene.sim().enemies();
+        double alive = 0.0, inside = 0.0;
+        for (int32_t id : pool.ids()) {
+            const EnemyState* e = pool.find(id);
+            if (!e || e->is_dying()) continue;
+            alive += 1.0;
+            if (view.has_point(e->pos)) inside += 1.0;
         }
-        const double dodge_r = 50.0 * skill;
-        auto dodge = [&](Vec2 pos, Vec2 vel) {
-            const Vec2 away = me - pos;
-            const double l = away.length();
-            if (l <= 0.01 || l >= dodge_r) return;
-            const Vec2 dir = vel.normalized();
-            Vec2 side{-dir.y, dir.x};
-            if (side.x * away.x + side.y * away.y < 0.0) side = side * -1.0;
-            flee = flee + (away * (1.0 / l) + side) * ((1.0 - l / 50.0) * 2.0);
-        };
+        add_per_minute(_rec.alive_sum, t, alive);
+        add_per_minute(_rec.onscreen_sum, t, inside);
+        add_per_minute(_rec.ticks, t, 1.0);
+        add_per_minute(_rec.alive_max, t, 0.0);
+        double& top = _rec.alive_max.back();
+        top = std::max(top, alive);
+    }
+
+    AutopilotView _view(RunScene& scene, const Player& p) {
+        AutopilotView v;
+        v.me = p.position();
+        v.skill = _a.skill;
+        v.run_time = game().run_time;
+        v.orbit = _orbit;
+        v.terrain = &_app.elevation();
+        v.hl = _app.elevation().p_hl();
+        const EnemyPool& pool = scene.sim().enemies();
+        v.enemies.reserve(pool.ids().size());
+        for (int32_t id : pool.ids()) {
+            const EnemyState* e = pool.find(id);
+            if (!e) continue;
+            v.enemies.push_back(
+                {e->pos, e->radius, (e->flags & (EnemyState::FLAG_BOSS | EnemyState::FLAG_MINIBOSS)) != 0});
+        }
         for (const Proj& shot : scene.projs())
-            if (shot.hostile) dodge(shot.pos, shot.vel);
+            if (shot.hostile) v.shots.push_back({shot.pos, shot.vel});
         // Shots fired by enemies fly on their own, outside the pool.
         for (const auto& ref : scene.enemy_shots())
-            if (const EnemyShot* shot = ref.get()) dodge(shot->position(), shot->vel);
-
-        const double reach = 160.0 + 100.0 * skill;
+            if (const EnemyShot* shot = ref.get()) v.shots.push_back({shot->position(), shot->vel});
         const bool hurt = p.hp < 0.5 * p.max_hp;
-        std::optional<Vec2> target;
-        double best = 0.0;
-        auto consider = [&](Vec2 at, double weight) {
-            const double d = me.distance_to(at);
-            if (d >= reach) return;
-            const double score = d * weight;
-            if (!target || score < best) {
-                target = at;
-                best = score;
-            }
-        };
         for (const Pick& pk : scene.picks())
-            if (!pk.mag) consider(pk.pos, hurt && pk.kind == "heal" ? 0.4 : 1.0);
+            if (!pk.mag) v.targets.push_back({pk.pos, hurt && pk.kind == "heal" ? 0.4 : 1.0});
         Game& g = game();
         for (const Cont& c : scene.conts())
-            if (c.closed() && g.container_cost(c.def ? c.def->id : "") <= g.seeds) consider(c.pos, 0.5);
-
-        Vec2 goal;
-        if (target) {
-            const Vec2 to = *target - me;
-            const double l = to.length();
-            if (l > 0.0) goal = to * (1.2 / l);
-        } else {
-            const double a = 0.25 * g.run_time * _orbit;
-            goal = Vec2{std::cos(a), std::sin(a)} * 0.4;
-        }
-        Vec2 move = flee * 2.5 + goal;
-        if (skill < 1.0) {
-            const double a = _rng.randf() * 2.0 * std::numbers::pi;
-            move = move + Vec2{std::cos(a), std::sin(a)} * ((1.0 - skill) * 0.6);
-        }
-        const double len = move.length();
-        return len <= 0.05 ? Vec2{} : move * (1.0 / len);
+            if (c.closed() && g.container_cost(c.def ? c.def->id : "") <= g.seeds) v.targets.push_back({c.pos, 0.5});
+        return v;
     }
 
     App& _app;
@@ -468,7 +587,6 @@ private:
     bool _ended = false;
     double _orbit = 1.0;
     double _decide_t = 0.0;
-    int _near = 0;
 };
 
 }  // namespace

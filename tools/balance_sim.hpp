@@ -13,12 +13,15 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/vec2.hpp"
 #include "engine/data/var.hpp"
 
 namespace fw {
 
 class Data;
+class Elevation;
 class Game;
+class Rng;
 class Meta;
 class Save;
 class ToolArgs;
@@ -61,6 +64,50 @@ double levelup_offer_score(const Var& offer, const Game& game, const std::string
 // budget; a negative budget buys everything. No gold is needed or spent: the
 // steps are written straight into the profile. Returns the total cost.
 int64_t buy_meta_upgrades(const Data& data, Save& save, const std::string& hero, int64_t budget);
+
+// What the autopilot sees of the run at one decision.
+struct AutopilotView {
+    struct Enemy {
+        Vec2 pos;
+        double radius = 6.0;
+        bool big = false;  // boss or miniboss
+    };
+    struct Shot {
+        Vec2 pos;
+        Vec2 vel;
+    };
+    // A pickup or a container the hero would walk to, with the factor its
+    // distance counts at (heal pickups while hurt and affordable containers
+    // count nearer).
+    struct Target {
+        Vec2 pos;
+        double weight = 1.0;
+    };
+
+    Vec2 me;
+    // The hero's height code on the terrain; with `terrain` the autopilot
+    // takes ramps the way enemies do.
+    int hl = 0;
+    const Elevation* terrain = nullptr;
+    double skill = 1.0;
+    double run_time = 0.0;
+    double orbit = 1.0;  // +1 or -1: the way the idle walk turns
+    std::vector<Enemy> enemies;
+    std::vector<Shot> shots;
+    std::vector<Target> targets;
+};
+
+struct AutopilotMove {
+    Vec2 dir;      // unit, or zero to stand
+    int near = 0;  // enemies inside their flee reach
+};
+
+// One steering decision: flee the near enemies and hostile shots, head for
+// the nearest worthwhile target (or walk a slowly turning circle), over the
+// terrain's ramps when the target is on another level or the way ahead ends
+// at the edge of raised ground, and around faces and cliffs that block the
+// heading. Draws from `rng` only below skill 1.
+AutopilotMove autopilot_move(const AutopilotView& view, Rng& rng);
 
 // Hero experience of hero levels 1 to level - 1.
 int64_t hero_xp_for_level(int64_t level);

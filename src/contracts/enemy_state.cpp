@@ -4,6 +4,24 @@
 
 namespace fw {
 
+StatusEntry* StatusList::find(std::string_view name) {
+    for (Item& item : _items)
+        if (item.first == name) return &item.second;
+    return nullptr;
+}
+
+const StatusEntry* StatusList::find(std::string_view name) const {
+    for (const Item& item : _items)
+        if (item.first == name) return &item.second;
+    return nullptr;
+}
+
+StatusEntry& StatusList::operator[](std::string_view name) {
+    if (StatusEntry* e = find(name)) return *e;
+    _items.emplace_back(std::string(name), StatusEntry{});
+    return _items.back().second;
+}
+
 void EnemyState::reset() {
     *this = EnemyState{};
 }

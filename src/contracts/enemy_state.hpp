@@ -13,6 +13,8 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "contracts/defs.hpp"
@@ -29,6 +31,36 @@ struct StatusEntry {
     double time = 0.0;  // seconds left
     double power = 1.0;
     double acc = 0.0;  // seconds gathered toward the next damage tick
+};
+
+// The active statuses of one enemy in the order they were first applied:
+// that order decides which status is credited with the kill when two are
+// lethal on one tick. An enemy carries a handful at most, so a flat list.
+class StatusList {
+public:
+    using Item = std::pair<std::string, StatusEntry>;
+
+    bool empty() const { return _items.empty(); }
+    size_t size() const { return _items.size(); }
+    bool contains(std::string_view name) const { return find(name) != nullptr; }
+    StatusEntry* find(std::string_view name);
+    const StatusEntry* find(std::string_view name) const;
+    // The entry of `name`, added at the end when missing.
+    StatusEntry& operator[](std::string_view name);
+    Item& at(size_t i) { return _items.at(i); }
+    const Item& at(size_t i) const { return _items.at(i); }
+    void erase_at(size_t i) { _items.erase(_items.begin() + static_cast<std::ptrdiff_t>(i)); }
+    // Removes the entry of `name` when there is one.
+    void erase(std::string_view name) {
+        for (size_t i = 0; i < _items.size(); ++i)
+            if (_items[i].first == name) return erase_at(i);
+    }
+    void clear() { _items.clear(); }
+    std::vector<Item>::const_iterator begin() const { return _items.begin(); }
+    std::vector<Item>::const_iterator end() const { return _items.end(); }
+
+private:
+    std::vector<Item> _items;
 };
 
 struct EnemyState {
@@ -58,7 +90,7 @@ struct EnemyState {
     // Scratch space of behaviours and elites ("shield", "tier", "affix",
     // "affixes", "busy").
     Var data = Var::dict();
-    std::map<std::string, StatusEntry> status;
+    StatusList status;
     Vec2 target_pos;
     int phase = 0;
     int flags = 0;

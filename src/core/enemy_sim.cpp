@@ -10,6 +10,7 @@
 #include "core/elevation.hpp"
 #include "core/game.hpp"
 #include "core/spawn_director.hpp"
+#include "engine/core/time_step.hpp"
 
 namespace fw {
 
@@ -193,13 +194,12 @@ void EnemySim::apply_status(int32_t id, const std::string& status, double durati
     EnemyState* st = enemies().find(id);
     if (!st || st->is_dying() || !(duration > 0.0)) return;
     if (st->is_boss() && (status == "freeze" || status == "stun" || status == "sleep")) return;
-    auto it = st->status.find(status);
-    if (it == st->status.end()) {
-        st->status.emplace(status, StatusEntry{duration, power, 0.0});
+    if (StatusEntry* e = st->status.find(status)) {
+        e->time = std::max(e->time, duration);
+        e->power = std::max(e->power, power);
         return;
     }
-    it->second.time = std::max(it->second.time, duration);
-    it->second.power = std::max(it->second.power, power);
+    st->status[status] = StatusEntry{duration, power, 0.0};
 }
 
 double EnemySim::damage(int32_t id, const DamageInfo& info) {
@@ -348,17 +348,21 @@ void EnemySim::update(double dt, int64_t tick) {
 double EnemySim::_tick_status(EnemyState& st, double dt, bool& killed) {
     double mul = 1.0;
     const int32_t id = st.id;
-    for (auto it = st.status.begin(); it != st.status.end();) {
-        StatusEntry& e = it->second;
+    // By index: a damage tick's listeners may apply statuses, which join at
+    // the end and first tick in the next tick.
+    size_t n = st.status.size();
+    for (size_t i = 0; i < n;) {
+        StatusEntry& e = st.status.at(i).second;
         e.time -= dt;
-        if (e.time <= 0.0) {
-            it = st.status.erase(it);
+        if (time_up(e.time)) {
+            st.status.erase_at(i);
+            --n;
             continue;
         }
-        const std::string& name = it->first;
+        const std::string name = st.status.at(i).first;
         if (name == "burn" || name == "poison" || name == "bleed") {
             e.acc += dt;
-            if (e.acc >= DOT_TICK) {
+            if (time_reached(e.acc, DOT_TICK)) {
                 e.acc -= DOT_TICK;
                 DamageInfo hit;
                 hit.amount = DOT_DAMAGE * e.power;
@@ -375,7 +379,7 @@ double EnemySim::_tick_status(EnemyState& st, double dt, bool& killed) {
         } else if (name == "freeze" || name == "stun" || name == "sleep") {
             mul = 0.0;
         }
-        ++it;
+        ++i;
     }
     return mul;
 }
@@ -419,7 +423,7 @@ void EnemySim::_update_one(EnemyState& st, double dt, int64_t tick) {
         st.clear_waypoint();
         return;
     }
-    if (st.contact_cd <= 0.0) _contact(st);
+    if (time_up(st.contact_cd)) _contact(st);
 }
 
 void EnemySim::_contact(EnemyState& st) {

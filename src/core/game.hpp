@@ -235,6 +235,8 @@ private:
     void _on_skipped();
     int64_t _held_level(std::string_view type, std::string_view id) const;
     bool _is_evolution_result(std::string_view weapon_id) const;
+    // Not held, and an evolution of it has its result weapon held.
+    bool _evolved_away(std::string_view weapon_id) const;
 
     Events& _events;
     SceneTree& _tree;

@@ -7,6 +7,7 @@
 #include "contracts/damage.hpp"
 #include "core/elevation.hpp"
 #include "core/game.hpp"
+#include "engine/core/time_step.hpp"
 
 namespace fw {
 
@@ -28,7 +29,7 @@ Hazards::Hazards(Game& game, Elevation& elevation) : _game(game), _elevation(ele
 
 void Hazards::update(double dt, Vec2 player_pos, HitTarget* player) {
     _cooldown -= dt;
-    if (_cooldown > 0.0 || _game.stage < 2) return;
+    if (!time_up(_cooldown) || _game.stage < 2) return;
     // Thorns lie on the flat ground only, and a hero up on a plateau or a
     // ramp walks above them.
     if (_elevation.p_hl() != 0) return;

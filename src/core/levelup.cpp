@@ -84,6 +84,19 @@ bool Game::_is_evolution_result(std::string_view weapon_id) const {
     return false;
 }
 
+bool Game::_evolved_away(std::string_view weapon_id) const {
+    if (!_data || weapons.has(weapon_id)) return false;
+    auto def = _data->weapon(weapon_id);
+    auto it = _data->defs.find("evolutions");
+    if (!def || it == _data->defs.end()) return false;
+    for (const auto& rec : it->second) {
+        auto evo = std::dynamic_pointer_cast<const EvolutionDef>(rec);
+        if (!evo || evo->result_weapon.empty() || !weapons.has(evo->result_weapon)) continue;
+        if (evo->weapon == weapon_id || evo->id == def->evolution) return true;
+    }
+    return false;
+}
+
 int64_t Game::_held_level(std::string_view type, std::string_view id) const {
     if (type == "weapon") return weapons.get(id).as_int(0);
     if (type == "trinket") return trinkets.get(id).as_int(0);
@@ -103,6 +116,8 @@ Var Game::offer_pool(std::string_view type) const {
                                              : static_cast<int64_t>(critters.size());
     for (const auto& rec : it->second) {
         if (!rec || list_has(banished, rec->id) || _is_evolution_result(rec->id)) continue;
+        // A weapon an evolution consumed stays gone while its evolution is held.
+        if (type == "weapon" && _evolved_away(rec->id)) continue;
         int64_t max_level = 1;
         if (auto w = std::dynamic_pointer_cast<const WeaponDef>(rec)) max_level = w->max_level;
         if (auto t = std::dynamic_pointer_cast<const TrinketDef>(rec)) max_level = t->max_level;

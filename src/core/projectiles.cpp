@@ -8,6 +8,7 @@
 #include "contracts/defs.hpp"
 #include "core/elevation.hpp"
 #include "core/game.hpp"
+#include "engine/core/time_step.hpp"
 
 namespace fw {
 
@@ -168,7 +169,7 @@ void ProjectilePool::update(double dt, Vec2 player_pos, EnemyQueries& enemies, H
 
         // Higher ground stops friendly shots; the shooter's height is always
         // the local hero's, since only the hero's side fires through here.
-        bool spent = p.life <= 0.0 || (!p.hostile && _elevation.shot_blocked(p.pos, player_pos));
+        bool spent = time_up(p.life) || (!p.hostile && _elevation.shot_blocked(p.pos, player_pos));
         if (!spent) spent = p.hostile ? hit_player(p, player_pos, player) : hit_enemies(p, enemies);
         if (spent && i < _projs.size()) remove_at(i);
     }

@@ -8,6 +8,7 @@
 #include "contracts/events.hpp"
 #include "contracts/world_api.hpp"
 #include "core/game.hpp"
+#include "engine/core/time_step.hpp"
 #include "engine/text/translations.hpp"
 
 namespace fw {
@@ -257,7 +258,7 @@ void SpawnDirector::_timed_elite() {
 void SpawnDirector::update(double dt) {
     if (!_stage) return;
     const double t = _game.stage_time;
-    while (_next_ev < _events_list.size() && _events_list[_next_ev].get("t").as_real(0.0) <= t) {
+    while (_next_ev < _events_list.size() && _events_list[_next_ev].get("t").as_real(0.0) <= t + TIME_SLACK) {
         // Copy: firing may not touch the list, but the event outlives nothing.
         const Var ev = _events_list[_next_ev++];
         _fire(ev);
@@ -265,7 +266,7 @@ void SpawnDirector::update(double dt) {
 
     for (Wave& w : _waves) {
         w.timer -= dt;
-        while (w.timer <= 0.0 && w.left > 0) {
+        while (time_up(w.timer) && w.left > 0) {
             w.timer += w.interval;
             --w.left;
             _spawn(w.enemy, w.opts);
@@ -279,7 +280,7 @@ void SpawnDirector::update(double dt) {
     const int live = _run ? _run->enemy_count() : 0;
     if (live < trickle_cap()) {
         _acc += rate * dt;
-        while (_acc >= 1.0) {
+        while (time_reached(_acc, 1.0)) {
             _acc -= 1.0;
             _spawn(pick("normal", ""), Var::dict());
         }
@@ -288,14 +289,14 @@ void SpawnDirector::update(double dt) {
     }
 
     _elite_t -= dt;
-    if (_elite_t <= 0.0) {
+    if (time_up(_elite_t)) {
         _elite_t = std::max(15.0, 45.0 - 0.1 * _game.run_time) * _game.rng.randf_range(0.7, 1.3);
         _timed_elite();
     }
 }
 
 bool SpawnDirector::stage_over() const {
-    if (!_stage || _game.stage_time < _stage->duration) return false;
+    if (!_stage || !time_reached(_game.stage_time, _stage->duration)) return false;
     if (_needs_boss) return _boss_dead;
     return _miniboss_dead || (_miniboss_id == 0 && _next_ev >= _events_list.size());
 }

@@ -10,6 +10,7 @@
 #include "contracts/defs.hpp"
 #include "contracts/events.hpp"
 #include "core/game.hpp"
+#include "engine/core/time_step.hpp"
 
 namespace fw {
 
@@ -61,7 +62,7 @@ void WorldContainers::update_spawning(double dt, Vec2 player_pos, const Var& par
     // Closed containers left far behind are dropped; open ones finish.
     std::erase_if(_conts,
                   [&](const Cont& c) { return c.closed() && c.pos.distance_squared_to(player_pos) > DESPAWN_DIST_SQ; });
-    if (_timer > 0.0) return;
+    if (!time_up(_timer)) return;
     _timer = params.get("interval").as_real(DEFAULT_INTERVAL);
     const int64_t max_alive = params.get("max_alive").as_int(DEFAULT_MAX_ALIVE);
     if (closed_count() >= max_alive) return;
@@ -83,11 +84,11 @@ void WorldContainers::update(double dt, Vec2 player_pos) {
         Cont& c = _conts[i];
         if (!c.closed()) {
             c.open_t -= dt;
-            if (c.open_t <= 0.0) _conts.erase(_conts.begin() + static_cast<std::ptrdiff_t>(i));
+            if (time_up(c.open_t)) _conts.erase(_conts.begin() + static_cast<std::ptrdiff_t>(i));
             continue;
         }
         c.cd -= dt;
-        if (c.cd > 0.0 || c.pos.distance_squared_to(player_pos) >= BUY_DIST_SQ) continue;
+        if (!time_up(c.cd) || c.pos.distance_squared_to(player_pos) >= BUY_DIST_SQ) continue;
         const std::shared_ptr<const ContainerDef> def = c.def ? c.def : def_for("pod");
         const int64_t cost = _game.container_cost(def->id);
         if (_game.seeds < cost) {

@@ -9,6 +9,7 @@
 #include "contracts/events.hpp"
 #include "contracts/world_api.hpp"
 #include "core/game.hpp"
+#include "engine/core/time_step.hpp"
 
 namespace fw {
 
@@ -132,7 +133,7 @@ void Critter::update(double dt) {
     if (!own || !world || !def) return;
 
     _clock += dt;
-    _flash = std::max(0.0, _flash - dt);
+    _flash = count_down(_flash, dt);
     _action -= dt;
     _angle += DRIFT_SPEED * dt;
 
@@ -154,13 +155,13 @@ void Critter::update(double dt) {
             for (int32_t e : world->query_radius(position(), stat("radius", 8.0))) touch(*world, e);
         }
     } else if (b == "heal") {
-        if (_action <= 0.0) {
+        if (time_up(_action)) {
             _action = stat("cooldown", 6.0);
             own->heal(stat("heal", 3.0));
             _flash = 0.6;
         }
     } else if (b == "shield") {
-        if (_action <= 0.0) {
+        if (time_up(_action)) {
             _action = stat("cooldown", 4.0);
             _flash = 0.4;
             const double dmg = stat("damage", 0.0);

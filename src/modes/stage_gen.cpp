@@ -36,6 +36,19 @@ Var copy_record(const Var& v) {
     return v.is_dict() ? v.deep_copy() : Var::dict();
 }
 
+// The kind a pacing wave sends on stage index i (from 0): its `enemy` text on
+// every stage, or entry i of an `enemy` list (the last entry past its end), so
+// that later waves can bring tougher kinds than the stage's mix. Empty lets the
+// spawn director pick.
+std::string wave_enemy(const Var& wave, int i) {
+    const Var& e = wave.get("enemy");
+    if (e.is_array()) {
+        if (e.empty()) return {};
+        return text(e.at(std::min(static_cast<size_t>(i), e.size() - 1)));
+    }
+    return text(e);
+}
+
 }  // namespace
 
 std::vector<std::shared_ptr<StageDef>> Modes::generate_map_stages(const Var& map, const Var& mods) const {
@@ -95,7 +108,7 @@ std::vector<std::shared_ptr<StageDef>> Modes::generate_map_stages(const Var& map
                     std::max<int64_t>(1, round_away(num(w, "count", 0.0) * (1.0 + wave_growth * i) * density));
                 timeline.push_back(Var::dict({{"t", num(w, "t", 0.0)},
                                               {"type", "wave"},
-                                              {"enemy", ""},
+                                              {"enemy", wave_enemy(w, i)},
                                               {"count", count},
                                               {"interval", wave_interval},
                                               {"params", params()}}));

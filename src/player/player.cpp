@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <utility>
 
 #include "art/art_lib.hpp"
 #include "contracts/events.hpp"
@@ -13,6 +15,7 @@
 #include "core/elevation.hpp"
 #include "core/game.hpp"
 #include "critters/critter.hpp"
+#include "engine/core/time_step.hpp"
 #include "engine/input/input.hpp"
 #include "weapons/weapon_behavior.hpp"
 
@@ -150,13 +153,13 @@ void Player::tick(double dt) {
     if (dead || game().state() != Game::State::RUN) {
         if (awaiting_revive) {
             _revive_timer -= dt;
-            if (_revive_timer <= 0.0) decline_revive();
+            if (time_up(_revive_timer)) decline_revive();
         }
         return;
     }
 
     // 2. Timers.
-    auto fall = [dt](double& t) { t = std::max(0.0, t - dt); };
+    auto fall = [dt](double& t) { t = count_down(t, dt); };
     fall(iframes_left);
     fall(invuln_left);
     fall(reflect_left);
@@ -166,7 +169,7 @@ void Player::tick(double dt) {
     // 3-4. Steering and velocity.
     const Vec2 d = move_vector();
     if (dash_left > 0.0) {
-        dash_left = std::max(0.0, dash_left - dt);
+        dash_left = count_down(dash_left, dt);
         velocity = dash_dir * DASH_SPEED;
     } else {
         const Vec2 target = d * speed();
@@ -212,7 +215,7 @@ void Player::tick(double dt) {
 
     // 9-10. Cooldowns.
     if (skill_cd_left > 0.0) {
-        skill_cd_left = std::max(0.0, skill_cd_left - dt);
+        skill_cd_left = count_down(skill_cd_left, dt);
         events().skill_cooldown.emit(skill_cd_left, skill_total_cd());
         if (skill_cd_left <= 0.0) events().skill_ready.emit(hero_id());
     }
@@ -230,14 +233,31 @@ void Player::_on_enemy_killed() {
     ultimate_charge = std::min(ultimate_cost, ultimate_charge + 1.0);
 }
 
+TextureRef Player::hero_texture(ArtLib& art, const HeroDef& hero) {
+    const std::pair<const char*, const std::string*> tries[] = {
+        {"assets/heroes/", &hero.sprite},          {"assets/heroes/critters/", &hero.id}, {"assets/heroes/", &hero.id},
+        {"assets/heroes/", &hero.sprite_fallback}, {"assets/sprites/", &hero.sprite},
+    };
+    for (const auto& [folder, name] : tries) {
+        if (name->empty()) continue;
+        if (TextureRef tex = art.load_texture(std::string(folder) + *name + ".png")) return tex;
+    }
+    return nullptr;
+}
+
 void Player::_load_body_texture() {
     _body_tex = nullptr;
     ArtLib* art = _services.art_lib;
-    if (!art || !hero || hero->sprite.empty()) return;
-    for (const char* folder : {"assets/heroes/", "assets/sprites/", "assets/"}) {
-        _body_tex = art->load_texture(std::string(folder) + hero->sprite + ".png");
-        if (_body_tex) return;
+    if (!art || !hero) return;
+    if (!hero->sprite.empty()) {
+        for (const char* folder : {"assets/heroes/", "assets/sprites/", "assets/"}) {
+            _body_tex = art->load_texture(std::string(folder) + hero->sprite + ".png");
+            if (_body_tex) return;
+        }
     }
+    // The packaged heroes keep their art in a folder of their own, named by
+    // id; the local hero finds it there (a dressed hero gets it from its kit).
+    if (is_local) _body_tex = hero_texture(*art, *hero);
 }
 
 void Player::_attach_paper_doll() {

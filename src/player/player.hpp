@@ -163,6 +163,7 @@ public:
 
     // --- Services and state read by skills, critters and the run --------------
     PlayerServices& services() { return _services; }
+    const PlayerServices& services() const { return _services; }
     Events& events() { return _services.events; }
     Game& game() { return _services.game; }
     Rng& rng() { return _services.rng; }
@@ -174,6 +175,10 @@ public:
     double stat(const char* name, double fallback = 0.0);
     const Color& hero_color() const { return _color; }
     const TextureRef& body_texture() const { return _body_tex; }
+    // The hero's own picture: the first packaged image of its sprite, its id
+    // (also in the heroes' critter folder) or its fallback sprite; null when
+    // there is none.
+    static TextureRef hero_texture(ArtLib& art, const HeroDef& hero);
     void set_body_texture(TextureRef tex) { _body_tex = std::move(tex); }
     double hit_flash_left() const { return _flash_left; }
 
@@ -247,6 +252,8 @@ private:
     void _blast(double radius, const DamageInfo& info);
     void _load_body_texture();
     void _attach_paper_doll();
+    // Takes a weapon object off the hero at once; it is freed at the end of the frame.
+    void _drop_weapon(WeaponBehavior* w);
     void _leave_game();
     Color _body_tint(double clock) const;
     // The body material with the hit flash added when the effects hub has one.

@@ -45,10 +45,27 @@ bool Player::evolve_weapon(const std::string& from_id, std::shared_ptr<const Wea
     if (it == weapons.end() || !to) return false;
     WeaponBehavior* w = it->second;
     weapons.erase(it);
+    if (auto held = weapons.find(to->id); held != weapons.end()) {
+        // The hero already carries the evolved weapon (this base weapon came
+        // back from loot and evolved again): the consumed object goes, the one
+        // already there stays, so one weapon fires per loadout entry.
+        _drop_weapon(w);
+        return true;
+    }
     w->evolve(to);
     w->set_name(to->id);
     weapons[to->id] = w;
     return true;
+}
+
+void Player::_drop_weapon(WeaponBehavior* w) {
+    w->set_process(false);
+    w->set_physics_process(false);
+    if (get_tree()) {
+        w->queue_free();
+    } else {
+        remove_child(w);
+    }
 }
 
 void Player::add_critter(const std::string& id) {
@@ -64,7 +81,7 @@ void Player::add_critter(const std::string& id) {
 }
 
 void Player::use_skill() {
-    if (dead || !hero || skill_cd_left > 0.0) return;
+    if (dead || !hero || skill_cd_left > 0.0 || !Skills::can_cast(*this, hero->skill)) return;
     skill_cd_left = skill_total_cd();
     Skills::cast(*this, hero->skill);
     events().skill_used.emit(hero->id);
@@ -75,6 +92,7 @@ bool Player::cast_spell(int slot) {
     if (spell_cd_left[static_cast<size_t>(slot)] > 0.0) return false;
     // Held by value: a cast may replace the slots.
     const Var record = spells.at(static_cast<size_t>(slot));
+    if (!Skills::can_cast(*this, record)) return false;
     spell_cd_left[static_cast<size_t>(slot)] =
         record.get("cooldown").as_real(DEFAULT_SPELL_CD) * stat(Stat::SKILL_CD, 1.0);
     Skills::cast(*this, record);
@@ -82,7 +100,7 @@ bool Player::cast_spell(int slot) {
 }
 
 bool Player::cast_ultimate() {
-    if (dead || ultimate.empty() || ultimate_charge < ultimate_cost) return false;
+    if (dead || ultimate.empty() || ultimate_charge < ultimate_cost || !Skills::can_cast(*this, ultimate)) return false;
     ultimate_charge = 0.0;
     const Var record = ultimate;
     Skills::cast(*this, record);

@@ -12,7 +12,6 @@
 #include "contracts/world_api.hpp"
 #include "core/stats.hpp"
 #include "engine/scene/scene_tree.hpp"
-#include "engine/task/tree_waits.hpp"
 #include "fx/fx.hpp"
 #include "player/player.hpp"
 
@@ -45,17 +44,21 @@ void land_star(Player& p, double damage, double radius) {
     fx_hit(p, at, "star");
 }
 
-// Bound to the player: once it is freed the remaining stars never land. The
-// waits run on tree timers, which count on while the game is paused and run
-// slower under slow motion.
-Task<void> starfall(Player& p, int count, double damage, double radius) {
-    for (int i = 0; i < count; ++i) {
-        if (i > 0) {
-            SceneTree* tree = p.get_tree();
-            if (!tree) co_return;
-            co_await seconds(*tree, Skills::STAR_STEP * i);
-        }
-        land_star(p, damage, radius);
+// Every star is scheduled from the cast, star i at 0.12 x (1 + 2 + ... + i)
+// seconds: timed from the previous star instead, each wait would start on
+// the frame that star landed and the stars would drift later one by one.
+// The timers are tree timers, which count on while the game is paused and
+// run slower under slow motion; their connections are bound to the player,
+// so once it is freed the remaining stars never land.
+void starfall(Player& p, int count, double damage, double radius) {
+    if (count <= 0) return;
+    land_star(p, damage, radius);
+    SceneTree* tree = p.get_tree();
+    if (!tree) return;
+    double at = 0.0;
+    for (int i = 1; i < count; ++i) {
+        at += Skills::STAR_STEP * i;
+        tree->create_timer(at)->timeout.connect(&p, [&p, damage, radius] { land_star(p, damage, radius); });
     }
 }
 
@@ -94,7 +97,7 @@ const std::unordered_map<std::string, Effect>& effects() {
         };
         t["starfall"] = [](Player& p, const CastValues& c) {
             const int n = static_cast<int>(c.params.get("count").as_int(8));
-            starfall(p, n, c.dmg, c.rad * 0.5).detach();
+            starfall(p, n, c.dmg, c.rad * 0.5);
         };
         const Effect bloom = [](Player& p, const CastValues& c) {
             p.heal(param(c, "heal", 0.35 * p.max_hp));
@@ -128,6 +131,10 @@ void Skills::area_hit(Player& player, Vec2 pos, double radius, double damage) {
         const Vec2 dir = (world->entity_pos(id) - pos).normalized();
         world->damage(id, DamageInfo::make(damage, "skill", dir, AREA_KNOCKBACK));
     }
+}
+
+bool Skills::can_cast(const Player& player, const Var& record) {
+    return !record.has("effects") || player.services().spells != nullptr;
 }
 
 void Skills::cast(Player& player, const Var& record) {

@@ -30,6 +30,10 @@ public:
     static constexpr double AREA_KNOCKBACK = 150.0;
 
     static void cast(Player& player, const Var& record);
+    // Whether `cast` would do anything with the record: one with an effect
+    // list needs the player's spell interpreter. The player neither starts a
+    // cooldown nor spends a charge on a record it cannot cast.
+    static bool can_cast(const Player& player, const Var& record);
 
     // Every enemy within `radius` of `pos` takes `damage` from "skill",
     // pushed away from `pos`. Nothing without a run world.

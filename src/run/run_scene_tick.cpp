@@ -6,6 +6,7 @@
 #include "art/ground_view.hpp"
 #include "core/elevation.hpp"
 #include "core/game.hpp"
+#include "engine/core/time_step.hpp"
 #include "engine/scene/camera_2d.hpp"
 #include "fx/fx.hpp"
 #include "player/player.hpp"
@@ -51,7 +52,7 @@ void RunScene::tick(double dt) {
         if (_director.stage_over()) _begin_clear();
     } else {
         _phase_t -= dt;
-        if (_phase_t <= 0.0) {
+        if (time_up(_phase_t)) {
             _finish_clear();
             // A won run is over: nothing more may pay into it.
             if (_ended) return;

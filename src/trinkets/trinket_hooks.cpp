@@ -7,6 +7,7 @@
 #include "core/game.hpp"
 #include "core/hero_loadout.hpp"
 #include "core/trinket_stats.hpp"
+#include "engine/core/time_step.hpp"
 #include "engine/scene/scene_tree.hpp"
 #include "trinkets/trinket_factory.hpp"
 
@@ -91,7 +92,7 @@ void SlowAuraHook::on_frame(double dt) {
     timer -= dt;
     HeroLoadout* h = hero();
     WorldAPI* w = world();
-    if (timer > 0.0 || !h || !w) return;
+    if (!time_up(timer) || !h || !w) return;
     timer = PERIOD;
     for (int32_t id : w->query_radius(h->hero_pos(), 50.0 + 6.0 * lv())) {
         w->apply_status(id, "slow", 0.8, 0.3 + 0.05 * lv());

@@ -9,6 +9,7 @@
 #include "contracts/events.hpp"
 #include "contracts/world_api.hpp"
 #include "core/elevation.hpp"
+#include "engine/core/time_step.hpp"
 #include "fx/fx.hpp"
 #include "fx/hit_feel.hpp"
 
@@ -278,7 +279,7 @@ void CombatWeapon::update(double dt) {
             _summon(*w, dt);
             break;
         default:
-            if (_fire <= 0.0) {
+            if (time_up(_fire)) {
                 _fire = std::max(stat("cooldown"), 0.05);
                 ++shots;
                 if (_fire_kind(*w)) _sound();
@@ -357,7 +358,7 @@ void CombatWeapon::_hit(WorldAPI& w, int32_t id, Vec2 dir) {
 
 void CombatWeapon::_timed_hit(WorldAPI& w, int32_t id, Vec2 dir, double rehit) {
     auto it = _hit_times.find(id);
-    if (it != _hit_times.end() && it->second + rehit > _clock) return;
+    if (it != _hit_times.end() && !time_reached(_clock - it->second, rehit)) return;
     _hit_times[id] = _clock;
     _hit(w, id, dir);
 }
@@ -592,7 +593,7 @@ void CombatWeapon::_orbit(WorldAPI& w, double dt) {
 }
 
 void CombatWeapon::_aura(WorldAPI& w) {
-    if (_fire > 0.0) return;
+    if (!time_up(_fire)) return;
     _fire = std::max(stat("cooldown"), 0.1);
     const double r = param("aura_radius") * stat("area");
     const Vec2 here = _here();
@@ -676,12 +677,12 @@ void CombatWeapon::_step_shots(WorldAPI& w, double dt) {
     const double speed = stat("speed");
     for (size_t k = _pos.size(); k-- > 0;) {
         _age[k] += dt;
-        bool finished = _age[k] >= _life[k];
+        bool finished = time_reached(_age[k], _life[k]);
         int& mode = _mode[k];
         switch (mode) {
             case M_BOOM_OUT:
                 _pos[k] += _vel[k] * dt;
-                if (_age[k] >= _life[k] * 0.5) {
+                if (time_reached(_age[k], _life[k] * 0.5)) {
                     mode = M_BOOM_BACK;
                     _hits[k].clear();
                 }

@@ -98,6 +98,52 @@ TEST_F(EnemySimTest, FreshEnemyWaitsBeforeContactThenHitsEveryCooldown) {
     EXPECT_EQ(world->hero.hits.size(), 2u);
 }
 
+TEST_F(EnemySimTest, WaitsOfWholeTicksEndOnThatTickAtTheSimulationRate) {
+    // Sums of 1/60 s miss 0.3, 0.5 and 0.7 in floating point; the waits
+    // still end on ticks 18, 30 and 18 + 42.
+    world->director.load_stage(1, "");
+    int32_t toucher = spawn("grumble", {2, 0}, Var::dict({{"speed_mul", 0.0}}));
+    int32_t burning = spawn("grumble", {0, 300}, Var::dict({{"speed_mul", 0.0}}));
+    world->sim.apply_status(burning, "burn", 2.0);
+    std::vector<int64_t> contact_ticks, burn_ticks;
+    events.enemy_damaged.connect([&](int64_t id, const DamageInfo&, double) {
+        if (id == burning) burn_ticks.push_back(world->ticks);
+    });
+    for (int i = 0; i < 70; ++i) {
+        const size_t before = world->hero.hits.size();
+        ticks(1);
+        if (world->hero.hits.size() > before) contact_ticks.push_back(world->ticks);
+    }
+    EXPECT_EQ(contact_ticks, (std::vector<int64_t>{18, 60}));
+    EXPECT_EQ(burn_ticks, (std::vector<int64_t>{30, 60}));
+    EXPECT_TRUE(world->sim.is_alive(toucher));
+}
+
+TEST_F(EnemySimTest, StatusesTickInTheOrderTheyWereAppliedSoTheFirstGetsTheKill) {
+    struct Case {
+        const char* first;
+        const char* second;
+    };
+    // Alphabetical order would credit "burn" both times.
+    for (const Case& c : {Case{"poison", "burn"}, Case{"burn", "poison"}}) {
+        SCOPED_TRACE(c.first);
+        int32_t id = spawn("grumble", {0, 300}, Var::dict({{"speed_mul", 0.0}, {"hp", 2.0}}));
+        world->sim.apply_status(id, c.first, 3.0);
+        world->sim.apply_status(id, c.second, 3.0);
+        ASSERT_EQ(rec(id).status.size(), 2u);
+        EXPECT_EQ(rec(id).status.at(0).first, c.first);
+        std::string killer;
+        Connection conn =
+            events.enemy_killed.connect([&](int64_t dead, const std::string&, Vec2, const std::string& source) {
+                if (dead == id) killer = source;
+            });
+        ticks(30);
+        EXPECT_FALSE(world->sim.is_alive(id));
+        EXPECT_EQ(killer, std::string("status:") + c.first);
+        conn.disconnect();
+    }
+}
+
 TEST_F(EnemySimTest, PeerInReachLosesHpAndGoesDown) {
     world->sim.set_player({{0, 0}, /*present=*/false});
     RemotePeer peer;

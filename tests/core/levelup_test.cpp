@@ -113,6 +113,32 @@ TEST_F(LevelUpTest, PoolsLeaveOutMaxedBanishedEvolvedAndNewItemsBeyondTheCap) {
     EXPECT_TRUE(game->offer_pool("critter").empty()) << "a held critter is at its maximum";
 }
 
+TEST_F(LevelUpTest, AWeaponItsEvolutionConsumedIsNotOfferedWhileTheEvolutionIsHeld) {
+    weapon("w1", 2);
+    weapon("w2", 2, "e2");  // names its evolution
+    weapon("big1", 1);
+    weapon("big2", 1);
+    trinket("t1");
+    trinket("t2");
+    evolution("e1", "w1", "t1", "big1");
+    evolution("e2", "", "t2", "big2");
+    start();
+    for (const char* w : {"w1", "w1", "w2", "w2"}) game->grant("weapon", w);
+    game->grant("trinket", "t1");
+    game->grant("trinket", "t2");
+    game->evolve("w1");
+    game->evolve("w2");
+    ASSERT_TRUE(game->weapons.has("big1"));
+    ASSERT_TRUE(game->weapons.has("big2"));
+    EXPECT_TRUE(game->offer_pool("weapon").empty());
+    // Nor as a container's random weapon.
+    for (const Var& loot : game->open_container("").as_array()) EXPECT_NE(loot.get("id").as_string(), "w1");
+
+    // Without the evolution held the base weapon is an ordinary offer again.
+    game->weapons.as_dict().erase("big1");
+    EXPECT_EQ(ids(game->offer_pool("weapon")), (std::vector<std::string>{"w1"}));
+}
+
 TEST_F(LevelUpTest, EveryEvolutionIsOfferedFirst) {
     weapon("w1", 1);
     weapon("w2", 1);

@@ -96,6 +96,29 @@ TEST_F(ModesStageGen, ModifiersShapeWavesElitesAndSpeed) {
     }
 }
 
+TEST_F(ModesStageGen, AWaveNamesItsKindForEveryStageOrPerStage) {
+    write("modes/maps.json", R"([{"id": "meadow", "boss": "king"}])");
+    write("modes/pacing.json", R"({"waves": [{"t": 10, "count": 5},
+                                             {"t": 20, "count": 5, "enemy": "tank"},
+                                             {"t": 30, "count": 5, "enemy": ["", "charger", "tank"]},
+                                             {"t": 40, "count": 5, "enemy": 7}]})");
+    boot();
+    auto stages = modes->generate_map_stages(modes->map_def("meadow"), mods({}));
+    ASSERT_EQ(stages.size(), 5u);
+    // Per stage: the kinds of the four waves in order ("" lets the director pick).
+    const std::vector<std::vector<std::string>> want = {
+        {"", "tank", "", ""},     {"", "tank", "charger", ""},
+        {"", "tank", "tank", ""}, {"", "tank", "tank", ""},  // past the list's end its last entry holds
+        {"", "tank", "tank", ""},
+    };
+    for (size_t i = 0; i < stages.size(); ++i) {
+        std::vector<std::string> got;
+        const Var waves = entries(*stages[i], "wave");
+        for (const Var& w : waves.as_array()) got.push_back(w.get("enemy").as_string());
+        EXPECT_EQ(got, want[i]) << "stage " << i + 1;
+    }
+}
+
 TEST_F(ModesStageGen, RunStartRegeneratesOnlyTheRunsMapInFront) {
     write("stages/old.json", R"([{"id": "meadow_s1", "index": 1, "biome": "meadow", "difficulty": 9},
                                  {"id": "keep_me", "index": 1}])");

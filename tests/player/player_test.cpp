@@ -391,12 +391,69 @@ TEST_F(PlayerTest, BlankHeroSkillHitsAroundAndReadiesOnce) {
     EXPECT_EQ(w.hits[0].info.amount, 20.0);
     p.use_skill();  // cooling down
     EXPECT_EQ(w.hits.size(), 1u);
-    ticks(451);
+    // 7.5 s are 450 ticks: ready on the 450th, not one later.
+    ticks(449);
+    EXPECT_EQ(ready, 0);
+    ticks(1);
     EXPECT_EQ(ready, 1);
+    EXPECT_EQ(p.skill_cd_left, 0.0);
     ticks(60);
     EXPECT_EQ(ready, 1);
     p.use_skill();
     EXPECT_EQ(w.hits.size(), 2u);
+}
+
+class CountingCaster : public SpellCaster {
+public:
+    void cast(Player&, const Var&) override { ++casts; }
+    int casts = 0;
+};
+
+TEST_F(PlayerTest, AnEffectListWithoutTheInterpreterStartsNoCooldownAndSpendsNothing) {
+    const Var effects = Var::array({Var::dict({{"type", "haste"}, {"mult", 1.6}})});
+    const Var skill = Var::dict({{"id", "zoom"}, {"cooldown", 12}, {"effects", effects}});
+    const Var spell = Var::dict({{"id", "spark"}, {"cooldown", 5}, {"effects", effects}});
+    const Var ult = Var::dict({{"id", "big"}, {"charge", 3}, {"effects", effects}});
+    for (const bool with_interpreter : {false, true}) {
+        SCOPED_TRACE(with_interpreter);
+        CountingCaster caster;
+        PlayerServices s = services();
+        if (with_interpreter) s.spells = &caster;
+        if (player_node) tree.root()->remove_child(player_node);
+        Player& p = spawn_with(s, Var::dict({{"id", "tester"}, {"skill", skill}}));
+        p.set_spells(Var::array({spell}), ult);
+        p.ultimate_charge = 3.0;
+        int used = 0, cooling = 0;
+        Connection c1 = events.skill_used.connect([&](const std::string&) { ++used; });
+        Connection c2 = events.skill_cooldown.connect([&](double, double) { ++cooling; });
+
+        p.use_skill();
+        EXPECT_EQ(p.cast_spell(0), with_interpreter);
+        EXPECT_EQ(p.cast_ultimate(), with_interpreter);
+        ticks(1);
+        EXPECT_EQ(caster.casts, with_interpreter ? 3 : 0);
+        EXPECT_EQ(used, with_interpreter ? 1 : 0);
+        EXPECT_EQ(cooling, with_interpreter ? 1 : 0);
+        EXPECT_EQ(p.skill_cd_left > 0.0, with_interpreter);
+        EXPECT_EQ(p.spell_cd_left[0] > 0.0, with_interpreter);
+        EXPECT_EQ(p.ultimate_charge, with_interpreter ? 0.0 : 3.0);
+        c1.disconnect();
+        c2.disconnect();
+    }
+}
+
+TEST_F(PlayerTest, PostHitInvulnerabilityEndsOnItsTick) {
+    Player& p = spawn();
+    DamageInfo hit;
+    hit.amount = 5.0;
+    p.take_damage(hit);
+    // 0.6 s are 36 ticks.
+    ticks(35);
+    EXPECT_TRUE(p.is_invulnerable());
+    ticks(1);
+    EXPECT_FALSE(p.is_invulnerable());
+    p.take_damage(hit);
+    EXPECT_EQ(p.hp, p.max_hp - 10.0);
 }
 
 TEST_F(PlayerTest, SpellSlotsAndTheirCooldowns) {
@@ -456,6 +513,48 @@ TEST_F(PlayerTest, StartWeaponThenLevelsAndEvolution) {
     EXPECT_EQ(p.weapons.at("boulder"), w);
     EXPECT_EQ(w->id(), "boulder");
     EXPECT_FALSE(p.evolve_weapon("pebble", data->weapon("boulder")));
+}
+
+TEST_F(PlayerTest, EvolvingTheSameBaseWeaponTwiceLeavesOneWeaponObject) {
+    data->defs["trinkets"].put(from_dict<TrinketDef>(Var::dict({{"id", "sling"}, {"max_level", 1}})));
+    data->defs["evolutions"].put(from_dict<EvolutionDef>(
+        Var::dict({{"id", "evo"}, {"weapon", "pebble"}, {"trinket", "sling"}, {"result_weapon", "boulder"}})));
+    Player& p = spawn();
+    // Weapon children still in play (queued ones only until the frame ends).
+    auto weapon_objects = [&](bool with_queued = false) {
+        int n = 0;
+        for (size_t i = 0; i < p.get_child_count(); ++i) {
+            Node* c = p.get_child(i);
+            if (dynamic_cast<WeaponBehavior*>(c) && (with_queued || !c->is_queued_for_deletion())) ++n;
+        }
+        return n;
+    };
+    auto pebble_to_max = [&] {
+        for (int i = 0; i < 8; ++i) game->grant("weapon", "pebble");
+    };
+    pebble_to_max();
+    game->grant("trinket", "sling");
+    game->evolve("pebble");
+    ASSERT_EQ(p.weapons.count("boulder"), 1u);
+    WeaponBehavior* boulder = p.weapons.at("boulder");
+
+    // The base weapon comes back (from loot) and evolves again.
+    pebble_to_max();
+    EXPECT_EQ(p.weapons.size(), 2u);
+    EXPECT_EQ(weapon_objects(), 2);
+    game->evolve("pebble");
+    EXPECT_EQ(p.weapons.size(), 1u);
+    EXPECT_EQ(p.weapons.at("boulder"), boulder);
+    EXPECT_EQ(weapon_objects(), 1);
+    tree.frame(DT, DT);
+    EXPECT_EQ(weapon_objects(true), 1);
+    EXPECT_EQ(game->weapons.size(), 1u);
+
+    // A weapon the hero carries is levelled, never added twice.
+    game->grant("weapon", "pebble");
+    game->grant("weapon", "pebble");
+    EXPECT_EQ(weapon_objects(), 2);
+    EXPECT_EQ(p.weapons.at("pebble")->level(), 2);
 }
 
 TEST_F(PlayerTest, CrittersUpToThreeAsChildren) {

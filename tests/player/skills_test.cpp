@@ -164,5 +164,26 @@ TEST_F(SkillsTest, StarfallLandsOnAWideningScheduleWhileThePlayerLives) {
     EXPECT_EQ(stars(), 4);
 }
 
+TEST_F(SkillsTest, StarfallKeepsItsScheduleFromTheCastWithoutDrifting) {
+    // Stars at 0, 0.12, 0.36, 0.72, 1.2, 1.8, 2.52 and 3.36 s land on the
+    // first frame at or after their time; 1.2 and 1.8 s are whole frames.
+    HeroWorld& w = make_world();
+    Player& p = spawn();
+    std::vector<int> landed;
+    size_t seen = 0;
+    int frame = 0;
+    auto note = [&] {
+        for (; seen < w.query_radii.size(); ++seen)
+            if (w.query_radii[seen] == 40.0) landed.push_back(frame);
+    };
+    Skills::cast(p, Var::dict({{"id", "starfall"}}));
+    note();
+    for (frame = 1; frame <= 240; ++frame) {
+        frames(1);
+        note();
+    }
+    EXPECT_EQ(landed, (std::vector<int>{0, 8, 22, 44, 72, 108, 152, 202}));
+}
+
 }  // namespace
 }  // namespace fw::test

@@ -10,18 +10,21 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "app/app.hpp"
 #include "contracts/data.hpp"
+#include "core/elevation.hpp"
 #include "core/game.hpp"
 #include "core/save.hpp"
 #include "core/stats.hpp"
 #include "engine/data/var.hpp"
 #include "engine/io/files.hpp"
 #include "engine/log/log.hpp"
+#include "engine/rng/rng.hpp"
 #include "meta/meta.hpp"
 #include "tools/tool.hpp"
 
@@ -183,10 +186,11 @@ TEST_F(BalanceSimApp, ARunPrintsItsRecordAndLeavesThePlayersFilesAlone) {
     ASSERT_EQ(lines.size(), 2u) << out;
 
     const std::vector<std::string> keys = {
-        "hero",         "heat",        "meta",    "hlevel",   "skill",     "lv_t",     "evo_t", "mb_t",
-        "boss_spawn_t", "boss_kill_t", "stage_t", "dmg",      "ehp",       "ecount",   "xp",    "meta_spent",
-        "outcome",      "time",        "stage",   "kills",    "level",     "gold_run", "seeds", "reward_gold",
-        "bp_xp",        "hero_xp",     "weapons", "trinkets", "containers"};
+        "hero", "heat", "meta", "hlevel", "skill", "lv_t", "evo_t", "mb_t", "boss_spawn_t", "boss_kill_t", "stage_t",
+        "dmg", "ehp", "ecount", "xp", "meta_spent", "outcome", "time", "stage", "kills", "level", "gold_run", "seeds",
+        "reward_gold", "bp_xp", "hero_xp", "weapons", "trinkets", "containers",
+        // The crowd per minute: mean alive, most alive, mean inside the view.
+        "alive", "alive_max", "onscreen"};
     const double gold_gain = app->meta().build_player_stats("hedgehog")->get_stat(fw::Stat::GOLD_GAIN, 1.0);
     for (const fw::Var& r : lines) {
         std::vector<std::string> got;
@@ -200,6 +204,9 @@ TEST_F(BalanceSimApp, ARunPrintsItsRecordAndLeavesThePlayersFilesAlone) {
         EXPECT_EQ(r.get("stage_t"), fw::Var::array({0.0}));
         EXPECT_GT(r.get("ecount").at(0).as_real(), 0.0);
         EXPECT_GT(r.get("dmg").at(0).as_real(), 0.0);
+        EXPECT_GT(r.get("alive_max").at(0).as_real(), 0.0);
+        EXPECT_LE(r.get("alive").at(0).as_real(), r.get("alive_max").at(0).as_real());
+        EXPECT_LE(r.get("onscreen").at(0).as_real(), r.get("alive").at(0).as_real());
         // Rewards as the run record computes them for a run that was not won.
         const int64_t stage = r.get("stage").as_int();
         const int64_t gold_base = r.get("gold_run").as_int() + r.get("seeds").as_int() / 5 + stage * 25;
@@ -231,6 +238,96 @@ TEST_F(BalanceSimApp, APlayersUnfinishedRunSnapshotIsKept) {
     EXPECT_EQ(now, snap);
     for (const auto& e : fs::directory_iterator(user))
         EXPECT_EQ(e.path().filename().string().rfind("balance_sim_", 0), std::string::npos) << e.path();
+}
+
+// The autopilot over a hand-made plateau in chunk (1, 0): tiles x 20..31 by
+// y -5..2 (the bottom row is the face), a ramp down on its bottom side at
+// tiles (24..25, 2) and one on its left side at tiles (19, -2..-1). The east
+// edge is a sheer drop the hero cannot walk over.
+class AutopilotTerrain : public ::testing::Test {
+protected:
+    void SetUp() override {
+        elev.sync(7, 1, "meadow");
+        fw::Chunk c;
+        c.plat = {20, -5, 12, 8};
+        c.bounds = c.plat.grown(1);
+        c.ramps = {fw::Ramp::make(c.plat, 0, 24, 0, 0), fw::Ramp::make(c.plat, 3, 0, -2, 0)};
+        elev.cur()->put_chunk(1, 0, c);
+    }
+
+    static fw::Vec2 tile(int tx, int ty) { return {tx * 16.0 + 8.0, ty * 16.0 + 8.0}; }
+
+    struct Walk {
+        fw::Vec2 end;
+        double reached_t = -1.0;  // when the hero came within 8 px of the target
+        bool crossed_ramp = false;
+        double left_plateau_t = -1.0;
+    };
+
+    // Steers the hero at 90 px/s for up to `seconds`, deciding every third
+    // tick; the terrain moves it as it moves the player in a run.
+    Walk walk(fw::Vec2 from, std::optional<fw::Vec2> target, bool use_terrain, double seconds,
+              const std::vector<fw::AutopilotView::Enemy>& enemies = {}) {
+        elev.set_p_hl(elev.hl_reset(from));
+        const bool started_high = elev.p_hl() >= 2;
+        fw::Rng rng;
+        rng.seed(3);
+        Walk w;
+        fw::Vec2 pos = from, dir;
+        for (int tick = 0; tick < static_cast<int>(seconds * 60.0); ++tick) {
+            const double t = tick / 60.0;
+            if (tick % 3 == 0) {
+                fw::AutopilotView v;
+                v.me = pos;
+                v.hl = elev.p_hl();
+                v.terrain = use_terrain ? &elev : nullptr;
+                v.run_time = t;
+                if (target) v.targets.push_back({*target, 1.0});
+                v.enemies = enemies;
+                dir = fw::autopilot_move(v, rng).dir;
+            }
+            pos = elev.move_player(pos, dir * (90.0 / 60.0));
+            if (elev.p_hl() % 2 != 0) w.crossed_ramp = true;
+            if (started_high && elev.p_hl() == 0 && w.left_plateau_t < 0.0) w.left_plateau_t = t;
+            if (target && w.reached_t < 0.0 && pos.distance_to(*target) < 8.0) w.reached_t = t;
+        }
+        w.end = pos;
+        return w;
+    }
+
+    fw::Elevation elev;
+};
+
+TEST_F(AutopilotTerrain, ThePickupBelowIsReachedDownARamp) {
+    const fw::Vec2 on_top = tile(29, -2), below_east = tile(35, -2);
+    const Walk w = walk(on_top, below_east, true, 12.0);
+    EXPECT_TRUE(w.crossed_ramp);
+    EXPECT_GE(w.left_plateau_t, 0.0);
+    EXPECT_GE(w.reached_t, 0.0) << "ended at " << w.end.x << ", " << w.end.y;
+
+    // Heading straight for it, the hero presses against the drop and stays up.
+    const Walk straight = walk(on_top, below_east, false, 12.0);
+    EXPECT_LT(straight.left_plateau_t, 0.0);
+    EXPECT_LT(straight.reached_t, 0.0);
+}
+
+TEST_F(AutopilotTerrain, APickupUpOnThePlateauIsReachedUpARamp) {
+    const fw::Vec2 ground_east = tile(35, -2), on_top = tile(29, -2);
+    const Walk w = walk(ground_east, on_top, true, 12.0);
+    EXPECT_TRUE(w.crossed_ramp);
+    EXPECT_GE(w.reached_t, 0.0) << "ended at " << w.end.x << ", " << w.end.y;
+    EXPECT_EQ(elev.p_hl(), 2);
+}
+
+TEST_F(AutopilotTerrain, FleeingAlongTheDropInsteadOfPressingIntoIt) {
+    // An enemy just west of the hero, who stands at the plateau's east edge.
+    const fw::Vec2 at_edge = tile(31, -2);
+    const fw::AutopilotView::Enemy foe{at_edge - fw::Vec2{20.0, 0.0}, 6.0, false};
+    const Walk w = walk(at_edge, std::nullopt, true, 1.5, {foe});
+    EXPECT_GT(w.end.distance_to(foe.pos), 60.0) << "ended at " << w.end.x << ", " << w.end.y;
+
+    const Walk pinned = walk(at_edge, std::nullopt, false, 1.5, {foe});
+    EXPECT_LT(pinned.end.distance_to(foe.pos), 45.0);
 }
 
 }  // namespace

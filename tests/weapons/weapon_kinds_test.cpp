@@ -32,7 +32,7 @@ TEST(WeaponFire, FirstShotAfterHalfASecondAtTheNearestEnemy) {
     rig.frames(29);
     EXPECT_EQ(w.shot_count(), 0u);
     EXPECT_EQ(w.shots, 0);
-    rig.frames(2);
+    rig.frames(1);  // the thirtieth frame ends the half second
     ASSERT_EQ(w.shot_count(), 1u);
     EXPECT_EQ(w.shots, 1);
     EXPECT_NEAR(w.shot_vel(0).x, 0.0, 1e-9);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/core/time_step.hpp"
 #include "engine/log/log.hpp"
 #include "engine/scene/tween.hpp"
 
@@ -165,7 +166,7 @@ void SceneTree::_step_timers(bool physics, double dt, double real_dt) {
         if (t->_fired || t->_process_in_physics != physics) continue;
         if (_paused && !t->_process_always) continue;
         t->_time_left -= t->_ignore_time_scale ? real_dt : dt;
-        if (t->_time_left <= 0.0) {
+        if (time_up(t->_time_left)) {
             t->_time_left = 0.0;
             t->_fired = true;
             t->timeout.emit();

@@ -1,5 +1,6 @@
 #include "engine/scene/timer.hpp"
 
+#include "engine/core/time_step.hpp"
 #include "engine/log/log.hpp"
 #include "engine/scene/scene_tree.hpp"
 
@@ -59,13 +60,13 @@ void Timer::_physics_process(double dt) {
 void Timer::_advance(double step) {
     if (_stopped || _paused) return;
     _time_left -= step;
-    if (_time_left > 0.0) return;
+    if (!time_up(_time_left)) return;
     if (_one_shot) {
         stop();
     } else {
         // Keep the phase so a repeating timer does not drift with frame times.
         _time_left += _wait_time;
-        if (_time_left <= 0.0) _time_left = _wait_time;
+        if (time_up(_time_left)) _time_left = _wait_time;
     }
     timeout.emit();
 }
