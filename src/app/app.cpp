@@ -29,6 +29,7 @@
 #include "engine/ui/ui_context.hpp"
 #include "envobj/env_objects.hpp"
 #include "fx/fx.hpp"
+#include "heroes/hero_spells.hpp"
 #include "meta/meta.hpp"
 #include "meta/meta_progression.hpp"
 #include "modes/modes.hpp"
@@ -165,7 +166,10 @@ App::App(AppOptions options, Files files) : _options(options), _files(std::move(
     _enemy_behaviors->set_art(_run_art.get());
     _enemy_behaviors->set_elevation(_elevation.get());
     _elites = std::make_unique<Elites>(*_game, *_events, _translations.get());
+    _hero_spells = std::make_unique<HeroSpells>(_rng);
+    _hero_spells->set_art(_run_art.get());
     _player_services = std::make_unique<PlayerServices>(*_events, *_game, _rng);
+    _player_services->spells = _hero_spells.get();
     _player_services->input = _input.get();
     _player_services->ads = _ads.get();
     _player_services->fx = _fx.get();

@@ -83,6 +83,8 @@ struct AppOptions {
     std::function<std::shared_ptr<FontSource>(std::string_view packaged_path)> font_loader;
 };
 
+class HeroSpells;
+
 class App {
 public:
     App(AppOptions options, Files files);
@@ -210,6 +212,7 @@ private:
     std::unique_ptr<TerrainArt> _terrain_art;
     std::unique_ptr<EnemyRegistry> _enemy_behaviors;
     std::unique_ptr<Elites> _elites;
+    std::unique_ptr<HeroSpells> _hero_spells;
     std::unique_ptr<PlayerServices> _player_services;
     std::unique_ptr<AudioMixer> _mixer;
     std::unique_ptr<NullVibrator> _vibrator;
