@@ -30,6 +30,7 @@
 #include "envobj/env_objects.hpp"
 #include "fx/fx.hpp"
 #include "heroes/hero_spells.hpp"
+#include "heroes/heroes.hpp"
 #include "meta/meta.hpp"
 #include "meta/meta_progression.hpp"
 #include "modes/modes.hpp"
@@ -168,6 +169,9 @@ App::App(AppOptions options, Files files) : _options(options), _files(std::move(
     _elites = std::make_unique<Elites>(*_game, *_events, _translations.get());
     _hero_spells = std::make_unique<HeroSpells>(_rng);
     _hero_spells->set_art(_run_art.get());
+    _heroes = std::make_unique<Heroes>(
+        Heroes::Services{*_events, *_game, *_data, *_save, *_meta, *_hero_spells, _art_lib.get()});
+    _hero_spells->set_cutin([this](Player& p, const Var& record) { _heroes->play_cutin(p, record); });
     _player_services = std::make_unique<PlayerServices>(*_events, *_game, _rng);
     _player_services->spells = _hero_spells.get();
     _player_services->input = _input.get();
