@@ -10,6 +10,7 @@
 #include "core/game.hpp"
 #include "core/save.hpp"
 #include "core/stats.hpp"
+#include "heroes/class_mechanic.hpp"
 #include "heroes/hero_spells.hpp"
 #include "meta/meta.hpp"
 #include "player/player.hpp"
@@ -274,7 +275,8 @@ void Heroes::apply_to_player(Player& p) {
     _dress_skin(p, equipped_skin(id));
     _kills = 0;
     const Var mech = p.hero->style.get("mech");
-    if (_mechanic_maker && mech.is_dict() && !mech.empty()) _mechanic_maker(p, mech);
+    if (mech.is_dict() && !mech.empty() && !p.find_child(ClassMechanic::NAME, false))
+        p.add_child(std::make_unique<ClassMechanic>(p, mech, _s.events, &_s.spells));
 }
 
 void Heroes::_dress_skin(Player& p, const std::string& skin_id) {

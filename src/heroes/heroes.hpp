@@ -84,8 +84,6 @@ public:
     // Shows the ultimate cut-in for the local hero; the interface sets how.
     void play_cutin(Player& player, const Var& spell);
     void set_cutin_view(std::function<void(Player&, const Var& hero_and_title)> view) { _cutin_view = std::move(view); }
-    // Attaches the class mechanic to a freshly dressed local hero.
-    void set_mechanic_maker(std::function<void(Player&, const Var& mech)> maker) { _mechanic_maker = std::move(maker); }
 
     int64_t kills_since_dressed() const { return _kills; }
 
@@ -101,7 +99,6 @@ private:
     int64_t _kills = 0;
     double _hurt_next = 0.0;
     std::function<void(Player&, const Var&)> _cutin_view;
-    std::function<void(Player&, const Var&)> _mechanic_maker;
     std::vector<Connection> _conns;
 };
 

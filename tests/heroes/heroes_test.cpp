@@ -7,6 +7,7 @@
 
 #include "core/save.hpp"
 #include "core/stats.hpp"
+#include "heroes/class_mechanic.hpp"
 #include "heroes/hero_spells.hpp"
 #include "meta/meta.hpp"
 #include "player/hero_fixture.hpp"
@@ -47,6 +48,7 @@ protected:
              Var::dict({{"buffs_per_level", Var::array({Var::dict({{"stat", "damage"}, {"value", 0.02}})})},
                         {"milestones", Var::array({Var::dict({{"level", 5}, {"mods", Var::array({armor(1)})}}),
                                                    Var::dict({{"level", 10}, {"mods", Var::array({armor(2)})}})})}})},
+            {"style", Var::dict({{"mech", Var::dict({{"id", "ace_meter"}, {"gain", "hurt"}})}})},
             {"passive",
              Var::dict(
                  {{"mods", Var::array({armor(3)})},
@@ -193,6 +195,11 @@ TEST_F(HeroesTest, DressingAddsStatSourcesSpellSlotsAndTheUltimate) {
     EXPECT_DOUBLE_EQ(p.ultimate_cost, 90.0);
     // Passive armour 3 and the level-5 milestone's 1.
     EXPECT_DOUBLE_EQ(p.stat(Stat::ARMOR, 0.0), armor_before + 4.0);
+    // One class mechanic, however often the hero is dressed.
+    heroes->apply_to_player(p);
+    int meters = 0;
+    for (size_t i = 0; i < p.get_child_count(); ++i) meters += p.get_child(i)->name() == ClassMechanic::NAME;
+    EXPECT_EQ(meters, 1);
     // The slots cast through the interpreter.
     EXPECT_TRUE(p.cast_spell(0));
     EXPECT_DOUBLE_EQ(p.shield, 1.0);
