@@ -1,7 +1,7 @@
 #include "heroes/heroes.hpp"
 
 #include <algorithm>
-#include <array>
+#include <optional>
 #include <utility>
 
 #include "art/art_lib.hpp"
@@ -14,32 +14,11 @@
 #include "heroes/hero_spells.hpp"
 #include "meta/meta.hpp"
 #include "player/player.hpp"
+#include "player/skin_rules.hpp"
 
 namespace fw {
 
 namespace {
-
-struct NamedPalette {
-    const char* name;
-    std::array<const char*, 4> hex;  // darkest first
-};
-
-constexpr NamedPalette PALETTES[] = {
-    {"moonlit", {"#1a1433", "#3b3a7a", "#7d8fd6", "#d8e4ff"}},
-    {"sunset", {"#2a1020", "#8c2f39", "#e8743b", "#ffd68a"}},
-    {"mint", {"#10241e", "#2f6b5a", "#6fd1a8", "#e0fff0"}},
-    {"berry", {"#200a1e", "#6b1f5a", "#c94a8c", "#ffc2e2"}},
-    {"frost", {"#0f1a2a", "#3a6a9a", "#9fd4f2", "#ffffff"}},
-    {"golden", {"#2a1a05", "#8a5a10", "#e8b830", "#fff6c0"}},
-    {"midnight", {"#05050f", "#1d1a40", "#5b3fa0", "#c9a8ff"}},
-};
-
-// Palettes that have drawn skin sprites, with their file suffix.
-struct SkinSprite {
-    const char* palette;
-    const char* suffix;
-};
-constexpr SkinSprite SKIN_SPRITES[] = {{"golden", "gold"}, {"midnight", "night"}, {"berry", "rose"}};
 
 const Var& list_or_empty(const Var& v) {
     static const Var EMPTY = Var::array();
@@ -163,12 +142,7 @@ Var Heroes::skin(std::string_view hero, std::string_view skin_id) const {
 }
 
 bool Heroes::skin_owned(std::string_view hero, const Var& skin) const {
-    const std::string id = skin.get("id").as_string();
-    if (!id.empty() && _s.meta.owns_skin(id)) return true;
-    const Var& unlock = skin.get("unlock");
-    const std::string type = unlock.get("type").as_string("default");
-    if (type == "level") return level(hero) >= unlock.get("level").as_int(1);
-    return type != "gold" && type != "gems";
+    return skin_rules::owned(_s.save.profile(), &_s.meta, hero, skin);
 }
 
 bool Heroes::buy_skin(std::string_view hero, std::string_view skin_id) {
@@ -206,24 +180,18 @@ std::string Heroes::equipped_skin(std::string_view hero) const {
 }
 
 std::vector<Color> Heroes::palette_colors(std::string_view palette) {
-    for (const NamedPalette& p : PALETTES) {
-        if (palette != p.name) continue;
-        std::vector<Color> out;
-        for (const char* hex : p.hex) out.push_back(Color::from_hex(hex, Color::BLACK));
-        return out;
-    }
-    return {};
+    const std::optional<Palette> p = skin_rules::palette(palette);
+    return p ? std::vector<Color>(p->begin(), p->end()) : std::vector<Color>{};
 }
 
 TextureRef Heroes::skin_texture(std::string_view hero, std::string_view skin_id) const {
     if (!_s.art_lib) return nullptr;
     const std::string palette = skin(hero, skin_id).get("palette").as_string("default");
-    for (const SkinSprite& s : SKIN_SPRITES) {
-        if (palette != s.palette) continue;
-        for (const char* folder : {"assets/heroes/critters/", "assets/heroes/"}) {
-            const std::string path = std::string(folder) + std::string(hero) + "_skin_" + s.suffix + ".png";
-            if (TextureRef t = _s.art_lib->load_texture(path)) return t;
-        }
+    const std::string_view suffix = skin_rules::sprite_suffix(palette);
+    if (suffix.empty()) return nullptr;
+    for (const char* folder : {"assets/heroes/critters/", "assets/heroes/"}) {
+        const std::string path = std::string(folder) + std::string(hero) + "_skin_" + std::string(suffix) + ".png";
+        if (TextureRef t = _s.art_lib->load_texture(path)) return t;
     }
     return nullptr;
 }
