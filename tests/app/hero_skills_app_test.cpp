@@ -1,5 +1,6 @@
 // Each shipped hero's skill, pressed in a run of the App, does what its
-// effect list describes: the press goes through the spell interpreter.
+// effect list describes: the press goes through the spell interpreter. The
+// hero also enters the run in its kit.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -97,6 +98,16 @@ TEST(HeroSkillsApp, EveryShippedSkillHasItsEffectInARun) {
         }
         for (int i = 0; i < 90; ++i) app->tree().tick(DT, DT);
         if (wants_hit) EXPECT_GT(hits, 0);
+
+        // Dressed in its kit: the three spells of level 1, the ultimate
+        // charged by its kills, the class meter; each slot casts.
+        ASSERT_EQ(p->spells.size(), 3u);
+        EXPECT_DOUBLE_EQ(p->ultimate_cost, p->hero->ultimate.get("charge_kills").as_real());
+        EXPECT_TRUE(p->find_child("ClassMechanic", false));
+        for (int slot = 0; slot < 3; ++slot) EXPECT_TRUE(p->cast_spell(slot)) << slot;
+        EXPECT_GT(p->spell_cd_left[0], 0.0);
+        p->ultimate_charge = p->ultimate_cost;
+        EXPECT_TRUE(p->cast_ultimate());
         app.reset();
     }
     fs::remove_all(user);
