@@ -31,7 +31,8 @@ std::string fx_key(const Var& effect, const char* fallback) {
 }
 
 // Calls `fn` after `seconds` on a tree timer bound to the hero, so it never
-// runs once the hero is freed; at once without a tree.
+// runs once the hero is freed; a hero outside a tree has no timers and the
+// call is dropped.
 template <class Fn>
 void after(Player& player, double seconds, Fn fn) {
     SceneTree* tree = player.get_tree();

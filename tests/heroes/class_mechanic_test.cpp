@@ -60,6 +60,7 @@ TEST_F(ClassMechanicTest, TimeGainsFollowMovement) {
         EXPECT_NEAR(m.val(), c.after_standing, 1e-6);
         EXPECT_NEAR(damage_bonus(), 0.01 * c.stacks, 1e-9);
         tree.root()->remove_child(player_node);
+        player_node = nullptr;
         game->stats->remove_source(ClassMechanic::SOURCE);
     }
 }
@@ -71,12 +72,14 @@ TEST_F(ClassMechanicTest, KillsCountOnlyInsideTheirDistanceAndHitsFillOrEmpty) {
     events.enemy_killed.emit(2, "grumble", player->position() + Vec2{150, 0}, "w");
     EXPECT_EQ(far.val(), 1.0);
     tree.root()->remove_child(player_node);
+    player_node = nullptr;
     game->stats->remove_source(ClassMechanic::SOURCE);
 
     ClassMechanic& hurt = attach(Var::dict({{"gain", "hurt"}, {"per_stack", per_stack()}}));
     events.player_damaged.emit(5.0, "bite");
     EXPECT_EQ(hurt.val(), 1.0);
     tree.root()->remove_child(player_node);
+    player_node = nullptr;
     game->stats->remove_source(ClassMechanic::SOURCE);
 
     ClassMechanic& safe = attach(Var::dict({{"gain", "safe"}, {"per_stack", per_stack()}}));
@@ -117,6 +120,7 @@ TEST_F(ClassMechanicTest, AFullMeterEmptiesBeforeItsBurstAndWithoutBurstStaysFul
     EXPECT_EQ(m.val(), 0.0);
     EXPECT_EQ(damage_bonus(), 0.0);
     tree.root()->remove_child(player_node);
+    player_node = nullptr;
     game->stats->remove_source(ClassMechanic::SOURCE);
 
     ClassMechanic& plain = attach(Var::dict({{"gain", "hurt"}, {"max", 2}, {"per_stack", per_stack()}}));

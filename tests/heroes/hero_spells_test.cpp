@@ -103,6 +103,7 @@ TEST_F(HeroSpellsTest, NovaHitsInsideItsRadiusAndPushesWithoutDamage) {
         EXPECT_EQ(w.hits_on(2) + static_cast<int>(w.status_time.count(2)), 0);
         for (const Hit& h : w.hits) EXPECT_EQ(h.info.source, "test");
         tree.root()->remove_child(player_node);
+        player_node = nullptr;
         game->set_world(nullptr);
         tree.root()->remove_child(sworld);
     }
@@ -122,6 +123,7 @@ TEST_F(HeroSpellsTest, StatusTimesFollowTheDurationStatExceptOnADamagingHit) {
             Var::array({Var::dict({{"type", "nova"}, {"damage", damage}, {"status", "burn"}, {"status_time", 2.0}})}));
         EXPECT_DOUBLE_EQ(w.status_time[1], expected);
         tree.root()->remove_child(player_node);
+        player_node = nullptr;
         game->set_world(nullptr);
         tree.root()->remove_child(sworld);
     }
