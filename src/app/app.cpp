@@ -34,6 +34,8 @@
 #include "envobj/env_objects.hpp"
 #include "fx/fx.hpp"
 #include "fx/hero_vfx.hpp"
+#include "heroes/hero_spells.hpp"
+#include "heroes/heroes.hpp"
 #include "meta/meta.hpp"
 #include "meta/meta_progression.hpp"
 #include "modes/modes.hpp"
@@ -179,7 +181,13 @@ App::App(AppOptions options, Files files) : _options(options), _files(std::move(
     _kill_sprites = std::make_unique<KillSprites>(*_sprites, *_run_art);
     _fx.get()->set_textures(_textures.get());
     _fx.get()->set_kill_sprites(_kill_sprites.get(), _kill_sprites.get());
+    _hero_spells = std::make_unique<HeroSpells>(_rng);
+    _hero_spells->set_art(_run_art.get());
+    _heroes = std::make_unique<Heroes>(
+        Heroes::Services{*_events, *_game, *_data, *_save, *_meta, *_hero_spells, _art_lib.get()});
+    _hero_spells->set_cutin([this](Player& p, const Var& record) { _heroes->play_cutin(p, record); });
     _player_services = std::make_unique<PlayerServices>(*_events, *_game, _rng);
+    _player_services->spells = _hero_spells.get();
     _player_services->input = _input.get();
     _player_services->ads = _ads.get();
     _player_services->fx = _fx.get();

@@ -87,6 +87,9 @@ struct AppOptions {
     std::function<std::shared_ptr<FontSource>(std::string_view packaged_path)> font_loader;
 };
 
+class HeroSpells;
+class Heroes;
+
 class App {
 public:
     App(AppOptions options, Files files);
@@ -103,6 +106,8 @@ public:
     Settings& settings() { return *_settings; }
     Save& save() { return *_save; }
     Meta& meta() { return *_meta; }
+    Heroes& heroes() { return *_heroes; }
+    HeroSpells& hero_spells() { return *_hero_spells; }
     Online& online() { return *_online; }
     RemoteFlags& remote_flags() { return *_flags; }
     Ads& ads() { return *_ads; }
@@ -222,6 +227,8 @@ private:
     std::unique_ptr<EnemyRegistry> _enemy_behaviors;
     std::unique_ptr<Elites> _elites;
     std::unique_ptr<KillSprites> _kill_sprites;
+    std::unique_ptr<HeroSpells> _hero_spells;
+    std::unique_ptr<Heroes> _heroes;
     std::unique_ptr<PlayerServices> _player_services;
     std::unique_ptr<AudioMixer> _mixer;
     std::unique_ptr<NullVibrator> _vibrator;

@@ -10,17 +10,13 @@
 #include "core/save.hpp"
 #include "meta/meta.hpp"
 #include "player/player.hpp"
+#include "player/skin_rules.hpp"
 
 namespace fw {
 
 namespace {
 
-struct NamedPalette {
-    const char* name;
-    std::array<const char*, 4> hex;  // darkest first
-};
-
-constexpr NamedPalette PALETTES[] = {
+constexpr std::array<std::pair<const char*, std::array<const char*, 4>>, 7> PALETTES = {{
     {"moonlit", {"#1a1433", "#3b3a7a", "#7d8fd6", "#d8e4ff"}},
     {"sunset", {"#2a1020", "#8c2f39", "#e8743b", "#ffd68a"}},
     {"mint", {"#10241e", "#2f6b5a", "#6fd1a8", "#e0fff0"}},
@@ -28,14 +24,11 @@ constexpr NamedPalette PALETTES[] = {
     {"frost", {"#0f1a2a", "#3a6a9a", "#9fd4f2", "#ffffff"}},
     {"golden", {"#2a1a05", "#8a5a10", "#e8b830", "#fff6c0"}},
     {"midnight", {"#05050f", "#1d1a40", "#5b3fa0", "#c9a8ff"}},
-};
+}};
 
 // Palettes that have hand-drawn skin sprites, with their file suffix.
-struct SkinSprite {
-    const char* palette;
-    const char* suffix;
-};
-constexpr SkinSprite SKIN_SPRITES[] = {{"golden", "gold"}, {"midnight", "night"}, {"berry", "rose"}};
+constexpr std::array<std::pair<const char*, const char*>, 3> SKIN_SPRITES = {
+    {{"golden", "gold"}, {"midnight", "night"}, {"berry", "rose"}}};
 
 const Var* find_skin(const HeroDef* hero, std::string_view skin_id) {
     if (!hero || !hero->skins.is_array()) return nullptr;
@@ -45,24 +38,39 @@ const Var* find_skin(const HeroDef* hero, std::string_view skin_id) {
     return nullptr;
 }
 
-bool owns(const Save& save, const Meta* meta, const std::string& hero_id, const Var& skin) {
-    if (save.profile().get("skins").get(skin.get("id").as_string()).as_bool()) return true;
+}  // namespace
+
+namespace skin_rules {
+
+std::optional<Palette> palette(std::string_view name) {
+    for (const auto& [pname, hex] : PALETTES) {
+        if (name != pname) continue;
+        Palette out;
+        for (size_t i = 0; i < out.size(); ++i) out[i] = Color::from_hex(hex[i], Color::BLACK);
+        return out;
+    }
+    return std::nullopt;
+}
+
+std::string_view sprite_suffix(std::string_view palette_name) {
+    for (const auto& [pname, suffix] : SKIN_SPRITES)
+        if (palette_name == pname) return suffix;
+    return {};
+}
+
+bool owned(const Var& profile, const Meta* meta, std::string_view hero_id, const Var& skin) {
+    const std::string id = skin.get("id").as_string();
+    if (!id.empty() && profile.get("skins").get(id).as_bool()) return true;
     const Var& unlock = skin.get("unlock");
     const std::string type = unlock.get("type").as_string("default");
     if (type == "level") return meta && meta->hero_level(hero_id) >= unlock.get("level").as_int(1);
     return type != "gold" && type != "gems";
 }
 
-}  // namespace
+}  // namespace skin_rules
 
 std::optional<Palette> Player::skin_palette(std::string_view name) {
-    for (const NamedPalette& p : PALETTES) {
-        if (name != p.name) continue;
-        Palette out;
-        for (size_t i = 0; i < out.size(); ++i) out[i] = Color::from_hex(p.hex[i], Color::BLACK);
-        return out;
-    }
-    return std::nullopt;
+    return skin_rules::palette(name);
 }
 
 std::string Player::equipped_skin() const {
@@ -71,7 +79,7 @@ std::string Player::equipped_skin() const {
     if (!save || !hero) return fallback;
     const std::string saved = save->profile().get("equipped_skin").get(hero_id()).as_string();
     const Var* skin = saved.empty() ? nullptr : find_skin(hero.get(), saved);
-    return skin && owns(*save, _services.meta, hero_id(), *skin) ? saved : fallback;
+    return skin && skin_rules::owned(save->profile(), _services.meta, hero_id(), *skin) ? saved : fallback;
 }
 
 void Player::apply_skin(const std::string& skin_id) {
@@ -80,12 +88,11 @@ void Player::apply_skin(const std::string& skin_id) {
 
     TextureRef sprite;
     if (ArtLib* art = _services.art_lib) {
-        for (const SkinSprite& s : SKIN_SPRITES) {
-            if (palette != s.palette) continue;
-            for (const char* folder : {"assets/heroes/critters/", "assets/heroes/"}) {
-                sprite = art->load_texture(std::string(folder) + hero_id() + "_skin_" + s.suffix + ".png");
-                if (sprite) break;
-            }
+        const std::string_view suffix = skin_rules::sprite_suffix(palette);
+        for (const char* folder : {"assets/heroes/critters/", "assets/heroes/"}) {
+            if (suffix.empty()) break;
+            sprite = art->load_texture(std::string(folder) + hero_id() + "_skin_" + std::string(suffix) + ".png");
+            if (sprite) break;
         }
     }
 

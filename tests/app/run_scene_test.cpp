@@ -222,6 +222,7 @@ TEST_F(RunSceneTest, OneTickWorksInItsFixedOrder) {
     // flight; an experience pickup under the hero's feet.
     const int32_t biter = s->spawn_enemy("grumble", at + fw::Vec2{2.0, 0.0});
     s->sim().enemies().find(biter)->contact_cd = 0.0;
+    s->sim().enemies().find(biter)->hp = 1e6;  // outlives the hero's answering quills
     const fw::Vec2 far = at + fw::Vec2{150.0, 0.0};
     s->spawn_enemy("grumble", far);
     s->fire_projectile(fw::Var::dict({{"pos", fw::Var::array({far.x, far.y})}, {"damage", 1.0}, {"life", 1.0}}));
@@ -229,7 +230,11 @@ TEST_F(RunSceneTest, OneTickWorksInItsFixedOrder) {
 
     std::vector<std::string> order;
     app->events().player_damaged.connect([&](double, const std::string&) { order.push_back("contact"); });
-    app->events().enemy_damaged.connect([&](int64_t, const fw::DamageInfo&, double) { order.push_back("projectile"); });
+    // The hedgehog's passive answers the bite with quills of its own; only
+    // the bolt counts here.
+    app->events().enemy_damaged.connect([&](int64_t, const fw::DamageInfo& info, double) {
+        if (info.source != "passive") order.push_back("projectile");
+    });
     app->events().pickup_collected.connect([&](const std::string&, double, fw::Vec2) { order.push_back("pickup"); });
     s->tick(DT);
     EXPECT_EQ(order, (std::vector<std::string>{"contact", "projectile", "pickup"}));
