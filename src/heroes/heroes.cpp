@@ -60,7 +60,8 @@ Var Heroes::spells(std::string_view hero) const {
 }
 
 Var Heroes::spell(std::string_view hero, std::string_view spell_id) const {
-    for (const Var& s : spells(hero).as_array())
+    const Var all = spells(hero);
+    for (const Var& s : all.as_array())
         if (s.is_dict() && s.get("id").as_string() == spell_id) return s;
     return Var::dict();
 }
@@ -80,7 +81,8 @@ std::vector<std::string> Heroes::loadout(std::string_view hero) const {
     };
     const Var saved = _s.save.profile().get("spell_loadout").get(hero);
     for (const Var& id : list_or_empty(saved).as_array()) take(id.as_string());
-    for (const Var& s : spells(hero).as_array()) take(s.get("id").as_string());
+    const Var all = spells(hero);
+    for (const Var& s : all.as_array()) take(s.get("id").as_string());
     return out;
 }
 
@@ -136,7 +138,8 @@ Var Heroes::skins(std::string_view hero) const {
 }
 
 Var Heroes::skin(std::string_view hero, std::string_view skin_id) const {
-    for (const Var& s : skins(hero).as_array())
+    const Var all = skins(hero);
+    for (const Var& s : all.as_array())
         if (s.is_dict() && s.get("id").as_string() == skin_id) return s;
     return Var::dict();
 }

@@ -157,7 +157,8 @@ TEST_F(LevelUpTest, AWeaponItsEvolutionConsumedIsNotOfferedWhileTheEvolutionIsHe
     ASSERT_TRUE(game->weapons.has("big2"));
     EXPECT_TRUE(game->offer_pool("weapon").empty());
     // Nor as a container's random weapon.
-    for (const Var& loot : game->open_container("").as_array()) EXPECT_NE(loot.get("id").as_string(), "w1");
+    const Var loot_list = game->open_container("");
+    for (const Var& loot : loot_list.as_array()) EXPECT_NE(loot.get("id").as_string(), "w1");
 
     // Without the evolution held the base weapon is an ordinary offer again.
     game->weapons.as_dict().erase("big1");

@@ -128,7 +128,8 @@ TEST_F(HeroesTest, AHeroBelowEverySpellsLevelGetsNoSlots) {
 TEST_F(HeroesTest, LevelModsScaleFromLevelOneAndAddReachedMilestones) {
     auto values = [&] {
         std::vector<double> out;
-        for (const Var& m : heroes->level_mods("ace").as_array()) out.push_back(m.get("value").as_real());
+        const Var mods = heroes->level_mods("ace");
+        for (const Var& m : mods.as_array()) out.push_back(m.get("value").as_real());
         return out;
     };
     EXPECT_EQ(values(), std::vector<double>{0.0});
