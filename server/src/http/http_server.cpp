@@ -31,6 +31,8 @@ std::string error_body(const std::string& code, const std::string& message) {
 class SessionBase {
 public:
     virtual ~SessionBase() = default;
+    // A strong reference, or none when the session is already ending.
+    virtual std::shared_ptr<SessionBase> alive() = 0;
     virtual void close_if_idle() = 0;
 };
 
@@ -96,11 +98,10 @@ public:
         }
     }
 
+    std::shared_ptr<SessionBase> alive() override { return this->weak_from_this().lock(); }
+
     void close_if_idle() override {
-        // Called under the server's session lock, possibly while this
-        // session is already ending: then there is nothing left to close.
-        auto self = this->weak_from_this().lock();
-        if (!self) return;
+        auto self = this->shared_from_this();
         asio::post(beast::get_lowest_layer(_stream).get_executor(), [self] {
             if (!self->_busy) beast::get_lowest_layer(self->_stream).cancel();
         });
@@ -289,8 +290,17 @@ void HttpServer::shutdown(int grace_seconds) {
         s.acceptor.close(ec);
     });
     {
+        // Strong references are taken under the lock but used and dropped
+        // outside it: the last one gone ends its session, which takes the lock.
+        std::vector<std::shared_ptr<SessionBase>> live;
+        {
+            std::lock_guard lock(s.sessions_mutex);
+            for (SessionBase* sess : s.sessions)
+                if (auto p = sess->alive()) live.push_back(std::move(p));
+        }
+        for (auto& sess : live) sess->close_if_idle();
+        live.clear();
         std::unique_lock lock(s.sessions_mutex);
-        for (SessionBase* sess : s.sessions) sess->close_if_idle();
         s.sessions_gone.wait_for(lock, std::chrono::seconds(grace_seconds), [&s] { return s.sessions.empty(); });
     }
     s.workers.join();

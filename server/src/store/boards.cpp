@@ -87,7 +87,10 @@ std::vector<BoardRecord> Store::around(const std::string& board, const std::stri
     if (me.empty()) return {};
     BoardRecord mine = record_from(me, 0);
     const int64_t rank = rank_of(*conn, board, mine.score, mine.updated, owner);
-    const int64_t first = std::max<int64_t>(1, rank - limit / 2);
+    // The window is centred on the owner, and slides up near the bottom so
+    // that it still holds `limit` records when the board has them.
+    const int64_t total = conn->exec("SELECT COUNT(*) FROM board_records WHERE board = $1", {board}).integer(0, 0);
+    const int64_t first = std::max<int64_t>(1, std::min(rank - limit / 2, total - limit + 1));
     Rows r =
         conn->exec(std::string("SELECT ") + RECORD_COLUMNS +
                        " FROM board_records WHERE board = $1 ORDER BY score DESC, updated, owner LIMIT $2 OFFSET $3",
