@@ -143,6 +143,8 @@ HttpResponse Api::dispatch(const HttpRequest& req) {
     if (route == "storage/read") return json_response(200, storage_read(caller, body));
     if (route == "storage/delete") return json_response(200, storage_delete(caller, body));
     if (route == "leaderboard/list") return json_response(200, leaderboard_list(caller, body));
+    if (route.rfind("friends/", 0) == 0 || route.rfind("groups/", 0) == 0)
+        return json_response(200, social(caller, route, body));
     throw not_found("no such route");
 }
 

@@ -10,6 +10,8 @@
 //        /v1/account/unlink/{email,device}
 //   POST /v1/storage/write, /v1/storage/read, /v1/storage/delete
 //   POST /v1/leaderboard/list
+//   POST /v1/friends/{list,add,remove}
+//   POST /v1/groups/{create,search,join,leave,members,mine}
 //   POST /v1/rpc/<id>  (the body is the call's payload, the answer its reply)
 
 #include <functional>
@@ -48,6 +50,7 @@ private:
     Json storage_read(const Caller& c, const Json& body);
     Json storage_delete(const Caller& c, const Json& body);
     Json leaderboard_list(const Caller& c, const Json& body);
+    Json social(const Caller& c, const std::string& route, const Json& body);
 
     Context& _ctx;
 };

@@ -37,6 +37,20 @@ const std::vector<std::vector<const char*>> STEPS = {
         " body TEXT NOT NULL)",
         "CREATE INDEX crash_reports_user ON crash_reports(user_id, received)",
     },
+    // 2: friends and groups. A friendship is two rows, one seen from each
+    // side: 0 mutual, 1 request sent, 2 request received.
+    {
+        "CREATE TABLE friends (user_id TEXT NOT NULL REFERENCES accounts(id) ON DELETE CASCADE,"
+        " friend_id TEXT NOT NULL REFERENCES accounts(id) ON DELETE CASCADE, state BIGINT NOT NULL,"
+        " updated BIGINT NOT NULL, PRIMARY KEY (user_id, friend_id))",
+        "CREATE TABLE groups_ (id TEXT PRIMARY KEY, name TEXT NOT NULL, name_key TEXT NOT NULL UNIQUE,"
+        " description TEXT NOT NULL, open BIGINT NOT NULL, max_count BIGINT NOT NULL, creator TEXT NOT NULL,"
+        " created BIGINT NOT NULL)",
+        "CREATE TABLE group_members (group_id TEXT NOT NULL REFERENCES groups_(id) ON DELETE CASCADE,"
+        " user_id TEXT NOT NULL REFERENCES accounts(id) ON DELETE CASCADE, state BIGINT NOT NULL,"
+        " updated BIGINT NOT NULL, PRIMARY KEY (group_id, user_id))",
+        "CREATE INDEX group_members_user ON group_members(user_id)",
+    },
 };
 
 }  // namespace

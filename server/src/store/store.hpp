@@ -63,6 +63,33 @@ struct BoardRecord {
     int64_t updated = 0;
 };
 
+struct Friend {
+    std::string user_id;
+    std::string username;
+    int64_t state = 0;  // 0 mutual, 1 request sent, 2 request received
+    int64_t updated = 0;
+};
+
+struct Group {
+    std::string id;
+    std::string name;
+    std::string description;
+    bool open = true;
+    int64_t max_count = 50;
+    int64_t count = 0;  // members, join requests not counted
+    std::string creator;
+    int64_t created = 0;
+};
+
+// Membership states, highest rank first.
+enum MemberState : int64_t { SUPERADMIN = 0, ADMIN = 1, MEMBER = 2, JOIN_REQUEST = 3 };
+
+struct GroupMember {
+    std::string user_id;
+    std::string username;
+    int64_t state = MEMBER;
+};
+
 class Store {
 public:
     using NowMs = std::function<int64_t()>;
@@ -115,6 +142,33 @@ public:
     // owner has no record.
     std::vector<BoardRecord> around(const std::string& board, const std::string& owner, int64_t limit);
 
+    // --- Friends -----------------------------------------------------------
+    // The caller's friends, of one state or of all (state < 0).
+    std::vector<Friend> friends(const std::string& user_id, int64_t state, int64_t limit);
+    // Asks `other` to be a friend, or accepts the request `other` sent.
+    // False when `other` is the caller or no such account exists.
+    bool add_friend(const std::string& user_id, const std::string& other);
+    // The id of the account with this user name ("" when none).
+    std::string user_by_name(const std::string& username);
+    // Ends a friendship, a sent request or a received one.
+    void remove_friend(const std::string& user_id, const std::string& other);
+
+    // --- Groups ------------------------------------------------------------
+    // A new group with the creator as its superadmin; none when the name is taken.
+    std::optional<Group> create_group(const std::string& creator, const std::string& name, const std::string& desc,
+                                      bool open, int64_t max_count);
+    std::optional<Group> group(const std::string& id);
+    // Groups whose name starts with `prefix` (case folded).
+    std::vector<Group> search_groups(const std::string& prefix, int64_t limit);
+    // The groups the user belongs to (or asked to join), with the user's state.
+    std::vector<std::pair<Group, int64_t>> user_groups(const std::string& user_id);
+    // Joins an open group, or leaves a join request on a closed one.
+    // ApiError "group_full" / not_found when it cannot.
+    int64_t join_group(const std::string& user_id, const std::string& group_id);
+    // Leaves; the last superadmin of a group with other members cannot.
+    void leave_group(const std::string& user_id, const std::string& group_id);
+    std::vector<GroupMember> group_members(const std::string& group_id);
+
     // --- Daily tickets -----------------------------------------------------
     // The user's ticket nonce for the day: made on first ask; none once used.
     std::optional<std::string> daily_ticket(const std::string& user_id, const std::string& day);
@@ -131,6 +185,7 @@ public:
 private:
     std::optional<Account> account_in(Conn& c, const std::string& id);
     std::string free_username(Conn& c, const std::string& wanted);
+    std::optional<Group> group_in(Conn& c, const std::string& id);
     int64_t rank_of(Conn& c, const std::string& board, int64_t score, int64_t updated, const std::string& owner);
     Pool& _pool;
     NowMs _now;
