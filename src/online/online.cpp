@@ -150,8 +150,9 @@ void Online::_ensure_client() {
 }
 
 std::string Online::_device_id() {
-    const std::filesystem::path file = _user_dir / DEVICE_FILE;
-    {
+    // No user folder known: never a file in whatever folder we run in.
+    const std::filesystem::path file = _user_dir.empty() ? std::filesystem::path() : _user_dir / DEVICE_FILE;
+    if (!file.empty()) {
         std::ifstream in(file, std::ios::binary);
         if (in) {
             std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -176,6 +177,7 @@ std::string Online::_device_id() {
     t.precision(6);
     t << now;
     id += "-" + t.str();
+    if (file.empty()) return id;
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     if (out) out << id;
     if (!out)
