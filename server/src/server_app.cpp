@@ -69,6 +69,9 @@ bool ServerApp::start(std::string* error) {
         _log.warn("no packaged mutators: the weekly mutator stays empty",
                   {{"error", root.empty() ? "data/modes/mutators.json not found" : content_error}});
 
+    _realtime = std::make_unique<Realtime>(*_ctx, _hub);
+    _ctx->hub = &_hub;
+    _ctx->realtime = _realtime.get();
     _api = std::make_unique<Api>(*_ctx);
     HttpServer::Options o;
     o.host = _config.host;
@@ -79,6 +82,11 @@ bool ServerApp::start(std::string* error) {
     o.idle_seconds = _config.idle_seconds;
     o.tls_cert = _config.tls_cert;
     o.tls_key = _config.tls_key;
+    Realtime* rt = _realtime.get();
+    o.sockets.authenticate = [rt](const HttpRequest& r) { return rt->authenticate(r); };
+    o.sockets.opened = [rt](const std::shared_ptr<RealtimeSocket>& s) { rt->opened(s); };
+    o.sockets.closed = [rt](const RealtimeSocket& s) { rt->closed(s); };
+    o.sockets.message = [rt](const std::string& user, const std::string& text) { return rt->message(user, text); };
     _http = std::make_unique<HttpServer>(
         o, [this](const HttpRequest& r) { return _api->handle(r); }, _metrics, _log);
     if (!_http->start(error)) return false;

@@ -9,6 +9,8 @@
 #include "api/context.hpp"
 #include "core/config.hpp"
 #include "http/http_server.hpp"
+#include "realtime/hub.hpp"
+#include "realtime/realtime.hpp"
 
 namespace fw::server {
 
@@ -28,6 +30,7 @@ public:
     Log& log() { return _log; }
     Store& store() { return *_store; }
     Context& context() { return *_ctx; }
+    Hub& hub() { return _hub; }
 
 private:
     Config _config;
@@ -38,6 +41,8 @@ private:
     std::unique_ptr<Store> _store;
     std::unique_ptr<Context> _ctx;
     std::unique_ptr<Api> _api;
+    Hub _hub;
+    std::unique_ptr<Realtime> _realtime;
     std::unique_ptr<HttpServer> _http;
 };
 

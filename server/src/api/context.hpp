@@ -34,6 +34,9 @@ private:
     std::vector<std::string> _mutators;
 };
 
+class Hub;
+class Realtime;
+
 struct Context {
     Config config;
     Log& log;
@@ -43,6 +46,10 @@ struct Context {
     RateLimiter limiter;
     Content content;
     std::function<int64_t()> now_ms;
+    // Presence and notifications of the realtime sockets (none in tests
+    // that build a bare context).
+    Hub* hub = nullptr;
+    Realtime* realtime = nullptr;
 };
 
 }  // namespace fw::server

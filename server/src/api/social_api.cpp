@@ -2,6 +2,8 @@
 
 #include "api/api.hpp"
 #include "core/api_error.hpp"
+#include "realtime/hub.hpp"
+#include "realtime/realtime.hpp"
 
 namespace fw::server {
 namespace {
@@ -61,10 +63,12 @@ Json Api::social(const Caller& c, const std::string& route, const Json& body) {
         const int64_t state = get_int(body, "state", -1, 2, -1);
         const int64_t limit = get_int(body, "limit", 1, 100, 100);
         Json out = Json::array();
-        // Presence comes with the realtime socket; over plain HTTP nobody is
-        // known to be online.
+        // Online: the friend has a realtime socket open on this node.
         for (const Friend& f : _ctx.store.friends(me, state, limit))
-            out.push_back({{"user_id", f.user_id}, {"username", f.username}, {"state", f.state}, {"online", false}});
+            out.push_back({{"user_id", f.user_id},
+                           {"username", f.username},
+                           {"state", f.state},
+                           {"online", _ctx.hub && _ctx.hub->online(f.user_id)}});
         return Json{{"friends", out}};
     }
     if (route == "friends/add") {
@@ -76,12 +80,20 @@ Json Api::social(const Caller& c, const std::string& route, const Json& body) {
         }
         if (ids.empty() || ids.size() > MAX_TARGETS)
             throw bad_request("name 1 to 20 players in \"user_ids\" or \"usernames\"");
-        for (const std::string& id : ids)
+        for (const std::string& id : ids) {
             if (!_ctx.store.add_friend(me, id)) throw bad_request("cannot befriend " + id);
+            // 101: the other player's friends changed (a request came, or it was accepted).
+            if (_ctx.realtime)
+                _ctx.realtime->notify(id, 101, {{"user_id", me}, {"name", c.account.username}, {"change", "added"}});
+        }
         return Json::object();
     }
     if (route == "friends/remove") {
-        for (const std::string& id : name_list(body, "user_ids", 64)) _ctx.store.remove_friend(me, id);
+        for (const std::string& id : name_list(body, "user_ids", 64)) {
+            _ctx.store.remove_friend(me, id);
+            if (_ctx.realtime)
+                _ctx.realtime->notify(id, 101, {{"user_id", me}, {"name", c.account.username}, {"change", "removed"}});
+        }
         return Json::object();
     }
     if (route == "groups/create") {

@@ -6,8 +6,11 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/ssl.hpp>
+#include <boost/beast/websocket.hpp>
+#include <boost/beast/websocket/ssl.hpp>
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -19,6 +22,7 @@ namespace fw::server {
 namespace asio = boost::asio;
 namespace beast = boost::beast;
 namespace http = beast::http;
+namespace websocket = beast::websocket;
 using tcp = asio::ip::tcp;
 
 namespace {
@@ -72,6 +76,119 @@ struct HttpServer::Impl {
 };
 
 namespace {
+
+// One realtime socket. Messages are read one at a time: the next is read
+// only once the answer to this one is queued, so one socket never holds more
+// than one worker and a flood waits on itself.
+template <class Stream>
+class WsSession : public SessionBase, public RealtimeSocket, public std::enable_shared_from_this<WsSession<Stream>> {
+public:
+    WsSession(HttpServer::Impl& server, Stream stream, std::string user)
+        : _server(server), _ws(std::move(stream)), _user(std::move(user)) {}
+    ~WsSession() override { _server.remove(this); }
+
+    void run(http::request<http::string_body> req) {
+        _server.add(this);
+        websocket::stream_base::timeout t{};
+        t.handshake_timeout = std::chrono::seconds(10);
+        t.idle_timeout = std::chrono::seconds(_server.options.idle_seconds);
+        t.keep_alive_pings = true;
+        _ws.set_option(t);
+        _ws.read_message_max(_server.options.max_message);
+        _ws.async_accept(req, [self = this->shared_from_this()](beast::error_code ec) {
+            if (ec) return;
+            self->_open = true;
+            auto guard = asio::make_work_guard(self->_server.ioc);
+            asio::post(self->_server.workers, [self, guard] {
+                self->_server.options.sockets.opened(self);
+                asio::post(self->_ws.get_executor(), [self, guard] { self->read(); });
+            });
+        });
+    }
+
+    const std::string& user_id() const override { return _user; }
+
+    void send(std::string text) override {
+        asio::post(_ws.get_executor(), [self = this->shared_from_this(), text = std::move(text)]() mutable {
+            self->queue(std::move(text));
+        });
+    }
+
+    std::shared_ptr<SessionBase> alive() override { return this->weak_from_this().lock(); }
+    void close_if_idle() override {
+        asio::post(_ws.get_executor(),
+                   [self = this->shared_from_this()] { self->close(websocket::close_code::going_away); });
+    }
+
+private:
+    void read() {
+        if (_closing) return;
+        _ws.async_read(_buffer, [self = this->shared_from_this()](beast::error_code ec, size_t) {
+            if (ec) return self->ended(ec == websocket::error::message_too_big);
+            if (!self->_ws.got_text()) {
+                self->_buffer.consume(self->_buffer.size());
+                self->queue(R"({"cid":null,"error":{"code":"bad_request","message":"messages are JSON text"}})");
+                return self->read();
+            }
+            std::string text = beast::buffers_to_string(self->_buffer.data());
+            self->_buffer.consume(self->_buffer.size());
+            auto guard = asio::make_work_guard(self->_server.ioc);
+            asio::post(self->_server.workers, [self, text = std::move(text), guard]() mutable {
+                std::string reply = self->_server.options.sockets.message(self->_user, text);
+                asio::post(self->_ws.get_executor(), [self, reply = std::move(reply), guard]() mutable {
+                    if (!reply.empty()) self->queue(std::move(reply));
+                    self->read();
+                });
+            });
+        });
+    }
+
+    void queue(std::string text) {
+        if (_closing) return;
+        if (_out.size() >= _server.options.max_queued) return close(websocket::close_code::policy_error);
+        _out.push_back(std::move(text));
+        if (!_writing) write_next();
+    }
+
+    void write_next() {
+        if (_out.empty() || _closing) return;
+        _writing = true;
+        _ws.text(true);
+        _ws.async_write(asio::buffer(_out.front()), [self = this->shared_from_this()](beast::error_code ec, size_t) {
+            self->_writing = false;
+            if (ec) return self->ended(false);
+            self->_out.pop_front();
+            self->write_next();
+        });
+    }
+
+    void close(websocket::close_code code) {
+        if (_closing || !_open) return;
+        _closing = true;
+        _ws.async_close(code, [self = this->shared_from_this()](beast::error_code) { self->ended(false); });
+    }
+
+    // Once, however the socket ended.
+    void ended(bool too_big) {
+        if (_ended) return;
+        _ended = true;
+        if (too_big) _server.log.info("socket closed: message too large", {{"user", _user}});
+        if (!_open) return;
+        auto guard = asio::make_work_guard(_server.ioc);
+        asio::post(_server.workers,
+                   [self = this->shared_from_this(), guard] { self->_server.options.sockets.closed(*self); });
+    }
+
+    HttpServer::Impl& _server;
+    websocket::stream<Stream> _ws;
+    std::string _user;
+    beast::flat_buffer _buffer;
+    std::deque<std::string> _out;
+    bool _writing = false;
+    bool _open = false;
+    bool _closing = false;
+    bool _ended = false;
+};
 
 template <class Stream>
 class Session : public SessionBase, public std::enable_shared_from_this<Session<Stream>> {
@@ -138,6 +255,7 @@ private:
         }
         auto& msg = _parser->get();
         _keep_alive = msg.keep_alive();
+        if (websocket::is_upgrade(msg)) return upgrade();
         HttpRequest req;
         req.method = std::string(msg.method_string());
         auto bt = msg.target();
@@ -167,6 +285,44 @@ private:
             }
             asio::post(beast::get_lowest_layer(self->_stream).get_executor(),
                        [self, res = std::move(res), guard]() mutable { self->write(std::move(res)); });
+        });
+    }
+
+    // A realtime socket: authenticated on a worker (it reads the account),
+    // then the connection becomes the socket's.
+    void upgrade() {
+        auto& msg = _parser->get();
+        _keep_alive = false;
+        auto bt = msg.target();
+        std::string_view target(bt.data(), bt.size());
+        if (target != "/v1/ws" || !_server.options.sockets.authenticate)
+            return write({404, error_body("not_found", "no socket here")});
+        HttpRequest req;
+        req.method = "GET";
+        req.path = "/v1/ws";
+        auto auth = msg.find(http::field::authorization);
+        if (auth != msg.end()) {
+            auto bv = auth->value();
+            std::string_view v(bv.data(), bv.size());
+            if (v.size() > 7 && (v.substr(0, 7) == "Bearer " || v.substr(0, 7) == "bearer "))
+                req.bearer = std::string(v.substr(7));
+        }
+        req.remote = _remote;
+        auto guard = asio::make_work_guard(_server.ioc);
+        asio::post(_server.workers, [self = this->shared_from_this(), req = std::move(req), guard]() mutable {
+            std::optional<std::string> user;
+            try {
+                user = self->_server.options.sockets.authenticate(req);
+            } catch (const std::exception& e) {
+                self->_server.log.error("socket sign-in failed", {{"error", e.what()}});
+            }
+            asio::post(beast::get_lowest_layer(self->_stream).get_executor(), [self, user, guard]() mutable {
+                if (!user || self->_server.draining)
+                    return self->write({401, error_body("unauthorized", "the session is not valid or has expired")});
+                beast::get_lowest_layer(self->_stream).expires_never();
+                std::make_shared<WsSession<Stream>>(self->_server, std::move(self->_stream), *user)
+                    ->run(self->_parser->release());
+            });
         });
     }
 

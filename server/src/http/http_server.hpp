@@ -6,10 +6,12 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "core/log.hpp"
 #include "core/metrics.hpp"
+#include "realtime/hub.hpp"
 
 namespace fw::server {
 
@@ -28,6 +30,17 @@ struct HttpResponse {
     std::string content_type = "application/json";
 };
 
+// The realtime socket's side of the server: a GET of /v1/ws asking for a
+// WebSocket upgrade opens one when `authenticate` names its user. Each is
+// called on a worker thread.
+struct SocketHandlers {
+    std::function<std::optional<std::string>(const HttpRequest&)> authenticate;
+    std::function<void(const std::shared_ptr<RealtimeSocket>&)> opened;
+    std::function<void(const RealtimeSocket&)> closed;
+    // The answer to one text message ("" for none).
+    std::function<std::string(const std::string& user_id, const std::string& text)> message;
+};
+
 class HttpServer {
 public:
     using Handler = std::function<HttpResponse(const HttpRequest&)>;
@@ -40,6 +53,9 @@ public:
         int idle_seconds = 60;
         std::string tls_cert;
         std::string tls_key;
+        SocketHandlers sockets;
+        size_t max_message = 64 * 1024;  // largest socket message
+        size_t max_queued = 256;         // messages waiting to go out before a slow socket is closed
     };
 
     HttpServer(Options options, Handler handler, Metrics& metrics, Log& log);
