@@ -11,6 +11,7 @@
 
 #include <sys/resource.h>
 
+// Before Asio: its coroutine support uses std::exchange without including it.
 #include <algorithm>
 #include <atomic>
 #include <boost/asio.hpp>
@@ -25,7 +26,7 @@
 #include <random>
 #include <string>
 #include <thread>
-#include <utility>  // before the coroutine support of Asio, which uses std::exchange
+#include <utility>
 #include <vector>
 
 namespace asio = boost::asio;
