@@ -12,6 +12,10 @@
 #include <sys/resource.h>
 
 // Before Asio: its coroutine support uses std::exchange without including it.
+// clang-format off
+#include <utility>
+// clang-format on
+
 #include <algorithm>
 #include <atomic>
 #include <boost/asio.hpp>
@@ -26,7 +30,6 @@
 #include <random>
 #include <string>
 #include <thread>
-#include <utility>
 #include <vector>
 
 namespace asio = boost::asio;
