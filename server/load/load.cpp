@@ -194,7 +194,7 @@ const std::map<std::string, std::vector<Step>>& mixes() {
 // --- Clients -----------------------------------------------------------------
 
 awaitable<bool> sign_in(Shared& sh, Client& c, Conn& conn) {
-    for (size_t tries = 0; tries < sh.opt.targets.size() * 3 && !sh.stop; ++tries) {
+    for (size_t tries = 0, limited = 0; tries < sh.opt.targets.size() * 3 && limited < 60 && !sh.stop; ++tries) {
         try {
             Json body{{"server_key", sh.opt.key}, {"device_id", c.device}};
             auto reply = co_await conn.post(sh.opt.targets[c.target], "/v1/auth/device", body.dump(), "");
@@ -207,6 +207,14 @@ awaitable<bool> sign_in(Shared& sh, Client& c, Conn& conn) {
                 }
                 c.user_id = j["user_id"];
                 co_return true;
+            }
+            if (reply.first == 429) {
+                // Sign-ins are limited per address: wait for a turn on the same node.
+                ++limited;
+                --tries;
+                asio::steady_timer t(co_await asio::this_coro::executor, std::chrono::milliseconds(250));
+                co_await t.async_wait(use_awaitable);
+                continue;
             }
         } catch (const std::exception&) {
         }
@@ -343,6 +351,11 @@ awaitable<void> verify(Shared& sh, std::vector<Client>& clients, size_t from, si
                 const Target& t = sh.opt.targets[c.target];
                 const std::string body = device_body(sh.opt.key, c.device);
                 auto a = co_await conn.post(t, "/v1/auth/device", body, "");
+                for (int wait = 0; a.first == 429 && wait < 60; ++wait) {
+                    asio::steady_timer pause(ex, std::chrono::milliseconds(250));
+                    co_await pause.async_wait(use_awaitable);
+                    a = co_await conn.post(t, "/v1/auth/device", body, "");
+                }
                 Json j = Json::parse(a.second);
                 if (a.first != 200 || j["user_id"] != c.user_id || j["created"].get<bool>()) {
                     std::cerr << "LOST account of client " << c.index << "\n";

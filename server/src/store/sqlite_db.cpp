@@ -3,6 +3,7 @@
 
 #include <sqlite3.h>
 
+#include <mutex>
 #include <string>
 #include <unordered_map>
 
@@ -21,7 +22,10 @@ DbError sqlite_error(sqlite3* db, int rc, std::string_view what) {
 
 class SqliteConn : public Conn {
 public:
-    explicit SqliteConn(const std::string& path) {
+    // `writers` is shared by every connection of one database: writers of
+    // this process queue on it instead of on SQLite's busy handler, which
+    // sleeps in steps of milliseconds.
+    SqliteConn(const std::string& path, std::mutex& writers) : _writers(writers) {
         int rc = sqlite3_open_v2(path.c_str(), &_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                                  nullptr);
         if (rc != SQLITE_OK) {
@@ -89,15 +93,19 @@ public:
     }
 
     void begin() override {
+        std::unique_lock lock(_writers);
         exec("BEGIN IMMEDIATE", {});
+        _lock = std::move(lock);
         _in_txn = true;
     }
     void commit() override {
         exec("COMMIT", {});
         _in_txn = false;
+        _lock = {};
     }
     void rollback() override {
         _in_txn = false;
+        std::unique_lock lock = std::move(_lock);
         exec("ROLLBACK", {});
     }
     bool in_transaction() const override { return _in_txn; }
@@ -115,6 +123,8 @@ private:
     }
 
     sqlite3* _db = nullptr;
+    std::mutex& _writers;
+    std::unique_lock<std::mutex> _lock;
     bool _in_txn = false;
     std::unordered_map<std::string, sqlite3_stmt*> _cache;
 };
@@ -122,11 +132,12 @@ private:
 class SqliteDb : public Db {
 public:
     explicit SqliteDb(std::string path) : _path(std::move(path)) {}
-    std::unique_ptr<Conn> connect() override { return std::make_unique<SqliteConn>(_path); }
+    std::unique_ptr<Conn> connect() override { return std::make_unique<SqliteConn>(_path, _writers); }
     std::string_view backend() const override { return "sqlite"; }
 
 private:
     std::string _path;
+    std::mutex _writers;
 };
 
 }  // namespace
