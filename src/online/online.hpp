@@ -29,6 +29,7 @@
 #include "engine/task/task.hpp"
 #include "online/backend_client.hpp"
 #include "online/net_thread.hpp"
+#include "online/realtime_client.hpp"
 
 namespace fw {
 
@@ -130,6 +131,9 @@ public:
     std::optional<BackendSession> _session;
     // The stored device id, or a new one written to the device file.
     std::string _device_id();
+    // A new realtime socket to the configured server, not yet connected;
+    // its owner calls its pump() every frame.
+    std::unique_ptr<RealtimeClient> make_socket() const { return std::make_unique<RealtimeClient>(host, port, scheme); }
 
     // --- Sign-in and calls --------------------------------------------------
     // Single-flight device sign-in; true when signed in. A call made while a
