@@ -69,7 +69,18 @@ bool ServerApp::start(std::string* error) {
         _log.warn("no packaged mutators: the weekly mutator stays empty",
                   {{"error", root.empty() ? "data/modes/mutators.json not found" : content_error}});
 
-    _realtime = std::make_unique<Realtime>(*_ctx, _hub);
+    Relay* relay = nullptr;
+    if (_pool->backend() == "postgresql") {
+        std::string relay_error;
+        if (_relay.start(
+                _config.db_url, [this](const std::string& user, const std::string& text) { _hub.send(user, text); },
+                &relay_error)) {
+            relay = &_relay;
+        } else {
+            _log.warn("no relay between nodes: notifications reach this node's players only", {{"error", relay_error}});
+        }
+    }
+    _realtime = std::make_unique<Realtime>(*_ctx, _hub, relay);
     _ctx->hub = &_hub;
     _ctx->realtime = _realtime.get();
     _api = std::make_unique<Api>(*_ctx);

@@ -42,6 +42,7 @@ private:
     std::unique_ptr<Context> _ctx;
     std::unique_ptr<Api> _api;
     Hub _hub;
+    Relay _relay;
     std::unique_ptr<Realtime> _realtime;
     std::unique_ptr<HttpServer> _http;
 };

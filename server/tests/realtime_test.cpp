@@ -173,3 +173,39 @@ TEST_P(RealtimeTest, BadMessagesGetErrorsAndLimitsHold) {
 
 }  // namespace
 }  // namespace fw::server::test
+
+namespace fw::server::test {
+namespace {
+
+TEST_P(RealtimeTest, NotificationsAndPresenceReachPlayersOnAnotherNode) {
+    if (GetParam() != "postgresql") GTEST_SKIP() << "nodes share a database only on PostgreSQL";
+    // A second node on the same database.
+    ServerApp other(config);
+    std::string error;
+    ASSERT_TRUE(other.start(&error)) << error;
+    Client other_client(other.port());
+
+    Json a = device("device-aaaaaaaaaa", "Ann");
+    Socket sa;
+    ASSERT_TRUE(sa.open(app->port(), a["token"]));
+    // Bo signs in and acts on the other node.
+    Reply b = other_client.post("/v1/auth/device",
+                                {{"server_key", TEST_KEY}, {"device_id", "device-bbbbbbbbbb"}, {"username", "Bo"}});
+    ASSERT_EQ(b.status, 200);
+    ASSERT_EQ(other_client.post("/v1/friends/add", {{"user_ids", {a["user_id"]}}}, b.body["token"]).status, 200);
+    Json note = sa.next_op("notification");
+    ASSERT_TRUE(note.is_object());
+    EXPECT_EQ(note["body"]["name"], "Bo");
+    ASSERT_EQ(client->post("/v1/friends/add", {{"user_ids", {b.body["user_id"]}}}, a["token"]).status, 200);
+
+    Socket sb;
+    ASSERT_TRUE(sb.open(other.port(), b.body["token"]));
+    Json on = sa.next_op("presence");
+    ASSERT_TRUE(on.is_object());
+    EXPECT_EQ(on["user_id"], b.body["user_id"]);
+    EXPECT_EQ(on["online"], true);
+    sb.close();
+}
+
+}  // namespace
+}  // namespace fw::server::test

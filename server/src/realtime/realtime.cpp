@@ -42,14 +42,19 @@ void Realtime::closed(const RealtimeSocket& socket) {
 void Realtime::tell_friends(const std::string& user_id, bool online) {
     try {
         const std::string text = Json{{"op", "presence"}, {"user_id", user_id}, {"online", online}}.dump();
-        for (const Friend& f : _ctx.store.friends(user_id, 0, 1000)) _hub.send(f.user_id, text);
+        for (const Friend& f : _ctx.store.friends(user_id, 0, 1000)) deliver(f.user_id, text);
     } catch (const std::exception& e) {
         _ctx.log.warn("presence not sent", {{"error", e.what()}});
     }
 }
 
 void Realtime::notify(const std::string& user_id, int code, const Json& body) {
-    _hub.send(user_id, Json{{"op", "notification"}, {"code", code}, {"body", body}}.dump());
+    deliver(user_id, Json{{"op", "notification"}, {"code", code}, {"body", body}}.dump());
+}
+
+void Realtime::deliver(const std::string& user_id, const std::string& text) {
+    _hub.send(user_id, text);
+    if (_relay) _relay->publish(_ctx.store.pool(), user_id, text);
 }
 
 std::string Realtime::message(const std::string& user_id, const std::string& text) {

@@ -21,12 +21,14 @@
 #include "api/context.hpp"
 #include "http/http_server.hpp"
 #include "realtime/hub.hpp"
+#include "realtime/relay.hpp"
 
 namespace fw::server {
 
 class Realtime {
 public:
-    Realtime(Context& ctx, Hub& hub) : _ctx(ctx), _hub(hub) {}
+    // With a running relay, messages for users also go to the other nodes.
+    Realtime(Context& ctx, Hub& hub, Relay* relay = nullptr) : _ctx(ctx), _hub(hub), _relay(relay) {}
 
     // The user id of a request allowed to open a socket; none otherwise.
     std::optional<std::string> authenticate(const HttpRequest& req);
@@ -40,8 +42,11 @@ public:
 
 private:
     void tell_friends(const std::string& user_id, bool online);
+    // To the user's sockets on this node and, through the relay, on the others.
+    void deliver(const std::string& user_id, const std::string& text);
     Context& _ctx;
     Hub& _hub;
+    Relay* _relay;
 };
 
 }  // namespace fw::server
