@@ -193,6 +193,6 @@ private:
 
 #define FWS_BACKEND_TESTS(Suite)                                                         \
     INSTANTIATE_TEST_SUITE_P(Backends, Suite, ::testing::Values("sqlite", "postgresql"), \
-                             [](const auto& info) { return info.param; })
+                             [](const auto& p) { return p.param; })
 
 }  // namespace fw::server::test

@@ -236,7 +236,9 @@ TEST_F(GatewayServerTest, DailySeedOnlineAgreesWithTheOfflineSeed) {
     Var fallback = finish(offline, t);
     EXPECT_TRUE(fallback.get("offline").as_bool());
     // Across midnight the two may name different days; otherwise they agree.
-    if (fallback.get("day") == seed.get("day")) EXPECT_EQ(fallback.get("seed"), seed.get("seed"));
+    if (fallback.get("day") == seed.get("day")) {
+        EXPECT_EQ(fallback.get("seed"), seed.get("seed"));
+    }
 }
 
 TEST_F(GatewayServerTest, AFlushRemovesExactlyWhatItSentWhileTheReplyIsAwaited) {
