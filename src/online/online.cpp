@@ -17,15 +17,11 @@
 #include "engine/log/log.hpp"
 #include "engine/rng/hash.hpp"
 #include "engine/scene/scene_tree.hpp"
+#include "online/rpc_index.hpp"
 
 namespace fw {
 
 namespace {
-
-constexpr std::array<std::string_view, 8> QUIET_RPCS = {
-    "ingest_events",   "crash_report", "remote_config", "push_register",
-    "push_unregister", "run_report",   "season_report", "ftue_steps",
-};
 
 std::vector<std::string> split_colon(std::string_view text) {
     std::vector<std::string> out;
@@ -70,10 +66,8 @@ const char* Online::state_text(State s) {
 }
 
 bool Online::is_quiet_rpc(std::string_view id) {
-    for (auto q : QUIET_RPCS) {
-        if (q == id) return true;
-    }
-    return false;
+    const RpcEntry* e = find_rpc_entry(id);
+    return e && e->quiet;
 }
 
 std::string Online::process_env(std::string_view name) {
@@ -235,6 +229,7 @@ Task<bool> Online::_ensure() {
 }
 
 Task<std::optional<Var>> Online::_rpc_raw(std::string id, Var payload) {
+    if (!find_rpc_entry(id)) log_error(format("Online: remote call '%s' is not in the call index", id.c_str()));
     bool signed_in = co_await _ensure();
     if (!signed_in) co_return std::nullopt;
     const std::string text = payload.is_dict() ? payload.dump() : std::string("{}");
