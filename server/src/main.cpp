@@ -1,6 +1,8 @@
 // fernwhisk-server: the game server. With no arguments it serves on
 // 0.0.0.0:8444 with a SQLite database in the user's data folder.
 
+#include <sys/resource.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
@@ -16,6 +18,13 @@ int main(int argc, char** argv) {
     if (!parsed.config) {
         (parsed.status == 0 ? std::cout : std::cerr) << parsed.message << "\n";
         return parsed.status;
+    }
+    // Each player holds an HTTP connection and a socket: allow as many open
+    // files as the system lets this process have.
+    rlimit files{};
+    if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+        files.rlim_cur = files.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &files);
     }
     std::error_code ec;
     auto exe = std::filesystem::canonical("/proc/self/exe", ec);

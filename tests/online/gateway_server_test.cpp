@@ -30,6 +30,7 @@ protected:
         c.log_level = "error";
         c.io_threads = 2;
         c.workers = 2;
+        c.session_seconds = session_seconds;
         app = std::make_unique<server::ServerApp>(c);
         std::string error;
         ASSERT_TRUE(app->start(&error)) << error;
@@ -61,6 +62,7 @@ protected:
         return finish(*online, t);
     }
 
+    int64_t session_seconds = 7 * 24 * 3600;
     test::TestFolder folder{"fw_gateway"};
     std::unique_ptr<server::ServerApp> app;
     Events events;
@@ -277,6 +279,26 @@ TEST_F(GatewayServerTest, AFlushRemovesExactlyWhatItSentWhileTheReplyIsAwaited) 
     }
     EXPECT_TRUE(q.empty());
     EXPECT_EQ(app->store().count_reports("analytics_events", online->user_id), 550);
+}
+
+// Sessions that outlive no call: every operation signs in again first.
+class ShortSessionTest : public GatewayServerTest {
+protected:
+    void SetUp() override {
+        session_seconds = 30;
+        GatewayServerTest::SetUp();
+    }
+};
+
+TEST_F(ShortSessionTest, AnExpiredSessionIsRenewedByTheNextOperation) {
+    online = make_online(folder.user());
+    ASSERT_TRUE(finish(online->login_guest()));
+    const std::string uid = online->user_id;
+    EXPECT_TRUE(online->is_online()) << "an expired session changes no state";
+    EXPECT_TRUE(finish(online->submit_score("best_run", 500)));
+    EXPECT_FALSE(finish(online->get_weekly_config()).empty());
+    EXPECT_EQ(auths, (std::vector<bool>{true, true, true}));
+    EXPECT_EQ(online->user_id, uid);
 }
 
 }  // namespace
