@@ -281,6 +281,37 @@ TEST_F(GatewayServerTest, AFlushRemovesExactlyWhatItSentWhileTheReplyIsAwaited) 
     EXPECT_EQ(app->store().count_reports("analytics_events", online->user_id), 550);
 }
 
+TEST_F(GatewayServerTest, AccountSaveAndScoreSurviveARestartOfBoth) {
+    Online::Hooks hooks;
+    Var pulled;
+    hooks.to_cloud = [] { return Var::dict({{"gold", 77}}); };
+    hooks.from_cloud = [&](const Var& p) {
+        pulled = p.deep_copy();
+        return true;
+    };
+    online = make_online(folder.user());
+    online->set_hooks(hooks);
+    EXPECT_TRUE(finish(online->cloud_push()));
+    EXPECT_TRUE(finish(online->submit_score("best_run", 3210)));
+    const std::string uid = online->user_id;
+
+    // Both go away and come back on the same folders.
+    online.reset();
+    server::Config c = app->context().config;
+    app.reset();
+    app = std::make_unique<server::ServerApp>(c);
+    std::string error;
+    ASSERT_TRUE(app->start(&error)) << error;
+    online = make_online(folder.user());
+    online->set_hooks(hooks);
+    EXPECT_TRUE(finish(online->cloud_pull()));
+    EXPECT_EQ(online->user_id, uid);
+    EXPECT_EQ(pulled.get("gold").as_int(), 77);
+    Var board = finish(online->fetch_leaderboard("best_run", 10));
+    ASSERT_EQ(board.size(), 1u);
+    EXPECT_EQ(board.at(0).get("score").as_int(), 3210);
+}
+
 // Sessions that outlive no call: every operation signs in again first.
 class ShortSessionTest : public GatewayServerTest {
 protected:
