@@ -115,6 +115,7 @@ App::App(AppOptions options, Files files) : _options(options), _files(std::move(
     _progression = std::make_unique<MetaProgression>(*_meta);
     _online = std::make_unique<Online>(*_events);
     _online->configure();
+    _online->set_user_dir(_files.user_dir());
     _flags = std::make_unique<RemoteFlags>();
     _ads = std::make_unique<Ads>(*_events, *_flags);
     _game = std::make_unique<Game>(
@@ -239,6 +240,21 @@ App::App(AppOptions options, Files files) : _options(options), _files(std::move(
     error_options.login = [this] { return _online->login_guest(); };
     error_options.login_unasked = [this] { return _online->signing_in_unasked(); };
     _errors = root->add_child(std::make_unique<ErrorOverlay>(*_events, *_toast.get(), _game.get(), error_options));
+    // The gateway lies below the profile store and the interface: it reaches
+    // them through these hooks.
+    Online::Hooks online_hooks;
+    online_hooks.to_cloud = [this] { return _save->to_cloud(); };
+    online_hooks.from_cloud = [this](const Var& profile) { return _save->from_cloud(profile); };
+    online_hooks.save_profile = [this] { return _save->save_profile(); };
+    online_hooks.during = [this](Task<std::optional<Var>> job) -> Task<std::optional<Var>> {
+        if (LoadingOverlay* lo = _loading.get()) return lo->during(std::move(job));
+        return job;
+    };
+    online_hooks.ask_retry = [this](std::string code) -> Task<bool> {
+        if (ErrorOverlay* eo = _errors.get()) return eo->show_error("ERR_SERVER_TITLE", "ERR_SERVER_MSG", code, true);
+        return []() -> Task<bool> { co_return false; }();
+    };
+    _online->set_hooks(std::move(online_hooks));
     // One interface context for the whole tree: the pointer reaches the
     // topmost control of any screen or overlay, and focus is shared.
     _ui_context = std::make_unique<UiContext>(_translations.get());

@@ -1,8 +1,14 @@
 #include "online/online.hpp"
 
+#include <openssl/rand.h>
+
 #include <array>
 #include <charconv>
+#include <chrono>
 #include <cstdlib>
+#include <fstream>
+#include <random>
+#include <sstream>
 #include <utility>
 #include <vector>
 
@@ -11,15 +17,11 @@
 #include "engine/log/log.hpp"
 #include "engine/rng/hash.hpp"
 #include "engine/scene/scene_tree.hpp"
+#include "online/rpc_index.hpp"
 
 namespace fw {
 
 namespace {
-
-constexpr std::array<std::string_view, 8> QUIET_RPCS = {
-    "ingest_events",   "crash_report", "remote_config", "push_register",
-    "push_unregister", "run_report",   "season_report", "ftue_steps",
-};
 
 std::vector<std::string> split_colon(std::string_view text) {
     std::vector<std::string> out;
@@ -31,6 +33,22 @@ std::vector<std::string> split_colon(std::string_view text) {
         start = pos + 1;
     }
     return out;
+}
+
+std::string trim(std::string s) {
+    const char* ws = " \t\r\n\v\f";
+    s.erase(0, s.find_first_not_of(ws));
+    s.erase(s.find_last_not_of(ws) + 1);
+    return s;
+}
+
+// A reply payload as the callers see it: parsed JSON, with text that does not
+// parse and a JSON null both read as an empty record.
+Var reply_value(const std::string& text) {
+    if (text.empty()) return Var::dict();
+    auto v = Var::parse(text);
+    if (!v || v->is_null()) return Var::dict();
+    return *v;
 }
 
 }  // namespace
@@ -48,10 +66,8 @@ const char* Online::state_text(State s) {
 }
 
 bool Online::is_quiet_rpc(std::string_view id) {
-    for (auto q : QUIET_RPCS) {
-        if (q == id) return true;
-    }
-    return false;
+    const RpcEntry* e = find_rpc_entry(id);
+    return e && e->quiet;
 }
 
 std::string Online::process_env(std::string_view name) {
@@ -104,6 +120,7 @@ void Online::start(SceneTree& tree, bool headless) {
     _frame_conn.disconnect();
     SceneTree* t = &tree;
     _frame_conn = tree.process_frame.connect(this, [this, t] {
+        pump();
         if (!t->is_paused()) process(t->process_delta());
     });
     if (wants_autologin(headless)) {
@@ -124,8 +141,55 @@ void Online::_set_state(State s) {
     _events.online_state_changed.emit(state_text(s));
 }
 
+void Online::pump() {
+    if (_net) _net->pump();
+}
+
+void Online::_ensure_client() {
+    if (_backend) return;
+    if (!_net) _net = std::make_unique<NetThread>();
+    _backend = std::make_unique<BackendClient>(*_net, server_key, host, port, scheme);
+}
+
+std::string Online::_device_id() {
+    // No user folder known: never a file in whatever folder we run in.
+    const std::filesystem::path file = _user_dir.empty() ? std::filesystem::path() : _user_dir / DEVICE_FILE;
+    if (!file.empty()) {
+        std::ifstream in(file, std::ios::binary);
+        if (in) {
+            std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            text = trim(text.substr(0, 256));
+            if (text.size() >= 10) return text;
+        }
+    }
+    unsigned char bytes[12];
+    if (RAND_bytes(bytes, sizeof bytes) != 1) {
+        std::random_device rd;
+        for (auto& b : bytes) b = static_cast<unsigned char>(rd());
+    }
+    static const char* HEX = "0123456789abcdef";
+    std::string id;
+    for (unsigned char b : bytes) {
+        id += HEX[b >> 4];
+        id += HEX[b & 15];
+    }
+    const double now = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+    std::ostringstream t;
+    t.setf(std::ios::fixed);
+    t.precision(6);
+    t << now;
+    id += "-" + t.str();
+    if (file.empty()) return id;
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    if (out) out << id;
+    if (!out)
+        log_warning(
+            format("Online: cannot write %s; this device id lasts for this sign-in only", file.string().c_str()));
+    return id;
+}
+
 bool Online::_session_live() const {
-    return _session.has_value() && (_session->expires_at == 0 || _session->expires_at > _clock());
+    return _session.has_value() && !_session->is_expired(_clock());
 }
 
 Task<bool> Online::login_guest() {
@@ -142,9 +206,15 @@ Task<bool> Online::login_guest() {
 
 Task<bool> Online::_login() {
     _set_state(State::CONNECTING);
-    // This build has no game-backend client, so authentication cannot reach a
-    // server and ends the way an unreachable server does.
-    std::optional<Session> session;
+    std::optional<BackendSession> session;
+    // No server configured (no FERNWHISK_SERVER and no built-in address): the
+    // sign-in fails at once, as against a server that cannot be reached.
+    if (!host.empty()) {
+        _ensure_client();
+        BackendReply reply = co_await _backend->authenticate_device(_device_id(), display_name, true);
+        session = BackendClient::session_of(reply);
+        if (!session) log_warning(format("Online: sign-in failed: %s", reply.message.c_str()));
+    }
     if (!session) {
         _session.reset();
         _set_state(State::OFFLINE);
@@ -153,7 +223,7 @@ Task<bool> Online::_login() {
     }
     _session = std::move(session);
     user_id = _session->user_id;
-    display_name = _session->user_name;
+    display_name = _session->username;
     _set_state(State::ONLINE);
     _events.auth_done.emit(true, user_id);
     _start_flush();
@@ -167,41 +237,75 @@ Task<bool> Online::_ensure() {
 }
 
 Task<std::optional<Var>> Online::_rpc_raw(std::string id, Var payload) {
-    (void)id;
-    (void)payload;
+    if (!find_rpc_entry(id)) log_error(format("Online: remote call '%s' is not in the call index", id.c_str()));
     bool signed_in = co_await _ensure();
     if (!signed_in) co_return std::nullopt;
-    // A session without a backend client has nobody to answer the call.
-    co_return std::nullopt;
+    const std::string text = payload.is_dict() ? payload.dump() : std::string("{}");
+    BackendReply reply = co_await _backend->rpc(*_session, id, text);
+    if (!reply.ok) co_return std::nullopt;
+    co_return reply_value(reply.text);
 }
 
 Task<std::optional<Var>> Online::_rpc(std::string id, Var payload) {
-    std::optional<Var> reply = co_await _rpc_raw(id, payload);
-    if (reply || is_quiet_rpc(id)) co_return reply;
-    // Offline (the sign-in failed) a failed call is simply none. Online the
-    // error overlay's Retry/Close dialog should decide, but the overlay lies
-    // in the interface above the gateway and nothing hands the gateway a way
-    // to ask it, so a failed call is treated as closed.
-    co_return std::nullopt;
+    if (is_quiet_rpc(id)) {
+        auto quiet = co_await _rpc_raw(id, payload);
+        co_return quiet;
+    }
+    for (;;) {
+        std::optional<Var> reply;
+        if (_hooks.during) {
+            reply = co_await _hooks.during(_rpc_raw(id, payload));
+        } else {
+            reply = co_await _rpc_raw(id, payload);
+        }
+        if (reply) co_return reply;
+        // Offline (the sign-in failed) a failed call is simply none.
+        if (!is_online() || !_hooks.ask_retry) co_return std::nullopt;
+        bool again = co_await _hooks.ask_retry(id);
+        if (!again) co_return std::nullopt;
+    }
 }
 
 Task<bool> Online::cloud_push() {
     bool signed_in = co_await _ensure();
     if (!signed_in) co_return false;
-    // No stored-object backend to write to: the push fails.
-    _events.cloud_save_synced.emit(false);
-    co_return false;
+    Var profile = _hooks.to_cloud ? _hooks.to_cloud() : Var::dict();
+    const double ts = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+    Var value = Var::dict({{"ts", ts}, {"profile", profile}});
+    BackendReply reply =
+        co_await _backend->write_object(*_session, "save", "profile", value.dump(), 1, 1, std::nullopt);
+    _events.cloud_save_synced.emit(reply.ok);
+    co_return reply.ok;
 }
 
 Task<bool> Online::cloud_pull() {
     bool signed_in = co_await _ensure();
     if (!signed_in) co_return false;
-    _events.cloud_save_synced.emit(false);
-    co_return false;
+    BackendReply reply = co_await _backend->read_object(*_session, "save", "profile");
+    const Var& objects = reply.body.get("objects");
+    if (!reply.ok || !objects.is_array() || objects.empty()) {
+        _events.cloud_save_synced.emit(false);
+        co_return false;
+    }
+    auto value = Var::parse(objects.at(0).get("value").as_string());
+    if (!value || !value->is_dict() || !value->get("profile").is_dict()) {
+        _events.cloud_save_synced.emit(false);
+        co_return false;
+    }
+    bool ok = _hooks.from_cloud ? _hooks.from_cloud(value->get("profile")) : false;
+    if (ok && _hooks.save_profile) _hooks.save_profile();
+    _events.cloud_save_synced.emit(ok);
+    co_return ok;
 }
 
 Task<bool> Online::submit_score(std::string board, int64_t score, Var meta) {
     Var m = meta.is_dict() ? meta.deep_copy() : Var::dict();
+    if (_hooks.profile_meta) {
+        Var pm = _hooks.profile_meta();
+        if (pm.is_dict())
+            for (const auto& [k, v] : pm.as_dict())
+                if (!m.has(k)) m[k] = v;
+    }
     double seconds = m.get("seconds", 60.0).as_real(60.0);
     int64_t seed = m.get("seed", 0).as_int(0);
     m.as_dict().erase("seconds");
@@ -212,19 +316,47 @@ Task<bool> Online::submit_score(std::string board, int64_t score, Var meta) {
 }
 
 Task<Var> Online::fetch_leaderboard(std::string board, int limit, bool around_self) {
-    (void)limit;
-    (void)around_self;
     bool signed_in = co_await _ensure();
     if (!signed_in) co_return Var::array();
-    // Without a backend the listing fails: an empty list and no announcement.
-    (void)board;
-    co_return Var::array();
+    static constexpr std::string_view FRIENDS = "friends:";
+    BackendReply reply;
+    if (board.rfind(FRIENDS, 0) == 0) {
+        Var owners = Var::array({user_id});
+        Var friends = co_await fetch_friends();
+        for (const Var& f : friends.as_array()) owners.push_back(f.get("user_id").as_string());
+        if (!_session) co_return Var::array();
+        reply = co_await _backend->list_records(*_session, board.substr(FRIENDS.size()), limit, owners, false);
+    } else {
+        reply = co_await _backend->list_records(*_session, board, limit, Var(), around_self);
+    }
+    const Var& list = reply.body.get("records");
+    if (!reply.ok || !list.is_array()) co_return Var::array();
+    Var records = Var::array();
+    for (const Var& r : list.as_array()) {
+        auto meta = Var::parse(r.get("meta").as_string());
+        records.push_back(Var::dict({{"rank", r.get("rank").as_int()},
+                                     {"user_id", r.get("owner_id").as_string()},
+                                     {"name", r.get("username").as_string()},
+                                     {"score", r.get("score").as_int()},
+                                     {"meta", meta && meta->is_dict() ? *meta : Var::dict()}}));
+    }
+    _events.leaderboard_loaded.emit(board, records);
+    co_return records;
 }
 
 Task<Var> Online::fetch_friends() {
     bool signed_in = co_await _ensure();
     if (!signed_in) co_return Var::array();
-    co_return Var::array();
+    BackendReply reply = co_await _backend->list_friends(*_session, 0, 100);
+    const Var& list = reply.body.get("friends");
+    if (!reply.ok || !list.is_array()) co_return Var::array();
+    Var out = Var::array();
+    for (const Var& f : list.as_array())
+        out.push_back(Var::dict({{"user_id", f.get("user_id").as_string()},
+                                 {"name", f.get("username").as_string()},
+                                 {"online", f.get("online").as_bool()},
+                                 {"state", f.get("state").as_int()}}));
+    co_return out;
 }
 
 Task<std::optional<Var>> Online::daily_start() {
@@ -234,7 +366,12 @@ Task<std::optional<Var>> Online::daily_start() {
 
 Task<Var> Online::get_daily_seed() {
     auto reply = co_await _rpc("daily_seed");
-    if (reply) {
+    // A reply without a whole "seed" or a "day" text counts as failed: a
+    // made-up zero seed would be shared by every player.
+    const bool whole = reply && reply->get("seed").is_number() &&
+                       reply->get("seed").as_real() == static_cast<double>(reply->get("seed").as_int()) &&
+                       reply->get("day").is_string() && !reply->get("day").as_string().empty();
+    if (whole) {
         int64_t seed = reply->get("seed").as_int();
         std::string day = reply->get("day").as_string();
         _events.daily_challenge_ready.emit(seed, day);
@@ -256,7 +393,10 @@ void Online::log_events(const Var& events) {
     } else if (events.is_dict()) {
         _ev_queue.push_back(events);
     }
-    while (_ev_queue.size() > EVENT_QUEUE_MAX) _ev_queue.pop_front();
+    while (_ev_queue.size() > EVENT_QUEUE_MAX) {
+        _ev_queue.pop_front();
+        ++_ev_front_seq;
+    }
     if (_ev_queue.size() >= EVENT_FLUSH_COUNT) _start_flush();
 }
 
@@ -278,12 +418,21 @@ Task<void> Online::_flush() {
     if (_ev_queue.empty() || !_session) co_return;
     _flushing = true;
     size_t n = std::min(_ev_queue.size(), EVENT_BATCH_MAX);
+    // The batch is the records numbered [_ev_front_seq, end). Records queued
+    // meanwhile go behind it; records dropped meanwhile (the queue overflowed)
+    // leave from the front. So on success exactly what is left of the batch
+    // goes, whatever happened while the reply was awaited.
+    const uint64_t end = _ev_front_seq + n;
     Var batch = Var::array();
     for (size_t i = 0; i < n; ++i) batch.push_back(_ev_queue[i]);
     Var payload = Var::dict({{"events", batch}});
     auto reply = co_await _rpc(std::string("ingest_events"), payload);
-    // Records queued meanwhile sit behind the batch, so exactly the batch goes.
-    if (reply) _ev_queue.erase(_ev_queue.begin(), _ev_queue.begin() + static_cast<long>(std::min(n, _ev_queue.size())));
+    if (reply) {
+        while (!_ev_queue.empty() && _ev_front_seq < end) {
+            _ev_queue.pop_front();
+            ++_ev_front_seq;
+        }
+    }
     _flushing = false;
 }
 

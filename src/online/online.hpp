@@ -1,13 +1,13 @@
 #pragma once
 // Online: the gateway through which the game talks to the game server.
 //
-// This build carries no game-backend client, so the gateway behaves as it does
-// when the server is not configured or cannot be reached: every sign-in fails
-// (state "offline", auth_done(false, "")), remote calls give none, listings are
-// empty, the daily seed falls back to the seed every device computes from the
-// UTC date, and the co-op room members describe a player in no room (not the
-// host, peer id 1, no peers). Callers already have to handle all of these
-// answers, because a real server can fail the same way at any time.
+// It talks to the game server through its BackendClient, whose requests run
+// on a network thread; answers are handed back once a frame (`pump`), so the
+// game thread never waits on the network. When the server cannot be reached
+// every sign-in fails (state "offline", auth_done(false, "")), remote calls
+// give none, listings are empty and the daily seed falls back to the seed
+// every device computes from the UTC date. The co-op room members describe a
+// player in no room (not the host, peer id 1, no peers) until rooms are served.
 //
 // Operations that wait on the server are coroutines (fw::Task) and are bound
 // to the gateway, so none resumes after it is gone.
@@ -15,8 +15,10 @@
 #include <cstdint>
 #include <ctime>
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,6 +27,9 @@
 #include "engine/data/var.hpp"
 #include "engine/signal/signal.hpp"
 #include "engine/task/task.hpp"
+#include "online/backend_client.hpp"
+#include "online/net_thread.hpp"
+#include "online/realtime_client.hpp"
 
 namespace fw {
 
@@ -65,6 +70,24 @@ public:
     using EnvLookup = std::function<std::string(std::string_view)>;
     static std::string process_env(std::string_view name);
 
+    // What the gateway needs of the profile store, the cosmetics and the
+    // interface, which lie beside or above it; each may be left empty.
+    struct Hooks {
+        // A deep copy of the profile with its "updated" time stamped.
+        std::function<Var()> to_cloud;
+        // Adopts (or merges) a profile from the cloud; then the profile is written.
+        std::function<bool(const Var&)> from_cloud;
+        std::function<bool()> save_profile;
+        // The player's "frame", "title", "avatar" and "hero" for score metadata.
+        std::function<Var()> profile_meta;
+        // Runs a call inside the loading overlay (shown after 0.3 s).
+        std::function<Task<std::optional<Var>>(Task<std::optional<Var>>)> during;
+        // The server-error dialog for a failed call; true for Retry.
+        std::function<Task<bool>(std::string code)> ask_retry;
+    };
+
+    static constexpr const char* DEVICE_FILE = "online_device.txt";
+
     explicit Online(Events& events, Clock clock = nullptr);
     ~Online() override;
     Online(const Online&) = delete;
@@ -84,6 +107,12 @@ public:
     // asked for (so its auth_done(false) is read while this still holds).
     // Sign-ins that a service or the player starts are asked for.
     bool signing_in_unasked() const { return _unasked_login; }
+    void set_hooks(Hooks hooks) { _hooks = std::move(hooks); }
+    // The folder of "online_device.txt" (the user data folder).
+    void set_user_dir(std::filesystem::path dir) { _user_dir = std::move(dir); }
+    // Hands the answers that have arrived to their waiting calls. Called every
+    // frame by start()'s hook, paused or not; tests call it themselves.
+    void pump();
 
     // --- Members other online services use directly -------------------------
     std::string user_id;
@@ -99,6 +128,16 @@ public:
     bool has_session() const { return _session.has_value(); }
     // Sets the state and announces it, also when it is unchanged.
     void _set_state(State s);
+    // Makes the backend client once, from server_key, host, port and scheme.
+    void _ensure_client();
+    BackendClient* _client() { return _backend.get(); }
+    // The current sign-in; the account service may set it.
+    std::optional<BackendSession> _session;
+    // The stored device id, or a new one written to the device file.
+    std::string _device_id();
+    // A new realtime socket to the configured server, not yet connected;
+    // its owner calls its pump() every frame.
+    std::unique_ptr<RealtimeClient> make_socket() const { return std::make_unique<RealtimeClient>(host, port, scheme); }
 
     // --- Sign-in and calls --------------------------------------------------
     // Single-flight device sign-in; true when signed in. A call made while a
@@ -150,12 +189,6 @@ public:
     void start_match(int64_t seed);
 
 private:
-    struct Session {
-        std::string user_id;
-        std::string user_name;
-        std::time_t expires_at = 0;
-    };
-
     Task<bool> _login();
     Task<void> _startup_login();
     bool _session_live() const;
@@ -165,11 +198,15 @@ private:
     Events& _events;
     Clock _clock;
     State _state = State::OFFLINE;
-    std::optional<Session> _session;
+    Hooks _hooks;
+    std::filesystem::path _user_dir;
+    std::unique_ptr<NetThread> _net;
+    std::unique_ptr<BackendClient> _backend;
     bool _logging_in = false;
     Signal<bool> _login_done;
 
     std::deque<Var> _ev_queue;
+    uint64_t _ev_front_seq = 0;  // sequence number of _ev_queue.front()
     double _flush_t = 0.0;
     bool _flushing = false;
 

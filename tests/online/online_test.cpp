@@ -3,14 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "contracts/challenge_seeds.hpp"
 #include "contracts/events.hpp"
 #include "engine/rng/hash.hpp"
 #include "engine/scene/scene_tree.hpp"
+#include "support/test_folder.hpp"
 
 namespace fw {
 namespace {
@@ -31,12 +34,26 @@ protected:
         events.daily_challenge_ready.connect([this](int64_t, const std::string&) { log.push_back("daily"); });
     }
 
+    // Nothing listens on port 1 of the loopback: every connection is refused.
+    void SetUp() override {
+        online.host = "127.0.0.1";
+        online.port = 1;
+        online.scheme = "http";
+        online.set_user_dir(folder.user());
+    }
+
+    // Hands answers to the task until it ends (at most 10 s).
     template <class T>
-    static T finished(Task<T>& t) {
+    T finished(Task<T>& t) {
+        for (int i = 0; i < 10000 && !t.done(); ++i) {
+            online.pump();
+            if (!t.done()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
         EXPECT_TRUE(t.done());
         return t.done() ? *t.result() : T{};
     }
 
+    test::TestFolder folder{"fw_online"};
     Events events;
     std::time_t now = LATE_EVENING;
     Online online{events, [this] { return now; }};
@@ -44,14 +61,15 @@ protected:
 };
 
 TEST_F(OnlineTest, StartsOfflineOutsideAnyRoom) {
+    Online fresh(events);
+    EXPECT_EQ(fresh.port, 8444);
+    EXPECT_EQ(fresh.scheme, "https");
     EXPECT_EQ(online.state(), Online::State::OFFLINE);
     EXPECT_FALSE(online.is_online());
     EXPECT_FALSE(online.is_host());
     EXPECT_EQ(online.local_peer_id(), 1);
     EXPECT_TRUE(online.peers().empty());
     EXPECT_TRUE(online.room_id().empty());
-    EXPECT_EQ(online.port, 8444);
-    EXPECT_EQ(online.scheme, "https");
     EXPECT_EQ(online.server_key, "e7a04d2f6b18c3e9a5f0d7b2c46e1a83");
 }
 
@@ -65,8 +83,8 @@ TEST_F(OnlineTest, SignInFailsAndAnnouncesOffline) {
 
 TEST_F(OnlineTest, CallsAndListingsGiveTheirEmptyAnswers) {
     auto quiet = online._rpc("remote_config");
-    auto loud = online._rpc("submit_score", Var::dict({{"board", "best"}}));
     EXPECT_FALSE(finished(quiet).has_value());
+    auto loud = online._rpc("submit_score", Var::dict({{"board", "best"}}));
     EXPECT_FALSE(finished(loud).has_value());
 
     auto start = online.daily_start();
@@ -83,12 +101,12 @@ TEST_F(OnlineTest, CallsAndListingsGiveTheirEmptyAnswers) {
     auto friends = online.fetch_friends();
     EXPECT_TRUE(finished(friends).empty());
     auto push = online.cloud_push();
-    auto pull = online.cloud_pull();
     EXPECT_FALSE(finished(push));
+    auto pull = online.cloud_pull();
     EXPECT_FALSE(finished(pull));
 
-    // Each of the nine calls tried to sign in once (and failed); none got as
-    // far as announcing a listing or a cloud sync.
+    // Each of the nine calls tried to sign in once (and failed: nothing
+    // listens); none got as far as announcing a listing or a cloud sync.
     for (const auto& entry : log) {
         EXPECT_TRUE(entry.rfind("state:", 0) == 0 || entry == "auth:false:") << entry;
     }
@@ -124,6 +142,10 @@ TEST_F(OnlineTest, ServerSettingsFromTheEnvironment) {
         {"10.0.0.5:7350:http", "10.0.0.5", 7350, "http"},
         {"box:notaport", "box", 8444, "https"},
         {"box:7000:gopher", "box", 7000, "https"},
+        {"box:0:http", "box", 8444, "http"},
+        {"box:65536", "box", 8444, "https"},
+        {"box:-5", "box", 8444, "https"},
+        {"box::http", "box", 8444, "http"},
     };
     for (const auto& c : cases) {
         Online o(events);
@@ -160,12 +182,20 @@ TEST_F(OnlineTest, StartUpSignInFollowsTheAutologinVariables) {
         Online o(ev);
         o.configure([&](std::string_view name) {
             auto it = c.env.find(name);
+            if (name == "FERNWHISK_SERVER") return std::string("127.0.0.1:1:http");
             return it == c.env.end() ? std::string() : it->second;
         });
+        o.set_user_dir(folder.user());
         o.start(tree, c.headless);
         EXPECT_EQ(auths, 0) << "the sign-in waits for the end of the frame";
         tree.frame(0.016, 0.016);
-        tree.frame(0.016, 0.016);
+        // The refused connection's answer comes back through the frames.
+        for (int i = 0; c.signs_in && i < 2000 && auths == 0; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            tree.frame(0.016, 0.016);
+        }
+        if (!c.signs_in)
+            for (int i = 0; i < 20; ++i) tree.frame(0.016, 0.016);
         EXPECT_EQ(auths, c.signs_in ? 1 : 0) << "headless=" << c.headless << " vars=" << c.env.size();
     }
 }

@@ -1,0 +1,512 @@
+// fernwhisk-load: plays N simulated game clients against one or more server
+// nodes and prints requests per second and latency. Each client signs in by
+// device, keeps a realtime socket open and then makes calls from a mix (a
+// weighted table of steps; later features add mixes of their own to MIXES).
+// A client whose node stops answering moves to the next node, signs in
+// again and goes on. At the end every client's account, last acknowledged
+// stored object and best acknowledged score are checked against the servers.
+//
+//   fernwhisk-load --targets=127.0.0.1:8444[,host:port...] --clients=1000
+//                  --seconds=20 --rps=5000 --mix=default --threads=4
+
+#include <sys/resource.h>
+
+// Before Asio: its coroutine support uses std::exchange without including it.
+// clang-format off
+#include <utility>
+// clang-format on
+
+#include <algorithm>
+#include <atomic>
+#include <boost/asio.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <boost/beast/websocket.hpp>
+#include <chrono>
+#include <cstdio>
+#include <iostream>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+namespace websocket = beast::websocket;
+using tcp = asio::ip::tcp;
+using Json = nlohmann::json;
+using asio::awaitable;
+using asio::use_awaitable;
+
+namespace {
+
+const char* KEY = "e7a04d2f6b18c3e9a5f0d7b2c46e1a83";
+
+struct Target {
+    std::string host;
+    std::string port;
+};
+
+struct Options {
+    std::vector<Target> targets{{"127.0.0.1", "8444"}};
+    int clients = 100;
+    double seconds = 10;
+    double rps = 0;  // 0: every client as fast as answers come
+    std::string mix = "default";
+    int threads = 4;
+    std::string key = KEY;
+    std::string run = "";  // tells this run's device ids from another's
+};
+
+struct Client {
+    int index = 0;
+    int target = 0;
+    std::string device;
+    std::string token;
+    std::string user_id;
+    // What the servers acknowledged, for the check at the end.
+    int64_t best_score = 0;
+    std::string object_value;
+    std::vector<float> latency_ms;
+    int64_t ok = 0, failed = 0, switches = 0;
+    std::mt19937 rng;
+};
+
+struct Shared {
+    Options opt;
+    std::atomic<bool> measuring{false};
+    std::atomic<bool> stop{false};
+    std::atomic<int> ready{0};
+    std::atomic<int> sockets{0};
+};
+
+// One kept HTTP connection of a client.
+class Conn {
+public:
+    explicit Conn(asio::any_io_executor ex) : _ex(ex) {}
+    awaitable<std::pair<int, std::string>> post(const Target& t, const std::string& path, const std::string& body,
+                                                const std::string& token) {
+        if (!_stream || _host != t.host + ":" + t.port) {
+            _stream.reset();
+            tcp::resolver resolver(_ex);
+            auto eps = co_await resolver.async_resolve(t.host, t.port, use_awaitable);
+            _stream.emplace(_ex);
+            _stream->expires_after(std::chrono::seconds(10));
+            co_await _stream->async_connect(eps, use_awaitable);
+            _stream->socket().set_option(tcp::no_delay(true));
+            _host = t.host + ":" + t.port;
+        }
+        http::request<http::string_body> req(http::verb::post, path, 11);
+        req.set(http::field::host, t.host);
+        req.set(http::field::content_type, "application/json");
+        if (!token.empty()) req.set(http::field::authorization, "Bearer " + token);
+        req.body() = body;
+        req.prepare_payload();
+        _stream->expires_after(std::chrono::seconds(10));
+        try {
+            co_await http::async_write(*_stream, req, use_awaitable);
+            http::response<http::string_body> res;
+            co_await http::async_read(*_stream, _buffer, res, use_awaitable);
+            if (!res.keep_alive()) _stream.reset();
+            co_return std::make_pair(static_cast<int>(res.result_int()), std::move(res.body()));
+        } catch (...) {
+            _stream.reset();
+            throw;
+        }
+    }
+    void drop() { _stream.reset(); }
+
+private:
+    asio::any_io_executor _ex;
+    std::optional<beast::tcp_stream> _stream;
+    std::string _host;
+    beast::flat_buffer _buffer;
+};
+
+// --- Mixes -----------------------------------------------------------------
+
+struct Step {
+    const char* name;
+    int weight;
+    // The request of the step: path and body; `acked` runs on a 2xx answer.
+    std::function<std::pair<std::string, std::string>(Client&)> request;
+    std::function<void(Client&, const std::string& sent, const std::string& answer)> acked;
+};
+
+std::string rpc(const char* id) {
+    return std::string("/v1/rpc/") + id;
+}
+
+const std::map<std::string, std::vector<Step>>& mixes() {
+    static const std::map<std::string, std::vector<Step>> m = {
+        {"default",
+         {
+             {"daily_seed", 30, [](Client&) { return std::make_pair(rpc("daily_seed"), std::string("{}")); }, nullptr},
+             {"weekly_config", 15, [](Client&) { return std::make_pair(rpc("weekly_config"), std::string("{}")); },
+              nullptr},
+             {"remote_config", 10, [](Client&) { return std::make_pair(rpc("remote_config"), std::string("{}")); },
+              nullptr},
+             {"submit_score", 15,
+              [](Client& c) {
+                  int64_t score = 1000 + static_cast<int64_t>(c.rng() % 50000);
+                  return std::make_pair(rpc("submit_score"),
+                                        Json{{"board", "best_run"}, {"score", score}, {"seconds", 600.0}}.dump());
+              },
+              [](Client& c, const std::string& sent, const std::string&) {
+                  c.best_score = std::max<int64_t>(c.best_score, Json::parse(sent)["score"].get<int64_t>());
+              }},
+             {"board_top", 8,
+              [](Client&) {
+                  return std::make_pair(std::string("/v1/leaderboard/list"),
+                                        Json{{"board", "best_run"}, {"limit", 20}}.dump());
+              },
+              nullptr},
+             {"board_around", 4,
+              [](Client&) {
+                  return std::make_pair(std::string("/v1/leaderboard/list"),
+                                        Json{{"board", "best_run"}, {"limit", 10}, {"around_self", true}}.dump());
+              },
+              nullptr},
+             {"cloud_push", 10,
+              [](Client& c) {
+                  Json value{{"ts", static_cast<double>(std::time(nullptr))},
+                             {"profile", {{"gold", static_cast<int64_t>(c.rng() % 100000)}}}};
+                  Json body{{"objects", {{{"collection", "save"}, {"key", "profile"}, {"value", value.dump()}}}}};
+                  return std::make_pair(std::string("/v1/storage/write"), body.dump());
+              },
+              [](Client& c, const std::string& sent, const std::string&) {
+                  c.object_value = Json::parse(sent)["objects"][0]["value"].get<std::string>();
+              }},
+             {"cloud_pull", 8,
+              [](Client&) {
+                  return std::make_pair(std::string("/v1/storage/read"),
+                                        Json{{"objects", {{{"collection", "save"}, {"key", "profile"}}}}}.dump());
+              },
+              nullptr},
+         }},
+    };
+    return m;
+}
+
+// --- Clients -----------------------------------------------------------------
+
+awaitable<bool> sign_in(Shared& sh, Client& c, Conn& conn) {
+    for (size_t tries = 0, limited = 0; tries < sh.opt.targets.size() * 3 && limited < 60 && !sh.stop; ++tries) {
+        try {
+            Json body{{"server_key", sh.opt.key}, {"device_id", c.device}};
+            auto reply = co_await conn.post(sh.opt.targets[c.target], "/v1/auth/device", body.dump(), "");
+            const std::string& text = reply.second;
+            if (reply.first == 200) {
+                Json j = Json::parse(text);
+                c.token = j["token"];
+                if (!c.user_id.empty() && c.user_id != j["user_id"]) {
+                    std::cerr << "client " << c.index << ": the device signed in to another account\n";
+                }
+                c.user_id = j["user_id"];
+                co_return true;
+            }
+            if (reply.first == 429) {
+                // Sign-ins are limited per address: wait for a turn on the same node.
+                ++limited;
+                --tries;
+                asio::steady_timer t(co_await asio::this_coro::executor, std::chrono::milliseconds(250));
+                co_await t.async_wait(use_awaitable);
+                continue;
+            }
+        } catch (const std::exception&) {
+        }
+        conn.drop();
+        c.target = static_cast<int>((c.target + 1) % sh.opt.targets.size());
+        ++c.switches;
+        asio::steady_timer t(co_await asio::this_coro::executor, std::chrono::milliseconds(100));
+        co_await t.async_wait(use_awaitable);
+    }
+    co_return false;
+}
+
+// Keeps the client's realtime socket open, reopening it on its current node.
+awaitable<void> hold_socket(Shared& sh, Client& c) {
+    auto ex = co_await asio::this_coro::executor;
+    bool counted = false;
+    while (!sh.stop) {
+        try {
+            const Target& t = sh.opt.targets[c.target];
+            tcp::resolver resolver(ex);
+            auto eps = co_await resolver.async_resolve(t.host, t.port, use_awaitable);
+            websocket::stream<beast::tcp_stream> ws(ex);
+            beast::get_lowest_layer(ws).expires_after(std::chrono::seconds(10));
+            co_await beast::get_lowest_layer(ws).async_connect(eps, use_awaitable);
+            beast::get_lowest_layer(ws).expires_never();
+            ws.set_option(websocket::stream_base::timeout::suggested(beast::role_type::client));
+            std::string token = c.token;
+            ws.set_option(websocket::stream_base::decorator(
+                [token](websocket::request_type& r) { r.set(http::field::authorization, "Bearer " + token); }));
+            co_await ws.async_handshake(t.host, "/v1/ws", use_awaitable);
+            if (!counted) {
+                counted = true;
+                ++sh.sockets;
+            }
+            beast::flat_buffer buf;
+            while (!sh.stop) {
+                co_await ws.async_read(buf, use_awaitable);
+                buf.consume(buf.size());
+            }
+        } catch (const std::exception&) {
+        }
+        if (sh.stop) break;
+        asio::steady_timer t(ex, std::chrono::milliseconds(300));
+        co_await t.async_wait(use_awaitable);
+    }
+}
+
+awaitable<void> run_client(Shared& sh, Client& c) {
+    auto ex = co_await asio::this_coro::executor;
+    Conn conn(ex);
+    if (!co_await sign_in(sh, c, conn)) {
+        ++sh.ready;
+        co_return;
+    }
+    asio::co_spawn(ex, hold_socket(sh, c), asio::detached);
+    ++sh.ready;
+    const auto& steps = mixes().at(sh.opt.mix);
+    int total = 0;
+    for (const Step& s : steps) total += s.weight;
+    const auto interval =
+        sh.opt.rps > 0 ? std::chrono::duration<double>(sh.opt.clients / sh.opt.rps) : std::chrono::duration<double>(0);
+    asio::steady_timer pace(ex);
+    auto next = std::chrono::steady_clock::now() +
+                std::chrono::duration_cast<std::chrono::steady_clock::duration>(interval * (c.rng() % 1000) / 1000.0);
+    while (!sh.stop) {
+        if (interval.count() > 0) {
+            pace.expires_at(next);
+            co_await pace.async_wait(use_awaitable);
+            next += std::chrono::duration_cast<std::chrono::steady_clock::duration>(interval);
+            if (sh.stop) break;
+        }
+        int pick = static_cast<int>(c.rng() % static_cast<unsigned>(total));
+        const Step* step = &steps.front();
+        for (const Step& s : steps) {
+            if (pick < s.weight) {
+                step = &s;
+                break;
+            }
+            pick -= s.weight;
+        }
+        auto [path, body] = step->request(c);
+        const auto t0 = std::chrono::steady_clock::now();
+        int status = 0;
+        std::string answer;
+        try {
+            std::tie(status, answer) = co_await conn.post(sh.opt.targets[c.target], path, body, c.token);
+        } catch (const std::exception&) {
+            status = 0;
+        }
+        const float ms = std::chrono::duration<float, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        const bool measuring = sh.measuring;
+        if (status >= 200 && status < 300) {
+            if (step->acked) step->acked(c, body, answer);
+            if (measuring) {
+                ++c.ok;
+                c.latency_ms.push_back(ms);
+            }
+        } else {
+            if (measuring) ++c.failed;
+            if (status == 0 || status == 401) {
+                // The node is gone (or forgot us): the next one, signed in again.
+                if (status == 0) {
+                    c.target = static_cast<int>((c.target + 1) % sh.opt.targets.size());
+                    ++c.switches;
+                }
+                conn.drop();
+                co_await sign_in(sh, c, conn);
+            }
+        }
+    }
+}
+
+// --- The check at the end ------------------------------------------------------
+
+// Bodies built outside the coroutines: GCC 12 miscompiles braced lists there.
+std::string object_read_body() {
+    return Json{{"objects", {{{"collection", "save"}, {"key", "profile"}}}}}.dump();
+}
+std::string owner_list_body(const std::string& owner) {
+    return Json{{"board", "best_run"}, {"owner_ids", {owner}}}.dump();
+}
+std::string device_body(const std::string& key, const std::string& device) {
+    return Json{{"server_key", key}, {"device_id", device}}.dump();
+}
+
+awaitable<void> verify(Shared& sh, std::vector<Client>& clients, size_t from, size_t step, std::atomic<int>& lost) {
+    auto ex = co_await asio::this_coro::executor;
+    Conn conn(ex);
+    for (size_t i = from; i < clients.size(); i += step) {
+        Client& c = clients[i];
+        if (c.user_id.empty()) continue;
+        for (size_t attempt = 0; attempt < sh.opt.targets.size(); ++attempt) {
+            try {
+                const Target& t = sh.opt.targets[c.target];
+                const std::string body = device_body(sh.opt.key, c.device);
+                auto a = co_await conn.post(t, "/v1/auth/device", body, "");
+                for (int wait = 0; a.first == 429 && wait < 60; ++wait) {
+                    asio::steady_timer pause(ex, std::chrono::milliseconds(250));
+                    co_await pause.async_wait(use_awaitable);
+                    a = co_await conn.post(t, "/v1/auth/device", body, "");
+                }
+                Json j = Json::parse(a.second);
+                if (a.first != 200 || j["user_id"] != c.user_id || j["created"].get<bool>()) {
+                    std::cerr << "LOST account of client " << c.index << "\n";
+                    ++lost;
+                    break;
+                }
+                std::string token = j["token"];
+                if (!c.object_value.empty()) {
+                    const std::string read_body = object_read_body();
+                    auto r2 = co_await conn.post(t, "/v1/storage/read", read_body, token);
+                    Json o = Json::parse(r2.second)["objects"];
+                    if (r2.first != 200 || o.empty() || o[0]["value"] != c.object_value) {
+                        std::cerr << "LOST object of client " << c.index << "\n";
+                        ++lost;
+                    }
+                }
+                if (c.best_score > 0) {
+                    const std::string list_body = owner_list_body(c.user_id);
+                    auto r3 = co_await conn.post(t, "/v1/leaderboard/list", list_body, token);
+                    Json r = Json::parse(r3.second)["records"];
+                    if (r3.first != 200 || r.empty() || r[0]["score"].get<int64_t>() < c.best_score) {
+                        std::cerr << "LOST score of client " << c.index << "\n";
+                        ++lost;
+                    }
+                }
+                break;
+            } catch (const std::exception&) {
+                conn.drop();
+                c.target = static_cast<int>((c.target + 1) % sh.opt.targets.size());
+            }
+        }
+    }
+}
+
+bool parse(int argc, char** argv, Options& o) {
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        auto eq = a.find('=');
+        std::string k = a.substr(0, eq), v = eq == std::string::npos ? "" : a.substr(eq + 1);
+        try {
+            if (k == "--targets") {
+                o.targets.clear();
+                size_t s = 0;
+                while (s <= v.size()) {
+                    size_t e = v.find(',', s);
+                    std::string one = v.substr(s, e == std::string::npos ? std::string::npos : e - s);
+                    size_t c = one.rfind(':');
+                    if (c == std::string::npos) return false;
+                    o.targets.push_back({one.substr(0, c), one.substr(c + 1)});
+                    if (e == std::string::npos) break;
+                    s = e + 1;
+                }
+            } else if (k == "--clients") {
+                o.clients = std::clamp(std::stoi(v), 1, 20000);
+            } else if (k == "--seconds") {
+                o.seconds = std::clamp(std::stod(v), 1.0, 3600.0);
+            } else if (k == "--rps") {
+                o.rps = std::clamp(std::stod(v), 0.0, 1e6);
+            } else if (k == "--mix") {
+                if (!mixes().count(v)) return false;
+                o.mix = v;
+            } else if (k == "--threads") {
+                o.threads = std::clamp(std::stoi(v), 1, 64);
+            } else if (k == "--key") {
+                o.key = v;
+            } else if (k == "--run") {
+                o.run = v;
+            } else {
+                return false;
+            }
+        } catch (const std::exception&) {
+            return false;
+        }
+    }
+    return !o.targets.empty();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Shared sh;
+    if (!parse(argc, argv, sh.opt)) {
+        std::cerr << "usage: fernwhisk-load [--targets=HOST:PORT[,HOST:PORT...]] [--clients=N] [--seconds=S]"
+                     " [--rps=R] [--mix=NAME] [--threads=N] [--key=KEY] [--run=TAG]\nmixes:";
+        for (const auto& [name, steps] : mixes()) std::cerr << " " << name;
+        std::cerr << "\n";
+        return 2;
+    }
+    rlimit lim{};
+    if (getrlimit(RLIMIT_NOFILE, &lim) == 0) {
+        lim.rlim_cur = lim.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &lim);
+    }
+    if (sh.opt.run.empty()) sh.opt.run = std::to_string(std::time(nullptr));
+    std::vector<Client> clients(static_cast<size_t>(sh.opt.clients));
+    for (size_t i = 0; i < clients.size(); ++i) {
+        clients[i].index = static_cast<int>(i);
+        clients[i].target = static_cast<int>(i % sh.opt.targets.size());
+        clients[i].device = "load-" + sh.opt.run + "-" + std::to_string(i);
+        clients[i].rng.seed(static_cast<unsigned>(i * 7919 + 17));
+    }
+    asio::io_context ioc(sh.opt.threads);
+    auto work = asio::make_work_guard(ioc);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < sh.opt.threads; ++i) threads.emplace_back([&] { ioc.run(); });
+
+    const auto t_start = std::chrono::steady_clock::now();
+    for (auto& c : clients) asio::co_spawn(ioc, run_client(sh, c), asio::detached);
+    while (sh.ready < sh.opt.clients) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    // Give the sockets a moment to open, then measure.
+    for (int i = 0; i < 250 && sh.sockets < sh.opt.clients; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const double ramp = std::chrono::duration<double>(std::chrono::steady_clock::now() - t_start).count();
+    sh.measuring = true;
+    const auto t0 = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(std::chrono::duration<double>(sh.opt.seconds));
+    sh.measuring = false;
+    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    sh.stop = true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+
+    std::vector<float> all;
+    int64_t ok = 0, failed = 0, switches = 0;
+    for (const auto& c : clients) {
+        all.insert(all.end(), c.latency_ms.begin(), c.latency_ms.end());
+        ok += c.ok;
+        failed += c.failed;
+        switches += c.switches;
+    }
+    std::sort(all.begin(), all.end());
+    auto pct = [&](double p) { return all.empty() ? 0.0 : all[std::min(all.size() - 1, size_t(p * all.size()))]; };
+
+    // Check what was acknowledged, on a fresh io_context (the clients' is winding down).
+    sh.stop = false;
+    std::atomic<int> lost{0};
+    asio::io_context vctx;
+    const size_t lanes = 16;
+    for (size_t l = 0; l < lanes; ++l) asio::co_spawn(vctx, verify(sh, clients, l, lanes, lost), asio::detached);
+    vctx.run();
+    sh.stop = true;
+    work.reset();
+    ioc.stop();
+    for (auto& t : threads) t.join();
+
+    int signed_in = 0;
+    for (const auto& c : clients) signed_in += c.user_id.empty() ? 0 : 1;
+    std::printf(
+        "LOAD clients=%d signed_in=%d sockets=%d nodes=%zu mix=%s ramp_s=%.1f seconds=%.1f requests=%lld "
+        "failed=%lld rps=%.0f median_ms=%.2f p99_ms=%.2f node_switches=%lld lost=%d\n",
+        sh.opt.clients, signed_in, sh.sockets.load(), sh.opt.targets.size(), sh.opt.mix.c_str(), ramp, elapsed,
+        static_cast<long long>(ok), static_cast<long long>(failed), ok / elapsed, pct(0.5), pct(0.99),
+        static_cast<long long>(switches), lost.load());
+    return lost == 0 ? 0 : 1;
+}

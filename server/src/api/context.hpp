@@ -1,0 +1,55 @@
+#pragma once
+// Everything a request handler may use, made once at start-up.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "auth/tokens.hpp"
+#include "core/config.hpp"
+#include "core/json_input.hpp"
+#include "core/log.hpp"
+#include "core/metrics.hpp"
+#include "core/rate_limiter.hpp"
+#include "store/store.hpp"
+
+namespace fw::server {
+
+// The server-side content: the packaged mutators (for the weekly mutator)
+// and the remote configuration file in the data folder.
+class Content {
+public:
+    // Reads data/modes/mutators.json under `root`; false (and no mutators)
+    // when it is missing or bad, with the reason in *error.
+    bool load_mutators(const std::string& root, std::string* error);
+    const std::vector<std::string>& mutators() const { return _mutators; }
+    void set_mutators(std::vector<std::string> ids) { _mutators = std::move(ids); }
+
+    // The object in remote_config.json of the data folder; {"flags": {}}
+    // when there is none (and the reason, if the file was bad, in *error).
+    Json remote_config(const std::string& data_dir, std::string* error) const;
+
+private:
+    std::vector<std::string> _mutators;
+};
+
+class Hub;
+class Realtime;
+
+struct Context {
+    Config config;
+    Log& log;
+    Metrics& metrics;
+    Store& store;
+    TokenSigner signer;
+    RateLimiter limiter;
+    Content content;
+    std::function<int64_t()> now_ms;
+    // Presence and notifications of the realtime sockets (none in tests
+    // that build a bare context).
+    Hub* hub = nullptr;
+    Realtime* realtime = nullptr;
+};
+
+}  // namespace fw::server

@@ -1,0 +1,45 @@
+#pragma once
+// The server's settings: each flag --name=value has an environment variable
+// FERNWHISK_SERVER_NAME of the same meaning (a flag wins over the variable).
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace fw::server {
+
+struct Config {
+    std::string host = "0.0.0.0";
+    int port = 8444;
+    std::string data_dir;  // default: $XDG_DATA_HOME/fernwhisk-server or ~/.local/share/fernwhisk-server
+    std::string db_url;    // default: SQLite file "fernwhisk.db" in data_dir
+    std::string tls_cert;
+    std::string tls_key;
+    std::string log_level = "info";
+    bool dev = false;
+    // The client key every client sends; the game ships the same default.
+    std::string server_key = "e7a04d2f6b18c3e9a5f0d7b2c46e1a83";
+    std::string secret;       // default: the file "secret.key" in data_dir
+    std::string content_dir;  // the packaged game root holding data/; default: found near the program
+    int io_threads = 4;
+    int workers = 8;
+    int64_t max_body = 256 * 1024;
+    int64_t session_seconds = 7 * 24 * 3600;
+    double rate = 50.0;  // requests per second per session (a bucket of twice that)
+    int idle_seconds = 60;
+};
+
+struct ParsedArgs {
+    std::optional<Config> config;  // none: print `message` and exit with `status`
+    std::string message;
+    int status = 0;
+};
+
+using EnvLookup = std::function<std::string(std::string_view)>;
+ParsedArgs parse_args(const std::vector<std::string>& args, const EnvLookup& env);
+std::string help_text();
+
+}  // namespace fw::server

@@ -1,0 +1,87 @@
+// The schema, one numbered step at a time. A step never changes once
+// released: a later change is a new step, so every database, old or new,
+// walks the same path to the same tables.
+
+#include "store/schema.hpp"
+
+#include <vector>
+
+namespace fw::server {
+namespace {
+
+// Types are written so that both engines read them alike: TEXT, BIGINT and
+// DOUBLE PRECISION; booleans are 0/1; times are Unix milliseconds.
+const std::vector<std::vector<const char*>> STEPS = {
+    // 1: accounts, sign-in methods, stored objects, boards, tickets, reports.
+    {
+        "CREATE TABLE accounts (id TEXT PRIMARY KEY, username TEXT NOT NULL, username_key TEXT NOT NULL UNIQUE,"
+        " email TEXT UNIQUE, password_hash TEXT, generation BIGINT NOT NULL DEFAULT 1, created BIGINT NOT NULL)",
+        "CREATE TABLE devices (device_id TEXT PRIMARY KEY,"
+        " account_id TEXT NOT NULL REFERENCES accounts(id) ON DELETE CASCADE, created BIGINT NOT NULL)",
+        "CREATE INDEX devices_account ON devices(account_id)",
+        "CREATE TABLE provider_links (provider TEXT NOT NULL, subject TEXT NOT NULL,"
+        " account_id TEXT NOT NULL REFERENCES accounts(id) ON DELETE CASCADE, created BIGINT NOT NULL,"
+        " PRIMARY KEY (provider, subject))",
+        "CREATE TABLE objects (collection TEXT NOT NULL, object_key TEXT NOT NULL, owner TEXT NOT NULL,"
+        " value TEXT NOT NULL, read_perm BIGINT NOT NULL, write_perm BIGINT NOT NULL, version BIGINT NOT NULL,"
+        " updated BIGINT NOT NULL, PRIMARY KEY (collection, object_key, owner))",
+        "CREATE TABLE board_records (board TEXT NOT NULL, owner TEXT NOT NULL, username TEXT NOT NULL,"
+        " score BIGINT NOT NULL, meta TEXT NOT NULL, updated BIGINT NOT NULL, PRIMARY KEY (board, owner))",
+        "CREATE INDEX board_records_rank ON board_records(board, score DESC, updated, owner)",
+        "CREATE TABLE daily_tickets (user_id TEXT NOT NULL, day TEXT NOT NULL, nonce TEXT NOT NULL,"
+        " used BIGINT NOT NULL DEFAULT 0, created BIGINT NOT NULL, PRIMARY KEY (user_id, day))",
+        "CREATE TABLE analytics_events (id TEXT PRIMARY KEY, user_id TEXT NOT NULL, received BIGINT NOT NULL,"
+        " body TEXT NOT NULL)",
+        "CREATE INDEX analytics_events_user ON analytics_events(user_id, received)",
+        "CREATE TABLE crash_reports (id TEXT PRIMARY KEY, user_id TEXT NOT NULL, received BIGINT NOT NULL,"
+        " body TEXT NOT NULL)",
+        "CREATE INDEX crash_reports_user ON crash_reports(user_id, received)",
+    },
+    // 2: friends and groups. A friendship is two rows, one seen from each
+    // side: 0 mutual, 1 request sent, 2 request received.
+    {
+        "CREATE TABLE friends (user_id TEXT NOT NULL REFERENCES accounts(id) ON DELETE CASCADE,"
+        " friend_id TEXT NOT NULL REFERENCES accounts(id) ON DELETE CASCADE, state BIGINT NOT NULL,"
+        " updated BIGINT NOT NULL, PRIMARY KEY (user_id, friend_id))",
+        "CREATE TABLE groups_ (id TEXT PRIMARY KEY, name TEXT NOT NULL, name_key TEXT NOT NULL UNIQUE,"
+        " description TEXT NOT NULL, open BIGINT NOT NULL, max_count BIGINT NOT NULL, creator TEXT NOT NULL,"
+        " created BIGINT NOT NULL)",
+        "CREATE TABLE group_members (group_id TEXT NOT NULL REFERENCES groups_(id) ON DELETE CASCADE,"
+        " user_id TEXT NOT NULL REFERENCES accounts(id) ON DELETE CASCADE, state BIGINT NOT NULL,"
+        " updated BIGINT NOT NULL, PRIMARY KEY (group_id, user_id))",
+        "CREATE INDEX group_members_user ON group_members(user_id)",
+    },
+};
+
+}  // namespace
+
+int schema_version_latest() {
+    return static_cast<int>(STEPS.size());
+}
+
+int schema_version(Pool& pool) {
+    auto conn = pool.lease();
+    conn->exec("CREATE TABLE IF NOT EXISTS schema_steps (version BIGINT PRIMARY KEY, applied BIGINT NOT NULL)", {});
+    Rows r = conn->exec("SELECT COALESCE(MAX(version), 0) FROM schema_steps", {});
+    return static_cast<int>(r.integer(0, 0));
+}
+
+int migrate(Pool& pool, int64_t now_ms) {
+    schema_version(pool);  // creates the step table
+    int applied = 0;
+    for (size_t i = 0; i < STEPS.size(); ++i) {
+        const int64_t version = static_cast<int64_t>(i) + 1;
+        bool ran = pool.transaction([&](Conn& c) {
+            // Nodes starting together on one PostgreSQL take turns here.
+            if (pool.backend() == "postgresql") c.exec("SELECT pg_advisory_xact_lock(8444)", {});
+            if (!c.exec("SELECT 1 FROM schema_steps WHERE version = $1", {version}).empty()) return false;
+            for (const char* sql : STEPS[i]) c.exec(sql, {});
+            c.exec("INSERT INTO schema_steps (version, applied) VALUES ($1, $2)", {version, now_ms});
+            return true;
+        });
+        if (ran) ++applied;
+    }
+    return applied;
+}
+
+}  // namespace fw::server

@@ -1,0 +1,197 @@
+#pragma once
+// What the game server keeps, as operations: accounts and their sign-in
+// methods, stored objects, board records, daily tickets and the reports the
+// game sends. Every operation is one transaction on the pool's database and
+// enforces its own rules (permissions, versions, best scores), so no handler
+// can skip them.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "store/db.hpp"
+
+namespace fw::server {
+
+struct Account {
+    std::string id;
+    std::string username;
+    std::string email;
+    int64_t generation = 1;
+    int64_t created = 0;
+    bool has_password = false;
+};
+
+// Object permissions: read 0 none (server only), 1 owner, 2 everyone;
+// write 0 none, 1 owner.
+struct StoredObject {
+    std::string collection;
+    std::string key;
+    std::string owner;
+    std::string value;  // JSON text
+    int64_t read = 1;
+    int64_t write = 1;
+    int64_t version = 0;
+    int64_t updated = 0;
+};
+
+struct ObjectWrite {
+    std::string collection;
+    std::string key;
+    std::string value;
+    int64_t read = 1;
+    int64_t write = 1;
+    // None: replace whatever is stored. 0: only when nothing is stored.
+    // Otherwise: only when the stored version is exactly this.
+    std::optional<int64_t> version;
+};
+
+struct ObjectId {
+    std::string collection;
+    std::string key;
+    std::string owner;
+};
+
+struct BoardRecord {
+    int64_t rank = 0;
+    std::string owner;
+    std::string username;
+    int64_t score = 0;
+    std::string meta;  // JSON text
+    int64_t updated = 0;
+};
+
+struct Friend {
+    std::string user_id;
+    std::string username;
+    int64_t state = 0;  // 0 mutual, 1 request sent, 2 request received
+    int64_t updated = 0;
+};
+
+struct Group {
+    std::string id;
+    std::string name;
+    std::string description;
+    bool open = true;
+    int64_t max_count = 50;
+    int64_t count = 0;  // members, join requests not counted
+    std::string creator;
+    int64_t created = 0;
+};
+
+// Membership states, highest rank first.
+enum MemberState : int64_t { SUPERADMIN = 0, ADMIN = 1, MEMBER = 2, JOIN_REQUEST = 3 };
+
+struct GroupMember {
+    std::string user_id;
+    std::string username;
+    int64_t state = MEMBER;
+};
+
+class Store {
+public:
+    using NowMs = std::function<int64_t()>;
+    Store(Pool& pool, NowMs now_ms) : _pool(pool), _now(std::move(now_ms)) {}
+
+    Pool& pool() { return _pool; }
+    int64_t now_ms() const { return _now(); }
+
+    // --- Accounts -----------------------------------------------------------
+    std::optional<Account> account(const std::string& id);
+    struct SignIn {
+        Account account;
+        bool created = false;
+    };
+    // The account of a device id, created on first use when `create` (with
+    // `username` when it is free, else a made-up one); none when unknown and
+    // not to be created.
+    std::optional<SignIn> device_sign_in(const std::string& device_id, const std::string& username, bool create);
+    // A new account with e-mail and password hash; none when the e-mail is taken.
+    std::optional<Account> email_register(const std::string& email, const std::string& password_hash,
+                                          const std::string& username);
+    // The account and password hash of an e-mail.
+    std::optional<std::pair<Account, std::string>> email_account(const std::string& email);
+    // Ends every session of the account (a higher generation).
+    void bump_generation(const std::string& user_id);
+    // Each false when the method is taken by another account or the
+    // account would be left with no way to sign in.
+    bool link_email(const std::string& user_id, const std::string& email, const std::string& password_hash);
+    bool link_device(const std::string& user_id, const std::string& device_id);
+    bool unlink_email(const std::string& user_id);
+    bool unlink_device(const std::string& user_id, const std::string& device_id);
+    std::vector<std::string> devices(const std::string& user_id);
+
+    // --- Stored objects -------------------------------------------------------
+    // All or nothing: the acks (new versions) of every write, or ApiError
+    // "version_conflict" / "forbidden" and nothing written.
+    std::vector<StoredObject> write_objects(const std::string& caller, const std::vector<ObjectWrite>& writes);
+    // The objects found that the caller may read (missing ones are left out).
+    std::vector<StoredObject> read_objects(const std::string& caller, const std::vector<ObjectId>& ids);
+    // Deletes the caller's own objects; a given version must match.
+    void delete_objects(const std::string& caller, const std::vector<ObjectWrite>& ids);
+
+    // --- Boards -------------------------------------------------------------
+    // Keeps the owner's best score; returns the owner's record after it.
+    BoardRecord submit_record(const std::string& board, const std::string& owner, const std::string& username,
+                              int64_t score, const std::string& meta);
+    std::vector<BoardRecord> top(const std::string& board, int64_t limit);
+    std::vector<BoardRecord> by_owners(const std::string& board, const std::vector<std::string>& owners);
+    // Up to `limit` records with the owner's near the middle; empty when the
+    // owner has no record.
+    std::vector<BoardRecord> around(const std::string& board, const std::string& owner, int64_t limit);
+
+    // --- Friends -----------------------------------------------------------
+    // The caller's friends, of one state or of all (state < 0).
+    std::vector<Friend> friends(const std::string& user_id, int64_t state, int64_t limit);
+    // Asks `other` to be a friend, or accepts the request `other` sent.
+    // False when `other` is the caller or no such account exists.
+    bool add_friend(const std::string& user_id, const std::string& other);
+    // The id of the account with this user name ("" when none).
+    std::string user_by_name(const std::string& username);
+    // Ends a friendship, a sent request or a received one.
+    void remove_friend(const std::string& user_id, const std::string& other);
+
+    // --- Groups ------------------------------------------------------------
+    // A new group with the creator as its superadmin; none when the name is taken.
+    std::optional<Group> create_group(const std::string& creator, const std::string& name, const std::string& desc,
+                                      bool open, int64_t max_count);
+    std::optional<Group> group(const std::string& id);
+    // Groups whose name starts with `prefix` (case folded).
+    std::vector<Group> search_groups(const std::string& prefix, int64_t limit);
+    // The groups the user belongs to (or asked to join), with the user's state.
+    std::vector<std::pair<Group, int64_t>> user_groups(const std::string& user_id);
+    // Joins an open group, or leaves a join request on a closed one.
+    // ApiError "group_full" / not_found when it cannot.
+    int64_t join_group(const std::string& user_id, const std::string& group_id);
+    // Leaves; the last superadmin of a group with other members cannot.
+    void leave_group(const std::string& user_id, const std::string& group_id);
+    std::vector<GroupMember> group_members(const std::string& group_id);
+
+    // --- Daily tickets -----------------------------------------------------
+    // The user's ticket nonce for the day: made on first ask; none once used.
+    std::optional<std::string> daily_ticket(const std::string& user_id, const std::string& day);
+    // Marks the ticket used; false when it is unknown, of another nonce or
+    // already used.
+    bool use_daily_ticket(const std::string& user_id, const std::string& day, const std::string& nonce);
+
+    // --- Reports ------------------------------------------------------------
+    // Stores the bodies and keeps at most `keep` of the user's newest ones.
+    void add_reports(const std::string& table, const std::string& user_id, const std::vector<std::string>& bodies,
+                     int64_t keep);
+    int64_t count_reports(const std::string& table, const std::string& user_id);
+
+private:
+    std::optional<Account> account_in(Conn& c, const std::string& id);
+    std::string free_username(Conn& c, const std::string& wanted);
+    std::optional<Group> group_in(Conn& c, const std::string& id);
+    int64_t rank_of(Conn& c, const std::string& board, int64_t score, int64_t updated, const std::string& owner);
+    Pool& _pool;
+    NowMs _now;
+};
+
+// Lower-case ASCII, the form usernames and e-mail addresses are unique in.
+std::string fold_case(const std::string& s);
+
+}  // namespace fw::server

@@ -1,0 +1,198 @@
+#pragma once
+// A real server started in-process on a free port, on SQLite in a scratch
+// folder or on a fresh database of the PostgreSQL cluster named by
+// FWS_TEST_PG_URL (scripts/with_pg.sh starts a throw-away one), and a small
+// blocking HTTP client to talk to it.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <boost/asio.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <pqxx/pqxx>
+#include <string>
+
+#include "server_app.hpp"
+
+namespace fw::server::test {
+
+inline const char* TEST_KEY = "e7a04d2f6b18c3e9a5f0d7b2c46e1a83";
+inline const char* TEST_SECRET = "test-secret-0123456789abcdef0123456789";
+
+struct Reply {
+    int status = 0;
+    std::string text;
+    Json body;  // the answer parsed (null when it is not JSON)
+    std::string code() const {
+        return body.is_object() && body.contains("code") ? body["code"].get<std::string>() : "";
+    }
+};
+
+// One blocking HTTP/1.1 exchange per call, on a connection kept open.
+class Client {
+public:
+    explicit Client(int port) : _port(port) {}
+    Reply request(const std::string& method, const std::string& path, const std::string& body,
+                  const std::string& token = "") {
+        namespace http = boost::beast::http;
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            try {
+                if (!_stream) connect();
+                http::request<http::string_body> req(method == "GET" ? http::verb::get : http::verb::post, path, 11);
+                req.set(http::field::host, "127.0.0.1");
+                req.set(http::field::content_type, "application/json");
+                if (!token.empty()) req.set(http::field::authorization, "Bearer " + token);
+                req.body() = body;
+                req.prepare_payload();
+                http::write(*_stream, req);
+                boost::beast::flat_buffer buf;
+                http::response<http::string_body> res;
+                http::read(*_stream, buf, res);
+                Reply r;
+                r.status = static_cast<int>(res.result_int());
+                r.text = res.body();
+                r.body = Json::parse(r.text, nullptr, false);
+                if (r.body.is_discarded()) r.body = nullptr;
+                if (!res.keep_alive()) _stream.reset();
+                return r;
+            } catch (const std::exception&) {
+                _stream.reset();  // the server closed a kept connection: once more on a new one
+            }
+        }
+        return Reply{};
+    }
+    Reply post(const std::string& path, const Json& body, const std::string& token = "") {
+        return request("POST", path, body.dump(), token);
+    }
+    Reply get(const std::string& path) { return request("GET", path, ""); }
+
+private:
+    void connect() {
+        _stream = std::make_unique<boost::beast::tcp_stream>(_ioc);
+        _stream->connect(boost::asio::ip::tcp::endpoint(boost::asio::ip::make_address("127.0.0.1"),
+                                                        static_cast<unsigned short>(_port)));
+    }
+    int _port;
+    boost::asio::io_context _ioc;
+    std::unique_ptr<boost::beast::tcp_stream> _stream;
+};
+
+inline std::filesystem::path scratch_dir(const std::string& tag) {
+    static std::atomic<int> n{0};
+    auto p = std::filesystem::temp_directory_path() /
+             ("fws_" + tag + "_" + std::to_string(::getpid()) + "_" + std::to_string(n++));
+    std::filesystem::remove_all(p);
+    std::filesystem::create_directories(p);
+    return p;
+}
+
+// A database for one test: a SQLite file in the scratch folder, or a new
+// database on the test cluster, dropped again afterwards.
+class TestDatabase {
+public:
+    TestDatabase(const std::string& backend, const std::filesystem::path& dir) {
+        if (backend == "sqlite") {
+            url = (dir / "test.db").string();
+            return;
+        }
+        const char* admin = std::getenv("FWS_TEST_PG_URL");
+        if (!admin || !*admin) return;
+        _admin = admin;
+        static std::atomic<int> n{0};
+        _name = "fws_t" + std::to_string(::getpid()) + "_" + std::to_string(n++);
+        pqxx::connection c(_admin);
+        pqxx::nontransaction tx(c);
+        tx.exec("DROP DATABASE IF EXISTS " + _name);
+        tx.exec("CREATE DATABASE " + _name);
+        // The admin URL ends in "/postgres"; the test's database replaces it.
+        url = _admin.substr(0, _admin.rfind('/') + 1) + _name;
+    }
+    ~TestDatabase() {
+        if (_name.empty()) return;
+        try {
+            pqxx::connection c(_admin);
+            pqxx::nontransaction tx(c);
+            tx.exec("DROP DATABASE IF EXISTS " + _name + " WITH (FORCE)");
+        } catch (const std::exception&) {
+        }
+    }
+    std::string url;  // empty: the backend is not available here
+
+private:
+    std::string _admin;
+    std::string _name;
+};
+
+// Every backend test is parameterised by the backend's name.
+class ServerTest : public ::testing::TestWithParam<std::string> {
+protected:
+    void SetUp() override {
+        _dir = scratch_dir("srv");
+        _db = std::make_unique<TestDatabase>(GetParam(), _dir);
+        if (_db->url.empty())
+            GTEST_SKIP() << "PostgreSQL tests need FWS_TEST_PG_URL (scripts/with_pg.sh starts a throw-away cluster)";
+        config.host = "127.0.0.1";
+        config.port = 0;
+        config.data_dir = (_dir / "data").string();
+        config.db_url = _db->url;
+        config.secret = TEST_SECRET;
+        config.content_dir = FW_SOURCE_ROOT;
+        config.log_level = "error";
+        config.io_threads = 2;
+        config.workers = 4;
+        config.rate = 1000;
+        configure(config);
+        start();
+    }
+    void TearDown() override {
+        app.reset();
+        _db.reset();
+        std::error_code ec;
+        std::filesystem::remove_all(_dir, ec);
+    }
+    // Tests that need other settings change them here.
+    virtual void configure(Config&) {}
+
+    void start() {
+        app = std::make_unique<ServerApp>(config);
+        std::string error;
+        ASSERT_TRUE(app->start(&error)) << error;
+        client = std::make_unique<Client>(app->port());
+    }
+    void restart() {
+        client.reset();
+        app.reset();
+        start();
+    }
+
+    // A signed-in device account: {token, user_id, username}.
+    Json device(const std::string& device_id, const std::string& name = "") {
+        Json body{{"server_key", TEST_KEY}, {"device_id", device_id}};
+        if (!name.empty()) body["username"] = name;
+        Reply r = client->post("/v1/auth/device", body);
+        EXPECT_EQ(r.status, 200) << r.text;
+        return r.body;
+    }
+    Reply rpc(const std::string& token, const std::string& id, const Json& payload = Json::object()) {
+        return client->post("/v1/rpc/" + id, payload, token);
+    }
+
+    Config config;
+    std::unique_ptr<ServerApp> app;
+    std::unique_ptr<Client> client;
+    std::filesystem::path _dir;
+
+private:
+    std::unique_ptr<TestDatabase> _db;
+};
+
+#define FWS_BACKEND_TESTS(Suite)                                                         \
+    INSTANTIATE_TEST_SUITE_P(Backends, Suite, ::testing::Values("sqlite", "postgresql"), \
+                             [](const auto& p) { return p.param; })
+
+}  // namespace fw::server::test
