@@ -207,6 +207,11 @@ TEST_F(OnlineTest, OnlyTheStartUpSignInCountsAsUnasked) {
     online.configure([](std::string_view) { return std::string(); });
     online.start(tree, false);
     tree.frame(0.016, 0.016);
+    // The refused connection's answer comes back through the frames.
+    for (int i = 0; i < 2000 && unasked.empty(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        tree.frame(0.016, 0.016);
+    }
     EXPECT_FALSE(online.signing_in_unasked());
     // Anyone's later sign-in (a service that needs a session, a Retry) was asked for.
     Task<bool> again = online.login_guest();
