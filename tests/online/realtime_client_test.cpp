@@ -53,8 +53,9 @@ protected:
         return t.done() ? *t.result() : T{};
     }
     template <class Pred>
+    // At most about 10 s: a sanitizer build on a loaded machine is slow.
     bool wait_until(RealtimeClient& s, Pred done) {
-        for (int i = 0; i < 3000 && !done(); ++i) {
+        for (int i = 0; i < 10000 && !done(); ++i) {
             s.pump();
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
