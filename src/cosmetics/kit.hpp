@@ -46,7 +46,7 @@ public:
         const Translations* translations = nullptr;
         // Routing asks the router's own candidate paths for a screen and
         // the registered screens.
-        std::function<std::vector<std::string>(std::string_view)> candidates;
+        std::function<std::vector<std::string>(std::string_view)> candidates = {};
         const ResourceLoader* scenes = nullptr;
     };
 

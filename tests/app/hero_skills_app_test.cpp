@@ -97,7 +97,9 @@ TEST(HeroSkillsApp, EveryShippedSkillHasItsEffectInARun) {
             if (e.get("damage").as_real(0.0) > 0.0 && type != "dash") wants_hit = true;
         }
         for (int i = 0; i < 90; ++i) app->tree().tick(DT, DT);
-        if (wants_hit) EXPECT_GT(hits, 0);
+        if (wants_hit) {
+            EXPECT_GT(hits, 0);
+        }
 
         // Dressed in its kit: the three spells of level 1, the ultimate
         // charged by its kills, the class meter; each slot casts.

@@ -80,7 +80,9 @@ TEST_F(CosmeticsFixture, PityNeverLetsTenRunsEndEmpty) {
             longest = std::max(longest, ++streak);
         } else {
             EXPECT_EQ(cos->pity(), 0);
-            if (before == 9) EXPECT_EQ(streak, 9);
+            if (before == 9) {
+                EXPECT_EQ(streak, 9);
+            }
             streak = 0;
         }
         // Written at every run end, so a quit right after keeps it.

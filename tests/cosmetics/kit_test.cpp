@@ -301,9 +301,12 @@ TEST(CosmeticPictures, PackagedFramesAvatarsPortraitsAndTiles) {
     EXPECT_NE(std::dynamic_pointer_cast<StyleBoxFlat>(cos.frame_style("frame_moon")), nullptr);
 
     for (const CosmeticItem& it : cosmetic_catalog::items()) {
-        if (it.kind == "avatar" && it.id != "avatar_hero")
+        if (it.kind == "avatar" && it.id != "avatar_hero") {
             EXPECT_NE(cos.avatar_tex(it.id), cos.avatar_tex("avatar_hero")) << it.id;
-        if (it.kind == "frame" && !it.img.empty()) EXPECT_TRUE(textures.exists(it.img)) << it.img;
+        }
+        if (it.kind == "frame" && !it.img.empty()) {
+            EXPECT_TRUE(textures.exists(it.img)) << it.img;
+        }
         for (const auto& row : it.tiles)
             for (int tile : row) EXPECT_NE(cos.tile_tex(tile), nullptr) << it.id << " tile " << tile;
     }

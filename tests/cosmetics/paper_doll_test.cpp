@@ -226,7 +226,9 @@ TEST(PaperDollArt, SizesMirroringOutlineAndSharing) {
         EXPECT_EQ(t->height(), s.h + 2) << s.art;
         // Every grip falls on a drawn pixel of its art.
         const Vec2 g = PaperDoll::grip(s.art);
-        if (g.x > 0) EXPECT_NE(rows[size_t(g.y) - 1][size_t(g.x) - 1], '.') << s.art;
+        if (g.x > 0) {
+            EXPECT_NE(rows[size_t(g.y) - 1][size_t(g.x) - 1], '.') << s.art;
+        }
     }
     // The mirrored arts read the same from both sides.
     for (const char* art : {"cape", "wings", "batwings"})

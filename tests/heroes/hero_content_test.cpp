@@ -27,8 +27,9 @@ void check_effects(const Var& effects, const std::string& where, std::set<std::s
         const std::string type = e.get("type").as_string();
         EXPECT_TRUE(EFFECT_TYPES.count(type)) << where << ": " << type;
         types_seen.insert(type);
-        if (e.has("fx"))
+        if (e.has("fx")) {
             EXPECT_TRUE(RunArt::is_fx_key(e.get("fx").as_string())) << where << ": " << e.get("fx").as_string();
+        }
     }
 }
 
@@ -88,7 +89,9 @@ TEST(HeroContent, EveryHeroCarriesAWholeKit) {
         const std::string gain = mech.get("gain").as_string();
         EXPECT_TRUE(std::set<std::string>({"move", "still", "safe", "kill", "hurt"}).count(gain)) << gain;
         EXPECT_FALSE(mech.get("per_stack").empty());
-        if (mech.has("decay")) EXPECT_TRUE(gain == "kill" || gain == "hurt");
+        if (mech.has("decay")) {
+            EXPECT_TRUE(gain == "kill" || gain == "hurt");
+        }
         if (mech.has("burst")) check_effects(mech.get("burst"), "burst", types_seen);
         has_text(mech.get("name_key"));
         has_text(mech.get("desc_key"));
