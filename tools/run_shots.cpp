@@ -216,6 +216,8 @@ int play(App& app, Display& display, const fs::path& out, const ToolArgs& args) 
             if (i % 4 == 0) cos.death_pop(start + Vec2{40.0 - 8.0 * i, -30.0 + 5.0 * i});
             s.frames(1);
         }
+        // Pickups on the way may have brought a level-up: answer it first.
+        play_through_levelups(app);
         ok = s.shot(ShotView::COSMETICS) && ok;
     }
 
