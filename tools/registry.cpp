@@ -41,7 +41,9 @@ const std::vector<ToolInfo>& tool_list() {
         {"ds_smoke", "build the interface showcase with every feedback layer open; shot=FILE.png saves it",
          tool_ds_smoke},
         {"BalanceSim", "play whole runs on autopilot and print one SIM line of JSON per run", tool_balance_sim},
-        {"run_shots", "play a run headless and save screenshots of the title, HUD, level-up chooser and results",
+        {"run_shots",
+         "play a run headless and save screenshots of the title, wardrobe, HUD, elites, cosmetics, level-up chooser "
+         "and results (out=DIR)",
          tool_run_shots},
         {"EnvObjectsDemo", "lay out every environment object around a hero at night in a storm; shot=FILE.png saves it",
          tool_envobj_demo},
