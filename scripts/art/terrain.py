@@ -358,12 +358,12 @@ def meadow_nature():
             for (dx, dy) in ((4, 9), (9, 7), (11, 11)):
                 c.set(x + dx, 160 + dy, berry)
     # Row 3 tiles at (16 i, 176): flowers and small plants on a clear ground.
-    specs = [("ffd23c", "f08a24"), ("ffffff", "ffd23c"), ("7ab8ff", "ffffff"), ("ff5a5a", "ffe08a"),
-             None, None, ("c07aff", "fff0a0"), None]
-    for i, spec in enumerate(specs):
+    flower_colours = [("ffd23c", "f08a24"), ("ffffff", "ffd23c"), ("7ab8ff", "ffffff"), ("ff5a5a", "ffe08a"),
+                      None, None, ("c07aff", "fff0a0"), None]
+    for i, colours in enumerate(flower_colours):
         x, y = 16 * i, 176
-        if spec:
-            petal, centre = spec
+        if colours:
+            petal, centre = colours
             for (fx, fy) in ((5, 6), (11, 10), (4, 12)):
                 c.line(x + fx, y + fy + 1, x + fx, y + fy + 3, "3e7a30")
                 for (dx, dy) in ((0, -1), (1, 0), (0, 1), (-1, 0)):

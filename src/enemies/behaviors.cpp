@@ -400,41 +400,41 @@ constexpr std::pair<std::string_view, unsigned> MOD_BITS[] = {
 
 }  // namespace
 
-const EBElite::Spec& EBElite::_spec(const EnemyState& st) const {
+const EBElite::KindMods& EBElite::_kind_mods(const EnemyState& st) const {
     const EnemyDef* key = st.def.get();
-    if (auto it = _specs.find(key); it != _specs.end()) return it->second;
-    Spec spec;
-    spec.base = _registry.get_behavior(base_name(st)).get();
+    if (auto it = _kinds.find(key); it != _kinds.end()) return it->second;
+    KindMods kind;
+    kind.base = _registry.get_behavior(base_name(st)).get();
     for (const auto& [name, bit] : MOD_BITS)
-        if (has_mod(st, name)) spec.mods |= bit;
-    return _specs.emplace(key, spec).first->second;
+        if (has_mod(st, name)) kind.mods |= bit;
+    return _kinds.emplace(key, kind).first->second;
 }
 
 void EBElite::init(EnemyState& st, WorldAPI& world) {
-    const Spec& spec = _spec(st);
-    if (spec.mods & MOD_SHIELDED) st.data["shield"] = 0.4 * st.max_hp;
-    spec.base->init(st, world);
+    const KindMods& kind = _kind_mods(st);
+    if (kind.mods & MOD_SHIELDED) st.data["shield"] = 0.4 * st.max_hp;
+    kind.base->init(st, world);
     U::set_timer(st, "volley", 2.0);
 }
 
 void EBElite::think(EnemyState& st, double dt, WorldAPI& world) {
-    const Spec& spec = _spec(st);
-    spec.base->think(st, dt, world);
-    if (spec.mods & MOD_FAST) st.vel *= 1.4;
-    if ((spec.mods & MOD_ENRAGED) && st.hp < 0.4 * st.max_hp) st.vel *= 1.5;
-    if ((spec.mods & MOD_VOLLEY) && U::tick(st, "volley", dt)) {
+    const KindMods& kind = _kind_mods(st);
+    kind.base->think(st, dt, world);
+    if (kind.mods & MOD_FAST) st.vel *= 1.4;
+    if ((kind.mods & MOD_ENRAGED) && st.hp < 0.4 * st.max_hp) st.vel *= 1.5;
+    if ((kind.mods & MOD_VOLLEY) && U::tick(st, "volley", dt)) {
         U::set_timer(st, "volley", 3.5);
         U::ring(_kit, world, st.pos, 8, 70.0, 0.6 * damage_of(st), st.age);
     }
-    if ((spec.mods & MOD_VAMPIRIC) && st.pos.distance_to(st.target_pos) < st.radius + 10.0)
+    if ((kind.mods & MOD_VAMPIRIC) && st.pos.distance_to(st.target_pos) < st.radius + 10.0)
         st.hp = std::min(st.max_hp, st.hp + 0.03 * st.max_hp * dt);
 }
 
 void EBElite::on_death(EnemyState& st, WorldAPI& world) {
-    const Spec& spec = _spec(st);
-    spec.base->on_death(st, world);
-    if (spec.mods & MOD_EXPLOSIVE) U::contact_boom(_kit, world, st.pos, 45.0, damage_of(st), source_of(st));
-    if (spec.mods & MOD_SPLITTING) {
+    const KindMods& kind = _kind_mods(st);
+    kind.base->on_death(st, world);
+    if (kind.mods & MOD_EXPLOSIVE) U::contact_boom(_kit, world, st.pos, 45.0, damage_of(st), source_of(st));
+    if (kind.mods & MOD_SPLITTING) {
         const std::string child = U::p_str(st, "split_child", "grumble");
         for (int i = 0; i < 3; ++i) world.spawn_enemy(child, st.pos + Vec2::from_angle(TAU * i / 3.0) * 10.0);
     }

@@ -142,13 +142,13 @@ public:
 private:
     // What a kind's params say, read once per kind: the wrapped behaviour and
     // the mods as bits, so a tick does no text lookups.
-    struct Spec {
+    struct KindMods {
         EnemyBehavior* base = nullptr;
         unsigned mods = 0;
     };
-    const Spec& _spec(const EnemyState& st) const;
+    const KindMods& _kind_mods(const EnemyState& st) const;
     EnemyRegistry& _registry;
-    mutable std::unordered_map<const EnemyDef*, Spec> _specs;
+    mutable std::unordered_map<const EnemyDef*, KindMods> _kinds;
 };
 
 }  // namespace fw
