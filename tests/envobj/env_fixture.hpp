@@ -1,7 +1,8 @@
 #pragma once
 // One machine of a run for environment object tests: a scene tree, a run
 // state, a world double whose enemies are points placed by hand, a hero and
-// the object service. Two machines in one test make a co-op host and client.
+// the object service (the run statistics and hit records are the hero
+// tests' own). Two machines in one test make a co-op host and client.
 
 #include <gtest/gtest.h>
 
@@ -18,21 +19,11 @@
 #include "engine/log/log.hpp"
 #include "engine/scene/scene_tree.hpp"
 #include "envobj/env_objects.hpp"
+#include "player/hero_fixture.hpp"
 #include "player/player.hpp"
 #include "support/test_folder.hpp"
 
 namespace fw::test {
-
-class PlainRunStats : public RunProgression {
-public:
-    StatBlockRef build_player_stats(const std::string&) override { return StatBlock::create(); }
-    void record_run(const Var&) override {}
-};
-
-struct EnvHit {
-    int32_t id;
-    DamageInfo info;
-};
 
 struct EnvStatus {
     int32_t id;
@@ -61,7 +52,7 @@ public:
 
     std::map<int32_t, Vec2> pos;
     std::vector<int32_t> order;
-    std::vector<EnvHit> hits;
+    std::vector<Hit> hits;
     std::vector<EnvStatus> statuses;
     std::vector<std::pair<int32_t, double>> pushes;
     std::vector<DamageInfo> player_hits;
@@ -85,7 +76,7 @@ public:
     }
     int hits_on(int32_t id) const {
         int n = 0;
-        for (const EnvHit& h : hits) n += h.id == id ? 1 : 0;
+        for (const Hit& h : hits) n += h.id == id ? 1 : 0;
         return n;
     }
     bool has_status(int32_t id, const std::string& name) const {
@@ -202,7 +193,7 @@ public:
     Files files;
     Events events;
     SceneTree tree;
-    PlainRunStats progression;
+    PlainStats progression;
     std::unique_ptr<Game> game;
     Elevation elevation;
     Rng rng{5};

@@ -35,7 +35,7 @@ TEST_F(EnvTest, PackagedRecordsAllLoad) {
     const Files files(FW_SOURCE_ROOT, folder.user());
     Events events;
     SceneTree tree;
-    test::PlainRunStats progression;
+    test::PlainStats progression;
     Game game(events, tree, progression);
     EnvObjects service(EnvObjectsServices(events, game, files));
     EXPECT_TRUE(service.load_failures().empty());
