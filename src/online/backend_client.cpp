@@ -2,34 +2,14 @@
 
 #include <utility>
 
+#include "engine/data/var.hpp"
+
 namespace fw {
 namespace {
 
 // Replies are bounded in size by the network thread; nesting is bounded
 // here, before the parser recurses into it.
 constexpr int MAX_REPLY_DEPTH = 64;
-
-bool shallow_enough(std::string_view text) {
-    int depth = 0;
-    bool in_string = false, escaped = false;
-    for (char c : text) {
-        if (in_string) {
-            if (escaped)
-                escaped = false;
-            else if (c == '\\')
-                escaped = true;
-            else if (c == '"')
-                in_string = false;
-        } else if (c == '"') {
-            in_string = true;
-        } else if (c == '[' || c == '{') {
-            if (++depth > MAX_REPLY_DEPTH) return false;
-        } else if (c == ']' || c == '}') {
-            --depth;
-        }
-    }
-    return true;
-}
 
 BackendReply reply_of(const HttpResult& r) {
     BackendReply out;
@@ -40,7 +20,7 @@ BackendReply reply_of(const HttpResult& r) {
     }
     out.status = r.status;
     out.text = r.body;
-    if (shallow_enough(r.body)) {
+    if (json_depth_within(r.body, MAX_REPLY_DEPTH)) {
         if (auto v = Var::parse(r.body)) out.body = *v;
     }
     if (r.status >= 200 && r.status < 300) {

@@ -3,35 +3,12 @@
 #include <cmath>
 
 #include "core/api_error.hpp"
+#include "engine/data/var.hpp"
 
 namespace fw::server {
 
-int json_depth(std::string_view text) {
-    int depth = 0, deepest = 0;
-    bool in_string = false, escaped = false;
-    for (char c : text) {
-        if (in_string) {
-            if (escaped)
-                escaped = false;
-            else if (c == '\\')
-                escaped = true;
-            else if (c == '"')
-                in_string = false;
-            continue;
-        }
-        if (c == '"') {
-            in_string = true;
-        } else if (c == '[' || c == '{') {
-            deepest = std::max(deepest, ++depth);
-        } else if (c == ']' || c == '}') {
-            --depth;
-        }
-    }
-    return deepest;
-}
-
 Json parse_json(std::string_view text, int max_depth) {
-    if (json_depth(text) > max_depth) throw bad_request("JSON nests deeper than " + std::to_string(max_depth));
+    if (!json_depth_within(text, max_depth)) throw bad_request("JSON nests deeper than " + std::to_string(max_depth));
     Json j = Json::parse(text, nullptr, false);
     if (j.is_discarded()) throw bad_request("body is not valid JSON");
     return j;

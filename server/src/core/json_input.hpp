@@ -14,8 +14,6 @@ using Json = nlohmann::json;
 
 constexpr int MAX_JSON_DEPTH = 32;
 
-// The deepest nesting of arrays and objects in text (strings skipped).
-int json_depth(std::string_view text);
 // Parses text as JSON; bad_request for text that is not JSON, nests deeper
 // than max_depth or is not valid UTF-8.
 Json parse_json(std::string_view text, int max_depth = MAX_JSON_DEPTH);
