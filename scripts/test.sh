@@ -23,11 +23,11 @@ fi | xargs -0 -r -P "$jobs" -n 40 clang-format --dry-run -Werror
 
 cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFERNWHISK_WERROR=ON >/dev/null
 ninja -C build-test -j "$jobs" -l "$cores"
-ctest --test-dir build-test --output-on-failure -j "$jobs"
+ctest --test-dir build-test --output-on-failure --timeout 900 -j "$jobs"
 
 if [ -z "${FERNWHISK_NO_SANITIZE:-}" ]; then
   cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DFERNWHISK_SANITIZE=ON -DFERNWHISK_BENCH=OFF >/dev/null
   ninja -C build-asan -j "$jobs" -l "$cores"
   ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-    ctest --test-dir build-asan --output-on-failure -j "$jobs"
+    ctest --test-dir build-asan --output-on-failure --timeout 900 -j "$jobs"
 fi

@@ -10,7 +10,8 @@ namespace {
 
 namespace websocket = boost::beast::websocket;
 
-// A blocking socket client; every read gives up after a few seconds.
+// A socket client that waits for each step; none waits longer than a few
+// seconds.
 class Socket {
 public:
     // Opens the socket with the token; false when the server refuses.
@@ -23,8 +24,9 @@ public:
             _ws->set_option(websocket::stream_base::decorator([token](websocket::request_type& req) {
                 if (!token.empty()) req.set(boost::beast::http::field::authorization, "Bearer " + token);
             }));
-            boost::beast::get_lowest_layer(*_ws).expires_after(std::chrono::seconds(5));
-            _ws->handshake("127.0.0.1", "/v1/ws");
+            auto ec = run_for(_ioc, boost::beast::get_lowest_layer(*_ws), 5,
+                              [&](auto done) { _ws->async_handshake("127.0.0.1", "/v1/ws", done); });
+            if (ec) throw boost::system::system_error(ec);
             return true;
         } catch (const std::exception&) {
             _ws.reset();
@@ -33,14 +35,16 @@ public:
     }
     void send(const std::string& text, bool binary = false) {
         _ws->binary(binary);
-        _ws->write(boost::asio::buffer(text));
+        run_for(_ioc, boost::beast::get_lowest_layer(*_ws), 5,
+                [&](auto done) { _ws->async_write(boost::asio::buffer(text), done); });
     }
     // The next message, or null when none came (or the socket closed).
     Json next(int seconds = 3) {
         try {
             boost::beast::flat_buffer buf;
-            boost::beast::get_lowest_layer(*_ws).expires_after(std::chrono::seconds(seconds));
-            _ws->read(buf);
+            auto ec = run_for(_ioc, boost::beast::get_lowest_layer(*_ws), seconds,
+                              [&](auto done) { _ws->async_read(buf, done); });
+            if (ec) return nullptr;
             return Json::parse(boost::beast::buffers_to_string(buf.data()));
         } catch (const std::exception&) {
             return nullptr;
@@ -55,8 +59,8 @@ public:
         return nullptr;
     }
     void close() {
-        boost::system::error_code ec;
-        _ws->close(websocket::close_code::normal, ec);
+        run_for(_ioc, boost::beast::get_lowest_layer(*_ws), 5,
+                [&](auto done) { _ws->async_close(websocket::close_code::normal, done); });
         _ws.reset();
     }
     bool is_open() const { return _ws && _ws->is_open(); }

@@ -11,6 +11,7 @@
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -33,7 +34,22 @@ struct Reply {
     }
 };
 
-// One blocking HTTP/1.1 exchange per call, on a connection kept open.
+// Runs one asynchronous operation on a stream to its end or to its deadline,
+// whichever comes first: a stream's deadline holds only for asynchronous
+// operations, and a test must fail, not hang, when an answer never comes.
+template <class Start>
+boost::system::error_code run_for(boost::asio::io_context& ioc, boost::beast::tcp_stream& lowest, int seconds,
+                                  Start start) {
+    boost::system::error_code result = boost::asio::error::timed_out;
+    lowest.expires_after(std::chrono::seconds(seconds));
+    start([&result](boost::system::error_code ec, auto&&...) { result = ec; });
+    ioc.restart();
+    ioc.run();
+    return result;
+}
+
+// One HTTP/1.1 exchange per call, on a connection kept open; no call waits
+// longer than a few seconds.
 class Client {
 public:
     explicit Client(int port) : _port(port) {}
@@ -49,10 +65,12 @@ public:
                 if (!token.empty()) req.set(http::field::authorization, "Bearer " + token);
                 req.body() = body;
                 req.prepare_payload();
-                http::write(*_stream, req);
                 boost::beast::flat_buffer buf;
                 http::response<http::string_body> res;
-                http::read(*_stream, buf, res);
+                auto ec = run_for(_ioc, *_stream, 10, [&](auto done) { http::async_write(*_stream, req, done); });
+                if (!ec)
+                    ec = run_for(_ioc, *_stream, 10, [&](auto done) { http::async_read(*_stream, buf, res, done); });
+                if (ec) throw boost::system::system_error(ec);
                 Reply r;
                 r.status = static_cast<int>(res.result_int());
                 r.text = res.body();

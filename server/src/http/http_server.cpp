@@ -95,14 +95,14 @@ public:
         t.keep_alive_pings = true;
         _ws.set_option(t);
         _ws.read_message_max(_server.options.max_message);
-        _ws.async_accept(req, [self = this->shared_from_this()](beast::error_code ec) {
-            if (ec) return;
-            self->_open = true;
-            auto guard = asio::make_work_guard(self->_server.ioc);
-            asio::post(self->_server.workers, [self, guard] {
-                self->_server.options.sockets.opened(self);
-                asio::post(self->_ws.get_executor(), [self, guard] { self->read(); });
-            });
+        _request = std::move(req);
+        // The hub learns of the socket before the handshake answers: a client
+        // that sees its socket open may be sent a notification at once, and
+        // that must not be lost. What is sent before then waits in the queue.
+        auto guard = asio::make_work_guard(_server.ioc);
+        asio::post(_server.workers, [self = this->shared_from_this(), guard] {
+            self->_server.options.sockets.opened(self);
+            asio::post(self->_ws.get_executor(), [self, guard] { self->accept(); });
         });
     }
 
@@ -121,6 +121,17 @@ public:
     }
 
 private:
+    void accept() {
+        _registered = true;
+        _ws.async_accept(_request, [self = this->shared_from_this()](beast::error_code ec) {
+            self->_request = {};
+            if (ec) return self->ended(false);
+            self->_open = true;
+            self->write_next();
+            self->read();
+        });
+    }
+
     void read() {
         if (_closing) return;
         _ws.async_read(_buffer, [self = this->shared_from_this()](beast::error_code ec, size_t) {
@@ -147,7 +158,7 @@ private:
         if (_closing) return;
         if (_out.size() >= _server.options.max_queued) return close(websocket::close_code::policy_error);
         _out.push_back(std::move(text));
-        if (!_writing) write_next();
+        if (_open && !_writing) write_next();
     }
 
     void write_next() {
@@ -173,7 +184,7 @@ private:
         if (_ended) return;
         _ended = true;
         if (too_big) _server.log.info("socket closed: message too large", {{"user", _user}});
-        if (!_open) return;
+        if (!_registered) return;
         auto guard = asio::make_work_guard(_server.ioc);
         asio::post(_server.workers,
                    [self = this->shared_from_this(), guard] { self->_server.options.sockets.closed(*self); });
@@ -183,8 +194,10 @@ private:
     websocket::stream<Stream> _ws;
     std::string _user;
     beast::flat_buffer _buffer;
+    http::request<http::string_body> _request;  // until the handshake is answered
     std::deque<std::string> _out;
     bool _writing = false;
+    bool _registered = false;  // the hub knows the socket: it must hear when it ends
     bool _open = false;
     bool _closing = false;
     bool _ended = false;
