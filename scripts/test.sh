@@ -10,6 +10,10 @@ bash scripts/install-deps.sh
 # this runs.
 cores=$(nproc)
 jobs=${FERNWHISK_JOBS:-$(( cores > 1 ? cores / 2 : 1 ))}
+# A machine given over to the build (FERNWHISK_JOBS set, as in CI) needs no
+# load limit: the load average lags and would leave cores idle.
+load_limit=(-l "$cores")
+[ -n "${FERNWHISK_JOBS:-}" ] && load_limit=()
 
 # Cheap checks first: the include order between folders and the formatting.
 bash scripts/check_layers.sh
@@ -22,12 +26,12 @@ else
 fi | xargs -0 -r -P "$jobs" -n 40 clang-format --dry-run -Werror
 
 cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFERNWHISK_WERROR=ON >/dev/null
-ninja -C build-test -j "$jobs" -l "$cores"
+ninja -C build-test -j "$jobs" "${load_limit[@]}"
 ctest --test-dir build-test --output-on-failure --timeout 900 -j "$jobs"
 
 if [ -z "${FERNWHISK_NO_SANITIZE:-}" ]; then
   cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DFERNWHISK_SANITIZE=ON -DFERNWHISK_BENCH=OFF >/dev/null
-  ninja -C build-asan -j "$jobs" -l "$cores"
+  ninja -C build-asan -j "$jobs" "${load_limit[@]}"
   ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
     ctest --test-dir build-asan --output-on-failure --timeout 900 -j "$jobs"
 fi
