@@ -72,9 +72,15 @@ void Resume::_startup_check() {
     if (_game.state() == Game::State::RUN || !_files.user_exists(SNAP_PATH)) return;
     auto text = _files.read_user(SNAP_PATH);
     auto parsed = text ? Var::parse(*text) : std::nullopt;
-    const bool usable = parsed && parsed->is_dict() && parsed->get("mode").as_string("solo") != "coop" &&
-                        parsed->get("hero").is_string() && !parsed->get("hero").as_string().empty();
-    if (!usable) {
+    // A co-op run is never offered (its peers are gone); anything else that
+    // is not a run record is said before it goes, so a lost run is explained.
+    const bool record = parsed && parsed->is_dict();
+    if (record && parsed->get("mode").as_string("solo") == "coop") {
+        _files.remove_user(SNAP_PATH);
+        return;
+    }
+    if (!record || !parsed->get("hero").is_string() || parsed->get("hero").as_string().empty()) {
+        log_warning(format("Resume: %s is unreadable or names no hero; it is discarded", SNAP_PATH));
         _files.remove_user(SNAP_PATH);
         return;
     }

@@ -171,10 +171,12 @@ case "$case_name" in
   snapshot_deep)
     deep 100000 '{' > "$user/run_snapshot.json"
     play_game; expect_ok
+    expect_warning 'run_snapshot.json is unreadable or names no hero'
     expect_gone run_snapshot.json ;;
   snapshot_garbage)
     garbage > "$user/run_snapshot.json"
     play_game; expect_ok
+    expect_warning 'run_snapshot.json is unreadable or names no hero'
     expect_gone run_snapshot.json ;;
   snapshot_out_of_range)
     printf '{"hero": "hedgehog", "mode": "solo", "gold": -5, "level": 1e300, "xp_next": 0, "seed": 1e300}' \
