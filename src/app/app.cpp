@@ -78,6 +78,20 @@ std::atomic<int> g_stop_signal{0};
 extern "C" void on_stop_signal(int sig) {
     g_stop_signal.store(sig);
 }
+
+// A hero's casts drawn by the run's hero effects: the glow, rings, trails and
+// auras of the spell's effect list, and the ultimate moment. The effects layer
+// lives below the heroes, so the two meet here.
+class FxCastVisuals final : public CastVisuals {
+public:
+    explicit FxCastVisuals(WeakRef<Fx> fx) : _fx(fx) {}
+    void cast(Player& player, const Var& record, bool ultimate) override {
+        if (Fx* fx = _fx.get(); fx && fx->hero_vfx()) fx->hero_vfx()->cast(&player, record, ultimate);
+    }
+
+private:
+    WeakRef<Fx> _fx;
+};
 }  // namespace
 
 App::App(AppOptions options, Files files) : _options(options), _files(std::move(files)) {
@@ -184,6 +198,8 @@ App::App(AppOptions options, Files files) : _options(options), _files(std::move(
     _fx.get()->set_kill_sprites(_kill_sprites.get(), _kill_sprites.get());
     _hero_spells = std::make_unique<HeroSpells>(_rng);
     _hero_spells->set_art(_run_art.get());
+    _cast_visuals = std::make_unique<FxCastVisuals>(_fx);
+    _hero_spells->set_visuals(_cast_visuals.get());
     _heroes = std::make_unique<Heroes>(
         Heroes::Services{*_events, *_game, *_data, *_save, *_meta, *_hero_spells, _art_lib.get()});
     _hero_spells->set_cutin([this](Player& p, const Var& record) { _heroes->play_cutin(p, record); });

@@ -88,6 +88,7 @@ struct AppOptions {
 };
 
 class HeroSpells;
+class CastVisuals;
 class Heroes;
 
 class App {
@@ -228,6 +229,7 @@ private:
     std::unique_ptr<Elites> _elites;
     std::unique_ptr<KillSprites> _kill_sprites;
     std::unique_ptr<HeroSpells> _hero_spells;
+    std::unique_ptr<CastVisuals> _cast_visuals;
     std::unique_ptr<Heroes> _heroes;
     std::unique_ptr<PlayerServices> _player_services;
     std::unique_ptr<AudioMixer> _mixer;

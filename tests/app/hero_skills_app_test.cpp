@@ -16,6 +16,8 @@
 #include "engine/log/log.hpp"
 #include "engine/scene/resource_loader.hpp"
 #include "engine/scene/scene_tree.hpp"
+#include "fx/fx.hpp"
+#include "fx/hero_vfx.hpp"
 #include "player/player.hpp"
 #include "run/run_scene.hpp"
 #include "ui/router.hpp"
@@ -72,8 +74,10 @@ TEST(HeroSkillsApp, EveryShippedSkillHasItsEffectInARun) {
             if (info.source == skill_id) ++hits;
         });
 
+        const size_t drawn_before = app->fx().hero_vfx()->effects().size();
         p->use_skill();
         EXPECT_GT(p->skill_cd_left, 0.0);
+        EXPECT_GT(app->fx().hero_vfx()->effects().size(), drawn_before) << "the cast is not drawn";
         bool wants_hit = false;
         for (const fw::Var& e : skill.get("effects").as_array()) {
             const std::string type = e.get("type").as_string();
