@@ -96,7 +96,7 @@ private:
         env.storm_override = 1;
         env.night_override = 1.0;
         // The look of it: the sky darkens and the rain falls with the objects' night and storm.
-        _app.fx().set_night(1.0);
+        _app.fx().set_night(1.0, true);
         _app.fx().set_weather("rain");
 
         RunScene* scene = run();

@@ -276,8 +276,9 @@ void Fx::_step_shake(double rd) {
 
 // --- Night and weather ------------------------------------------------------------
 
-void Fx::set_night(double t) {
+void Fx::set_night(double t, bool at_once) {
     _night->target = std::clamp(t, 0.0, 1.0);
+    if (at_once) _night->color = _night_target_color();
 }
 
 Color Fx::night_color() const {
@@ -288,9 +289,12 @@ void Fx::apply_night(Canvas& canvas) const {
     canvas.set_world_modulate(night_color());
 }
 
+Color Fx::_night_target_color() const {
+    return Color::WHITE.lerp(Color(NIGHT_R, NIGHT_G, NIGHT_B, 1.0), _night->target);
+}
+
 void Fx::_step_night(double dt) {
-    const Color target = Color::WHITE.lerp(Color(NIGHT_R, NIGHT_G, NIGHT_B, 1.0), _night->target);
-    _night->color = _night->color.lerp(target, std::min(0.5 * dt, 1.0));
+    _night->color = _night->color.lerp(_night_target_color(), std::min(0.5 * dt, 1.0));
 }
 
 void Fx::set_weather(std::string_view kind) {

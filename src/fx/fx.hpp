@@ -98,7 +98,8 @@ public:
     void shake(double amount, double duration = 0.15);
     void hitstop(double duration = 0.05);
     void slowmo(double scale, double duration);
-    void set_night(double t);
+    // The night eases toward `t`; `at_once` shows it at once (pictures).
+    void set_night(double t, bool at_once = false);
     void set_weather(std::string_view kind);
     // A celebration of int(power) bursts around the player.
     void celebrate(const Color& color, double power);
@@ -185,6 +186,7 @@ private:
     void _step_texts(double rd);
     void _step_shake(double rd);
     void _step_weather();
+    Color _night_target_color() const;
     void _step_night(double dt);
     void _connect();
     void _on_run_ended();
