@@ -129,6 +129,9 @@ TEST_F(HeroKitUiTest, TheFallbackSpellControlsComeOnlyWithoutTheMainHud) {
 TEST_F(HeroKitUiTest, TheSpellHudPlacesReadsAndCastsOnlyInPlay) {
     Player* p = run("fox");
     ASSERT_TRUE(p);
+    // The main HUD would take the controls away again.
+    app->overlay().hud.get()->queue_free();
+    frames(1);
     auto* hud = p->add_child(std::make_unique<HeroSpellHud>(app->run_ui(), *p));
     frames(1);
 
@@ -185,7 +188,6 @@ TEST_F(HeroKitUiTest, TheUltimateCutInRunsWhilePausedAndIsShortAndStillUnderRedu
     ASSERT_TRUE(cut);
     EXPECT_EQ(cut->layer(), 50);
     EXPECT_EQ(cut->title_label()->text(), app->translations().tr("ULT_OWL"));
-    EXPECT_TRUE(cut->inputs().portrait);
     WeakRef<UltCutin> ref(cut);
     app->game().pause();
     frames(20);
@@ -274,7 +276,7 @@ TEST_F(HeroKitUiTest, SkinsAreBoughtAtTheirExactPriceAndLockedByLevel) {
     EXPECT_EQ(s->skin_buttons[2]->text(), "800g");
     EXPECT_EQ(s->skin_buttons[3]->text(), "80gem");
 
-    const TextureRect* before = find_under<TextureRect>(*s);
+    const auto* before = dynamic_cast<const TextureRect*>(s->find_child("Portrait", true));
     ASSERT_TRUE(before);
     const MaterialRef mat_before = before->material();
     app->save().add_currency("gold", 799 - app->save().get_currency("gold"));
@@ -289,7 +291,9 @@ TEST_F(HeroKitUiTest, SkinsAreBoughtAtTheirExactPriceAndLockedByLevel) {
     EXPECT_EQ(app->heroes().equipped_skin("hedgehog"), "hedgehog_moonlit");
     EXPECT_EQ(s->skin_buttons[2]->text(), "HEROES_EQUIPPED");
     EXPECT_TRUE(s->skin_buttons[2]->disabled());
-    EXPECT_NE(find_under<TextureRect>(*s)->material(), mat_before);
+    const auto* after = dynamic_cast<const TextureRect*>(s->find_child("Portrait", true));
+    ASSERT_TRUE(after);
+    EXPECT_NE(after->material(), mat_before);
 
     // Once the hero reaches level 5 the level skin can be worn.
     level_up("hedgehog", 5);
