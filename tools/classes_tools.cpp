@@ -65,6 +65,7 @@ constexpr int SHOT_H = 337;
 constexpr int PREVIEW_H = 675;
 constexpr int SECOND_ROW = 338;
 constexpr double KILL_TEST_CAP = 400.0;
+constexpr double MOVE_TEST_STEP = 1.5;
 constexpr int EXIT_MAX = 255;
 
 void frames(App& app, int n) {
@@ -144,9 +145,19 @@ bool mechanic_gains(App& app, Player& p, ClassMechanic& mech, const Var& rec) {
         app.events().player_damaged.emit(1.0, "classes_test");
         return mech.val() > before;
     }
-    frames(app, 40);
+    // A "move" meter drains while the hero stands, so the hero walks
+    // (stepped along by hand, 1.5 px a frame) while it is measured.
+    WeakRef<Player> ref(&p);
+    WeakRef<ClassMechanic> mech_ref(&mech);
+    for (int i = 0; i < 40; ++i) {
+        if (Player* hero = ref.get(); hero && gain == "move")
+            hero->set_position(hero->position() + Vec2{MOVE_TEST_STEP, 0.0});
+        frames(app, 1);
+    }
+    const ClassMechanic* after = mech_ref.get();
+    if (!after) return false;
     if (gain == "move" && before <= 0.0) return true;
-    return mech.val() > before;
+    return after->val() > before;
 }
 
 void hero_run_checks(App& app, Checks& c, const HeroDef& h) {

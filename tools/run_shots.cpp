@@ -234,11 +234,15 @@ int play(App& app, Display& display, const fs::path& out, const ToolArgs& args) 
 
     // The ultimate, fully charged and cast: its cut-in while the portrait
     // and the title slide in.
-    if (Player* hero = app.game().player()) {
+    // A hero whose record has no ultimate has no cut-in to picture.
+    Player* hero = app.game().player();
+    if (hero && hero->ultimate.empty()) {
+        log_warning("run_shots: the hero has no ultimate; no ultimate picture");
+    } else if (hero) {
         play_through_levelups(app);
         hero->ultimate_charge = hero->ultimate_cost;
         if (!hero->cast_ultimate()) {
-            log_error("run_shots: the hero has no ultimate to cast");
+            log_error("run_shots: the hero's ultimate could not be cast");
             ok = false;
         }
         s.frames(ULTIMATE_FRAMES);

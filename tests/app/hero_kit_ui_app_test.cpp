@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,6 +26,7 @@
 #include "engine/ui/button.hpp"
 #include "engine/ui/label.hpp"
 #include "engine/ui/widgets.hpp"
+#include "heroes/class_mechanic.hpp"
 #include "heroes/hero_spell_button.hpp"
 #include "heroes/hero_spell_hud.hpp"
 #include "heroes/heroes.hpp"
@@ -167,6 +169,15 @@ TEST_F(HeroKitUiTest, TheSpellHudPlacesReadsAndCastsOnlyInPlay) {
     EXPECT_FALSE(hud->cast_spell(1));
     p->ultimate_charge = p->ultimate_cost;
     EXPECT_FALSE(hud->cast_ultimate());
+    // Nor do its keys: the pause leaves 2 and R to it, and they do nothing.
+    app->input().parse_input(InputEvent::key(Key::KEY_2));
+    app->input().parse_input(InputEvent::key(Key::KEY_2, false));
+    app->input().parse_input(InputEvent::key(Key::R));
+    app->input().parse_input(InputEvent::key(Key::R, false));
+    frames(1);
+    EXPECT_DOUBLE_EQ(p->spell_cd_left[1], 0.0);
+    EXPECT_DOUBLE_EQ(p->ultimate_charge, p->ultimate_cost);
+    EXPECT_EQ(haptics, 1);
     app->game().resume();
     EXPECT_TRUE(hud->cast_spell(1));
     EXPECT_EQ(haptics, 2);
@@ -177,6 +188,25 @@ TEST_F(HeroKitUiTest, TheSpellHudPlacesReadsAndCastsOnlyInPlay) {
     EXPECT_FALSE(hud->spell_buttons[2]->visible());
     EXPECT_FALSE(hud->cast_spell(2));
     EXPECT_EQ(haptics, 2);
+}
+
+// The class meters that fill with time fill in a played run (standing
+// still, unhurt) and stand still while the run is paused.
+TEST_F(HeroKitUiTest, TimeFilledClassMetersFillInPlayAndStopWhilePaused) {
+    for (const char* hero : {"snail", "bee"}) {
+        Player* p = run(hero);
+        ASSERT_TRUE(p) << hero;
+        auto* mech = dynamic_cast<ClassMechanic*>(p->find_child(ClassMechanic::NAME, false));
+        ASSERT_TRUE(mech) << hero;
+        const double before = mech->val();
+        frames(30);
+        EXPECT_GT(mech->val(), before) << hero;
+        app->game().pause();
+        const double paused = mech->val();
+        frames(30);
+        EXPECT_DOUBLE_EQ(mech->val(), paused) << hero;
+        app->game().resume();
+    }
 }
 
 TEST_F(HeroKitUiTest, TheUltimateCutInRunsWhilePausedAndIsShortAndStillUnderReducedMotion) {
@@ -280,13 +310,17 @@ TEST_F(HeroKitUiTest, SkinsAreBoughtAtTheirExactPriceAndLockedByLevel) {
     ASSERT_TRUE(before);
     const MaterialRef mat_before = before->material();
     app->save().add_currency("gold", 799 - app->save().get_currency("gold"));
+    sounds.clear();
     click(*s->skin_buttons[2]);
-    EXPECT_EQ(sounds.back(), "error");
+    // The button's own click sound comes with it.
+    EXPECT_NE(std::find(sounds.begin(), sounds.end(), "error"), sounds.end());
     EXPECT_EQ(app->save().get_currency("gold"), 799);
     EXPECT_EQ(app->heroes().equipped_skin("hedgehog"), "hedgehog_default");
 
     app->save().add_currency("gold", 1);
+    sounds.clear();
     click(*s->skin_buttons[2]);
+    EXPECT_EQ(std::find(sounds.begin(), sounds.end(), "error"), sounds.end());
     EXPECT_EQ(app->save().get_currency("gold"), 0);
     EXPECT_EQ(app->heroes().equipped_skin("hedgehog"), "hedgehog_moonlit");
     EXPECT_EQ(s->skin_buttons[2]->text(), "HEROES_EQUIPPED");
