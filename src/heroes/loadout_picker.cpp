@@ -14,12 +14,14 @@
 #include "engine/ui/button.hpp"
 #include "engine/ui/containers.hpp"
 #include "engine/ui/label.hpp"
+#include "engine/ui/ui_context.hpp"
 #include "engine/ui/widgets.hpp"
 #include "heroes/heroes.hpp"
 #include "meta/meta.hpp"
 #include "ui/run_ui_services.hpp"
 #include "ui/start_screen.hpp"
 #include "ui/ui_kit.hpp"
+#include "ui/ui_theme.hpp"
 
 namespace fw {
 
@@ -36,6 +38,10 @@ const Vec2 SKIN_BUTTON{44.0, 24.0};
 constexpr double LEFT_MIN_W = 220.0;
 constexpr double PORTRAIT = 96.0;
 constexpr double INFO_MIN_H = 34.0;
+constexpr double MARGIN = 10.0;
+constexpr double SPELL_CELL_MIN_W = 60.0;
+constexpr int SPELL_NAME_SIZE = 12;
+constexpr int SPELL_NOTE_SIZE = 10;
 
 }  // namespace
 
@@ -116,7 +122,8 @@ void LoadoutPicker::_fill() {
 
     // Top row: back, name and level, experience, start.
     auto top = kit.hbox(6);
-    top->add_child(kit.button("HEROES_BACK", on([](LoadoutPicker& s) { s.go_back(); }), {}, {80.0, 32.0}));
+    Button* back =
+        top->add_child(kit.button("HEROES_BACK", on([](LoadoutPicker& s) { s.go_back(); }), {}, {80.0, 32.0}));
     const int64_t level = _heroes.level(hero_id);
     auto name =
         kit.label(format("%s  -  %s", hero_display_name(_s, hero_id).c_str(), _tr_num("HEROES_LEVEL", level).c_str()),
@@ -134,7 +141,8 @@ void LoadoutPicker::_fill() {
                                 on([](LoadoutPicker& s) { s.start(); }), "GreenButton", {100.0, 32.0});
     start_btn->set_disabled(!unlocked);
     start_button = top->add_child(std::move(start_btn));
-    default_button = start_button;
+    // The focus starts where a press does something.
+    default_button = unlocked ? start_button : back;
     content->add_child(std::move(top));
 
     auto middle = kit.hbox(10);
@@ -177,6 +185,12 @@ void LoadoutPicker::_fill() {
     pick->set_auto_translate(false);
     pick_label = right->add_child(std::move(pick));
     auto grid = kit.grid(COLUMNS, 6);
+    // The cells are 124 wide where the window has room for four of them
+    // beside the left column; on a narrower window they share what is left.
+    const UiContext* ctx = context();
+    const double view_w = ctx ? ctx->viewport_size().x : 640.0;
+    const double room = view_w - 2.0 * MARGIN - LEFT_MIN_W - 10.0 - 6.0 * (COLUMNS - 1);
+    const double cell_w = std::clamp(room / COLUMNS, SPELL_CELL_MIN_W, SPELL_CELL.x);
     auto info = kit.label("", 12, INFO);
     info->set_auto_translate(false);
     info->set_custom_minimum_size({0.0, INFO_MIN_H});
@@ -187,9 +201,23 @@ void LoadoutPicker::_fill() {
         const bool open = _heroes.is_spell_unlocked(hero_id, sp);
         const std::string second = open ? format("%llds", static_cast<long long>(sp.get("cooldown").as_int(10)))
                                         : _tr_num("HEROES_LOCKED_LV", sp.get("unlock_level").as_int(1));
-        auto b = kit.button(_tr(sp.get("name_key").as_string()) + "\n" + second,
-                            on([id](LoadoutPicker& s) { s.toggle_spell(id); }), {}, SPELL_CELL);
+        // Two lines (the name, then the cooldown or the level it opens at),
+        // as labels over a button without text of its own.
+        auto b = kit.button("", on([id](LoadoutPicker& s) { s.toggle_spell(id); }), {}, {cell_w, SPELL_CELL.y});
         b->set_auto_translate(false);
+        auto lines = kit.vbox(0);
+        lines->set_anchors_and_offsets_preset(LayoutPreset::FULL_RECT);
+        lines->set_alignment(BoxAlignment::CENTER);
+        lines->set_mouse_filter(MouseFilter::IGNORE);
+        for (const auto& [text, size] :
+             {std::pair{_tr(sp.get("name_key").as_string()), SPELL_NAME_SIZE}, std::pair{second, SPELL_NOTE_SIZE}}) {
+            auto l = kit.label(text, size, open ? UiTheme::TEXT : UiTheme::DIM, HAlign::CENTER);
+            l->set_auto_translate(false);
+            l->set_mouse_filter(MouseFilter::IGNORE);
+            l->set_clip_text(true);
+            lines->add_child(std::move(l));
+        }
+        b->add_child(std::move(lines));
         b->set_toggle_mode(true);
         b->set_pressed_no_signal(std::find(sel.begin(), sel.end(), id) != sel.end());
         b->set_disabled(!open);

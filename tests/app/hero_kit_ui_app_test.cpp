@@ -58,6 +58,14 @@ T* find_under(Node& n) {
     return nullptr;
 }
 
+// What a spell cell reads: its lines, one after the other.
+std::string cell_text(Node& n) {
+    std::string out;
+    if (auto* l = dynamic_cast<Label*>(&n)) out += l->text() + "\n";
+    for (size_t i = 0; i < n.get_child_count(); ++i) out += cell_text(*n.get_child(i));
+    return out;
+}
+
 class HeroKitUiTest : public ::testing::Test {
 protected:
     HeroKitUiTest() : folder("fw_hero_kit_ui") {
@@ -276,7 +284,10 @@ TEST_F(HeroKitUiTest, TheLoadoutScreenWithoutArgumentsRefusesAFourthSpellAndStar
 
     // Locked spells say their level and cannot be pressed.
     EXPECT_TRUE(s->spell_buttons[4]->disabled());
-    EXPECT_NE(s->spell_buttons[4]->text().find("Lv 6"), std::string::npos);
+    EXPECT_NE(cell_text(*s->spell_buttons[4]).find("\nLv 6\n"), std::string::npos);
+    // An open spell's second line is its cooldown.
+    const int64_t cd = app->heroes().spells("hedgehog").at(0).get("cooldown").as_int(10);
+    EXPECT_NE(cell_text(*s->spell_buttons[0]).find("\n" + std::to_string(cd) + "s\n"), std::string::npos);
     click(*s->spell_buttons[4]);
     EXPECT_EQ(s->sel.size(), 3u);
 
