@@ -35,6 +35,7 @@
 #include "meta/meta.hpp"
 #include "player/player.hpp"
 #include "run/run_scene.hpp"
+#include "support/headless_app.hpp"
 #include "support/test_folder.hpp"
 #include "ui/overlay.hpp"
 #include "ui/router.hpp"
@@ -69,12 +70,7 @@ std::string cell_text(Node& n) {
 class HeroKitUiTest : public ::testing::Test {
 protected:
     HeroKitUiTest() : folder("fw_hero_kit_ui") {
-        AppOptions o;
-        o.headless = true;
-        set_log_echo(false);
-        app = std::make_unique<App>(o, Files(FW_SOURCE_ROOT, folder.user()));
-        set_log_echo(true);
-        app->set_display({}, {}, Vec2(640.0, 360.0));
+        app = test::headless_app(folder.user());
         app->events().navigate.connect([this](const std::string& s, const Var& a) { navs.push_back({s, a}); });
         app->events().haptic_request.connect([this](const std::string&) { ++haptics; });
         app->events().sfx_request.connect([this](const std::string& name, Vec2) { sounds.push_back(name); });
