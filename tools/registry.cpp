@@ -25,6 +25,8 @@ int tool_paperdoll_preview(App& app, const ToolArgs& args);
 int tool_lobby_capture(App& app, const ToolArgs& args);
 int tool_vfx_capture(App& app, const ToolArgs& args);
 int tool_perf_bench(App& app, const ToolArgs& args);
+int tool_classes_test(App& app, const ToolArgs& args);
+int tool_classes_preview(App& app, const ToolArgs& args);
 
 const std::vector<ToolInfo>& tool_list() {
     static const std::vector<ToolInfo> tools = {
@@ -42,8 +44,8 @@ const std::vector<ToolInfo>& tool_list() {
          tool_ds_smoke},
         {"BalanceSim", "play whole runs on autopilot and print one SIM line of JSON per run", tool_balance_sim},
         {"run_shots",
-         "play a run headless and save screenshots of the title, wardrobe, HUD, elites, cosmetics, level-up chooser "
-         "and results (out=DIR)",
+         "play a run headless and save screenshots of the title, wardrobe, HUD, elites, cosmetics, ultimate, "
+         "level-up chooser and results (out=DIR)",
          tool_run_shots},
         {"EnvObjectsDemo", "lay out every environment object around a hero at night in a storm; shot=FILE.png saves it",
          tool_envobj_demo},
@@ -76,6 +78,14 @@ const std::vector<ToolInfo>& tool_list() {
         {"vfx_capture",
          "play scripted effect scenes (heroes, combat, juice, boom, meta) and save a contact sheet to out=PATH",
          tool_vfx_capture},
+        {"ClassesTest",
+         "check every hero's spells, skill, loadout and class mechanic in real runs, then the elites of a simulated "
+         "run and the offers (sim=SECONDS); exit status = failed checks",
+         tool_classes_test},
+        {"ClassesPreview",
+         "save the fox's loadout screen over the fox among six elites into out=PATH (default "
+         "docs/art/classes_preview.png)",
+         tool_classes_preview},
         {"perf_bench", "play a heavy late-stage run headless and print BENCH frame-time lines (frames, enemies, seed)",
          tool_perf_bench},
     };

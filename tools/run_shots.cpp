@@ -1,8 +1,9 @@
-// run_shots: plays the start of a run headless and saves seven screenshots:
+// run_shots: plays the start of a run headless and saves eight screenshots:
 // the start screen, the wardrobe on Hats with the crown bought and equipped,
 // the run in play with its HUD, a boss in its first attack among one elite of
-// every affix, the run with a ribbon trail and heart pops, the level-up
-// chooser, and the results screen with its cosmetic drop card.
+// every affix, the run with a ribbon trail and heart pops, the ultimate's
+// cut-in in the middle of its slide, the level-up chooser, and the results
+// screen with its cosmetic drop card.
 //
 //   fernwhisk --headless --tool=run_shots -- [out=DIR] [hero=ID] [seed=N] [seconds=S]
 //
@@ -45,6 +46,7 @@
 #include "engine/ui/button.hpp"
 #include "engine/ui/containers.hpp"
 #include "fx/fx.hpp"
+#include "heroes/ult_cutin.hpp"
 #include "player/player.hpp"
 #include "run/run_scene.hpp"
 #include "tools/tool.hpp"
@@ -61,6 +63,15 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr double DT = 1.0 / 60.0;
+// Frames after an ultimate's cast: the band is up, the slide half done.
+constexpr int ULTIMATE_FRAMES = 14;
+
+bool has_cutin(Node& n) {
+    if (dynamic_cast<UltCutin*>(&n)) return true;
+    for (size_t i = 0; i < n.get_child_count(); ++i)
+        if (has_cutin(*n.get_child(i))) return true;
+    return false;
+}
 
 void play_frames(App& app, int n) {
     for (int i = 0; i < n; ++i) app.loop().iteration(DT);
@@ -221,6 +232,26 @@ int play(App& app, Display& display, const fs::path& out, const ToolArgs& args) 
         ok = s.shot(ShotView::COSMETICS) && ok;
     }
 
+    // The ultimate, fully charged and cast: its cut-in while the portrait
+    // and the title slide in.
+    // A hero whose record has no ultimate has no cut-in to picture.
+    Player* hero = app.game().player();
+    if (hero && hero->ultimate.empty()) {
+        log_warning("run_shots: the hero has no ultimate; no ultimate picture");
+    } else if (hero) {
+        play_through_levelups(app);
+        hero->ultimate_charge = hero->ultimate_cost;
+        if (!hero->cast_ultimate()) {
+            log_error("run_shots: the hero's ultimate could not be cast");
+            ok = false;
+        }
+        s.frames(ULTIMATE_FRAMES);
+        ok = s.shot(ShotView::ULTIMATE) && ok;
+        // The cut-in ends by itself, and a kill of the blast may open a level-up.
+        s.frames(60);
+        play_through_levelups(app);
+    }
+
     // A level-up: the chooser waits for the player.
     Game& game = app.game();
     if (game.state() == Game::State::RUN) game.add_xp(game.xp_next - game.xp);
@@ -256,6 +287,8 @@ const char* shot_name(ShotView view) {
             return "levelup";
         case ShotView::RESULTS:
             return "results";
+        case ShotView::ULTIMATE:
+            return "ultimate";
     }
     return "?";
 }
@@ -278,6 +311,10 @@ std::string shot_mismatch(App& app, ShotView view) {
             if (state != Game::State::RUN) return format("the run in state %s", Game::state_name(state));
             if (overlay.modal_open()) return "a modal over the run";
             if (!overlay.hud.get()) return "the run without its HUD";
+            return {};
+        case ShotView::ULTIMATE:
+            if (!dynamic_cast<RunScene*>(screen)) return "another screen than the run";
+            if (!has_cutin(*app.tree().root())) return "the run without the ultimate's cut-in";
             return {};
         case ShotView::LEVELUP:
             if (!overlay.chooser.get() || state != Game::State::LEVELUP) return "no level-up chooser";

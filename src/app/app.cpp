@@ -36,6 +36,7 @@
 #include "fx/hero_vfx.hpp"
 #include "heroes/hero_spells.hpp"
 #include "heroes/heroes.hpp"
+#include "heroes/loadout_picker.hpp"
 #include "meta/meta.hpp"
 #include "meta/meta_progression.hpp"
 #include "modes/modes.hpp"
@@ -330,6 +331,9 @@ App::App(AppOptions options, Files files) : _options(options), _files(std::move(
     register_levelup_scene(*_scenes, ui);
     register_results_scene(*_scenes, ui);
     register_start_scene(*_scenes, ui);
+    register_loadout_picker(*_scenes, ui, *_heroes);
+    // The ultimate cut-in and the fallback spell controls are interface.
+    _heroes->set_interface(&ui);
     _controls = root->add_child(std::make_unique<Controls>(ui));
     ui.controls = _controls.get();
     _overlay = root->add_child(std::make_unique<Overlay>(ui));

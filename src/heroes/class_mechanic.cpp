@@ -15,6 +15,8 @@ ClassMechanic::ClassMechanic(Player& hero, Var mech, Events& events, HeroSpells*
     : CanvasItem(NAME), _p(hero), _m(std::move(mech)), _events(events), _spells(spells) {
     _gain = _m.get("gain").as_string("");
     set_position({0.0, OFFSET_Y});
+    // The time gains count simulation steps, which the pause stops.
+    set_physics_process(true);
     _last = _p.position();
     _kill_conn = _events.enemy_killed.connect(
         this, [this](int64_t, const std::string&, Vec2 at, const std::string&) { _on_kill(at); });

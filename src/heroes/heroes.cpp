@@ -9,12 +9,19 @@
 #include "contracts/events.hpp"
 #include "core/game.hpp"
 #include "core/save.hpp"
+#include "core/settings.hpp"
 #include "core/stats.hpp"
+#include "engine/scene/scene_tree.hpp"
+#include "engine/text/translations.hpp"
 #include "heroes/class_mechanic.hpp"
+#include "heroes/hero_spell_hud.hpp"
 #include "heroes/hero_spells.hpp"
+#include "heroes/ult_cutin.hpp"
 #include "meta/meta.hpp"
 #include "player/player.hpp"
 #include "player/skin_rules.hpp"
+#include "ui/overlay.hpp"
+#include "ui/run_ui_services.hpp"
 
 namespace fw {
 
@@ -248,6 +255,7 @@ void Heroes::apply_to_player(Player& p) {
     const Var mech = p.hero->style.get("mech");
     if (mech.is_dict() && !mech.empty() && !p.find_child(ClassMechanic::NAME, false))
         p.add_child(std::make_unique<ClassMechanic>(p, mech, _s.events, &_s.spells));
+    _request_spell_controls(p);
 }
 
 void Heroes::_dress_skin(Player& p, const std::string& skin_id) {
@@ -258,8 +266,29 @@ void Heroes::_dress_skin(Player& p, const std::string& skin_id) {
 }
 
 void Heroes::play_cutin(Player& p, const Var& spell) {
-    if (!p.is_local || !_cutin_view || !p.hero) return;
-    _cutin_view(p, spell);
+    SceneTree* tree = p.get_tree();
+    if (!p.is_local || !_ui || !p.hero || !tree) return;
+    const std::string& id = p.hero_id();
+    UltCutin::Inputs in;
+    in.hero = p.hero;
+    in.mat = skin_material(id, equipped_skin(id));
+    const std::string key = spell.get("name_key").as_string();
+    in.title = _ui->translations ? _ui->translations->tr(key) : key;
+    in.portrait = portrait(p.hero.get());
+    in.reduced_motion = _ui->settings && _ui->settings->get_value("reduced_motion", Var(false)).as_bool(false);
+    tree->root()->add_child(std::make_unique<UltCutin>(_ui->kit, std::move(in)));
+}
+
+void Heroes::_request_spell_controls(Player& p) {
+    SceneTree* tree = p.get_tree();
+    if (!_ui || !tree) return;
+    WeakRef<Player> ref(&p);
+    tree->create_timer(SPELL_CONTROLS_DELAY)->timeout.connect(&p, [this, ref] {
+        Player* hero = ref.get();
+        if (!hero || hero->find_child(HeroSpellHud::NAME, false)) return;
+        if (_ui->overlay && _ui->overlay->hud.get()) return;
+        hero->add_child(std::make_unique<HeroSpellHud>(*_ui, *hero));
+    });
 }
 
 Player* Heroes::_current_hero() const {

@@ -32,11 +32,13 @@ class HeroSpells;
 class Meta;
 class Player;
 class Save;
+struct RunUiServices;
 
 class Heroes {
 public:
     static constexpr int LOADOUT_SIZE = 3;
     static constexpr int64_t DEFAULT_CHARGE_KILLS = 100;
+    static constexpr double SPELL_CONTROLS_DELAY = 0.3;
 
     struct Services {
         Events& events;
@@ -81,9 +83,11 @@ public:
     TextureRef portrait(const HeroDef* record) const;
 
     void apply_to_player(Player& player);
-    // Shows the ultimate cut-in for the local hero; the interface sets how.
+    // Shows the ultimate cut-in for the local hero (with an interface).
     void play_cutin(Player& player, const Var& spell);
-    void set_cutin_view(std::function<void(Player&, const Var& hero_and_title)> view) { _cutin_view = std::move(view); }
+    // The in-run interface the cut-in and the fallback spell controls are
+    // built with; without it neither is shown. It must outlive this service.
+    void set_interface(RunUiServices* ui) { _ui = ui; }
 
     int64_t kills_since_dressed() const { return _kills; }
 
@@ -93,12 +97,15 @@ private:
     void _on_kill();
     void _on_hurt();
     void _dress_skin(Player& player, const std::string& skin_id);
+    // Attaches the fallback spell controls a moment after the hero entered,
+    // when the run has no main HUD by then.
+    void _request_spell_controls(Player& player);
 
     Services _s;
     std::map<std::string, MaterialRef, std::less<>> _palette_materials;
     int64_t _kills = 0;
     double _hurt_next = 0.0;
-    std::function<void(Player&, const Var&)> _cutin_view;
+    RunUiServices* _ui = nullptr;
     std::vector<Connection> _conns;
 };
 

@@ -76,12 +76,28 @@ void StartScreen::_build() {
         style_row->add_child(kit.spacer());
         stack->add_child(std::move(style_row));
     }
+    // The hero kit's loadout screen, which goes on to the stage selection.
+    if (is_title) {
+        auto heroes_row = kit.hbox(0);
+        heroes_row->add_child(kit.spacer());
+        heroes_button = heroes_row->add_child(kit.button("Heroes",
+                                                         [self] {
+                                                             if (StartScreen* s = self.get()) s->open_heroes();
+                                                         },
+                                                         "YellowButton", {160.0, 36.0}));
+        heroes_row->add_child(kit.spacer());
+        stack->add_child(std::move(heroes_row));
+    }
     content->add_child(std::move(stack));
     content->add_child(kit.spacer());
 }
 
 void StartScreen::open_wardrobe() {
     if (_s.cosmetics) _s.cosmetics->open_wardrobe(*this);
+}
+
+void StartScreen::open_heroes() {
+    nav("heroes", Var::dict({{"back", "title"}, {"next", "stage_select"}}));
 }
 
 void StartScreen::play() {

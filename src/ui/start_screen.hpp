@@ -30,6 +30,9 @@ public:
     void play();
     // Opens the wardrobe over the screen.
     void open_wardrobe();
+    // Opens the hero loadout screen, which leads back here or on to the
+    // stage selection.
+    void open_heroes();
 
     // Set for the title screen, which offers the wardrobe.
     bool is_title = false;
@@ -43,6 +46,7 @@ public:
     Label* hero_label = nullptr;
     Button* play_button = nullptr;
     Button* style_button = nullptr;
+    Button* heroes_button = nullptr;
 
 protected:
     void _setup() override;

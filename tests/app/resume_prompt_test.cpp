@@ -23,6 +23,7 @@
 #include "engine/ui/ui_context.hpp"
 #include "resume/resume.hpp"
 #include "run/run_scene.hpp"
+#include "support/headless_app.hpp"
 #include "support/test_folder.hpp"
 #include "ui/hud.hpp"
 #include "ui/overlay.hpp"
@@ -39,12 +40,7 @@ protected:
         std::ofstream(folder.user() / Resume::SNAP_PATH)
             << R"({"hero": "hedgehog", "mode": "solo", "seed": 5, "stage": 2, "run_time": 75, "kills": 12,
                   "level": 3, "xp": 5, "xp_next": 29, "gold": 40})";
-        AppOptions o;
-        o.headless = true;
-        set_log_echo(false);
-        app = std::make_unique<App>(o, Files(FW_SOURCE_ROOT, folder.user()));
-        set_log_echo(true);
-        app->set_display({}, {}, Vec2(640.0, 360.0));
+        app = test::headless_app(folder.user());
         app->events().navigate.connect(
             [this](const std::string& screen, const Var&) { navigations.push_back(screen); });
     }

@@ -53,6 +53,10 @@ TEST(HeroContent, EveryHeroCarriesAWholeKit) {
         check_effects(hero->skill.get("effects"), "skill", types_seen);
 
         ASSERT_EQ(hero->spells.size(), 8u);
+        const int64_t unlock_levels[] = {1, 1, 1, 3, 6, 10, 15, 20};
+        for (size_t i = 0; i < 8; ++i) {
+            EXPECT_EQ(hero->spells.at(i).get("unlock_level").as_int(1), unlock_levels[i]) << i;
+        }
         for (const Var& s : hero->spells.as_array()) {
             const std::string id = s.get("id").as_string();
             EXPECT_TRUE(spell_ids.insert(id).second) << id << " belongs to two heroes";
@@ -67,6 +71,12 @@ TEST(HeroContent, EveryHeroCarriesAWholeKit) {
         check_effects(ult.get("effects"), "ultimate", types_seen);
         const double kills = ult.get("charge_kills").as_real(0.0);
         EXPECT_TRUE(kills >= 80 && kills <= 150);
+        bool wide = false;
+        for (const Var& e : ult.get("effects").as_array()) {
+            const std::string type = e.get("type").as_string();
+            wide = wide || type == "screen" || (type == "nova" && e.get("radius").as_real(60.0) >= 200.0);
+        }
+        EXPECT_TRUE(wide) << "the ultimate strikes neither the screen nor a wide ring";
         has_text(ult.get("name_key"));
         has_text(ult.get("desc_key"));
 
@@ -98,14 +108,30 @@ TEST(HeroContent, EveryHeroCarriesAWholeKit) {
         has_text(hero->style.get("tag_key"));
         has_text(hero->style.get("tagline_key"));
 
+        // The default skin, then one by level 5, one for 800 gold, one for 80 gems.
         ASSERT_EQ(hero->skins.size(), 4u);
         const Var& first = hero->skins.at(0);
         EXPECT_EQ(first.get("id").as_string(), hero->id + "_default");
         EXPECT_EQ(first.get("unlock").get("type").as_string("default"), "default");
+        const char* types[] = {"default", "level", "gold", "gems"};
+        for (size_t i = 1; i < 4; ++i) {
+            const Var& s = hero->skins.at(i);
+            EXPECT_EQ(s.get("id").as_string(), hero->id + "_" + s.get("palette").as_string());
+            EXPECT_EQ(s.get("unlock").get("type").as_string(), types[i]);
+        }
+        EXPECT_EQ(hero->skins.at(1).get("unlock").get("level").as_int(), 5);
+        EXPECT_EQ(hero->skins.at(2).get("unlock").get("cost").as_int(), 800);
+        EXPECT_EQ(hero->skins.at(3).get("unlock").get("cost").as_int(), 80);
         for (const Var& s : hero->skins.as_array()) has_text(s.get("name_key"));
         EXPECT_TRUE(hero->hero_level.has("buffs_per_level"));
     }
     EXPECT_EQ(types_seen, EFFECT_TYPES);
+
+    // The loadout screen's and the spell controls' own texts.
+    for (const char* key :
+         {"HEROES_BACK", "HEROES_LEVEL", "HEROES_START", "HEROES_PASSIVE", "HEROES_ULT", "HEROES_PICK3",
+          "HEROES_LOCKED_LV", "HEROES_SKINS", "HEROES_EQUIPPED", "HEROES_EQUIP", "HUD_ULT"})
+        has_text(Var(key));
 }
 
 }  // namespace

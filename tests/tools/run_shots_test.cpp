@@ -1,6 +1,6 @@
 // The run_shots tool: each picture is of the state it is named for (above
 // all, the HUD picture is of play, not of a level-up chooser that came on its
-// own), and a whole run of the tool writes seven different pictures.
+// own), and a whole run of the tool writes eight different pictures.
 
 #include "tools/run_shots.hpp"
 
@@ -88,7 +88,7 @@ std::string file_bytes(const fs::path& p) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-TEST_F(RunShotsTest, AWholeRunWritesSevenDifferentPictures) {
+TEST_F(RunShotsTest, AWholeRunWritesEightDifferentPictures) {
     const fs::path out = folder.path() / "shots";
     const ToolInfo* tool = find_tool("run_shots");
     ASSERT_NE(tool, nullptr);
@@ -100,7 +100,7 @@ TEST_F(RunShotsTest, AWholeRunWritesSevenDifferentPictures) {
     EXPECT_EQ(code, 0) << printed;
 
     std::vector<std::string> pictures;
-    for (const char* name : {"title", "wardrobe", "hud", "elites", "cosmetics", "levelup", "results"}) {
+    for (const char* name : {"title", "wardrobe", "hud", "elites", "cosmetics", "ultimate", "levelup", "results"}) {
         const fs::path png = out / (std::string(name) + ".png");
         EXPECT_NE(printed.find("SHOT " + std::string(name) + " " + png.string()), std::string::npos) << name;
         pictures.push_back(file_bytes(png));

@@ -249,7 +249,9 @@ case "$case_name" in
     expect_warning 'claims 65535 x 65535 pixels' ;;
   image_garbage)
     make_root assets
-    find "$root/assets" -name '*.png' | while read -r f; do garbage > "$f"; done
+    # Made once and copied: hundreds of pictures, each a fork per byte, took most of a minute.
+    garbage > "$work/garbage.bin"
+    find "$root/assets" -name '*.png' | while read -r f; do cp "$work/garbage.bin" "$f"; done
     play_run; expect_ok
     expect_warning 'not a PNG image' ;;
   *)
