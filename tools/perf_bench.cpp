@@ -33,6 +33,7 @@
 #include "engine/scene/scene_tree.hpp"
 #include "engine/sdl/display.hpp"
 #include "engine/sdl/sdl_renderer.hpp"
+#include "envobj/env_objects.hpp"
 #include "fx/fx.hpp"
 #include "player/player.hpp"
 #include "run/run_scene.hpp"
@@ -147,7 +148,7 @@ int bench(App& app, Display& display, int frames, int enemies, int64_t seed) {
     std::vector<Sample> samples;
     samples.reserve(static_cast<size_t>(frames));
     double draw_calls = 0.0;
-    size_t nodes_peak = 0, picks_peak = 0, projs_peak = 0;
+    size_t nodes_peak = 0, picks_peak = 0, projs_peak = 0, env_peak = 0;
     int enemies_peak = 0;
     int64_t last = now_us();
     for (int f = 0; f < frames + WARM; ++f) {
@@ -179,6 +180,7 @@ int bench(App& app, Display& display, int frames, int enemies, int64_t seed) {
             enemies_peak = std::max(enemies_peak, run->enemy_count());
             picks_peak = std::max(picks_peak, run->picks().size());
             projs_peak = std::max(projs_peak, run->projs().size());
+            env_peak = std::max(env_peak, app.env_objects().objects().size());
         }
         last = t;
     }
@@ -219,8 +221,7 @@ int bench(App& app, Display& display, int frames, int enemies, int64_t seed) {
     std::printf("BENCH process_ms %.2f (script process callbacks; rest = draw/render/engine)\n", proc / n);
     std::printf("BENCH draw_calls %.0f\n", draw_calls / n);
     std::printf("BENCH nodes_peak %zu\n", nodes_peak);
-    // Environment objects are not part of the run yet.
-    std::printf("BENCH peak enemies=%d projs=%zu picks=%zu env=%d\n", enemies_peak, projs_peak, picks_peak, 0);
+    std::printf("BENCH peak enemies=%d projs=%zu picks=%zu env=%zu\n", enemies_peak, projs_peak, picks_peak, env_peak);
     std::printf("BENCH kills %lld score %lld\n", static_cast<long long>(game.kills),
                 static_cast<long long>(game.score));
     std::printf("BENCH checksum %lld/%d/%.1f\n", static_cast<long long>(game.kills), run->enemy_count(), fingerprint);
