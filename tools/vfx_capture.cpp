@@ -170,7 +170,7 @@ private:
     // --- Screens and cells ---------------------------------------------------
     void _draw() {
         Canvas canvas(Vec2(SCREEN_W, SCREEN_H));
-        _app.fx().apply_night(canvas);
+        _app.apply_world_colour(canvas);
         canvas.draw(*_app.tree().root(), _display.renderer());
     }
     std::optional<Image> _screen() { return _display.renderer().read_pixels(); }

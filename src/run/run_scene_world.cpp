@@ -54,10 +54,9 @@ Vec2 RunScene::random_spawn_point(double margin) {
 Rect2 RunScene::view_rect() const {
     const Camera2D* cam = _cam.get();
     if (!cam) return {_player_pos - Vec2{320.0, 180.0}, {640.0, 360.0}};
-    // A zoomed-in camera shows less of the world.
-    const Vec2 zoom = cam->zoom();
-    const Vec2 size{cam->viewport_size().x / zoom.x, cam->viewport_size().y / zoom.y};
-    return {cam->global_position() - size * 0.5, size};
+    // What the screen shows: zoom, shake and any look-ahead in the offset
+    // included, so spawns meant to be out of sight stay out of it.
+    return cam->visible_rect();
 }
 
 void RunScene::fire_projectile(const Var& options) {
