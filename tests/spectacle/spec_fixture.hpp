@@ -45,6 +45,12 @@ protected:
         return *hero;
     }
 
+    // Game seconds at 1/60 s a frame whatever the time scale (Fx slows
+    // time down when a boss falls).
+    void play(double seconds) {
+        for (double t = 0.0; t < seconds - 1e-9; t += 1.0 / 60.0) tree.frame(1.0 / 60.0, 1.0 / 60.0);
+    }
+
     std::unique_ptr<Data> data;
     std::unique_ptr<Perf> perf;
     Spectacle* spec = nullptr;
