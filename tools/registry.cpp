@@ -25,6 +25,7 @@ int tool_paperdoll_preview(App& app, const ToolArgs& args);
 int tool_lobby_capture(App& app, const ToolArgs& args);
 int tool_vfx_capture(App& app, const ToolArgs& args);
 int tool_perf_bench(App& app, const ToolArgs& args);
+int tool_trailer_demo(App& app, const ToolArgs& args);
 
 const std::vector<ToolInfo>& tool_list() {
     static const std::vector<ToolInfo> tools = {
@@ -78,6 +79,10 @@ const std::vector<ToolInfo>& tool_list() {
          tool_vfx_capture},
         {"perf_bench", "play a heavy late-stage run headless and print BENCH frame-time lines (frames, enemies, seed)",
          tool_perf_bench},
+        {"trailer_demo",
+         "play a run hands-free for a trailer and log its moments (seconds=, title=, hero=, seed=, events=PATH, boost, "
+         "window)",
+         tool_trailer_demo},
     };
     return tools;
 }

@@ -48,10 +48,13 @@
 #include "fx/fx.hpp"
 #include "fx/hero_vfx.hpp"
 #include "fx/pixel_vfx.hpp"
+#include "modes/modes.hpp"
 #include "player/player.hpp"
+#include "run/run_scene.hpp"
 #include "spectacle/spec_ambience.hpp"
 #include "spectacle/spectacle.hpp"
 #include "tools/tool.hpp"
+#include "ui/router.hpp"
 
 namespace fw {
 
@@ -125,9 +128,15 @@ public:
             _cell_h = 2 * CELL_H;
         }
         _app.loop().iteration(DT);
-        if (_mode == "spectacle") _app.game().map_id = "shore";
         if (_mode != "meta") {
-            _app.events().navigate.emit("run", Var::dict({{"hero", "fox"}}));
+            Var run_args = Var::dict({{"hero", "fox"}});
+            // The spectacle's sheet shows the shore's rain and lightning.
+            if (_mode == "spectacle") {
+                run_args["map"] = "shore";
+                // The run's map comes from the map chosen in the menus.
+                _app.modes().selected["map"] = "shore";
+            }
+            _app.events().navigate.emit("run", run_args);
             for (const auto& rec : _app.data().defs["enemies"]) {
                 auto def = std::dynamic_pointer_cast<const EnemyDef>(rec);
                 if (def && def->tier == "normal") {
@@ -442,6 +451,7 @@ private:
     int _spectacle(int k, WorldAPI& world, Player& player) {
         Game& game = _app.game();
         const Vec2 p = player.position();
+        if (k % 50 == 0) if (SpecAmbience* a = _app.spectacle().ambience()) { Color c = _app.world_colour(); std::printf("DBG k=%d kind=%s biome=%s em=%zu tint=%.2f %.2f %.2f light=%d flash=%.2f\n", k, a->kind().c_str(), a->biome().c_str(), a->emitters().size(), c.r, c.g, c.b, (int)a->light_on(), a->flash_alpha()); }
         // The run's own meter drains an idle bloom: the script holds it.
         if (_bloom_hold >= 0.0) {
             game.bloom = _bloom_hold;
@@ -466,19 +476,15 @@ private:
         }
         if (k == 200)
             if (SpecAmbience* a = _app.spectacle().ambience()) a->set_bolt_countdown(0.0);
-        if (k == 204) _full(false);
+        if (k == 204) { std::printf("DBG flash=%.2f\n", _app.spectacle().ambience()->flash_alpha()); _full(false); }
         if (k == 205) {
-            const DefMap& bosses = _app.data().defs["bosses"];
-            std::string boss;
-            for (const auto& rec : bosses) {
-                auto def = std::dynamic_pointer_cast<const EnemyDef>(rec);
-                if (def && def->tier != "miniboss") {
-                    boss = def->id;
-                    break;
-                }
+            // The stage's own boss, through the director as its schedule
+            // would bring it, then moved off screen to the right.
+            if (auto* scene = dynamic_cast<RunScene*>(_app.router().current())) {
+                scene->director().fire(Var::dict({{"type", "boss"}}));
+                const int64_t id = scene->director().boss_id();
+                _boss = id > 0 ? static_cast<int32_t>(id) : -1;
             }
-            _boss = boss.empty() ? -1 : world.spawn_enemy(boss, p + Vec2{420.0, 0.0});
-            if (_boss > 0) _app.events().boss_spawned.emit(boss, _boss);
             _elite = _spawn_tier(world, "elite", p + Vec2{0.0, -380.0});
             _champion = _enemy.empty() ? -1 : world.spawn_enemy(_enemy, p + Vec2{-900.0, 600.0});
             if (_champion > 0) _app.events().elite_spawned.emit(_champion, _enemy, "swift", true);

@@ -147,13 +147,19 @@ protected:
             widths.push_back(measure_width(*_m._font, g, st));
             total += widths.back();
         }
-        double x = -total / 2.0;
-        for (size_t i = 0; i < gs.size(); ++i) {
-            const double y = 11.0 + std::sin(freq * _m._clock + 0.6 * i) * amp / 10.0;
-            st.color = b.rainbow ? Color::from_hsv(fract(_m._clock + 0.08 * i), 0.6, 1.0, b.alpha)
-                                 : b.colour.with_alpha(b.alpha);
-            draw_text(list, *_m._text, *_m._font, {x, y}, gs[i], st);
-            x += widths[i];
+        // Outlines first, then the fills over all of them: drawn glyph by
+        // glyph in one pass, each glyph's wide outline would cover the right
+        // edge of the glyph before it.
+        for (int pass = 0; pass < 2; ++pass) {
+            if (pass == 1) st.outline_size = 0;
+            double x = -total / 2.0;
+            for (size_t i = 0; i < gs.size(); ++i) {
+                const double y = 11.0 + std::sin(freq * _m._clock + 0.6 * i) * amp / 10.0;
+                st.color = b.rainbow ? Color::from_hsv(fract(_m._clock + 0.08 * i), 0.6, 1.0, b.alpha)
+                                     : b.colour.with_alpha(b.alpha);
+                draw_text(list, *_m._text, *_m._font, {x, y}, gs[i], st);
+                x += widths[i];
+            }
         }
     }
 

@@ -381,11 +381,12 @@ TEST_F(RunSceneTest, CameraGlidesJumpsAndShowsTheEffectsShake) {
     EXPECT_EQ(cam->offset(), app->fx().shake_offset());
     EXPECT_NE(cam->offset(), fw::Vec2{});
 
-    // The view is the viewport's size around the camera, shrunk by zoom.
+    // The view is the viewport's size, shrunk by zoom, around what the
+    // screen shows: the camera moved by its offset (the shake here).
     cam->set_zoom({2.0, 2.0});
     const fw::Rect2 v = s->view_rect();
     EXPECT_DOUBLE_EQ(v.size.x, cam->viewport_size().x / 2.0);
-    EXPECT_DOUBLE_EQ(v.position.x + v.size.x / 2.0, cam->global_position().x);
+    EXPECT_DOUBLE_EQ(v.position.x + v.size.x / 2.0, cam->global_position().x + cam->offset().x);
 }
 
 TEST_F(RunSceneTest, LeavingDropsTheTerrainUnpausesAndForgetsTheWorld) {
