@@ -52,6 +52,7 @@
 #include "player/player.hpp"
 #include "run/run_scene.hpp"
 #include "spectacle/spec_ambience.hpp"
+#include "spectacle/spec_offscreen_arrows.hpp"
 #include "spectacle/spectacle.hpp"
 #include "tools/tool.hpp"
 #include "ui/router.hpp"
@@ -133,7 +134,12 @@ public:
             // The spectacle's sheet shows the shore's rain and lightning.
             if (_mode == "spectacle") {
                 run_args["map"] = "shore";
-                // The run's map comes from the map chosen in the menus.
+                // The run's map is the one chosen in the menus; the shore
+                // opens once the two maps before it are cleared, and a first
+                // run would be the tutorial's meadow (this scratch profile
+                // only).
+                _app.save().set_value("cleared_maps", Var::dict({{"meadow", 1}, {"mushroom", 1}}));
+                _app.modes().skip_tutorial();
                 _app.modes().selected["map"] = "shore";
             }
             _app.events().navigate.emit("run", run_args);
@@ -449,9 +455,11 @@ private:
     }
 
     int _spectacle(int k, WorldAPI& world, Player& player) {
+        // Far enough for a distance label under the boss zoom, near enough
+        // that the run does not move it back as a straggler.
+        static constexpr Vec2 CHAMPION_AT{-690.0, 500.0};
         Game& game = _app.game();
         const Vec2 p = player.position();
-        if (k % 50 == 0) if (SpecAmbience* a = _app.spectacle().ambience()) { Color c = _app.world_colour(); std::printf("DBG k=%d kind=%s biome=%s em=%zu tint=%.2f %.2f %.2f light=%d flash=%.2f\n", k, a->kind().c_str(), a->biome().c_str(), a->emitters().size(), c.r, c.g, c.b, (int)a->light_on(), a->flash_alpha()); }
         // The run's own meter drains an idle bloom: the script holds it.
         if (_bloom_hold >= 0.0) {
             game.bloom = _bloom_hold;
@@ -476,23 +484,32 @@ private:
         }
         if (k == 200)
             if (SpecAmbience* a = _app.spectacle().ambience()) a->set_bolt_countdown(0.0);
-        if (k == 204) { std::printf("DBG flash=%.2f\n", _app.spectacle().ambience()->flash_alpha()); _full(false); }
+        if (k == 204) _full(false);
         if (k == 205) {
-            // The stage's own boss, through the director as its schedule
-            // would bring it, then moved off screen to the right.
+            // A boss through the director, as a stage's schedule brings it,
+            // then held off screen to the right; one of the boss tier (the
+            // director's pool also holds minibosses that fight as bosses).
+            std::string boss;
+            for (const auto& rec : _app.data().defs["bosses"]) {
+                auto def = std::dynamic_pointer_cast<const EnemyDef>(rec);
+                if (def && def->tier != "miniboss") {
+                    boss = def->id;
+                    break;
+                }
+            }
             if (auto* scene = dynamic_cast<RunScene*>(_app.router().current())) {
-                scene->director().fire(Var::dict({{"type", "boss"}}));
+                scene->director().fire(Var::dict({{"type", "boss"}, {"enemy", boss}}));
                 const int64_t id = scene->director().boss_id();
                 _boss = id > 0 ? static_cast<int32_t>(id) : -1;
             }
             _elite = _spawn_tier(world, "elite", p + Vec2{0.0, -380.0});
-            _champion = _enemy.empty() ? -1 : world.spawn_enemy(_enemy, p + Vec2{-900.0, 600.0});
+            _champion = _enemy.empty() ? -1 : world.spawn_enemy(_enemy, p + CHAMPION_AT);
             if (_champion > 0) _app.events().elite_spawned.emit(_champion, _enemy, "swift", true);
         }
         if (k >= 205 && k < 347) {
             _pin(world, _boss, p + Vec2{420.0, 0.0});
             _pin(world, _elite, p + Vec2{0.0, -380.0});
-            _pin(world, _champion, p + Vec2{-900.0, 600.0});
+            _pin(world, _champion, p + CHAMPION_AT);
         }
         if (k == 285) _full(false);
         if (k == 286) player.stick = {1.0, 0.0};
