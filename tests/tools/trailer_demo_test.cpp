@@ -2,8 +2,6 @@
 // boost window, the revive, the log's format, and a run that leaves the
 // player's folder as it was.
 
-#include "tools/trailer/demo.hpp"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -22,6 +20,7 @@
 #include "player/player.hpp"
 #include "support/test_folder.hpp"
 #include "tools/tool.hpp"
+#include "tools/trailer/demo.hpp"
 
 namespace fs = std::filesystem;
 
@@ -42,11 +41,11 @@ TEST(TrailerOptions, DefaultsGivenValuesAndBareFlags) {
     EXPECT_FALSE(none.boost);
 
     const TrailerOptions given = trailer_options(ToolArgs(Var::dict({{"seconds", "30"},
-                                                                      {"--title", "2"},
-                                                                      {"hero", "fox"},
-                                                                      {"seed", "7"},
-                                                                      {"events", "t.json"},
-                                                                      {"boost", "true"}})),
+                                                                     {"--title", "2"},
+                                                                     {"hero", "fox"},
+                                                                     {"seed", "7"},
+                                                                     {"events", "t.json"},
+                                                                     {"boost", "true"}})),
                                                  def);
     EXPECT_DOUBLE_EQ(given.seconds, 30.0);
     EXPECT_DOUBLE_EQ(given.title, 2.0);
@@ -184,15 +183,16 @@ TEST_F(TrailerRun, TheToolLeavesThePlayersFolderAloneAndAnUnwritableLogFails) {
     };
     const auto before = listing();
     const fs::path log = user / "t.json";
-    EXPECT_EQ(tool_trailer_demo(*app, ToolArgs(Var::dict({{"seconds", "2"}, {"title", "0.5"},
-                                                            {"events", log.string()}}))),
-              0);
+    EXPECT_EQ(
+        tool_trailer_demo(*app, ToolArgs(Var::dict({{"seconds", "2"}, {"title", "0.5"}, {"events", log.string()}}))),
+        0);
     auto after = listing();
     after.erase(log.string());
     EXPECT_EQ(after, before);
     ASSERT_TRUE(write_file_atomic(user / "plain", "x"));
-    EXPECT_EQ(tool_trailer_demo(*app, ToolArgs(Var::dict({{"seconds", "1"}, {"title", "0.5"},
-                                                            {"events", (user / "plain" / "t.json").string()}}))),
+    EXPECT_EQ(tool_trailer_demo(
+                  *app, ToolArgs(Var::dict(
+                            {{"seconds", "1"}, {"title", "0.5"}, {"events", (user / "plain" / "t.json").string()}}))),
               1);
 }
 
