@@ -53,6 +53,32 @@ bool all_upper(const std::string& s) {
     return true;
 }
 
+// One layer of outlined text: with `outline` > 0 the silhouette of the text
+// grown by that many pixels, else the plain text, in `colour`. Both are
+// rasterised in white and tinted when drawn, so hues that cycle every frame
+// and fading alphas reuse the cached glyphs instead of rasterising anew.
+void text_layer(DrawList& list, TextCache& cache, const Font& font, Vec2 pos, std::string_view text, int size,
+                int outline, const Color& colour) {
+    TextDrawStyle st;
+    st.size = size;
+    st.outline_size = outline;
+    st.outline_color = Color::WHITE;
+    const CachedText t = cache.get(font, text, st);
+    if (!t.texture) return;
+    const Vec2 pen = aligned_pen(pos, t.metrics.width, st);
+    list.texture_rect(t.texture,
+                      {pen.x - t.origin_x, pen.y - t.baseline, static_cast<double>(t.texture->width()),
+                       static_cast<double>(t.texture->height())},
+                      {}, colour);
+}
+
+// Text with its outline under it.
+void outlined(DrawList& list, TextCache& cache, const Font& font, Vec2 pos, std::string_view text, int size,
+              int outline, const Color& fill, const Color& outline_colour) {
+    text_layer(list, cache, font, pos, text, size, outline, outline_colour);
+    text_layer(list, cache, font, pos, text, size, 0, fill);
+}
+
 // The glyphs of a text: a UTF-8 sequence stays whole.
 std::vector<std::string> glyphs(const std::string& s) {
     std::vector<std::string> out;
@@ -89,27 +115,19 @@ protected:
         }
         list.circle(FLOWER, 4.5, m._bloom > 0.0 ? DOT_ON : DOT_OFF);
 
-        TextDrawStyle st;
-        st.outline_size = 4;
-        st.outline_color = SpecBloomMeter::OUTLINE;
+        const Color& line = SpecBloomMeter::OUTLINE;
         if (const std::string chain = m.chain_label(); !chain.empty()) {
-            st.size = 16;
             const double k = m.chain_label_scale();
             list.push_transform(Transform2D::make({46.0, 2.0}, 0.0, {k, k}));
-            draw_text(list, *m._text, *m._font, {0.0, 14.0}, chain, st);
+            outlined(list, *m._text, *m._font, {0.0, 14.0}, chain, 16, 4, Color::WHITE, line);
             list.pop_transform();
         }
-        if (const std::string tier = m.tier_label(); !tier.empty()) {
-            st.size = 10;
-            st.color = m.tier_label_colour();
-            draw_text(list, *m._text, *m._font, {46.0, 31.0}, tier, st);
-        }
+        if (const std::string tier = m.tier_label(); !tier.empty())
+            outlined(list, *m._text, *m._font, {46.0, 31.0}, tier, 10, 4, m.tier_label_colour(), line);
         if (m._active) {
-            st.size = 12;
-            st.color = BADGE;
             const double k = 1.0 + 0.1 * std::sin(10.0 * m._clock);
             list.push_transform(Transform2D::make({104.0, 2.0}, 0.0, {k, k}));
-            draw_text(list, *m._text, *m._font, {0.0, 11.0}, m._tr("BLOOM_X2", "x2 SEEDS"), st);
+            outlined(list, *m._text, *m._font, {0.0, 11.0}, m._tr("BLOOM_X2", "x2 SEEDS"), 12, 4, BADGE, line);
             list.pop_transform();
         }
         list.rect({{45.0, 35.0}, {BAR_W + 2.0, 7.0}}, DARK);
@@ -137,8 +155,6 @@ protected:
         if (!b.visible || b.text.empty()) return;
         TextDrawStyle st;
         st.size = 32;
-        st.outline_size = 8;
-        st.outline_color = SpecBloomMeter::OUTLINE.with_alpha(b.alpha);
         const double amp = b.rainbow ? 40.0 : 25.0, freq = b.rainbow ? 6.0 : 5.0;
         const std::vector<std::string> gs = glyphs(b.text);
         std::vector<int> widths;
@@ -150,14 +166,14 @@ protected:
         // Outlines first, then the fills over all of them: drawn glyph by
         // glyph in one pass, each glyph's wide outline would cover the right
         // edge of the glyph before it.
+        const Color line = SpecBloomMeter::OUTLINE.with_alpha(b.alpha);
         for (int pass = 0; pass < 2; ++pass) {
-            if (pass == 1) st.outline_size = 0;
             double x = -total / 2.0;
             for (size_t i = 0; i < gs.size(); ++i) {
                 const double y = 11.0 + std::sin(freq * _m._clock + 0.6 * i) * amp / 10.0;
-                st.color = b.rainbow ? Color::from_hsv(fract(_m._clock + 0.08 * i), 0.6, 1.0, b.alpha)
-                                     : b.colour.with_alpha(b.alpha);
-                draw_text(list, *_m._text, *_m._font, {x, y}, gs[i], st);
+                const Color fill = b.rainbow ? Color::from_hsv(fract(_m._clock + 0.08 * i), 0.6, 1.0, b.alpha)
+                                             : b.colour.with_alpha(b.alpha);
+                text_layer(list, *_m._text, *_m._font, {x, y}, gs[i], 32, pass == 0 ? 8 : 0, pass == 0 ? line : fill);
                 x += widths[i];
             }
         }
