@@ -75,7 +75,8 @@ const std::vector<ToolInfo>& tool_list() {
          "cut the home screen's hero of hedgehog, fox and bunny into out=PATH (default docs/art/lobby_hero_fix.png)",
          tool_lobby_capture},
         {"vfx_capture",
-         "play scripted effect scenes (heroes, combat, juice, boom, meta) and save a contact sheet to out=PATH",
+         "play scripted effect scenes (heroes, combat, juice, boom, meta, spectacle) and save a contact sheet to "
+         "out=PATH",
          tool_vfx_capture},
         {"perf_bench", "play a heavy late-stage run headless and print BENCH frame-time lines (frames, enemies, seed)",
          tool_perf_bench},
