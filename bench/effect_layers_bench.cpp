@@ -14,6 +14,7 @@
 #include <string>
 
 #include "alloc_count.hpp"
+#include "bench_doubles.hpp"
 #include "contracts/data.hpp"
 #include "contracts/events.hpp"
 #include "contracts/world_api.hpp"
@@ -39,22 +40,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class Progression : public fw::RunProgression {
-public:
-    fw::StatBlockRef build_player_stats(const std::string&) override { return fw::StatBlock::create(); }
-    void record_run(const fw::Var&) override {}
-};
-
-class Crowd : public fw::WorldAPI {
-public:
-    bool is_alive(int32_t id) const override { return enemies().alive(id); }
-    fw::Vec2 entity_pos(int32_t id) const override {
-        const fw::EnemyState* st = enemies().find(id);
-        return st ? st->pos : fw::Vec2{};
-    }
-    fw::Rect2 view_rect() const override { return {-320.0, -180.0, 640.0, 360.0}; }
-    int enemy_count() const override { return static_cast<int>(enemies().size()); }
-};
+using fw_bench::Crowd;
+using fw_bench::Progression;
 
 void BM_EffectLayersFrame(benchmark::State& state) {
     fw::set_log_echo(false);

@@ -71,7 +71,7 @@ int run_game(fw::App& app, fw::SdlAudio& audio, uint64_t frames) {
     if (display->is_headless()) on_demand.emplace(display->renderer());
     fw::Renderer& out = on_demand ? static_cast<fw::Renderer&>(*on_demand) : display->renderer();
     app.loop().set_draw([&] {
-        app.fx().apply_night(canvas);
+        app.apply_world_colour(canvas);
         canvas.draw(*app.tree().root(), out);
     });
     int code = app.run(frames);

@@ -150,7 +150,7 @@ private:
 
 bool save_shot(App& app, Display& display, const std::string& path) {
     Canvas canvas(Vec2(display.logical_size().width, display.logical_size().height));
-    app.fx().apply_night(canvas);
+    app.apply_world_colour(canvas);
     canvas.draw(*app.tree().root(), display.renderer());
     app.tree().notify_frame_drawn();
     std::optional<Image> image = display.renderer().read_pixels();

@@ -4,7 +4,8 @@
 //   fernwhisk --tool=gen_sounds -- [out=FOLDER] [music_out=FOLDER]
 //
 // Effects go to out= (default assets/audio/sfx_gen of the packaged root),
-// music loops to music_out= (default assets/audio/music). Besides the fixed
+// music loops to music_out= (default assets/audio/music), the spectacle's
+// sounds to spectacle_out= (default assets/audio/spectacle). Besides the fixed
 // effects, every weapon's sound name in the catalogue gets a file. Prints one
 // line per file and a total; exit status 1 when a file could not be written.
 
@@ -46,9 +47,11 @@ int tool_gen_sounds(App& app, const ToolArgs& args) {
     const fs::path root = app.files().root();
     const fs::path sfx_dir = args.text("out", (root / "assets/audio/sfx_gen").string());
     const fs::path music_dir = args.text("music_out", (root / "assets/audio/music").string());
+    const fs::path spec_dir = args.text("spectacle_out", (root / "assets/audio/spectacle").string());
     std::error_code ec;
     fs::create_directories(sfx_dir, ec);
     fs::create_directories(music_dir, ec);
+    fs::create_directories(spec_dir, ec);
 
     std::vector<std::string> names = sound_effect_names();
     for (const auto& def : app.data().all("weapon")) {
@@ -62,7 +65,10 @@ int tool_gen_sounds(App& app, const ToolArgs& args) {
     for (const std::string& name : names) ok = write_one(sfx_dir, name, make_sound_effect(name), total) && ok;
     for (const std::string& track : music_track_names())
         ok = write_one(music_dir, track, make_music_track(track), total) && ok;
-    log_info(format("gen_sounds: %zu files, %zu bytes", names.size() + music_track_names().size(), total));
+    for (const std::string& name : spectacle_sound_names())
+        ok = write_one(spec_dir, name, make_spectacle_sound(name), total) && ok;
+    log_info(format("gen_sounds: %zu files, %zu bytes",
+                    names.size() + music_track_names().size() + spectacle_sound_names().size(), total));
     return ok ? 0 : 1;
 }
 

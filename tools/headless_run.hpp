@@ -67,7 +67,7 @@ inline void attach_display(App& app, Display& d) {
 // Draws the tree into the window and reads the pixels back.
 inline std::optional<Image> window_picture(App& app, Display& d) {
     Canvas canvas(Vec2(d.logical_size().width, d.logical_size().height));
-    app.fx().apply_night(canvas);
+    app.apply_world_colour(canvas);
     canvas.draw(*app.tree().root(), d.renderer());
     return d.renderer().read_pixels();
 }

@@ -115,7 +115,7 @@ int bench(App& app, Display& display, int frames, int enemies, int64_t seed) {
         timing.physics_us = 0;
         app.loop().iteration(DT);
         Canvas canvas(Vec2(640, 360));
-        app.fx().apply_night(canvas);
+        app.apply_world_colour(canvas);
         canvas.draw(*root, display.renderer());
     };
     for (int i = 0; i < 10; ++i) frame();

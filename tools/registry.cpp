@@ -27,6 +27,7 @@ int tool_vfx_capture(App& app, const ToolArgs& args);
 int tool_perf_bench(App& app, const ToolArgs& args);
 int tool_classes_test(App& app, const ToolArgs& args);
 int tool_classes_preview(App& app, const ToolArgs& args);
+int tool_trailer_demo(App& app, const ToolArgs& args);
 
 const std::vector<ToolInfo>& tool_list() {
     static const std::vector<ToolInfo> tools = {
@@ -76,7 +77,8 @@ const std::vector<ToolInfo>& tool_list() {
          "cut the home screen's hero of hedgehog, fox and bunny into out=PATH (default docs/art/lobby_hero_fix.png)",
          tool_lobby_capture},
         {"vfx_capture",
-         "play scripted effect scenes (heroes, combat, juice, boom, meta) and save a contact sheet to out=PATH",
+         "play scripted effect scenes (heroes, combat, juice, boom, meta, spectacle) and save a contact sheet to "
+         "out=PATH",
          tool_vfx_capture},
         {"ClassesTest",
          "check every hero's spells, skill, loadout and class mechanic in real runs, then the elites of a simulated "
@@ -88,6 +90,10 @@ const std::vector<ToolInfo>& tool_list() {
          tool_classes_preview},
         {"perf_bench", "play a heavy late-stage run headless and print BENCH frame-time lines (frames, enemies, seed)",
          tool_perf_bench},
+        {"trailer_demo",
+         "play a run hands-free for a trailer and log its moments (seconds=, title=, hero=, seed=, events=PATH, boost, "
+         "window)",
+         tool_trailer_demo},
     };
     return tools;
 }

@@ -92,7 +92,7 @@ public:
         const std::string name = shot_name(view);
         const std::string wrong = shot_mismatch(_app, view);
         Canvas canvas(Vec2(d_w(_display), d_h(_display)));
-        _app.fx().apply_night(canvas);
+        _app.apply_world_colour(canvas);
         canvas.draw(*_app.tree().root(), _display.renderer());
         std::optional<Image> image = _display.renderer().read_pixels();
         const fs::path png = _out / (name + ".png");

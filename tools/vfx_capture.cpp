@@ -2,12 +2,15 @@
 // contact sheet (a grid of screenshots) as one PNG, to review the look of the
 // effects without playing.
 //
-//   fernwhisk --headless --tool=vfx_capture -- [heroes|combat|juice|boom|meta] [mode=NAME]
+//   fernwhisk --headless --tool=vfx_capture -- [heroes|combat|juice|boom|meta|spectacle] [mode=NAME]
 //                                              [out=PATH] [quality=low|high]
 //
 // Every mode plays on a scratch App and user folder (the player's profile,
 // settings and run snapshot are never touched), drawing every frame on a
-// headless 640 x 360 display under the lockstep clock. Prints
+// headless 640 x 360 display under the lockstep clock. "spectacle" plays a
+// run on the shore through the bloom tiers, dusk and lightning, a boss with
+// an elite and a champion off screen, the look-ahead, the dawn after the
+// boss, deep night and a calm banner: nine full screens, rows of three. Prints
 // "VFXCAP saved PATH (W, H)" and exits 0; "VFXCAP no world" or
 // "VFXCAP unknown mode NAME" and exits 1.
 
@@ -45,8 +48,14 @@
 #include "fx/fx.hpp"
 #include "fx/hero_vfx.hpp"
 #include "fx/pixel_vfx.hpp"
+#include "modes/modes.hpp"
 #include "player/player.hpp"
+#include "run/run_scene.hpp"
+#include "spectacle/spec_ambience.hpp"
+#include "spectacle/spec_offscreen_arrows.hpp"
+#include "spectacle/spectacle.hpp"
 #include "tools/tool.hpp"
+#include "ui/router.hpp"
 
 namespace fw {
 
@@ -56,7 +65,7 @@ namespace {
 
 constexpr double DT = 1.0 / 60.0;
 constexpr int SCREEN_W = 640, SCREEN_H = 360;
-constexpr const char* MODES[] = {"heroes", "combat", "juice", "boom", "meta"};
+constexpr const char* MODES[] = {"heroes", "combat", "juice", "boom", "meta", "spectacle"};
 constexpr const char* HEROES[] = {"bee", "bunny", "fox", "frog", "hedgehog", "mouse", "owl", "snail"};
 constexpr int CELL_W = 160, CELL_H = 120;
 // A script that never saves still ends.
@@ -112,13 +121,28 @@ public:
         if (_mode == "meta") {
             _cell_w = 264;
             _cell_h = 148;
+        } else if (_mode == "spectacle") {
+            _cell_w = 320;
+            _cell_h = 180;
         } else if (_mode == "juice" || _mode == "boom") {
             _cell_w = 2 * CELL_W;
             _cell_h = 2 * CELL_H;
         }
         _app.loop().iteration(DT);
         if (_mode != "meta") {
-            _app.events().navigate.emit("run", Var::dict({{"hero", "fox"}}));
+            Var run_args = Var::dict({{"hero", "fox"}});
+            // The spectacle's sheet shows the shore's rain and lightning.
+            if (_mode == "spectacle") {
+                run_args["map"] = "shore";
+                // The run's map is the one chosen in the menus; the shore
+                // opens once the two maps before it are cleared, and a first
+                // run would be the tutorial's meadow (this scratch profile
+                // only).
+                _app.save().set_value("cleared_maps", Var::dict({{"meadow", 1}, {"mushroom", 1}}));
+                _app.modes().skip_tutorial();
+                _app.modes().selected["map"] = "shore";
+            }
+            _app.events().navigate.emit("run", run_args);
             for (const auto& rec : _app.data().defs["enemies"]) {
                 auto def = std::dynamic_pointer_cast<const EnemyDef>(rec);
                 if (def && def->tier == "normal") {
@@ -155,12 +179,13 @@ public:
             player->iframes_left = 99.0;
             player->invuln_left = 99.0;
             player->hp = player->max_hp;
-            _keep_crowd(*world, *player, 24, 70.0, 150.0);
+            _keep_crowd(*world, *player, _mode == "spectacle" ? 10 : 24, 70.0, 150.0);
             int code = -1;
             if (_mode == "heroes") code = _heroes(k);
             if (_mode == "combat") code = _combat(k, *world, *player);
             if (_mode == "boom") code = _boom(k, *world, *player);
             if (_mode == "juice") code = _juice(k, *world, *player);
+            if (_mode == "spectacle") code = _spectacle(k, *world, *player);
             if (code >= 0) return code;
         }
         return _save();
@@ -170,7 +195,7 @@ private:
     // --- Screens and cells ---------------------------------------------------
     void _draw() {
         Canvas canvas(Vec2(SCREEN_W, SCREEN_H));
-        _app.fx().apply_night(canvas);
+        _app.apply_world_colour(canvas);
         canvas.draw(*_app.tree().root(), _display.renderer());
     }
     std::optional<Image> _screen() { return _display.renderer().read_pixels(); }
@@ -413,6 +438,104 @@ private:
         return k == 142 ? _save() : -1;
     }
 
+    // Pins an enemy at a place beside the hero (it would walk into view).
+    void _pin(WorldAPI& world, int32_t id, Vec2 at) {
+        if (EnemyState* st = world.enemies().find(id)) {
+            st->pos = at;
+            st->hp = st->max_hp = 1e7;
+        }
+    }
+
+    int32_t _spawn_tier(WorldAPI& world, std::string_view tier, Vec2 at) {
+        for (const auto& rec : _app.data().defs["enemies"]) {
+            auto def = std::dynamic_pointer_cast<const EnemyDef>(rec);
+            if (def && def->tier == tier) return world.spawn_enemy(def->id, at);
+        }
+        return -1;
+    }
+
+    int _spectacle(int k, WorldAPI& world, Player& player) {
+        // Far enough for a distance label under the boss zoom, near enough
+        // that the run does not move it back as a straggler.
+        static constexpr Vec2 CHAMPION_AT{-690.0, 500.0};
+        Game& game = _app.game();
+        const Vec2 p = player.position();
+        // The run's own meter drains an idle bloom: the script holds it.
+        if (_bloom_hold >= 0.0) {
+            game.bloom = _bloom_hold;
+            game.bloom_active = _bloom_hold >= 100.0;
+        }
+        if (k == 10) {
+            _full(false);
+            _bloom_hold = 70.0;
+        }
+        if (k == 30) {
+            _full(false);
+            _bloom_hold = 100.0;
+        }
+        if (k == 50) {
+            _full(false);
+            _bloom_hold = -1.0;
+            game.bloom = 0.0;
+            game.bloom_active = false;
+            game.stage = 3;
+            game.stage_time = 90.0;
+            _app.events().stage_started.emit(3);
+        }
+        if (k == 200)
+            if (SpecAmbience* a = _app.spectacle().ambience()) a->set_bolt_countdown(0.0);
+        if (k == 204) _full(false);
+        if (k == 205) {
+            // A boss through the director, as a stage's schedule brings it,
+            // then held off screen to the right; one of the boss tier (the
+            // director's pool also holds minibosses that fight as bosses).
+            std::string boss;
+            for (const auto& rec : _app.data().defs["bosses"]) {
+                auto def = std::dynamic_pointer_cast<const EnemyDef>(rec);
+                if (def && def->tier != "miniboss") {
+                    boss = def->id;
+                    break;
+                }
+            }
+            if (auto* scene = dynamic_cast<RunScene*>(_app.router().current())) {
+                scene->director().fire(Var::dict({{"type", "boss"}, {"enemy", boss}}));
+                const int64_t id = scene->director().boss_id();
+                _boss = id > 0 ? static_cast<int32_t>(id) : -1;
+            }
+            _elite = _spawn_tier(world, "elite", p + Vec2{0.0, -380.0});
+            _champion = _enemy.empty() ? -1 : world.spawn_enemy(_enemy, p + CHAMPION_AT);
+            if (_champion > 0) _app.events().elite_spawned.emit(_champion, _enemy, "swift", true);
+        }
+        if (k >= 205 && k < 347) {
+            _pin(world, _boss, p + Vec2{420.0, 0.0});
+            _pin(world, _elite, p + Vec2{0.0, -380.0});
+            _pin(world, _champion, p + CHAMPION_AT);
+        }
+        if (k == 285) _full(false);
+        if (k == 286) player.stick = {1.0, 0.0};
+        if (k == 346) _full(false);
+        if (k == 347) {
+            player.stick = {};
+            if (_boss > 0) _hit(world, _boss, 1e9);
+        }
+        if (k == 377) _full(false);
+        if (k == 378) {
+            game.stage = 5;
+            game.stage_time = 170.0;
+            _app.events().stage_started.emit(5);
+        }
+        if (k == 778) _full(false);
+        if (k == 779) {
+            _app.settings().set_value("reduced_motion", true);
+            _app.events().announce.emit("Stage clear!");
+        }
+        if (k == 790) {
+            _full(false);
+            return _save();
+        }
+        return -1;
+    }
+
     int _meta(int f) {
         if (f == 60) {
             Save& save = _app.save();
@@ -444,6 +567,8 @@ private:
     std::vector<Image> _row;
     std::vector<int32_t> _ring;
     std::vector<int32_t> _abc;
+    double _bloom_hold = -1.0;
+    int32_t _boss = -1, _elite = -1, _champion = -1;
 };
 
 }  // namespace

@@ -27,6 +27,7 @@
 #include "engine/input/input_router.hpp"
 #include "engine/log/log.hpp"
 #include "engine/render/texture_cache.hpp"
+#include "engine/scene/canvas.hpp"
 #include "engine/scene/resource_loader.hpp"
 #include "engine/scene/scene_tree.hpp"
 #include "engine/text/translations.hpp"
@@ -51,6 +52,7 @@
 #include "resume/resume.hpp"
 #include "resume/resume_prompt.hpp"
 #include "run/run_scene.hpp"
+#include "spectacle/spectacle.hpp"
 #include "ui/chest_reveal.hpp"
 #include "ui/controls.hpp"
 #include "ui/error_overlay.hpp"
@@ -162,6 +164,20 @@ App::App(AppOptions options, Files files) : _options(options), _files(std::move(
     _fx = root->add_child(std::make_unique<Fx>(*_events, *_settings, *_game, _perf.get(), _data.get()));
     _fx.get()->hero_vfx()->set_body_of([](Player* p) -> const EffectBody* { return p; });
     _fx.get()->hero_vfx()->on_spawn = [fx = _fx.get()](Player* p) { MoveJuice::attach(*p, fx); };
+    SpectacleServices spec(*_events, *_settings, *_game);
+    spec.fx = _fx.get();
+    spec.perf = _perf.get();
+    spec.data = _data.get();
+    spec.translations = _translations.get();
+    spec.sounds = SpecSounds(_mixer.get(), _buses.get(), &_files, _options.sound_loader);
+    // The interface comes later in start-up; these ask for it when used.
+    spec.viewport = [this] { return _ui_context ? _ui_context->viewport_size() : Vec2{640.0, 360.0}; };
+    spec.safe_margins = [this] {
+        if (!_run_ui || !_ui_context || !_run_ui->display_facts) return SafeMargins{};
+        return safe_margins(_run_ui->display_facts(), _ui_context->viewport_size().x);
+    };
+    spec.current_screen = [this]() -> Node* { return _router.get() ? _router.get()->current() : nullptr; };
+    _spectacle = root->add_child(std::make_unique<Spectacle>(std::move(spec)));
 
     _loop->set_before_frame([this] {
         if (int sig = g_stop_signal.exchange(0)) {
@@ -355,6 +371,16 @@ App::App(AppOptions options, Files files) : _options(options), _files(std::move(
     _env_objects = root->add_child(std::make_unique<EnvObjects>(env));
 
     _router = root->add_child(std::make_unique<Main>(*_events, *_loading.get(), *_scenes));
+}
+
+Color App::world_colour() const {
+    const Color night = _fx.get() ? _fx.get()->night_color() : Color::WHITE;
+    const Color tint = _spectacle.get() ? _spectacle.get()->world_tint() : Color::WHITE;
+    return night * tint;
+}
+
+void App::apply_world_colour(Canvas& canvas) const {
+    canvas.set_world_modulate(world_colour());
 }
 
 double App::screen_title_bottom() const {

@@ -40,6 +40,8 @@ class NullVibrator;
 class Cosmetics;
 class Kit;
 class Fx;
+class Spectacle;
+class Canvas;
 class Modes;
 class Elevation;
 class EnvObjects;
@@ -131,6 +133,12 @@ public:
     Perf& perf() { return *_perf.get(); }
     Audio& audio() { return *_audio.get(); }
     Fx& fx() { return *_fx.get(); }
+    // The run's spectacle nodes: bloom widget, ambience, camera rig, arrows.
+    Spectacle& spectacle() { return *_spectacle.get(); }
+    // The one world-colour step of every drawer of the tree (the game's
+    // window, the capture tools): Fx's night colour times the ambience tint.
+    Color world_colour() const;
+    void apply_world_colour(Canvas& canvas) const;
     Cosmetics& cosmetics() { return *_cosmetics.get(); }
     Kit& kit() { return *_kit; }
     PlayerServices& player_services() { return *_player_services; }
@@ -238,6 +246,7 @@ private:
     WeakRef<Perf> _perf;
     WeakRef<Audio> _audio;
     WeakRef<Fx> _fx;
+    WeakRef<Spectacle> _spectacle;
     WeakRef<Cosmetics> _cosmetics;
     std::unique_ptr<Kit> _kit;
     WeakRef<LoadingOverlay> _loading;

@@ -530,6 +530,95 @@ const std::vector<std::string>& sound_effect_names() {
     return names;
 }
 
+// The run spectacle's and the spin wheel's own sounds, played from their
+// packaged folder by name: tier chimes, rain, a bell, whooshes, ticks and
+// prize jingles.
+const std::map<std::string, Recipe, std::less<>>& spectacle_recipes() {
+    static const std::map<std::string, Recipe, std::less<>> table = {
+        {"bloom1",
+         [] {
+             Layers l;
+             arp(l, W::TRIANGLE, {72, 76, 79}, 0, 0.06, 0.18, 0.3);
+             return l;
+         }},
+        {"bloom2",
+         [] {
+             Layers l;
+             arp(l, W::TRIANGLE, {74, 78, 81, 86}, 0, 0.055, 0.2, 0.3);
+             l.push_back(with_vibrato(tone(W::SINE, hz(86), 0.22, 0.3, 0.2), 6, 0.01));
+             return l;
+         }},
+        {"bloom3",
+         [] {
+             Layers l;
+             arp(l, W::SQUARE, {72, 76, 79, 84, 88, 91}, 0, 0.05, 0.22, 0.2, 0.25);
+             l.push_back(with_vibrato(tone(W::TRIANGLE, hz(96), 0.3, 0.6, 0.25, 0, 0.7, 0.25), 7, 0.012));
+             l.push_back(noise(12000, 0.3, 0.5, 0.08));
+             return l;
+         }},
+        // A steady hiss: the file loops, so it has no fade of its own.
+        {"rain",
+         [] {
+             SynthLayer hiss = tone(W::NOISE, 6000, 0, 2.0, 0.2, 0, 1.0, 0.0);
+             hiss.envelope.attack = 0.0;
+             hiss.envelope.decay = 0.0;
+             SynthLayer low = tone(W::NOISE, 1500, 0, 2.0, 0.12, 0, 1.0, 0.0);
+             low.envelope.attack = 0.0;
+             low.envelope.decay = 0.0;
+             return Layers{hiss, low};
+         }},
+        {"bell",
+         [] {
+             return Layers{tone(W::SINE, 660, 0, 1.2, 0.4, 0, 0.3, 0.6), tone(W::SINE, 1660, 0, 0.6, 0.15, 0, 0.2, 0.3),
+                           tone(W::TRIANGLE, 330, 0, 1.0, 0.2, 0, 0.3, 0.5)};
+         }},
+        {"whoosh",
+         [] {
+             return Layers{noise(1500, 0, 0.35, 0.35, 7000), noise(600, 0.05, 0.3, 0.2, 2500)};
+         }},
+        {"launch",
+         [] {
+             return Layers{noise(3000, 0, 0.3, 0.3, 9000), tone(W::SAW, 180, 0, 0.3, 0.25, 720)};
+         }},
+        {"tick", [] { return Layers{with_duty(tone(W::SQUARE, 1800, 0, 0.025, 0.25, 1400, 0.2), 0.3)}; }},
+        {"coin",
+         [] {
+             return Layers{with_duty(tone(W::SQUARE, hz(83), 0, 0.05, 0.22, 0, 1.0), 0.25),
+                           with_duty(tone(W::SQUARE, hz(88), 0.05, 0.15, 0.22, 0, 0.5, 0.1), 0.25)};
+         }},
+        {"jackpot",
+         [] {
+             Layers l;
+             arp(l, W::SQUARE, {72, 76, 79, 84, 79, 84, 88}, 0, 0.08, 0.16, 0.22, 0.25);
+             l.push_back(with_vibrato(tone(W::TRIANGLE, hz(91), 0.6, 0.7, 0.3, 0, 0.7, 0.3), 6, 0.012));
+             return l;
+         }},
+        {"rays", [] { return Layers{with_vibrato(tone(W::SINE, 880, 0, 1.2, 0.2, 1320, 0.8, 0.4), 5, 0.02)}; }},
+        {"win",
+         [] {
+             Layers l;
+             arp(l, W::TRIANGLE, {67, 72, 76, 79}, 0, 0.07, 0.2, 0.3);
+             return l;
+         }},
+    };
+    return table;
+}
+
+const std::vector<std::string>& spectacle_sound_names() {
+    static const std::vector<std::string> names = {"bloom1", "bloom2", "bloom3", "rain",    "bell", "whoosh",
+                                                   "launch", "tick",   "coin",   "jackpot", "rays", "win"};
+    return names;
+}
+
+AudioStream make_spectacle_sound(std::string_view name) {
+    auto it = spectacle_recipes().find(name);
+    if (it == spectacle_recipes().end()) return {};
+    Layers layers = it->second();
+    AudioStream s = synthesize(layers, SOUND_BANK_RATE, string_hash(name) | 1u);
+    if (name == "rain") s.set_loop(true);
+    return s;
+}
+
 const std::vector<std::string>& music_track_names() {
     static const std::vector<std::string> names = {"menu", "boss", "meadow", "hollow", "shore", "hills", "clouds"};
     return names;

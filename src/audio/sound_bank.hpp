@@ -26,6 +26,10 @@ const std::vector<std::string>& music_track_names();
 // An effect by name. Names without a recipe of their own (a weapon added to
 // the catalogue later) get a short blip pitched from the name.
 AudioStream make_sound_effect(std::string_view name);
+// The run spectacle's and spin wheel's sounds ("bloom1" ... "win"); the rain
+// loops. An empty stream for a name not among them.
+const std::vector<std::string>& spectacle_sound_names();
+AudioStream make_spectacle_sound(std::string_view name);
 // A seamless loop of a track; an empty stream for an unknown name.
 AudioStream make_music_track(std::string_view name);
 

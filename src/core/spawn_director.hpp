@@ -92,6 +92,11 @@ public:
     int trickle_cap() const;
 
     BossAnnouncements& announcements() { return _announced; }
+    // Fires one timeline event now, outside the stage's schedule, exactly as
+    // the schedule would (the effect capture tool stages its boss this way).
+    void fire(const Var& ev) {
+        if (_stage) _fire(ev);
+    }
 
 private:
     void _fire(const Var& ev);

@@ -270,6 +270,8 @@ private:
 
     std::vector<std::pair<std::string, WeakRef<CanvasItem>>> _layers;
     WeakRef<Camera2D> _cam;
+    // The shake put into the camera's offset this frame (left out of view_rect).
+    Vec2 _shake_shown;
     WeakRef<CanvasLayer> _overlay;
     WeakRef<Player> _player;
     WeakRef<GroundView> _ground;

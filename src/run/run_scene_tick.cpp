@@ -83,7 +83,8 @@ void RunScene::frame(double dt) {
         cam->set_position(_player_pos);
     }
     // Fx owns the shake (scaled by the player's setting); the run camera shows it.
-    cam->set_offset(_s.fx ? _s.fx->shake_offset() : Vec2{});
+    _shake_shown = _s.fx ? _s.fx->shake_offset() : Vec2{};
+    cam->set_offset(_shake_shown);
     for (const char* name : {"ground", "entities"})
         if (auto* item = dynamic_cast<CanvasItem*>(layer(name))) item->queue_redraw();
 }

@@ -54,10 +54,13 @@ Vec2 RunScene::random_spawn_point(double margin) {
 Rect2 RunScene::view_rect() const {
     const Camera2D* cam = _cam.get();
     if (!cam) return {_player_pos - Vec2{320.0, 180.0}, {640.0, 360.0}};
-    // A zoomed-in camera shows less of the world.
-    const Vec2 zoom = cam->zoom();
-    const Vec2 size{cam->viewport_size().x / zoom.x, cam->viewport_size().y / zoom.y};
-    return {cam->global_position() - size * 0.5, size};
+    // What the screen shows, zoom and any look-ahead in the offset included,
+    // so spawns meant to be out of sight stay out of it. The shake is left
+    // out: it is a few pixels drawn from the effects' own random numbers, and
+    // the run's spawns must not depend on them (a seed replays the same run).
+    Rect2 view = cam->visible_rect();
+    view.position -= _shake_shown;
+    return view;
 }
 
 void RunScene::fire_projectile(const Var& options) {

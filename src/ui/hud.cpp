@@ -123,6 +123,7 @@ void UiHud::_build() {
     row2->set_mouse_filter(MouseFilter::IGNORE);
     auto left = kit.vbox(7);
     left->set_name("hud_left");
+    left->add_to_group("hud_left");
     left->set_mouse_filter(MouseFilter::IGNORE);
     left->set_size_flags_horizontal(SIZE_EXPAND_FILL);
     auto hp = std::make_unique<ChipBar>(_services, "HpBar");

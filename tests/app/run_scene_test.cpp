@@ -381,11 +381,14 @@ TEST_F(RunSceneTest, CameraGlidesJumpsAndShowsTheEffectsShake) {
     EXPECT_EQ(cam->offset(), app->fx().shake_offset());
     EXPECT_NE(cam->offset(), fw::Vec2{});
 
-    // The view is the viewport's size around the camera, shrunk by zoom.
+    // The view is the viewport's size, shrunk by zoom, around the camera:
+    // the random shake is left out, what else the offset holds counts.
     cam->set_zoom({2.0, 2.0});
     const fw::Rect2 v = s->view_rect();
     EXPECT_DOUBLE_EQ(v.size.x, cam->viewport_size().x / 2.0);
     EXPECT_DOUBLE_EQ(v.position.x + v.size.x / 2.0, cam->global_position().x);
+    cam->set_offset(cam->offset() + fw::Vec2{30.0, 0.0});
+    EXPECT_DOUBLE_EQ(s->view_rect().position.x, v.position.x + 30.0);
 }
 
 TEST_F(RunSceneTest, LeavingDropsTheTerrainUnpausesAndForgetsTheWorld) {

@@ -138,6 +138,24 @@ TEST(AudioServiceSoundBank, PackagedFilesMatchTheBank) {
         SCOPED_TRACE(track);
         expect_same_sound(files.read("assets/audio/music/" + track + ".wav"), make_music_track(track));
     }
+    for (const std::string& name : spectacle_sound_names()) {
+        SCOPED_TRACE(name);
+        expect_same_sound(files.read("assets/audio/spectacle/" + name + ".wav"), make_spectacle_sound(name));
+    }
+}
+
+TEST(AudioServiceSoundBank, TheSpectacleSoundsAreAudibleAndOnlyTheRainLoops) {
+    for (const std::string& name : spectacle_sound_names()) {
+        SCOPED_TRACE(name);
+        AudioStream s = make_spectacle_sound(name);
+        EXPECT_EQ(s.sample_rate(), SOUND_BANK_RATE);
+        EXPECT_GT(s.duration(), 0.01);
+        EXPECT_LT(s.duration(), 2.5);
+        EXPECT_GT(peak(s), 0.05f);
+        EXPECT_LT(peak(s), 1.0f);
+        EXPECT_EQ(s.loop(), name == "rain");
+    }
+    EXPECT_TRUE(make_spectacle_sound("beep").empty());
 }
 
 }  // namespace

@@ -1,0 +1,205 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "engine/audio/audio_buses.hpp"
+#include "engine/audio/audio_mixer.hpp"
+#include "engine/audio/wav.hpp"
+#include "spec_fixture.hpp"
+#include "spectacle/spec_ambience.hpp"
+#include "spectacle/spec_bloom_meter.hpp"
+#include "spectacle/spec_camera_rig.hpp"
+#include "spectacle/spec_offscreen_arrows.hpp"
+#include "spectacle/spec_tex.hpp"
+
+namespace fw {
+namespace {
+
+using test::SpecTest;
+
+int spectacle_nodes(const Spectacle& s) {
+    int n = 0;
+    for (size_t i = 0; i < s.get_child_count(); ++i) {
+        const Node* c = s.get_child(i);
+        n += dynamic_cast<const SpecBloomMeter*>(c) || dynamic_cast<const SpecAmbience*>(c) ||
+             dynamic_cast<const SpecCameraRig*>(c) || dynamic_cast<const SpecOffscreenArrows*>(c);
+    }
+    return n;
+}
+
+TEST_F(SpecTest, ARunAnnouncedTwiceInOneFrameGetsOneSetAfterTheFrame) {
+    make_spec();
+    events.run_started.emit("fox", "solo", 1);
+    events.navigate.emit("run", Var::dict());
+    EXPECT_FALSE(spec->active()) << "the start waits for the end of the frame";
+    step();
+    EXPECT_TRUE(spec->active());
+    EXPECT_EQ(spectacle_nodes(*spec), 4);
+    events.navigate.emit("run", Var::dict());
+    step();
+    EXPECT_EQ(spectacle_nodes(*spec), 4);
+}
+
+TEST_F(SpecTest, AMenuRequestFreesTheSetAtOnceAndALaterRunStartsAfresh) {
+    make_spec();
+    events.navigate.emit("run", Var::dict());
+    step();
+    events.enemy_killed.emit(1, "x", Vec2{}, "w");
+    events.enemy_killed.emit(2, "x", Vec2{}, "w");
+    ASSERT_EQ(spec->bloom_meter()->chain(), 2);
+    events.navigate.emit("title", Var::dict());
+    EXPECT_FALSE(spec->active());
+    EXPECT_EQ(spectacle_nodes(*spec), 0);
+    EXPECT_EQ(spec->bloom_meter(), nullptr);
+    events.navigate.emit("run", Var::dict());
+    step();
+    ASSERT_NE(spec->bloom_meter(), nullptr);
+    EXPECT_EQ(spec->bloom_meter()->chain(), 0);
+    // An end with no set does nothing; with one it frees it.
+    events.run_ended.emit(Var::dict());
+    events.run_ended.emit(Var::dict());
+    EXPECT_EQ(spectacle_nodes(*spec), 0);
+}
+
+TEST_F(SpecTest, AStopCancelsAStartStillPending) {
+    make_spec();
+    events.run_started.emit("fox", "solo", 1);
+    events.navigate.emit("title", Var::dict());
+    step();
+    EXPECT_FALSE(spec->active());
+    EXPECT_EQ(spectacle_nodes(*spec), 0);
+}
+
+TEST_F(SpecTest, TheReducedSwitchesAndTheShakeMultipliers) {
+    make_spec();
+    struct Case {
+        bool motion, flashing;
+        double shake;
+        bool reduced;
+        double mult, sent;
+    };
+    const Case cases[] = {
+        {false, false, 1.0, false, 1.0, 1.0}, {false, false, 0.0, false, 0.0, 1.0}, {true, false, 0.8, true, 0.2, 1.0},
+        {false, true, 1.0, true, 0.25, 0.25}, {true, true, 1.0, true, 0.25, 1.0},
+    };
+    for (const Case& c : cases) {
+        set("reduced_motion", c.motion);
+        set("reduced_flashing", c.flashing);
+        set("screenshake", c.shake);
+        SCOPED_TRACE(testing::Message() << c.motion << c.flashing << c.shake);
+        EXPECT_EQ(spec->reduced_motion(), c.reduced);
+        EXPECT_EQ(spec->reduced_flash(), c.reduced);
+        EXPECT_DOUBLE_EQ(spec->shake_mult(), c.mult);
+        EXPECT_DOUBLE_EQ(spec->sent_shake_mult(), c.sent);
+    }
+}
+
+// --- Generated textures and sounds ---------------------------------------------------
+
+TEST(SpecTex, TexturesAreCachedPerKeyAndSizesBelowOneMakeOne) {
+    EXPECT_EQ(SpecTex::glow(6), SpecTex::glow(6));
+    EXPECT_NE(SpecTex::glow(6), SpecTex::glow(8));
+    EXPECT_EQ(SpecTex::glow(0), SpecTex::glow(1));
+    EXPECT_EQ(SpecTex::glow(-3)->width(), 1);
+    const size_t n = SpecTex::cache_size();
+    SpecTex::coin();
+    SpecTex::coin();
+    EXPECT_LE(SpecTex::cache_size(), n + 1);
+}
+
+TEST(SpecTex, PixelsOfEachTexture) {
+    const Image& glow = SpecTex::glow(16)->image();
+    EXPECT_GT(glow.get_pixel(8, 8).a, 0.85);
+    EXPECT_EQ(glow.get_pixel(0, 0).a, 0.0);
+    EXPECT_LT(glow.get_pixel(15, 8).a, 0.1);
+    const Image& streak = SpecTex::streak()->image();
+    ASSERT_EQ(streak.width(), 1);
+    ASSERT_EQ(streak.height(), 7);
+    EXPECT_NEAR(streak.get_pixel(0, 0).a, 1.0 / 7.0, 0.01);
+    EXPECT_EQ(streak.get_pixel(0, 6).a, 1.0);
+    const Image& petal = SpecTex::petal()->image();
+    EXPECT_EQ(petal.get_pixel(0, 0).a, 0.0);
+    EXPECT_EQ(petal.get_pixel(3, 2).a, 0.0);
+    EXPECT_EQ(petal.get_pixel(0, 1).a, 1.0);
+    const Image& flake = SpecTex::flake()->image();
+    EXPECT_EQ(flake.get_pixel(0, 0).a, 0.0);
+    EXPECT_EQ(flake.get_pixel(1, 0).a, 1.0);
+    EXPECT_EQ(flake.get_pixel(0, 1).a, 1.0);
+    const Image& coin = SpecTex::coin()->image();
+    EXPECT_EQ(coin.get_pixel(0, 0).a, 0.0);
+    EXPECT_EQ(coin.get_pixel(0, 3).to_hex(false), "b5651d");
+    EXPECT_EQ(coin.get_pixel(2, 2).to_hex(false), "fff6b0");
+    EXPECT_EQ(coin.get_pixel(4, 4).to_hex(false), "ffc93c");
+    const Image& gem = SpecTex::gem()->image();
+    EXPECT_EQ(gem.get_pixel(0, 0).a, 0.0);
+    EXPECT_EQ(gem.get_pixel(3, 0).to_hex(false), "3b4ec7");
+    EXPECT_EQ(gem.get_pixel(2, 2).to_hex(false), "e0fbff");
+    EXPECT_EQ(gem.get_pixel(4, 4).to_hex(false), "6fe3ff");
+}
+
+TEST(SpecTex, RampsFadeAndTwinkle) {
+    const Gradient plain = SpecTex::fade(Color::WHITE);
+    EXPECT_EQ(plain.sample(0.0).a, 0.0);
+    EXPECT_EQ(plain.sample(0.5).a, 1.0);
+    const Gradient blink = SpecTex::fade(Color::WHITE, true);
+    EXPECT_NEAR(blink.sample(0.3).a, 0.2, 1e-9);
+    EXPECT_EQ(SpecTex::rainbow().sample(0.2).to_hex(false), "ffd54a");
+}
+
+class SpecSoundTest : public ::testing::Test {
+protected:
+    SpecSoundTest() {
+        const std::string dir = std::string(SpecSounds::FOLDER);
+        std::filesystem::create_directories(folder.root() / dir);
+        AudioStream s = AudioStream::from_f32(8000, 1, std::vector<float>(800, 0.1f));
+        std::ofstream(folder.root() / dir / "beep.wav", std::ios::binary) << write_wav(s);
+        files = std::make_unique<Files>(folder.root(), folder.user());
+        sounds = SpecSounds(&mixer, &buses, files.get());
+    }
+    test::TestFolder folder{"fw_spec_sound"};
+    std::unique_ptr<Files> files;
+    AudioMixer mixer;
+    AudioBuses buses;
+    SpecSounds sounds;
+    SceneTree tree;
+};
+
+TEST_F(SpecSoundTest, PlaysOnSfxFreesAtTheEndAndStopsWithItsOwner) {
+    Node* owner = tree.root()->add_child(std::make_unique<Node>("owner"));
+    EXPECT_EQ(SpecTex::play(sounds, owner, "missing"), nullptr);
+    EXPECT_EQ(SpecTex::play(sounds, nullptr, "beep"), nullptr);
+    SpecSoundPlayer* p = SpecTex::play(sounds, owner, "beep", 1.5, -4.0);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->get_parent(), owner);
+    EXPECT_TRUE(mixer.is_playing(p->voice()));
+    EXPECT_NEAR(*mixer.volume_db(p->voice()), -4.0, 1e-9);
+    WeakRef<SpecSoundPlayer> ref(p);
+    // Paused with the tree: the voice holds.
+    tree.set_pause(true);
+    tree.frame(0.016, 0.016);
+    std::vector<float> out(2 * 8000);
+    mixer.mix(out);
+    EXPECT_TRUE(mixer.is_playing(p->voice()));
+    tree.set_pause(false);
+    tree.frame(0.016, 0.016);
+    mixer.mix(out);
+    mixer.update(buses);
+    tree.frame(0.016, 0.016);
+    EXPECT_FALSE(ref.alive()) << "a finished sound frees its player";
+    // The owner going stops what still plays.
+    SpecSoundPlayer* q = SpecTex::play(sounds, owner, "beep");
+    ASSERT_NE(q, nullptr);
+    const AudioPlayer voice = q->voice();
+    tree.root()->remove_child(owner);
+    EXPECT_FALSE(mixer.is_playing(voice));
+}
+
+TEST_F(SpecSoundTest, WithoutAnSfxBusSoundsGoToTheMaster) {
+    EXPECT_EQ(sounds.bus(), AudioBuses::SFX);
+    SpecSounds bare(&mixer, nullptr, files.get());
+    EXPECT_EQ(bare.bus(), AudioBuses::MASTER);
+}
+
+}  // namespace
+}  // namespace fw
