@@ -70,6 +70,9 @@ struct Client {
     // What the servers acknowledged, for the check at the end.
     int64_t best_score = 0;
     std::string object_value;
+    // Values written since the last acknowledged one whose answer never
+    // came (the node died mid-request): the store may hold any of them.
+    std::vector<std::string> object_unsure;
     std::vector<float> latency_ms;
     int64_t ok = 0, failed = 0, switches = 0;
     std::mt19937 rng;
@@ -131,9 +134,12 @@ private:
 struct Step {
     const char* name;
     int weight;
-    // The request of the step: path and body; `acked` runs on a 2xx answer.
+    // The request of the step: path and body; `acked` runs on a 2xx answer,
+    // `unsure` when no answer came, so the request may or may not have done
+    // its work.
     std::function<std::pair<std::string, std::string>(Client&)> request;
     std::function<void(Client&, const std::string& sent, const std::string& answer)> acked;
+    std::function<void(Client&, const std::string& sent)> unsure = nullptr;
 };
 
 std::string rpc(const char* id) {
@@ -179,6 +185,10 @@ const std::map<std::string, std::vector<Step>>& mixes() {
               },
               [](Client& c, const std::string& sent, const std::string&) {
                   c.object_value = Json::parse(sent)["objects"][0]["value"].get<std::string>();
+                  c.object_unsure.clear();
+              },
+              [](Client& c, const std::string& sent) {
+                  c.object_unsure.push_back(Json::parse(sent)["objects"][0]["value"].get<std::string>());
               }},
              {"cloud_pull", 8,
               [](Client&) {
@@ -314,6 +324,7 @@ awaitable<void> run_client(Shared& sh, Client& c) {
             }
         } else {
             if (measuring) ++c.failed;
+            if (status == 0 && step->unsure) step->unsure(c, body);
             if (status == 0 || status == 401) {
                 // The node is gone (or forgot us): the next one, signed in again.
                 if (status == 0) {
@@ -367,7 +378,11 @@ awaitable<void> verify(Shared& sh, std::vector<Client>& clients, size_t from, si
                     const std::string read_body = object_read_body();
                     auto r2 = co_await conn.post(t, "/v1/storage/read", read_body, token);
                     Json o = Json::parse(r2.second)["objects"];
-                    if (r2.first != 200 || o.empty() || o[0]["value"] != c.object_value) {
+                    const bool kept = r2.first == 200 && !o.empty() && o[0]["value"].is_string() &&
+                                      (o[0]["value"] == c.object_value ||
+                                       std::find(c.object_unsure.begin(), c.object_unsure.end(),
+                                                 o[0]["value"].get<std::string>()) != c.object_unsure.end());
+                    if (!kept) {
                         std::cerr << "LOST object of client " << c.index << "\n";
                         ++lost;
                     }
