@@ -10,7 +10,7 @@
 # PostgreSQL runs in a throw-away cluster (scripts/with_pg.sh; exit 77 when
 # none can start here). FWS_SERVER_ARGS adds options to every node (say
 # "--workers=32"). Every wait has a deadline: a node that never answers ends
-# the script, and the load tool gets its run time plus two minutes.
+# the script, and the load tool gets its run time plus a minute.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 nodes=1 db=sqlite kill_one=0 kill_after=8 build=build-rel server="" load=""
@@ -70,4 +70,4 @@ if [ "$kill_one" = 1 ]; then
 fi
 seconds=10
 for a in "${load_args[@]}"; do case "$a" in --seconds=*) seconds=${a#--seconds=} ;; esac; done
-timeout "$(( ${seconds%.*} + 120 ))" "$load" --targets="$targets" "${load_args[@]}"
+timeout "$(( ${seconds%.*} + 60 ))" "$load" --targets="$targets" "${load_args[@]}"

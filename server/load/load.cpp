@@ -84,6 +84,7 @@ struct Shared {
     std::atomic<bool> stop{false};
     std::atomic<int> ready{0};
     std::atomic<int> sockets{0};
+    std::atomic<int> playing{0};  // clients whose loop has not ended yet
 };
 
 // One kept HTTP connection of a client.
@@ -272,7 +273,14 @@ awaitable<void> hold_socket(Shared& sh, Client& c) {
     }
 }
 
+awaitable<void> play(Shared& sh, Client& c);
+
 awaitable<void> run_client(Shared& sh, Client& c) {
+    co_await play(sh, c);
+    --sh.playing;
+}
+
+awaitable<void> play(Shared& sh, Client& c) {
     auto ex = co_await asio::this_coro::executor;
     Conn conn(ex);
     if (!co_await sign_in(sh, c, conn)) {
@@ -357,7 +365,8 @@ awaitable<void> verify(Shared& sh, std::vector<Client>& clients, size_t from, si
     for (size_t i = from; i < clients.size(); i += step) {
         Client& c = clients[i];
         if (c.user_id.empty()) continue;
-        for (size_t attempt = 0; attempt < sh.opt.targets.size(); ++attempt) {
+        bool checked = false;
+        for (size_t attempt = 0; attempt < sh.opt.targets.size() && !checked; ++attempt) {
             try {
                 const Target& t = sh.opt.targets[c.target];
                 const std::string body = device_body(sh.opt.key, c.device);
@@ -371,6 +380,7 @@ awaitable<void> verify(Shared& sh, std::vector<Client>& clients, size_t from, si
                 if (a.first != 200 || j["user_id"] != c.user_id || j["created"].get<bool>()) {
                     std::cerr << "LOST account of client " << c.index << "\n";
                     ++lost;
+                    checked = true;
                     break;
                 }
                 std::string token = j["token"];
@@ -396,11 +406,16 @@ awaitable<void> verify(Shared& sh, std::vector<Client>& clients, size_t from, si
                         ++lost;
                     }
                 }
-                break;
+                checked = true;
             } catch (const std::exception&) {
                 conn.drop();
                 c.target = static_cast<int>((c.target + 1) % sh.opt.targets.size());
             }
+        }
+        // No node answered for this client: nothing shows its data is kept.
+        if (!checked) {
+            std::cerr << "UNCHECKED client " << c.index << ": no node answered\n";
+            ++lost;
         }
     }
 }
@@ -478,6 +493,7 @@ int main(int argc, char** argv) {
     for (int i = 0; i < sh.opt.threads; ++i) threads.emplace_back([&] { ioc.run(); });
 
     const auto t_start = std::chrono::steady_clock::now();
+    sh.playing = sh.opt.clients;
     for (auto& c : clients) asio::co_spawn(ioc, run_client(sh, c), asio::detached);
     while (sh.ready < sh.opt.clients) std::this_thread::sleep_for(std::chrono::milliseconds(20));
     // Give the sockets a moment to open, then measure.
@@ -490,7 +506,9 @@ int main(int argc, char** argv) {
     sh.measuring = false;
     const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     sh.stop = true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    // A request in flight may still be acknowledged: the check waits for
+    // every client's last answer (each has its own deadline).
+    for (int i = 0; i < 1500 && sh.playing > 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
 
     std::vector<float> all;
     int64_t ok = 0, failed = 0, switches = 0;
@@ -504,7 +522,6 @@ int main(int argc, char** argv) {
     auto pct = [&](double p) { return all.empty() ? 0.0 : all[std::min(all.size() - 1, size_t(p * all.size()))]; };
 
     // Check what was acknowledged, on a fresh io_context (the clients' is winding down).
-    sh.stop = false;
     std::atomic<int> lost{0};
     asio::io_context vctx;
     const size_t lanes = 16;

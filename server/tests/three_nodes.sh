@@ -9,8 +9,8 @@ set -uo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 out=$(mktemp /tmp/fws_three_nodes.XXXXXX)
 trap 'rm -f "$out"' EXIT
-bash "$root/scripts/load_nodes.sh" --server="$1" --load="$2" --db=postgresql --nodes=3 --kill --kill-after=3 \
-  --clients=120 --seconds=5 --rps=480 --threads=2 >"$out" 2>&1
+bash "$root/scripts/load_nodes.sh" --server="$1" --load="$2" --db=postgresql --nodes=3 --kill --kill-after=2 \
+  --clients=120 --seconds=4 --rps=480 --threads=2 >"$out" 2>&1
 status=$?
 cat "$out"
 [ "$status" = 77 ] && exit 77

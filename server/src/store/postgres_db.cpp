@@ -106,8 +106,8 @@ private:
         std::string key(sql);
         auto it = _prepared.find(key);
         if (it != _prepared.end()) return &it->second;
-        const bool dml = key.rfind("SELECT", 0) == 0 || key.rfind("INSERT", 0) == 0 ||
-                         key.rfind("UPDATE", 0) == 0 || key.rfind("DELETE", 0) == 0;
+        const bool dml = key.rfind("SELECT", 0) == 0 || key.rfind("INSERT", 0) == 0 || key.rfind("UPDATE", 0) == 0 ||
+                         key.rfind("DELETE", 0) == 0;
         if (!dml || _prepared.size() >= MAX_PREPARED) return nullptr;
         std::string name = "s" + std::to_string(_prepared.size());
         _conn.prepare(name, key);  // sent with its first use
