@@ -24,6 +24,7 @@
 #include "run/run_scene.hpp"
 #include "server_app.hpp"
 #include "support/test_folder.hpp"
+#include "support/test_server.hpp"
 #include "ui/results_screen.hpp"
 
 namespace fw {
@@ -32,13 +33,7 @@ namespace {
 class OnlineAppTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        config.host = "127.0.0.1";
-        config.port = 0;
-        config.data_dir = (folder.path() / "server").string();
-        config.db_url = (folder.path() / "server" / "fernwhisk.db").string();
-        config.secret = "online-app-test-secret-0123456789abcdef";
-        config.content_dir = FW_SOURCE_ROOT;
-        config.log_level = "error";
+        config = test::test_server_config(folder.path(), "online-app-test-secret-0123456789abcdef");
         config.io_threads = 2;
         config.workers = 2;
         start_server();
