@@ -494,7 +494,9 @@ int main(int argc, char** argv) {
 
     const auto t_start = std::chrono::steady_clock::now();
     sh.playing = sh.opt.clients;
-    for (auto& c : clients) asio::co_spawn(ioc, run_client(sh, c), asio::detached);
+    // Each client on a strand of its own: its calls and its socket share its
+    // token and node, and must never run at the same time on two threads.
+    for (auto& c : clients) asio::co_spawn(asio::make_strand(ioc), run_client(sh, c), asio::detached);
     while (sh.ready < sh.opt.clients) std::this_thread::sleep_for(std::chrono::milliseconds(20));
     // Give the sockets a moment to open, then measure.
     for (int i = 0; i < 250 && sh.sockets < sh.opt.clients; ++i)
