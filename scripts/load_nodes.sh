@@ -4,33 +4,39 @@
 # clients must move to another node and nothing acknowledged may be lost).
 #
 #   bash scripts/load_nodes.sh [--nodes=1] [--db=sqlite|postgresql] [--kill]
-#                              [--build=build-rel] [load tool options ...]
+#                              [--kill-after=8] [--build=build-rel]
+#                              [--server=PATH] [--load=PATH] [load tool options ...]
 #
-# PostgreSQL runs in a throw-away cluster (scripts/with_pg.sh). FWS_SERVER_ARGS
-# adds options to every node (say "--workers=32").
+# PostgreSQL runs in a throw-away cluster (scripts/with_pg.sh; exit 77 when
+# none can start here). FWS_SERVER_ARGS adds options to every node (say
+# "--workers=32"). Every wait has a deadline: a node that never answers ends
+# the script, and the load tool gets its run time plus a minute.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-nodes=1 db=sqlite kill_one=0 build=build-rel
+nodes=1 db=sqlite kill_one=0 kill_after=8 build=build-rel server="" load=""
 load_args=()
 for a in "$@"; do
   case "$a" in
     --nodes=*) nodes=${a#--nodes=} ;;
     --db=*) db=${a#--db=} ;;
     --kill) kill_one=1 ;;
+    --kill-after=*) kill_after=${a#--kill-after=} ;;
     --build=*) build=${a#--build=} ;;
+    --server=*) server=${a#--server=} ;;
+    --load=*) load=${a#--load=} ;;
     *) load_args+=("$a") ;;
   esac
 done
 if [ "$db" = postgresql ] && [ -z "${FWS_TEST_PG_URL:-}" ]; then
   exec bash scripts/with_pg.sh bash "$0" "$@"
 fi
-server="$build/server/fernwhisk-server"
-load="$build/server/fernwhisk-load"
+server=${server:-$build/server/fernwhisk-server}
+load=${load:-$build/server/fernwhisk-load}
 [ -x "$server" ] && [ -x "$load" ] || { echo "build $server and $load first" >&2; exit 1; }
 work=$(mktemp -d /tmp/fws_load.XXXXXX)
 pids=()
 cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  for p in "${pids[@]}"; do kill -9 "$p" 2>/dev/null || true; done
   wait 2>/dev/null || true
   rm -rf "$work"
 }
@@ -46,16 +52,22 @@ fi
 targets=""
 for i in $(seq 1 "$nodes"); do
   port=$(( 28000 + RANDOM % 2000 + i ))
-  mkdir -p "$work/node$i"
-  cp -n "$work/node1/secret.key" "$work/node$i/" 2>/dev/null || true
   "$server" --listen=127.0.0.1:$port --data="$work/node$i" --db="$url" --log-level=warn --rate=1000 \
     --secret=load-test-shared-secret-0123456789abcdef ${FWS_SERVER_ARGS:-} >"$work/node$i.log" 2>&1 &
   pids+=($!)
+  # The first node migrates the schema; the others start once it answers.
+  up=0
+  for _ in $(seq 1 150); do
+    if curl -sf --max-time 2 "http://127.0.0.1:$port/healthz" >/dev/null 2>&1; then up=1; break; fi
+    sleep 0.1
+  done
+  [ "$up" = 1 ] || { echo "node $i does not answer:" >&2; cat "$work/node$i.log" >&2; exit 1; }
   targets="${targets:+$targets,}127.0.0.1:$port"
-  sleep 0.5
 done
-sleep 1
 if [ "$kill_one" = 1 ]; then
-  ( sleep 8; kill -9 "${pids[1]:-${pids[0]}}" && echo "killed node 2 at 8 s" ) &
+  victim=${pids[1]:-${pids[0]}}
+  ( sleep "$kill_after"; kill -9 "$victim" && echo "killed node 2 at $kill_after s" ) &
 fi
-"$load" --targets="$targets" "${load_args[@]}"
+seconds=10
+for a in "${load_args[@]}"; do case "$a" in --seconds=*) seconds=${a#--seconds=} ;; esac; done
+timeout "$(( ${seconds%.*} + 60 ))" "$load" --targets="$targets" "${load_args[@]}"

@@ -70,6 +70,9 @@ struct Client {
     // What the servers acknowledged, for the check at the end.
     int64_t best_score = 0;
     std::string object_value;
+    // Values written since the last acknowledged one whose answer never
+    // came (the node died mid-request): the store may hold any of them.
+    std::vector<std::string> object_unsure;
     std::vector<float> latency_ms;
     int64_t ok = 0, failed = 0, switches = 0;
     std::mt19937 rng;
@@ -81,6 +84,7 @@ struct Shared {
     std::atomic<bool> stop{false};
     std::atomic<int> ready{0};
     std::atomic<int> sockets{0};
+    std::atomic<int> playing{0};  // clients whose loop has not ended yet
 };
 
 // One kept HTTP connection of a client.
@@ -131,9 +135,12 @@ private:
 struct Step {
     const char* name;
     int weight;
-    // The request of the step: path and body; `acked` runs on a 2xx answer.
+    // The request of the step: path and body; `acked` runs on a 2xx answer,
+    // `unsure` when no answer came, so the request may or may not have done
+    // its work.
     std::function<std::pair<std::string, std::string>(Client&)> request;
     std::function<void(Client&, const std::string& sent, const std::string& answer)> acked;
+    std::function<void(Client&, const std::string& sent)> unsure = nullptr;
 };
 
 std::string rpc(const char* id) {
@@ -179,6 +186,10 @@ const std::map<std::string, std::vector<Step>>& mixes() {
               },
               [](Client& c, const std::string& sent, const std::string&) {
                   c.object_value = Json::parse(sent)["objects"][0]["value"].get<std::string>();
+                  c.object_unsure.clear();
+              },
+              [](Client& c, const std::string& sent) {
+                  c.object_unsure.push_back(Json::parse(sent)["objects"][0]["value"].get<std::string>());
               }},
              {"cloud_pull", 8,
               [](Client&) {
@@ -262,7 +273,14 @@ awaitable<void> hold_socket(Shared& sh, Client& c) {
     }
 }
 
+awaitable<void> play(Shared& sh, Client& c);
+
 awaitable<void> run_client(Shared& sh, Client& c) {
+    co_await play(sh, c);
+    --sh.playing;
+}
+
+awaitable<void> play(Shared& sh, Client& c) {
     auto ex = co_await asio::this_coro::executor;
     Conn conn(ex);
     if (!co_await sign_in(sh, c, conn)) {
@@ -314,6 +332,7 @@ awaitable<void> run_client(Shared& sh, Client& c) {
             }
         } else {
             if (measuring) ++c.failed;
+            if (status == 0 && step->unsure) step->unsure(c, body);
             if (status == 0 || status == 401) {
                 // The node is gone (or forgot us): the next one, signed in again.
                 if (status == 0) {
@@ -346,7 +365,8 @@ awaitable<void> verify(Shared& sh, std::vector<Client>& clients, size_t from, si
     for (size_t i = from; i < clients.size(); i += step) {
         Client& c = clients[i];
         if (c.user_id.empty()) continue;
-        for (size_t attempt = 0; attempt < sh.opt.targets.size(); ++attempt) {
+        bool checked = false;
+        for (size_t attempt = 0; attempt < sh.opt.targets.size() && !checked; ++attempt) {
             try {
                 const Target& t = sh.opt.targets[c.target];
                 const std::string body = device_body(sh.opt.key, c.device);
@@ -360,6 +380,7 @@ awaitable<void> verify(Shared& sh, std::vector<Client>& clients, size_t from, si
                 if (a.first != 200 || j["user_id"] != c.user_id || j["created"].get<bool>()) {
                     std::cerr << "LOST account of client " << c.index << "\n";
                     ++lost;
+                    checked = true;
                     break;
                 }
                 std::string token = j["token"];
@@ -367,7 +388,11 @@ awaitable<void> verify(Shared& sh, std::vector<Client>& clients, size_t from, si
                     const std::string read_body = object_read_body();
                     auto r2 = co_await conn.post(t, "/v1/storage/read", read_body, token);
                     Json o = Json::parse(r2.second)["objects"];
-                    if (r2.first != 200 || o.empty() || o[0]["value"] != c.object_value) {
+                    const bool kept = r2.first == 200 && !o.empty() && o[0]["value"].is_string() &&
+                                      (o[0]["value"] == c.object_value ||
+                                       std::find(c.object_unsure.begin(), c.object_unsure.end(),
+                                                 o[0]["value"].get<std::string>()) != c.object_unsure.end());
+                    if (!kept) {
                         std::cerr << "LOST object of client " << c.index << "\n";
                         ++lost;
                     }
@@ -381,11 +406,16 @@ awaitable<void> verify(Shared& sh, std::vector<Client>& clients, size_t from, si
                         ++lost;
                     }
                 }
-                break;
+                checked = true;
             } catch (const std::exception&) {
                 conn.drop();
                 c.target = static_cast<int>((c.target + 1) % sh.opt.targets.size());
             }
+        }
+        // No node answered for this client: nothing shows its data is kept.
+        if (!checked) {
+            std::cerr << "UNCHECKED client " << c.index << ": no node answered\n";
+            ++lost;
         }
     }
 }
@@ -463,7 +493,10 @@ int main(int argc, char** argv) {
     for (int i = 0; i < sh.opt.threads; ++i) threads.emplace_back([&] { ioc.run(); });
 
     const auto t_start = std::chrono::steady_clock::now();
-    for (auto& c : clients) asio::co_spawn(ioc, run_client(sh, c), asio::detached);
+    sh.playing = sh.opt.clients;
+    // Each client on a strand of its own: its calls and its socket share its
+    // token and node, and must never run at the same time on two threads.
+    for (auto& c : clients) asio::co_spawn(asio::make_strand(ioc), run_client(sh, c), asio::detached);
     while (sh.ready < sh.opt.clients) std::this_thread::sleep_for(std::chrono::milliseconds(20));
     // Give the sockets a moment to open, then measure.
     for (int i = 0; i < 250 && sh.sockets < sh.opt.clients; ++i)
@@ -475,7 +508,9 @@ int main(int argc, char** argv) {
     sh.measuring = false;
     const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     sh.stop = true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    // A request in flight may still be acknowledged: the check waits for
+    // every client's last answer (each has its own deadline).
+    for (int i = 0; i < 1500 && sh.playing > 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
 
     std::vector<float> all;
     int64_t ok = 0, failed = 0, switches = 0;
@@ -489,7 +524,6 @@ int main(int argc, char** argv) {
     auto pct = [&](double p) { return all.empty() ? 0.0 : all[std::min(all.size() - 1, size_t(p * all.size()))]; };
 
     // Check what was acknowledged, on a fresh io_context (the clients' is winding down).
-    sh.stop = false;
     std::atomic<int> lost{0};
     asio::io_context vctx;
     const size_t lanes = 16;

@@ -64,6 +64,19 @@ TEST_P(BoardsTest, KeepsTheBestScoreAndRanksTopByOwnersAndAround) {
     EXPECT_EQ(around_top.size(), 4u);
     // No record of one's own: nothing around it.
     EXPECT_TRUE(list(device("device-newcomer00")["token"], {{"around_self", true}}).empty());
+
+    // A tie ranks below the record that got there first, in the submit's
+    // answer and in every listing.
+    const std::string late = device("device-late-tie00", "late")["token"];
+    Reply tie = rpc(late, "submit_score", {{"board", "best_run"}, {"score", 4000}, {"seconds", 600}});
+    ASSERT_EQ(tie.status, 200) << tie.text;
+    EXPECT_EQ(tie.body["record"]["rank"], 6);
+    Json tied = list(t0, {{"owner_ids", {tie.body["record"]["owner_id"], users[3]["user_id"]}}});
+    ASSERT_EQ(tied.size(), 2u);
+    EXPECT_EQ(tied[0]["owner_id"], users[3]["user_id"]);
+    EXPECT_EQ(tied[0]["rank"], 5);
+    EXPECT_EQ(tied[1]["rank"], 6);
+    EXPECT_EQ(list(late, {{"around_self", true}, {"limit", 1}})[0]["rank"], 6);
 }
 
 TEST_P(BoardsTest, ListingRefusesBadArguments) {

@@ -11,6 +11,7 @@
 #include "online/online.hpp"
 #include "server_app.hpp"
 #include "support/test_folder.hpp"
+#include "support/test_server.hpp"
 
 namespace fw {
 namespace {
@@ -26,14 +27,7 @@ protected:
             " -addext subjectAltName=DNS:localhost -keyout '" +
             key.string() + "' -out '" + cert.string() + "' >/dev/null 2>&1";
         if (std::system(cmd.c_str()) != 0) GTEST_SKIP() << "the openssl command is needed to make a test certificate";
-        server::Config c;
-        c.host = "127.0.0.1";
-        c.port = 0;
-        c.data_dir = (folder.path() / "server").string();
-        c.db_url = (folder.path() / "server" / "test.db").string();
-        c.secret = "tls-test-secret-0123456789abcdef0123";
-        c.content_dir = FW_SOURCE_ROOT;
-        c.log_level = "error";
+        server::Config c = test::test_server_config(folder.path(), "tls-test-secret-0123456789abcdef0123");
         c.tls_cert = cert.string();
         c.tls_key = key.string();
         app = std::make_unique<server::ServerApp>(c);

@@ -10,6 +10,7 @@
 #include "online/online.hpp"
 #include "server_app.hpp"
 #include "support/test_folder.hpp"
+#include "support/test_server.hpp"
 
 namespace fw {
 namespace {
@@ -17,14 +18,7 @@ namespace {
 class RealtimeClientTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        server::Config c;
-        c.host = "127.0.0.1";
-        c.port = 0;
-        c.data_dir = (folder.path() / "server").string();
-        c.db_url = (folder.path() / "server" / "test.db").string();
-        c.secret = "realtime-test-secret-0123456789abcdef";
-        c.content_dir = FW_SOURCE_ROOT;
-        c.log_level = "error";
+        server::Config c = test::test_server_config(folder.path(), "realtime-test-secret-0123456789abcdef");
         app = std::make_unique<server::ServerApp>(c);
         std::string error;
         ASSERT_TRUE(app->start(&error)) << error;

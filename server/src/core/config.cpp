@@ -24,7 +24,7 @@ const Option OPTIONS[] = {
     {"secret", "TEXT", "token signing secret, at least 32 characters (default: DIR/secret.key, made on first start)"},
     {"content", "DIR", "packaged game root holding data/ (default: found above the program)"},
     {"io-threads", "N", "network threads (default 4)"},
-    {"workers", "N", "request worker threads (default 8)"},
+    {"workers", "N", "request worker threads (default 8 on SQLite, 32 on PostgreSQL)"},
     {"max-body", "BYTES", "largest request body (default 262144)"},
     {"session-seconds", "N", "lifetime of a session token (default 604800)"},
     {"rate", "N", "requests per second per session or address (default 50)"},

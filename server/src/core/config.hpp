@@ -25,7 +25,10 @@ struct Config {
     std::string secret;       // default: the file "secret.key" in data_dir
     std::string content_dir;  // the packaged game root holding data/; default: found near the program
     int io_threads = 4;
-    int workers = 8;
+    // 0: by backend. A SQLite request works on this machine's cores, a
+    // PostgreSQL one mostly waits on the database's answers, so a node on
+    // PostgreSQL keeps more requests in flight.
+    int workers = 0;
     int64_t max_body = 256 * 1024;
     int64_t session_seconds = 7 * 24 * 3600;
     double rate = 50.0;  // requests per second per session (a bucket of twice that)

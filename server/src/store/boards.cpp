@@ -10,42 +10,38 @@ namespace {
 // that every record has one rank and ties never swap places.
 const char* RECORD_COLUMNS = "owner, username, score, meta, updated";
 
+// One owner's record and its rank, in one round trip to the database; the
+// second form adds the board's size. The higher scores and the ties are
+// counted apart, so each count is a range of the rank index.
+const std::string RANKED_RECORD =
+    "SELECT r.owner, r.username, r.score, r.meta, r.updated,"
+    " (SELECT COUNT(*) FROM board_records o WHERE o.board = r.board AND o.score > r.score)"
+    " + (SELECT COUNT(*) FROM board_records o WHERE o.board = r.board AND o.score = r.score"
+    " AND (o.updated < r.updated OR (o.updated = r.updated AND o.owner < r.owner))) + 1";
+const std::string OWNER_RECORD = RANKED_RECORD + " FROM board_records r WHERE r.board = $1 AND r.owner = $2";
+const std::string OWNER_RECORD_AND_TOTAL = RANKED_RECORD +
+                                           ", (SELECT COUNT(*) FROM board_records t WHERE t.board = r.board)"
+                                           " FROM board_records r WHERE r.board = $1 AND r.owner = $2";
+
 BoardRecord record_from(const Rows& r, size_t i) {
     return BoardRecord{0, r.text(i, 0), r.text(i, 1), r.integer(i, 2), r.text(i, 3), r.integer(i, 4)};
 }
 
 }  // namespace
 
-int64_t Store::rank_of(Conn& c, const std::string& board, int64_t score, int64_t updated, const std::string& owner) {
-    Rows r = c.exec(
-        "SELECT COUNT(*) FROM board_records WHERE board = $1 AND (score > $2 OR (score = $2 AND (updated < $3"
-        " OR (updated = $3 AND owner < $4))))",
-        {board, score, updated, owner});
-    return r.integer(0, 0) + 1;
-}
-
 BoardRecord Store::submit_record(const std::string& board, const std::string& owner, const std::string& username,
                                  int64_t score, const std::string& meta) {
     return _pool.transaction([&](Conn& c) {
-        const int64_t now = _now();
-        Rows r = c.exec(std::string("SELECT ") + RECORD_COLUMNS + " FROM board_records WHERE board = $1 AND owner = $2",
-                        {board, owner});
-        if (r.empty()) {
-            c.exec(
-                "INSERT INTO board_records (board, owner, username, score, meta, updated)"
-                " VALUES ($1, $2, $3, $4, $5, $6)",
-                {board, owner, username, score, meta, now});
-        } else if (score > r.integer(0, 2)) {
-            c.exec(
-                "UPDATE board_records SET username = $3, score = $4, meta = $5, updated = $6"
-                " WHERE board = $1 AND owner = $2",
-                {board, owner, username, score, meta, now});
-        }
-        Rows after =
-            c.exec(std::string("SELECT ") + RECORD_COLUMNS + " FROM board_records WHERE board = $1 AND owner = $2",
-                   {board, owner});
+        // One statement keeps the best score: a lower one changes nothing.
+        c.exec(
+            "INSERT INTO board_records (board, owner, username, score, meta, updated)"
+            " VALUES ($1, $2, $3, $4, $5, $6) ON CONFLICT (board, owner) DO UPDATE SET"
+            " username = excluded.username, score = excluded.score, meta = excluded.meta, updated = excluded.updated"
+            " WHERE excluded.score > board_records.score",
+            {board, owner, username, score, meta, _now()});
+        Rows after = c.exec(OWNER_RECORD, {board, owner});
         BoardRecord rec = record_from(after, 0);
-        rec.rank = rank_of(c, board, rec.score, rec.updated, rec.owner);
+        rec.rank = after.integer(0, 5);
         return rec;
     });
 }
@@ -68,12 +64,10 @@ std::vector<BoardRecord> Store::by_owners(const std::string& board, const std::v
     std::vector<BoardRecord> out;
     for (const std::string& o : owners) {
         if (std::any_of(out.begin(), out.end(), [&](const BoardRecord& b) { return b.owner == o; })) continue;
-        Rows r =
-            conn->exec(std::string("SELECT ") + RECORD_COLUMNS + " FROM board_records WHERE board = $1 AND owner = $2",
-                       {board, o});
+        Rows r = conn->exec(OWNER_RECORD, {board, o});
         if (r.empty()) continue;
         out.push_back(record_from(r, 0));
-        out.back().rank = rank_of(*conn, board, out.back().score, out.back().updated, o);
+        out.back().rank = r.integer(0, 5);
     }
     std::sort(out.begin(), out.end(), [](const BoardRecord& a, const BoardRecord& b) { return a.rank < b.rank; });
     return out;
@@ -81,15 +75,12 @@ std::vector<BoardRecord> Store::by_owners(const std::string& board, const std::v
 
 std::vector<BoardRecord> Store::around(const std::string& board, const std::string& owner, int64_t limit) {
     auto conn = _pool.lease();
-    Rows me =
-        conn->exec(std::string("SELECT ") + RECORD_COLUMNS + " FROM board_records WHERE board = $1 AND owner = $2",
-                   {board, owner});
+    Rows me = conn->exec(OWNER_RECORD_AND_TOTAL, {board, owner});
     if (me.empty()) return {};
-    BoardRecord mine = record_from(me, 0);
-    const int64_t rank = rank_of(*conn, board, mine.score, mine.updated, owner);
+    const int64_t rank = me.integer(0, 5);
     // The window is centred on the owner, and slides up near the bottom so
     // that it still holds `limit` records when the board has them.
-    const int64_t total = conn->exec("SELECT COUNT(*) FROM board_records WHERE board = $1", {board}).integer(0, 0);
+    const int64_t total = me.integer(0, 6);
     const int64_t first = std::max<int64_t>(1, std::min(rank - limit / 2, total - limit + 1));
     Rows r =
         conn->exec(std::string("SELECT ") + RECORD_COLUMNS +

@@ -4,6 +4,7 @@
 #include <optional>
 #include <pqxx/pqxx>
 #include <string>
+#include <unordered_map>
 
 #include "store/db.hpp"
 
@@ -33,12 +34,16 @@ public:
         }
         try {
             pqxx::result r;
-            std::string text(sql);
+            const std::string* name = prepared(sql);
+            auto run = [&](pqxx::transaction_base& tx) {
+                return name ? tx.exec_prepared(*name, pqxx::prepare::make_dynamic_params(args))
+                            : tx.exec_params(std::string(sql), pqxx::prepare::make_dynamic_params(args));
+            };
             if (_work) {
-                r = _work->exec_params(text, pqxx::prepare::make_dynamic_params(args));
+                r = run(*_work);
             } else {
                 pqxx::nontransaction tx(_conn);
-                r = tx.exec_params(text, pqxx::prepare::make_dynamic_params(args));
+                r = run(tx);
             }
             Rows out;
             out.affected = static_cast<int64_t>(r.affected_rows());
@@ -93,8 +98,25 @@ public:
     bool in_transaction() const override { return _work != nullptr; }
 
 private:
+    // The server's statements are a fixed set, so each is parsed and planned
+    // once per connection instead of on every request. Schema steps and
+    // anything past the cap run unprepared.
+    static constexpr size_t MAX_PREPARED = 256;
+    const std::string* prepared(std::string_view sql) {
+        std::string key(sql);
+        auto it = _prepared.find(key);
+        if (it != _prepared.end()) return &it->second;
+        const bool dml = key.rfind("SELECT", 0) == 0 || key.rfind("INSERT", 0) == 0 || key.rfind("UPDATE", 0) == 0 ||
+                         key.rfind("DELETE", 0) == 0;
+        if (!dml || _prepared.size() >= MAX_PREPARED) return nullptr;
+        std::string name = "s" + std::to_string(_prepared.size());
+        _conn.prepare(name, key);  // sent with its first use
+        return &_prepared.emplace(std::move(key), std::move(name)).first->second;
+    }
+
     pqxx::connection _conn;
     std::unique_ptr<pqxx::work> _work;
+    std::unordered_map<std::string, std::string> _prepared;
 };
 
 class PgDb : public Db {

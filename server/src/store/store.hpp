@@ -186,7 +186,6 @@ private:
     std::optional<Account> account_in(Conn& c, const std::string& id);
     std::string free_username(Conn& c, const std::string& wanted);
     std::optional<Group> group_in(Conn& c, const std::string& id);
-    int64_t rank_of(Conn& c, const std::string& board, int64_t score, int64_t updated, const std::string& owner);
     Pool& _pool;
     NowMs _now;
 };
