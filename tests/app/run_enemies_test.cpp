@@ -108,16 +108,16 @@ TEST_F(RunEnemiesTest, AShotIsSpentOnTheHeroEvenWhenItCannotHurtIt) {
         hero->invuln_left = hero->iframes_left = hero->dash_left = 0.0;
         if (c.left) hero->*c.left = 1.0;
         const double hp = hero->hp;
-        fw::EnemyProjectile* shot = fw::EnemyProjectile::fire(kit, *scene, scene->player_pos(), {1, 0}, 0.0, 5.0);
+        fw::EnemyProjectile::fire(kit, *scene, scene->player_pos(), {1, 0}, 0.0, 5.0);
+        ASSERT_EQ(scene->enemy_shots().size(), 1u);
+        // A spent shot leaves the world's list at once (the tick then frees it).
         app->tree().tick(DT, DT);
-        EXPECT_TRUE(shot->spent()) << c.guard;
         EXPECT_TRUE(scene->enemy_shots().empty()) << c.guard;
         if (c.left) {
             EXPECT_DOUBLE_EQ(hero->hp, hp) << c.guard;
         } else {
             EXPECT_LT(hero->hp, hp) << c.guard;
         }
-        app->tree().frame(DT, DT);  // the spent shot is freed
     }
 }
 
