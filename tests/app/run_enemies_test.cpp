@@ -91,4 +91,34 @@ TEST_F(RunEnemiesTest, ShotsAndWarningsRunWithTheTreeAndStopWithItsPause) {
     EXPECT_DOUBLE_EQ(warn->time, left);
 }
 
+TEST_F(RunEnemiesTest, AShotIsSpentOnTheHeroEvenWhenItCannotHurtIt) {
+    ASSERT_TRUE(scene);
+    fw::EnemyKit& kit = app->enemy_behaviors().kit();
+    fw::Player* hero = scene->player();
+    ASSERT_TRUE(hero);
+    struct Case {
+        const char* guard;
+        double fw::Player::*left;  // null: nothing protects the hero
+    };
+    const Case cases[] = {{"invuln", &fw::Player::invuln_left},
+                          {"iframes", &fw::Player::iframes_left},
+                          {"dash", &fw::Player::dash_left},
+                          {"none", nullptr}};
+    for (const Case& c : cases) {
+        hero->invuln_left = hero->iframes_left = hero->dash_left = 0.0;
+        if (c.left) hero->*c.left = 1.0;
+        const double hp = hero->hp;
+        fw::EnemyProjectile::fire(kit, *scene, scene->player_pos(), {1, 0}, 0.0, 5.0);
+        ASSERT_EQ(scene->enemy_shots().size(), 1u);
+        // A spent shot leaves the world's list at once (the tick then frees it).
+        app->tree().tick(DT, DT);
+        EXPECT_TRUE(scene->enemy_shots().empty()) << c.guard;
+        if (c.left) {
+            EXPECT_DOUBLE_EQ(hero->hp, hp) << c.guard;
+        } else {
+            EXPECT_LT(hero->hp, hp) << c.guard;
+        }
+    }
+}
+
 }  // namespace

@@ -213,7 +213,7 @@ TEST_F(BossTest, DeathDuringAWarningStillLandsAtTheWarnedPlace) {
         const char* attack;
         int shots;
     };
-    const Case cases[] = {{"ring", 12}, {"aimed", 3}, {"charge", 0}};
+    const Case cases[] = {{"ring", 12}, {"aimed", 3}, {"fan", 12}, {"charge", 0}};
     for (const Case& c : cases) {
         clear_world();
         const int32_t id =
@@ -231,8 +231,52 @@ TEST_F(BossTest, DeathDuringAWarningStillLandsAtTheWarnedPlace) {
         ASSERT_EQ(static_cast<int>(s.size()), c.shots) << c.attack;
         for (EnemyProjectile* shot : s) EXPECT_NEAR(shot->position().distance_to(warned), 0.0, 1e-9) << c.attack;
         EXPECT_EQ(rec(other).data.get("dash_x").as_real(0.0), 0.0) << c.attack;
+        // The dead boss starts nothing more.
+        clear_world();
+        step(300);
+        EXPECT_TRUE(warnings().empty()) << c.attack;
+        EXPECT_TRUE(shots().empty()) << c.attack;
         world->despawn(other);
     }
+}
+
+TEST_F(BossTest, CountsFromParamsAreClampedTo64) {
+    struct Case {
+        const char* attack;
+        const char* key;
+        double value;
+        int warnings;
+        int shots;  // once the boss has ticked and every warning ended
+        int enemies;
+    };
+    const Case cases[] = {
+        {"ring", "count", 100, 1, 64, 0}, {"ring", "count", -5, 1, 0, 0},     {"aimed", "shots", 100, 1, 64, 0},
+        {"fan", "count", 100, 1, 64, 0},  {"burst", "count", 100, 1, 192, 0}, {"spiral", "arms", 100, 0, 64, 0},
+        {"rain", "drops", 100, 64, 0, 0}, {"summon", "count", 100, 0, 0, 64}, {"summon", "count", -5, 0, 0, 0},
+    };
+    player_at({0, -1000});  // out of the shots' way
+    for (const Case& c : cases) {
+        clear_world();
+        const std::string label = std::string(c.attack) + " " + c.key + "=" + std::to_string(c.value);
+        const int32_t id = make_boss(
+            std::string("n_") + c.attack,
+            Var::array({phase(1.0, Var::array({attack(c.attack, Var::dict({{c.key, c.value}, {"enemy", "imp"}}))}))}));
+        const int before = world->sim.count();
+        until_attack(id);
+        EXPECT_EQ(static_cast<int>(warnings().size()), c.warnings) << label;
+        EXPECT_EQ(world->sim.count() - before, c.enemies) << label;
+        step();  // the spiral's first volley
+        for (int f = 0; f < 60 && c.warnings == 1; ++f) frame();
+        EXPECT_EQ(static_cast<int>(shots().size()), c.shots) << label;
+        world->despawn(id);
+    }
+    // A phase's own summons.
+    const int before = world->sim.count();
+    make_boss("crowd",
+              Var::array({phase(1.0, Var::array(),
+                                Var::dict({{"summon", Var::array({Var::dict({{"enemy", "bit"}, {"count", 100}}),
+                                                                  Var::dict({{"enemy", "imp"}, {"count", -5}})})}}))}));
+    EXPECT_EQ(world->sim.count() - before, 1 + 64);
 }
 
 TEST_F(BossTest, AStunnedMinibossStillEntersItsPhase) {
