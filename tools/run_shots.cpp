@@ -183,7 +183,11 @@ int play(App& app, Display& display, const fs::path& out, const ToolArgs& args) 
     // A ribbon trail and a heart pop for the run.
     cos.equip("trail", "trail_rainbow");
     cos.equip("death_fx", "death_fx_hearts");
-    Var run_args = Var::dict({{"hero", Var(args.text("hero", "hedgehog"))}, {"seed", Var(args.integer("seed", 7))}});
+    const int64_t seed = args.integer("seed", 7);
+    Var run_args = Var::dict({{"hero", Var(args.text("hero", "hedgehog"))}, {"seed", Var(seed)}});
+    // The general generator (enemy behaviours, the hero's own rolls) follows
+    // the seed too, so every run of the tool meets the same moments.
+    app.rng().seed(static_cast<uint64_t>(seed));
     app.events().navigate.emit("run", run_args);
     s.frames(static_cast<int>(seconds * 60));
     // The run's own level-ups come whenever enough experience is picked up:
