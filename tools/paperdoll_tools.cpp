@@ -10,8 +10,6 @@
 // "PAPERDOLL saved <path> <w>x<h>" or "LOBBY saved <path> <w>x<h>" and exits
 // 1 when the picture was not written.
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -35,6 +33,7 @@
 #include "engine/sdl/image_io.hpp"
 #include "engine/sdl/sdl_renderer.hpp"
 #include "player/player.hpp"
+#include "tools/scratch_user.hpp"
 #include "tools/tool.hpp"
 #include "ui/router.hpp"
 #include "weapons/weapon_behavior.hpp"
@@ -213,11 +212,7 @@ int on_scratch(App& app, const char* tag, int width, int height, const std::func
         return 1;
     }
     std::error_code ec;
-    const fs::path scratch = fs::temp_directory_path() / format("fernwhisk_%s_%d", tag, static_cast<int>(::getpid()));
-    fs::remove_all(scratch, ec);
-    fs::create_directories(scratch, ec);
-    const fs::path profile = app.files().user_dir() / Save::FILE_NAME;
-    if (fs::exists(profile, ec)) fs::copy_file(profile, scratch / Save::FILE_NAME, ec);
+    const fs::path scratch = scratch_user_folder(app.files(), tag, true);
     int code = 1;
     {
         App tool(app.options(), Files(app.files().root(), scratch));

@@ -28,6 +28,10 @@ int tool_perf_bench(App& app, const ToolArgs& args);
 int tool_classes_test(App& app, const ToolArgs& args);
 int tool_classes_preview(App& app, const ToolArgs& args);
 int tool_trailer_demo(App& app, const ToolArgs& args);
+int tool_verify_profile(App& app, const ToolArgs& args);
+int tool_profile_preview(App& app, const ToolArgs& args);
+int tool_store_capture(App& app, const ToolArgs& args);
+int tool_smoke_flow(App& app, const ToolArgs& args);
 
 const std::vector<ToolInfo>& tool_list() {
     static const std::vector<ToolInfo> tools = {
@@ -88,6 +92,20 @@ const std::vector<ToolInfo>& tool_list() {
          "save the fox's loadout screen over the fox among six elites into out=PATH (default "
          "docs/art/classes_preview.png)",
          tool_classes_preview},
+        {"verify_profile",
+         "check the profile card and the key rebinding on a scratch user folder; VERIFY_PROFILE OK or FAIL with the "
+         "failures",
+         tool_verify_profile},
+        {"profile_preview", "picture a profile card into docs/art/profile_preview.png (exit 1 while there is none)",
+         tool_profile_preview},
+        {"smoke_flow",
+         "play from first launch through home, world map and a run to the results and back; SMOKE lines, exit "
+         "status = failed checks",
+         tool_smoke_flow},
+        {"store_capture",
+         "play the store-page tour headless and save its pictures 00_home.png to 18_results.png into out=DIR "
+         "(default store_shots in the working folder; hero=, seed=)",
+         tool_store_capture},
         {"perf_bench", "play a heavy late-stage run headless and print BENCH frame-time lines (frames, enemies, seed)",
          tool_perf_bench},
         {"trailer_demo",

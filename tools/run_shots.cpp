@@ -1,5 +1,5 @@
 // run_shots: plays the start of a run headless and saves eight screenshots:
-// the start screen, the wardrobe on Hats with the crown bought and equipped,
+// the home screen, the wardrobe on Hats with the crown bought and equipped,
 // the run in play with its HUD, a boss in its first attack among one elite of
 // every affix, the run with a ribbon trail and heart pops, the ultimate's
 // cut-in in the middle of its slide, the level-up chooser, and the results
@@ -13,11 +13,9 @@
 // first card before the HUD picture, so that picture shows play. Prints
 // "SHOT <name> <path>" per picture and exits 1 when one is missing, when a
 // picture would show another state than its own (a chooser over the HUD, a
-// dialog over the start screen, ...), or when two pictures are the same.
+// dialog over the home screen, ...), or when two pictures are the same.
 
 #include "tools/run_shots.hpp"
-
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -47,14 +45,15 @@
 #include "engine/ui/containers.hpp"
 #include "fx/fx.hpp"
 #include "heroes/ult_cutin.hpp"
+#include "menus/home_screen.hpp"
 #include "player/player.hpp"
 #include "run/run_scene.hpp"
+#include "tools/scratch_user.hpp"
 #include "tools/tool.hpp"
 #include "ui/error_overlay.hpp"
 #include "ui/overlay.hpp"
 #include "ui/results_screen.hpp"
 #include "ui/router.hpp"
-#include "ui/start_screen.hpp"
 
 namespace fw {
 
@@ -158,7 +157,7 @@ Button* find_button(Node* under, const std::string& text) {
 int play(App& app, Display& display, const fs::path& out, const ToolArgs& args) {
     const double seconds = std::max(1.0, args.real("seconds", 20.0));
     Shooter s(app, display, out);
-    // The start screen first, then a run of the chosen hero.
+    // The home screen first, then a run of the chosen hero.
     s.frames(30);
     bool ok = s.shot(ShotView::TITLE);
 
@@ -305,7 +304,7 @@ std::string shot_mismatch(App& app, ShotView view) {
     switch (view) {
         case ShotView::TITLE:
         case ShotView::WARDROBE:
-            if (!dynamic_cast<StartScreen*>(screen)) return "another screen than the start screen";
+            if (!dynamic_cast<HomeScreen*>(screen)) return "another screen than the home screen";
             return {};
         case ShotView::HUD:
         case ShotView::ELITES:
@@ -359,9 +358,7 @@ int tool_run_shots(App& app, const ToolArgs& args) {
         return 1;
     }
     // A scratch user folder: the player's own profile and settings are never touched.
-    const fs::path scratch = fs::temp_directory_path() / format("fernwhisk_run_shots_%d", static_cast<int>(::getpid()));
-    fs::remove_all(scratch, ec);
-    fs::create_directories(scratch, ec);
+    const fs::path scratch = scratch_user_folder(app.files(), "run_shots", false);
     int code = 0;
     {
         App shots(app.options(), Files(app.files().root(), scratch));

@@ -38,6 +38,11 @@
 #include "heroes/hero_spells.hpp"
 #include "heroes/heroes.hpp"
 #include "heroes/loadout_picker.hpp"
+#include "menus/hero_select.hpp"
+#include "menus/home_screen.hpp"
+#include "menus/stage_select.hpp"
+#include "menus/world_map.hpp"
+#include "menus/world_map_layer.hpp"
 #include "meta/meta.hpp"
 #include "meta/meta_progression.hpp"
 #include "modes/modes.hpp"
@@ -65,7 +70,6 @@
 #include "ui/router.hpp"
 #include "ui/run_icons.hpp"
 #include "ui/run_ui_services.hpp"
-#include "ui/start_screen.hpp"
 #include "ui/toast.hpp"
 #include "ui/ui_kit.hpp"
 #include "ui/ui_screen.hpp"
@@ -346,7 +350,7 @@ App::App(AppOptions options, Files files) : _options(options), _files(std::move(
     register_pause_build_scene(*_scenes, ui);
     register_levelup_scene(*_scenes, ui);
     register_results_scene(*_scenes, ui);
-    register_start_scene(*_scenes, ui);
+    register_menu_scenes(ui);
     register_loadout_picker(*_scenes, ui, *_heroes);
     // The ultimate cut-in and the fallback spell controls are interface.
     _heroes->set_interface(&ui);
@@ -381,6 +385,35 @@ Color App::world_colour() const {
 
 void App::apply_world_colour(Canvas& canvas) const {
     canvas.set_world_modulate(world_colour());
+}
+
+void App::register_menu_scenes(RunUiServices& ui) {
+    // The screens between runs: home, world map, stage select, heroes.
+    _menus = std::make_unique<MenuServices>(ui);
+    MenuServices& m = *_menus;
+    m.save = _save.get();
+    m.heroes = _heroes.get();
+    m.cosmetics = _cosmetics.get();
+    m.hub = _kit.get();
+    m.textures = _textures.get();
+    m.screen_exists = [this](std::string_view screen) {
+        const Main* router = _router.get();
+        return router && router->resolve(screen, Var()).has_value();
+    };
+    register_home_scene(*_scenes, m);
+    register_world_map_scene(*_scenes, m);
+    register_stage_select_scene(*_scenes, m);
+    register_hero_scenes(*_scenes, m);
+    // The world map on a layer of its own for the names the router cannot open.
+    _world_map_layer = _tree->root()->add_child(std::make_unique<WorldMapLayerHost>(m));
+    Modes::WorldMapLayer hooks;
+    hooks.remove = [this] {
+        if (WorldMapLayerHost* h = _world_map_layer.get()) h->remove();
+    };
+    hooks.show_soon = [this] {
+        if (WorldMapLayerHost* h = _world_map_layer.get()) h->show_soon();
+    };
+    _modes->set_world_map_layer(std::move(hooks));
 }
 
 double App::screen_title_bottom() const {

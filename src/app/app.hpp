@@ -70,6 +70,8 @@ class ErrorOverlay;
 class UiContext;
 class RunIcons;
 struct RunUiServices;
+struct MenuServices;
+class WorldMapLayerHost;
 class Overlay;
 class Controls;
 class Resume;
@@ -162,6 +164,7 @@ public:
     // The in-run interface: its services, the icons, the overlay host above
     // the screens, the input bindings, and the unfinished-run service.
     RunUiServices& run_ui() { return *_run_ui; }
+    MenuServices& menus() { return *_menus; }
     RunIcons& run_icons() { return *_run_icons; }
     Overlay& overlay() { return *_overlay.get(); }
     Controls& controls() { return *_controls.get(); }
@@ -203,6 +206,8 @@ private:
     // The bottom of the shown menu screen's title area (0 in a run or
     // before the first screen): notices keep below it.
     double screen_title_bottom() const;
+    // The menu screens between runs and the world map's own layer.
+    void register_menu_scenes(RunUiServices& ui);
 
     AppOptions _options;
     Files _files;
@@ -259,6 +264,8 @@ private:
     std::unique_ptr<UiContext> _ui_context;
     std::unique_ptr<RunIcons> _run_icons;
     std::unique_ptr<RunUiServices> _run_ui;
+    std::unique_ptr<MenuServices> _menus;
+    WeakRef<WorldMapLayerHost> _world_map_layer;
     WeakRef<Controls> _controls;
     WeakRef<Overlay> _overlay;
     std::unique_ptr<Resume> _resume;

@@ -194,6 +194,9 @@ public:
     std::string hero_id;
     std::string map_id;  // left alone by start_run: the caller sets it first
     std::string mode = "solo";
+    // What a start screen chose for the run ({hero, biome, map, mode, heat});
+    // the results screen falls back to it for the map and the heat.
+    Var run_cfg = Var::dict();
     int64_t run_seed = 0;
     Rng rng;  // seeded with run_seed; its state goes into the run snapshot
     bool is_host = true;

@@ -19,7 +19,7 @@
 #include "heroes/heroes.hpp"
 #include "meta/meta.hpp"
 #include "ui/run_ui_services.hpp"
-#include "ui/start_screen.hpp"
+#include "ui/screen_services.hpp"
 #include "ui/ui_kit.hpp"
 #include "ui/ui_theme.hpp"
 

@@ -69,6 +69,8 @@ void Meta::record_run(const Var& result) {
     _save.stat_max("best_stage", static_cast<double>(stage));
     _save.stat_max("best_kills", static_cast<double>(kills));
     _save.stat_max("best_score", static_cast<double>(score));
+    // The longest run, whatever its outcome (the collection's "Longest run").
+    _save.stat_max("best_time", time);
     if (won) {
         const double best_time = _save.stat_get("best_time_win");
         if (best_time == 0.0 || time < best_time) {

@@ -67,6 +67,7 @@ void Modes::setup() {
     _events.stage_cleared.connect(this, [this](int64_t index) { _on_stage_cleared(index); });
     _events.boss_defeated.connect(this, [this](const std::string& id) { _on_boss(id, true); });
     _events.miniboss_defeated.connect(this, [this](const std::string& id) { _on_boss(id, false); });
+    _events.navigate.connect(this, [this](const std::string& screen, const Var&) { _on_navigate(screen); });
     _events.auth_done.connect(this, [this](bool ok, const std::string&) {
         if (ok) refresh_online().detach();
     });
@@ -465,6 +466,19 @@ void Modes::skip_tutorial() {
     _modes_record()["tutorial_done"] = true;
     _save.touch();
     _events.tutorial_step.emit("skip");
+}
+
+void Modes::set_world_map_layer(WorldMapLayer layer) {
+    _world_map_layer = std::move(layer);
+}
+
+void Modes::_on_navigate(const std::string& screen) {
+    // Every navigation takes the layer away; a world map name the router may
+    // not resolve brings it back once the new screen had a frame to show.
+    if (_world_map_layer.remove) _world_map_layer.remove();
+    const auto& names = WORLD_MAP_SCREENS();
+    if (std::find(names.begin(), names.end(), screen) != names.end() && _world_map_layer.show_soon)
+        _world_map_layer.show_soon();
 }
 
 void Modes::open_world_map() {

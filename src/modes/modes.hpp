@@ -138,6 +138,20 @@ public:
     void skip_tutorial();
     void open_world_map();
 
+    // The layer Modes shows the world map on (drawing order 20, above the
+    // screens) when no world map screen is shown; the App, which owns the
+    // scene tree, makes and removes it.
+    struct WorldMapLayer {
+        // Removes the layer when there is one.
+        std::function<void()> remove;
+        // After one frame: shows the layer unless a world map screen (group
+        // "modes_world_map") or the layer is already there.
+        std::function<void()> show_soon;
+    };
+    static constexpr int WORLD_MAP_LAYER = 20;
+    static constexpr const char* WORLD_MAP_GROUP = "modes_world_map";
+    void set_world_map_layer(WorldMapLayer layer);
+
     // --- Daily and weekly challenges (challenges.cpp) -------------------------
     std::string utc_day() const;
     // {year, week, key, index} of the current UTC date.
@@ -172,6 +186,7 @@ private:
     std::string _tr(std::string_view key) const;
     void _on_run_started(const std::string& hero, const std::string& mode, int64_t seed);
     void _regenerate_for(const Var& cfg);
+    void _on_navigate(const std::string& screen);
 
     // challenges.cpp
     Var& _daily_record();
@@ -205,6 +220,7 @@ private:
     Ads* _ads;
     Clock _clock;
     bool _started = false;
+    WorldMapLayer _world_map_layer;
 
     std::string _daily_day;  // day of the cached daily seed
     int64_t _daily_seed = 0;

@@ -16,8 +16,9 @@
 #include "monetize/ads.hpp"
 #include "monetize/offer_event.hpp"
 #include "ui/cosmetic_menus.hpp"
+#include "ui/router.hpp"
 #include "ui/run_ui_services.hpp"
-#include "ui/start_screen.hpp"
+#include "ui/screen_services.hpp"
 #include "ui/ui_kit.hpp"
 #include "ui/ui_text.hpp"
 
@@ -27,8 +28,8 @@ namespace {
 
 // The run configuration the start screens attach to the run. Game carries
 // none yet, so a record without rewards keeps its own map and heat (or none).
-Var run_config(const RunUiServices&) {
-    return Var::dict();
+Var run_config(const RunUiServices& s) {
+    return s.game.run_cfg;
 }
 
 }  // namespace
@@ -171,6 +172,9 @@ std::unique_ptr<Control> ResultsScreen::make_side() {
     auto buttons = kit.hbox(4);
     const Vec2 small{70.0, 32.0};
     garden_button = buttons->add_child(kit.button(tr_or("HUB_GARDEN", "Garden"), leave("hub", Var::dict()), {}, small));
+    // Until the garden is built the router would show its placeholder, which
+    // has no way back to these results.
+    garden_button->set_disabled(!_s.scenes || !Main::resolve(*_s.scenes, "hub", Var()));
     menu_button =
         buttons->add_child(kit.button(tr_or("RES_MENU", "Menu"), leave("title", Var::dict()), "GreyButton", small));
     side->add_child(std::move(buttons));

@@ -38,12 +38,16 @@ bool Main::is_safe_scene_path(std::string_view path) {
 }
 
 std::vector<std::string> Main::candidates(std::string_view screen, const Var& args) const {
+    return candidates(_scenes, screen, args);
+}
+
+std::vector<std::string> Main::candidates(const ResourceLoader& scenes, std::string_view screen, const Var& args) {
     if (screen == "run") return {RUN_SCENE};
     std::vector<std::string> out;
     const Var& scene = args.is_dict() ? args.get("scene") : Var();
     if (scene.is_string() && is_safe_scene_path(scene.as_string())) out.push_back(scene.as_string());
     std::string name(screen);
-    if (name == "title" && _scenes.scene_exists(HOME_SCENE)) name = "home";
+    if (name == "title" && scenes.scene_exists(HOME_SCENE)) name = "home";
     out.push_back("scenes/hub/" + name);
     out.push_back("scenes/ui/" + name);
     out.push_back("scenes/" + name + "/" + name);
@@ -51,8 +55,12 @@ std::vector<std::string> Main::candidates(std::string_view screen, const Var& ar
 }
 
 std::optional<std::string> Main::resolve(std::string_view screen, const Var& args) const {
-    for (const std::string& path : candidates(screen, args))
-        if (_scenes.scene_exists(path)) return path;
+    return resolve(_scenes, screen, args);
+}
+
+std::optional<std::string> Main::resolve(const ResourceLoader& scenes, std::string_view screen, const Var& args) {
+    for (const std::string& path : candidates(scenes, screen, args))
+        if (scenes.scene_exists(path)) return path;
     return std::nullopt;
 }
 
@@ -67,11 +75,12 @@ Task<void> Main::handle(std::string screen, Var args) {
     if (path) built = co_await _overlay.load_scene(*path, screen == "run" ? "LOADING_RUN" : "LOADING");
     // A newer request arrived while this one loaded: it alone may act.
     if (number != _requests) co_return;
-    swap_in(std::move(built), screen, args);
+    swap_in(std::move(built), screen, path.value_or(screen), args);
 }
 
-void Main::swap_in(std::unique_ptr<Node> screen, const std::string& name, const Var& args) {
+void Main::swap_in(std::unique_ptr<Node> screen, const std::string& name, const std::string& path, const Var& args) {
     if (Node* old = _current.get()) old->queue_free();
+    _current_path = screen ? path : name;
     if (screen) {
         if (auto* takes = dynamic_cast<ScreenArgs*>(screen.get())) takes->args = args;
     } else {

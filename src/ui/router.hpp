@@ -42,13 +42,19 @@ public:
 
     // The screen now shown (a borrow), null before the first one arrives.
     Node* current() const { return _current.get(); }
+    // The registered path the current screen was built from ("scenes/hub/home"),
+    // or the name it was asked by when it is the placeholder; empty before the
+    // first screen. The tools name screens by it.
+    const std::string& current_path() const { return _current_path; }
     // How many navigate requests were made.
     uint64_t request_count() const { return _requests; }
 
     // The candidate paths for a screen, in the order they are tried.
     std::vector<std::string> candidates(std::string_view screen, const Var& args) const;
+    static std::vector<std::string> candidates(const ResourceLoader& scenes, std::string_view screen, const Var& args);
     // The first registered candidate, or none when the name has no screen.
     std::optional<std::string> resolve(std::string_view screen, const Var& args) const;
+    static std::optional<std::string> resolve(const ResourceLoader& scenes, std::string_view screen, const Var& args);
     // Whether a `scene` argument is a path the router may follow at all.
     static bool is_safe_scene_path(std::string_view path);
 
@@ -60,12 +66,13 @@ protected:
 
 private:
     Task<void> handle(std::string screen, Var args);
-    void swap_in(std::unique_ptr<Node> screen, const std::string& name, const Var& args);
+    void swap_in(std::unique_ptr<Node> screen, const std::string& name, const std::string& path, const Var& args);
 
     Events& _events;
     LoadingOverlay& _overlay;
     const ResourceLoader& _scenes;
     WeakRef<Node> _current;
+    std::string _current_path;
     uint64_t _requests = 0;
 };
 

@@ -32,6 +32,7 @@
 #include "heroes/heroes.hpp"
 #include "heroes/loadout_picker.hpp"
 #include "heroes/ult_cutin.hpp"
+#include "menus/home_screen.hpp"
 #include "meta/meta.hpp"
 #include "player/player.hpp"
 #include "run/run_scene.hpp"
@@ -39,7 +40,6 @@
 #include "support/test_folder.hpp"
 #include "ui/overlay.hpp"
 #include "ui/router.hpp"
-#include "ui/start_screen.hpp"
 
 namespace fw {
 namespace {
@@ -250,11 +250,11 @@ TEST_F(HeroKitUiTest, TheUltimateCutInRunsWhilePausedAndIsShortAndStillUnderRedu
     EXPECT_FALSE(ref.get());
 }
 
-TEST_F(HeroKitUiTest, TheStartScreensHeroesButtonOpensTheLoadoutScreen) {
-    auto* start = dynamic_cast<StartScreen*>(app->router().current());
-    ASSERT_TRUE(start);
-    ASSERT_TRUE(start->heroes_button);
-    click(*start->heroes_button);
+TEST_F(HeroKitUiTest, TheHomeScreensHeroesButtonOpensTheLoadoutScreen) {
+    auto* home = dynamic_cast<HomeScreen*>(app->router().current());
+    ASSERT_TRUE(home);
+    ASSERT_TRUE(home->menu_buttons.contains("hero_select"));
+    click(*home->menu_buttons.at("hero_select"));
     frames(3);
     auto* screen = dynamic_cast<LoadoutPicker*>(app->router().current());
     ASSERT_TRUE(screen);

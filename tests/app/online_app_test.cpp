@@ -111,11 +111,14 @@ TEST_F(OnlineAppTest, TheGameSignsInSavesToTheCloudAndFindsItsRunOnTheBoard) {
     app->save().add_currency("gold", 4321);
     EXPECT_TRUE(finish(app->online().cloud_push()));
 
-    // A short run from the start screen to its end: the run's scoring sends
-    // the score to the board.
-    app->input().parse_input(InputEvent::key(Key::ENTER, true));
-    app->input().parse_input(InputEvent::key(Key::ENTER, false));
-    frames(90);
+    // A short run from the home screen to its end (Enter presses PLAY on the
+    // home screen, then on the world map): the run's scoring sends the score
+    // to the board.
+    for (int press = 0; press < 2 && !dynamic_cast<RunScene*>(app->router().current()); ++press) {
+        app->input().parse_input(InputEvent::key(Key::ENTER, true));
+        app->input().parse_input(InputEvent::key(Key::ENTER, false));
+        frames(90);
+    }
     ASSERT_NE(dynamic_cast<RunScene*>(app->router().current()), nullptr);
     app->game().end_run("death");
     frames(5);

@@ -21,6 +21,7 @@
 #include "engine/ui/button.hpp"
 #include "engine/ui/label.hpp"
 #include "engine/ui/ui_context.hpp"
+#include "menus/home_screen.hpp"
 #include "resume/resume.hpp"
 #include "run/run_scene.hpp"
 #include "support/headless_app.hpp"
@@ -29,7 +30,6 @@
 #include "ui/overlay.hpp"
 #include "ui/router.hpp"
 #include "ui/run_widgets.hpp"
-#include "ui/start_screen.hpp"
 
 namespace fw {
 namespace {
@@ -97,7 +97,7 @@ TEST_F(ResumePromptTest, ResumeOpensTheRunFromTheSnapshotOnceAndThePromptGoes) {
 
     navigations.clear();
     // A double click in one frame asks for the run once; the second click
-    // meets the prompt, not the start screen below it.
+    // meets the prompt, not the home screen below it.
     click(*p->resume_button());
     click(*p->resume_button());
     EXPECT_EQ(navigations, std::vector<std::string>{"run"});
@@ -134,12 +134,12 @@ TEST_F(ResumePromptTest, KeysAnswerTheOfferNotThePlayButtonBelowIt) {
     ResumePrompt* p = open_prompt();
     ASSERT_NE(p, nullptr);
     ASSERT_TRUE(p->showing());
-    auto* start = dynamic_cast<StartScreen*>(app->router().current());
-    ASSERT_NE(start, nullptr);
+    auto* home = dynamic_cast<HomeScreen*>(app->router().current());
+    ASSERT_NE(home, nullptr);
     // Play had the focus before the offer came up; a stray Enter must not
     // start a new run over the unfinished one.
     EXPECT_EQ(app->ui_context().focus_owner(), p->resume_button());
-    // Nor with the focus gone: the start screen's Play is under the offer.
+    // Nor with the focus gone: the home screen's PLAY is under the offer.
     app->ui_context().set_focus(nullptr);
     tap(Key::ENTER);
     frames(2);
@@ -154,7 +154,7 @@ TEST_F(ResumePromptTest, KeysAnswerTheOfferNotThePlayButtonBelowIt) {
     frames(2);
     EXPECT_FALSE(p->showing());
     EXPECT_FALSE(snapshot_exists());
-    EXPECT_EQ(app->ui_context().focus_owner(), start->play_button);
+    EXPECT_EQ(app->ui_context().focus_owner(), home->play_button);
     EXPECT_EQ(app->game().state(), Game::State::MENU);
 }
 

@@ -10,9 +10,9 @@
 #include "contracts/events.hpp"
 #include "engine/scene/resource_loader.hpp"
 #include "engine/scene/screen_args.hpp"
+#include "menus/home_screen.hpp"
 #include "ui/loading_overlay.hpp"
 #include "ui/router.hpp"
-#include "ui/start_screen.hpp"
 
 namespace fw {
 namespace {
@@ -32,13 +32,15 @@ TEST(RouterAppTest, TheAppStartsTheRouterOnTheTitle) {
         AppOptions options;
         options.headless = true;
         App app(options, Files(FW_SOURCE_ROOT, user));
-        // Until a home screen is packaged, "title" is the simple start screen.
-        ASSERT_NE(dynamic_cast<StartScreen*>(app.router().current()), nullptr);
+        // "title" is the home screen, known by its path.
+        ASSERT_NE(dynamic_cast<HomeScreen*>(app.router().current()), nullptr);
+        EXPECT_EQ(app.router().current_path(), HomeScreen::PATH);
         app.scenes().register_scene("scenes/hub/shop", [] { return std::make_unique<ArgScreen>("shop"); });
         app.events().navigate.emit("shop", Var::dict());
         auto* shop = dynamic_cast<ArgScreen*>(app.router().current());
         ASSERT_NE(shop, nullptr);
         EXPECT_EQ(shop->path, "shop");
+        EXPECT_EQ(app.router().current_path(), "scenes/hub/shop");
         EXPECT_FALSE(app.loading().is_shown());
     }
     fs::remove_all(user);

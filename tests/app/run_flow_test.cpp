@@ -1,7 +1,7 @@
 // The whole game loop as a player meets it, through the App's real services
-// and screens and raw input events: the start screen's Play button, the pause
-// key, a level-up picked by number key, the run's end on the results screen,
-// and the way back to the start screen.
+// and screens and raw input events: the home screen's PLAY, the world map's
+// PLAY, the pause key, a level-up picked by number key, the run's end on the
+// results screen, and the way back to the home screen.
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -15,6 +15,7 @@
 #include "app/app.hpp"
 #include "contracts/events.hpp"
 #include "core/game.hpp"
+#include "core/save.hpp"
 #include "engine/core/main_loop.hpp"
 #include "engine/input/input.hpp"
 #include "engine/log/log.hpp"
@@ -23,6 +24,10 @@
 #include "engine/ui/button.hpp"
 #include "engine/ui/label.hpp"
 #include "engine/ui/ui_context.hpp"
+#include "menus/home_screen.hpp"
+#include "menus/stage_select.hpp"
+#include "menus/world_map.hpp"
+#include "modes/modes.hpp"
 #include "online/online.hpp"
 #include "run/run_scene.hpp"
 #include "support/test_folder.hpp"
@@ -31,7 +36,6 @@
 #include "ui/placeholder_screen.hpp"
 #include "ui/results_screen.hpp"
 #include "ui/run_ui_services.hpp"
-#include "ui/start_screen.hpp"
 #include "ui/toast.hpp"
 
 namespace fw {
@@ -104,19 +108,29 @@ protected:
         return out;
     }
 
+    // From the home screen through the world map into a run, by clicks.
+    void play_from_home() {
+        HomeScreen* home = screen<HomeScreen>();
+        ASSERT_NE(home, nullptr);
+        ASSERT_NE(home->play_button, nullptr);
+        click(*home->play_button);
+        frames(5);
+        ModesWorldMap* map = screen<ModesWorldMap>();
+        ASSERT_NE(map, nullptr);
+        ASSERT_NE(map->play_button, nullptr);
+        click(*map->play_button);
+        frames(5);
+    }
+
     test::TestFolder folder;
     std::unique_ptr<App> app;
     int64_t now_ms = 1000;
 };
 
-TEST_F(RunFlowTest, PlayPausePickALevelUpLoseAndReturnToTheStart) {
+TEST_F(RunFlowTest, PlayPausePickALevelUpLoseAndReturnHome) {
     boot();
     frames(3);
-    StartScreen* start = screen<StartScreen>();
-    ASSERT_NE(start, nullptr);
-    ASSERT_NE(start->play_button, nullptr);
-    click(*start->play_button);
-    frames(5);
+    ASSERT_NO_FATAL_FAILURE(play_from_home());
     ASSERT_NE(screen<RunScene>(), nullptr);
     Game& game = app->game();
     ASSERT_EQ(game.state(), Game::State::RUN);
@@ -157,7 +171,7 @@ TEST_F(RunFlowTest, PlayPausePickALevelUpLoseAndReturnToTheStart) {
     EXPECT_EQ(overlay.chooser.get(), nullptr);
     EXPECT_EQ(picked, 1);
 
-    // The run's end leads to the results, and the menu button to the start.
+    // The run's end leads to the results, and the menu button home.
     game.end_run("death");
     frames(5);
     ResultsScreen* results = screen<ResultsScreen>();
@@ -167,14 +181,15 @@ TEST_F(RunFlowTest, PlayPausePickALevelUpLoseAndReturnToTheStart) {
     ASSERT_NE(results->menu_button, nullptr);
     click(*results->menu_button);
     frames(5);
-    EXPECT_NE(screen<StartScreen>(), nullptr);
+    EXPECT_NE(screen<HomeScreen>(), nullptr);
+    EXPECT_EQ(app->router().current_path(), HomeScreen::PATH);
 }
 
-TEST_F(RunFlowTest, TheFailedStartUpSignInLeavesTheStartScreenClearAndEnterSpaceOrPadAPlay) {
+TEST_F(RunFlowTest, TheFailedStartUpSignInLeavesHomeClearAndEnterSpaceOrPadAPlay) {
     boot(true);
     frames(3);
-    StartScreen* start = screen<StartScreen>();
-    ASSERT_NE(start, nullptr);
+    HomeScreen* home = screen<HomeScreen>();
+    ASSERT_NE(home, nullptr);
     // The sign-in failed (there is no server): a quiet notice in English, no dialog.
     EXPECT_FALSE(app->errors().is_open());
     const Toast::Item* notice = app->toast().current();
@@ -201,16 +216,22 @@ TEST_F(RunFlowTest, TheFailedStartUpSignInLeavesTheStartScreenClearAndEnterSpace
     Game& game = app->game();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.how);
-        start = screen<StartScreen>();
-        ASSERT_NE(start, nullptr);
+        home = screen<HomeScreen>();
+        ASSERT_NE(home, nullptr);
         // Also after coming back from a run: the focus is not left with the
         // button that led here.
-        EXPECT_EQ(app->ui_context().focus_owner(), start->play_button) << "Play waits for Enter";
+        EXPECT_EQ(app->ui_context().focus_owner(), home->play_button) << "PLAY waits for Enter";
+        c.press();
+        frames(5);
+        // The world map's PLAY takes the same key.
+        ModesWorldMap* map = screen<ModesWorldMap>();
+        ASSERT_NE(map, nullptr);
+        EXPECT_EQ(app->ui_context().focus_owner(), map->play_button) << "the map's PLAY waits for Enter";
         c.press();
         frames(5);
         ASSERT_NE(screen<RunScene>(), nullptr);
         EXPECT_EQ(game.state(), Game::State::RUN);
-        // Back to the start screen the way a player goes: the results' Menu, by keys.
+        // Back home the way a player goes: the results' Menu.
         game.end_run("death");
         frames(5);
         ResultsScreen* results = screen<ResultsScreen>();
@@ -243,27 +264,43 @@ TEST_F(RunFlowTest, ASignInSomeoneAsksForKeepsTheRetryAndCloseDialog) {
     click(*errors.close_button());
     frames(3);
     EXPECT_FALSE(errors.is_open());
-    EXPECT_NE(screen<StartScreen>(), nullptr);
+    EXPECT_NE(screen<HomeScreen>(), nullptr);
 }
 
-TEST_F(RunFlowTest, TheResultsGardenLeadsToAPlaceholderWithAWayBack) {
+TEST_F(RunFlowTest, ScreensNotBuiltYetShowDisabledButtonsButThePlaceholderStillLeadsBack) {
     boot();
     frames(3);
+    // The garden has no screen yet, and the router's placeholder has no way
+    // back to the results: their Garden button is disabled.
+    ASSERT_NO_FATAL_FAILURE(play_from_home());
+    app->game().end_run("death");
+    frames(5);
+    ResultsScreen* results = screen<ResultsScreen>();
+    ASSERT_NE(results, nullptr);
+    ASSERT_NE(results->garden_button, nullptr);
+    EXPECT_TRUE(results->garden_button->disabled());
+    click(*results->menu_button);
+    frames(5);
+    HomeScreen* home = screen<HomeScreen>();
+    ASSERT_NE(home, nullptr);
+    for (const char* absent : {"shop", "battle_pass", "clan", "friends", "leaderboards", "hub"}) {
+        SCOPED_TRACE(absent);
+        ASSERT_TRUE(home->menu_buttons.contains(absent));
+        EXPECT_TRUE(home->menu_buttons.at(absent)->disabled());
+    }
+    ASSERT_FALSE(home->party_slots.empty());
+    EXPECT_TRUE(home->party_slots.front()->disabled()) << "no lobby yet";
+    ASSERT_TRUE(home->menu_buttons.contains("hero_select"));
+    EXPECT_FALSE(home->menu_buttons.at("hero_select")->disabled());
+
+    // A name without a screen, asked for all the same, still leads back.
     for (Key back : {Key::NONE, Key::ESCAPE}) {
         SCOPED_TRACE(back == Key::NONE ? "Back button" : "Escape");
-        ASSERT_NE(screen<StartScreen>(), nullptr);
-        tap(Key::ENTER);
+        app->events().navigate.emit("hub", Var::dict());
         frames(5);
-        app->game().end_run("death");
-        frames(5);
-        ResultsScreen* results = screen<ResultsScreen>();
-        ASSERT_NE(results, nullptr);
-        ASSERT_NE(results->garden_button, nullptr);
-        click(*results->garden_button);
-        frames(5);
-
         auto* stub = screen<PlaceholderScreen>();
         ASSERT_NE(stub, nullptr);
+        EXPECT_EQ(app->router().current_path(), "hub");
         EXPECT_EQ(stub->label->text(), "Fernwhisk - hub (stub)");
         ASSERT_NE(stub->back_button, nullptr);
         EXPECT_EQ(app->translations().tr(stub->back_button->text()), "Back");
@@ -272,8 +309,124 @@ TEST_F(RunFlowTest, TheResultsGardenLeadsToAPlaceholderWithAWayBack) {
         else
             tap(back);
         frames(5);
+        EXPECT_NE(screen<HomeScreen>(), nullptr);
     }
-    EXPECT_NE(screen<StartScreen>(), nullptr);
+}
+
+TEST_F(RunFlowTest, TheStageSelectStartsOneRunOnThePickedMapAndKeepsItsChoice) {
+    boot();
+    frames(3);
+    // A remembered map that is locked now falls back to the first one.
+    app->save().set_value("last_map", 3);
+    app->events().navigate.emit("stage_select", Var::dict({{"hero", "hedgehog"}}));
+    frames(5);
+    auto* select = screen<StageSelectScreen>();
+    ASSERT_NE(select, nullptr);
+    EXPECT_EQ(app->router().current_path(), StageSelectScreen::PATH);
+    ASSERT_GE(select->tiles.size(), 2u);
+    const std::string first = select->map_id();
+    EXPECT_FALSE(first.empty());
+    ASSERT_NE(select->start_button, nullptr);
+    EXPECT_FALSE(select->pick(1)) << "the second map waits for the first";
+    EXPECT_EQ(select->map_id(), first);
+    // Uncleared, the heat stays at its floor.
+    select->step_heat(+5);
+
+    std::vector<std::string> started;
+    app->events().run_started.connect([&started](const std::string& hero, const std::string& mode, int64_t) {
+        started.push_back(hero + ":" + mode);
+    });
+    click(*select->start_button);
+    frames(5);
+    ASSERT_NE(screen<RunScene>(), nullptr);
+    // The run screen alone starts the run: one run_started for one Start Run.
+    EXPECT_EQ(started, std::vector<std::string>{"hedgehog:solo"});
+    Game& game = app->game();
+    EXPECT_EQ(game.map_id, first);
+    // Written under both names: the results read "map", others "biome".
+    EXPECT_EQ(game.run_cfg.get("map").as_string(), first);
+    EXPECT_EQ(game.run_cfg.get("biome").as_string(), first);
+    EXPECT_EQ(game.run_cfg.get("heat").as_int(-1), 1);
+    EXPECT_EQ(app->save().get_value("last_map").as_int(-1), 0);
+    // The pick is the modes' selection: an uncleared map is the story.
+    EXPECT_EQ(app->modes().selected.get("mode").as_string(), "story");
+    EXPECT_EQ(app->modes().selected.get("map").as_string(), first);
+}
+
+TEST_F(RunFlowTest, TheWorldMapPicksOpenMapsStepsHeatWithinTheClearedOneAndRefusesALockedMode) {
+    boot();
+    frames(3);
+    std::vector<std::string> toasts;
+    app->events().toast.connect([&toasts](const std::string& text) { toasts.push_back(text); });
+    Modes& modes = app->modes();
+    const std::string first = modes.map_list().at(0).get("id").as_string();
+    // The first map was cleared at heat 2; the second is open, the third not.
+    app->save().set_value("cleared_maps", Var::dict({{first, 2}}));
+    HomeScreen* home = screen<HomeScreen>();
+    ASSERT_NE(home, nullptr);
+    click(*home->play_button);
+    frames(5);
+    ModesWorldMap* map = screen<ModesWorldMap>();
+    ASSERT_NE(map, nullptr);
+    // 800 x 450 drawn on the 640 x 360 canvas.
+    EXPECT_DOUBLE_EQ(map->layout_scale(), 0.8);
+    ASSERT_GE(map->islands.size(), 3u);
+
+    map->pick_map(0);
+    EXPECT_EQ(modes.selected.get("map").as_string(), first);
+    map->pick_map(2);
+    EXPECT_EQ(toasts.size(), 1u) << "a locked map answers with a toast";
+    EXPECT_EQ(modes.selected.get("map").as_string(), first);
+
+    struct Step {
+        int by;
+        const char* mode;
+        int64_t heat;
+    };
+    for (const Step& st : {Step{+1, "dream", 1}, Step{+1, "dream", 2}, Step{+1, "dream", 2}, Step{-1, "dream", 1},
+                           Step{-1, "story", 0}, Step{-1, "story", 0}}) {
+        map->step_heat(st.by);
+        SCOPED_TRACE(st.heat);
+        EXPECT_EQ(modes.selected.get("mode").as_string(), st.mode);
+        if (std::string(st.mode) == "dream") {
+            EXPECT_EQ(modes.selected.get("heat").as_int(-1), st.heat);
+        }
+    }
+
+    // The boss rush waits for every map: PLAY refuses with a toast and stays.
+    modes.select("rush");
+    toasts.clear();
+    EXPECT_FALSE(map->start());
+    EXPECT_EQ(toasts.size(), 1u);
+    frames(3);
+    EXPECT_EQ(screen<ModesWorldMap>(), map);
+    EXPECT_EQ(app->game().state(), Game::State::MENU);
+}
+
+TEST_F(RunFlowTest, AWorldMapNameWithoutAScreenShowsTheMapOnItsOwnLayerUntilTheNextNavigation) {
+    boot();
+    frames(3);
+    auto layer_map = [this]() -> ModesWorldMap* {
+        for (size_t i = 0; i < app->tree().root()->get_child_count(); ++i) {
+            Node* n = app->tree().root()->get_child(i);
+            if (Node* host = n->find_child("ModesWorldMapLayer", true))
+                if (host->get_child_count() > 0) return dynamic_cast<ModesWorldMap*>(host->get_child(0));
+        }
+        return nullptr;
+    };
+    app->events().navigate.emit("mode_select", Var::dict());
+    frames(5);
+    EXPECT_NE(screen<PlaceholderScreen>(), nullptr);
+    ASSERT_NE(layer_map(), nullptr) << "the map comes up over the router's placeholder";
+    // Not over a world map screen the router shows itself.
+    app->events().navigate.emit("world_map", Var::dict({{"scene", Modes::WORLD_MAP_SCENE}}));
+    frames(5);
+    EXPECT_NE(screen<ModesWorldMap>(), nullptr);
+    EXPECT_EQ(layer_map(), nullptr);
+    app->events().navigate.emit("title", Var::dict());
+    frames(5);
+    EXPECT_NE(screen<HomeScreen>(), nullptr);
+    EXPECT_EQ(layer_map(), nullptr);
 }
 
 }  // namespace

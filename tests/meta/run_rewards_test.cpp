@@ -144,21 +144,24 @@ TEST_F(MetaRunRewards, MapClearsAndBoardBests) {
     EXPECT_EQ(save->best_score("any:normal"), 40);
 }
 
-TEST_F(MetaRunRewards, BestWinningTimeKeepsTheShortest) {
+TEST_F(MetaRunRewards, BestWinningTimeKeepsTheShortestAndTheLongestRunAnyOutcome) {
     boot();
     const struct {
         const char* result;
         double best_after;
+        double longest_after;
     } runs[] = {
-        {R"({"win": false, "time": 10})", 0.0},                 // a loss never counts
-        {R"({"win": true, "time": 200, "time_s": 1})", 200.0},  // "time" before "time_s"
-        {R"({"win": true, "time_s": 150})", 150.0},
-        {R"({"win": true, "time_s": 400})", 150.0},
+        {R"({"win": false, "time": 10})", 0.0, 10.0},                  // a loss never counts as a win
+        {R"({"win": true, "time": 200, "time_s": 1})", 200.0, 200.0},  // "time" before "time_s"
+        {R"({"win": true, "time_s": 150})", 150.0, 200.0},
+        {R"({"win": true, "time_s": 400})", 150.0, 400.0},
+        {R"({"win": false, "time_s": 900})", 150.0, 900.0},  // the longest run may be a loss
     };
     for (const auto& run : runs) {
         Var r = json(run.result);
         meta->record_run(r);
         EXPECT_DOUBLE_EQ(save->stat_get("best_time_win"), run.best_after) << run.result;
+        EXPECT_DOUBLE_EQ(save->stat_get("best_time"), run.longest_after) << run.result;
     }
 }
 

@@ -141,7 +141,9 @@ TEST_F(ArtBuildTest, PackagedSourcesRebuildThePackagedArtExactly) {
         nlohmann::json::parse(read_file(root / "assets/MANIFEST.json").value_or("{}"), nullptr, false);
     EXPECT_EQ(built, packaged);
     int compared = 0;
-    for (const auto& it : fs::recursive_directory_iterator(dir / "out/assets")) {
+    // Every image built, also those packaged beside the code (the home
+    // screen's critter sheets).
+    for (const auto& it : fs::recursive_directory_iterator(dir / "out")) {
         if (it.path().extension() != ".png") continue;
         const fs::path rel = fs::relative(it.path(), dir / "out");
         const std::optional<Image> mine = load_png(it.path());

@@ -1,5 +1,5 @@
-// The title and results screens reach the cosmetics through CosmeticMenus:
-// the title offers the wardrobe, the results hold the drop card.
+// The results screen reaches the cosmetics through CosmeticMenus: it holds
+// the drop card (the home screen's wardrobe is tested with the menus).
 
 #include "ui/cosmetic_menus.hpp"
 
@@ -8,7 +8,6 @@
 #include "engine/ui/button.hpp"
 #include "ui/results_screen.hpp"
 #include "ui/run_screen_fixture.hpp"
-#include "ui/start_screen.hpp"
 
 namespace fw {
 namespace {
@@ -20,10 +19,9 @@ public:
         ++cards;
         if (parent) parent->add_child(std::make_unique<Control>("DropCardDouble"));
     }
-    void open_wardrobe(Node& parent) override { wardrobe_parent = &parent; }
+    void open_wardrobe(Node&) override {}
 
     int cards = 0;
-    Node* wardrobe_parent = nullptr;
 };
 
 class CosmeticMenusTest : public test::RunScreenFixture {
@@ -32,29 +30,6 @@ protected:
     ~CosmeticMenusTest() override { clear_tree(); }
     MenusDouble menus;
 };
-
-TEST_F(CosmeticMenusTest, TheTitleScreenOpensTheWardrobeAndTheStageSelectionDoesNot) {
-    boot();
-    services->cosmetics = &menus;
-    auto title = std::make_unique<StartScreen>(*services);
-    title->is_title = true;
-    StartScreen* t = show(std::move(title));
-    ASSERT_NE(t->style_button, nullptr);
-    EXPECT_EQ(t->style_button->text(), "Style");
-    t->style_button->pressed.emit();
-    EXPECT_EQ(menus.wardrobe_parent, t);
-    tree.root()->remove_child(t);
-
-    StartScreen* select = show(std::make_unique<StartScreen>(*services));
-    EXPECT_EQ(select->style_button, nullptr);
-    tree.root()->remove_child(select);
-
-    services->cosmetics = nullptr;
-    auto bare = std::make_unique<StartScreen>(*services);
-    bare->is_title = true;
-    StartScreen* b = show(std::move(bare));
-    EXPECT_EQ(b->style_button, nullptr);
-}
 
 TEST_F(CosmeticMenusTest, TheResultsScreenAddsTheDropCardOnce) {
     boot();

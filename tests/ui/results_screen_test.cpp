@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "engine/scene/resource_loader.hpp"
 #include "ui/feedback_fixture.hpp"
 #include "ui/run_screen_fixture.hpp"
 #include "ui/ui_theme.hpp"
@@ -202,6 +203,14 @@ TEST_F(ResultsScreenTest, NoDoubleRewardsButtonOnTheWeb) {
 
 TEST_F(ResultsScreenTest, LeavingShowsAnInterstitialOnlyWhenOneIsDue) {
     boot();
+    // Without a garden screen its button is disabled: the router's
+    // placeholder would have no way back here.
+    ResultsScreen* bare = open(json(R"({"outcome": "death", "hero": "otter", "rewards": {}})"));
+    EXPECT_TRUE(bare->garden_button->disabled());
+    close(bare);
+    ResourceLoader scenes;
+    scenes.register_scene("scenes/hub/hub", [] { return std::make_unique<Node>("Garden"); });
+    services->scenes = &scenes;
     struct Case {
         const char* button;
         const char* screen;
@@ -231,6 +240,7 @@ TEST_F(ResultsScreenTest, LeavingShowsAnInterstitialOnlyWhenOneIsDue) {
             close(s);
         }
     }
+    services->scenes = nullptr;
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "engine/log/log.hpp"
+#include "engine/render/utf8.hpp"
 
 namespace fw {
 
@@ -24,6 +25,12 @@ bool is_digit(char c) {
 }
 
 }  // namespace
+
+std::string cut_chars(std::string_view text, size_t n) {
+    std::u32string cps = decode_utf8(text);
+    if (cps.size() > n) cps.resize(n);
+    return encode_utf8(cps);
+}
 
 std::string capitalized_words(std::string_view text) {
     std::string out;

@@ -2,6 +2,7 @@
 // Short texts made from numbers and ids: words from an id, amounts, times,
 // and numbers filled into a translated pattern. Stateless.
 
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <string>
@@ -13,6 +14,11 @@ namespace fw {
 // underscores (and spaces), between a lower-case letter and a capital, and
 // between a letter and a digit; each word capitalised, joined by one space.
 std::string capitalized_words(std::string_view text);
+
+// The first `n` characters (code points) of a UTF-8 text, never cutting a
+// character in two; bytes that are not UTF-8 count as one character each and
+// come out as U+FFFD.
+std::string cut_chars(std::string_view text, size_t n);
 
 // Whole part of n: from 1 000 000 "2.5M", from 10 000 "12.5k", below that the
 // plain integer (negatives included). NaN reads as 0, and magnitudes are

@@ -88,6 +88,9 @@ expect_same() {
 # The copy kept aside holds the file's old bytes exactly.
 expect_kept() { cmp -s "$saved/$1" "$user/$2" || fail "$1 was not kept aside as $2"; }
 expect_gone() { [ ! -e "$user/$1" ] || fail "$1 is still there"; }
+# The file still holds this text (the game may have added to it: the home
+# screen rolls the day's quests into the profile).
+expect_holds() { grep -q -F "$2" "$user/$1" || fail "$1 lost $2"; }
 
 case "$case_name" in
   # --- The profile ----------------------------------------------------------
@@ -134,13 +137,18 @@ case "$case_name" in
     remember profile.json
     play_game; expect_ok
     if grep -q 'kept aside' "$log"; then fail "a profile with a byte-order mark was taken for broken"; fi
-    expect_same profile.json ;;
+    expect_gone profile.json.bad
+    expect_holds profile.json '"gold":55'
+    expect_holds profile.json '"heroes":{"hedgehog":true}' ;;
   profile_unknown_hero)
     printf '{"version": 3, "heroes": {"hedgehog": true, "ghost": true}, "selected_hero": "ghost"}' \
       > "$user/profile.json"; remember profile.json
     play_game; expect_ok
     expect_warning '"ghost", which the catalogue lacks'
-    expect_same profile.json ;;
+    # The choice stays the player's: only the catalogue's answer differs.
+    expect_gone profile.json.bad
+    expect_holds profile.json '"selected_hero":"ghost"'
+    expect_holds profile.json '"ghost":true' ;;
 
   # --- The settings ---------------------------------------------------------
   settings_bom)

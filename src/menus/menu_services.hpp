@@ -1,0 +1,38 @@
+#pragma once
+// MenuServices: what the menu screens between runs (home, world map, stage
+// select, hero select and tree) are handed by the App. The in-run interface
+// services are required; every other pointer may be null in a test or a
+// tool, and each screen leaves out what it cannot reach.
+
+#include <functional>
+#include <string_view>
+
+#include "ui/run_ui_services.hpp"
+
+namespace fw {
+
+class Cosmetics;
+class Heroes;
+class Kit;
+class Save;
+class TextureCache;
+
+struct MenuServices {
+    explicit MenuServices(RunUiServices& ui_) : ui(ui_) {}
+
+    RunUiServices& ui;
+    // The profile the screens write through (stage select's "last_map").
+    Save* save = nullptr;
+    Heroes* heroes = nullptr;
+    Cosmetics* cosmetics = nullptr;
+    // The hub widget kit: themed widgets, fireflies, windows, routing.
+    Kit* hub = nullptr;
+    // Packaged images by path (backdrop layers, critter sheets, map art).
+    TextureCache* textures = nullptr;
+    // Whether the router has a screen for a name; empty: every name has one.
+    std::function<bool(std::string_view screen)> screen_exists;
+
+    bool has_screen(std::string_view screen) const { return !screen_exists || screen_exists(screen); }
+};
+
+}  // namespace fw

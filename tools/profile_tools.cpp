@@ -1,0 +1,180 @@
+// verify_profile and profile_preview: the player's profile card and the key
+// rebinding, checked and pictured through the game's own services.
+//
+//   fernwhisk --headless --tool=verify_profile
+//   fernwhisk --headless --tool=profile_preview
+//
+// Both run on a scratch user folder (the player's profile is copied in, the
+// settings file is not), so that rebinding keys never touches the player's
+// own bindings. verify_profile prints "VERIFY_PROFILE OK" or "VERIFY_PROFILE
+// FAIL <failures>" and exits 0 or 1; each failure is also logged as an error.
+// The profile card (ProfileScreen) is not built yet: both tools say so.
+
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/app.hpp"
+#include "core/settings.hpp"
+#include "engine/core/main_loop.hpp"
+#include "engine/input/input.hpp"
+#include "engine/io/files.hpp"
+#include "engine/log/log.hpp"
+#include "engine/scene/resource_loader.hpp"
+#include "engine/scene/scene_tree.hpp"
+#include "engine/text/text_format.hpp"
+#include "engine/ui/button.hpp"
+#include "tools/scratch_user.hpp"
+#include "tools/tool.hpp"
+#include "ui/controls.hpp"
+#include "ui/router.hpp"
+
+namespace fw {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr double DT = 1.0 / 60.0;
+// The profile card's screen name; the router resolves it once it is built.
+constexpr const char* PROFILE_SCREEN = "profile";
+
+void frames(App& app, int n) {
+    for (int i = 0; i < n; ++i) app.loop().iteration(DT);
+}
+
+// Runs `body` in an App of its own over a scratch user folder holding a copy
+// of the player's profile (never the settings file, which holds the bindings).
+int on_scratch(App& app, const char* tag, const std::function<int(App&)>& body) {
+    const fs::path scratch = scratch_user_folder(app.files(), tag, true);
+    int code = 1;
+    {
+        App tool(app.options(), Files(app.files().root(), scratch));
+        tool.set_display([] { return DisplayFacts{}; }, [] { return false; }, Vec2(640.0, 360.0));
+        frames(tool, 3);
+        code = body(tool);
+    }
+    std::error_code ec;
+    fs::remove_all(scratch, ec);
+    return code;
+}
+
+bool profile_card_exists(App& app) {
+    return Main::resolve(app.scenes(), PROFILE_SCREEN, Var::dict()).has_value();
+}
+
+Button* find_button(Node& under, std::string_view name) {
+    if (auto* b = dynamic_cast<Button*>(&under); b && b->name() == name) return b;
+    for (size_t i = 0; i < under.get_child_count(); ++i)
+        if (Button* b = find_button(*under.get_child(i), name)) return b;
+    return nullptr;
+}
+
+int64_t first_key(const Controls& controls, std::string_view action) {
+    return controls.binding(action).get("k").at(0).as_int(0);
+}
+
+bool key_bound(const Controls& controls, std::string_view action, int64_t code) {
+    const Var keys = controls.binding(action).get("k");
+    for (size_t i = 0; i < keys.size(); ++i)
+        if (keys.at(i).as_int(0) == code) return true;
+    return false;
+}
+
+// Step 4: the settings screen's rebind row for spell 1, pressed, then F9.
+void check_settings_rebind(App& app, std::vector<std::string>& failed) {
+    const std::optional<std::string> path = Main::resolve(app.scenes(), "settings", Var::dict());
+    std::unique_ptr<Node> built = path ? app.scenes().load(*path) : nullptr;
+    if (!built) {
+        failed.push_back("rebind row missing");
+        return;
+    }
+    if (auto* takes = dynamic_cast<ScreenArgs*>(built.get())) takes->args = Var::dict({{"back", ""}});
+    Node* screen = app.tree().root()->add_child(std::move(built));
+    frames(app, 1);
+    Controls& controls = app.controls();
+    if (Button* row = find_button(*screen, "spell_1_k0")) {
+        row->activate();
+        if (!controls.capturing()) {
+            failed.push_back("capture not started");
+        } else {
+            app.input().parse_input(InputEvent::key(Key::F9, true));
+            app.input().parse_input(InputEvent::key(Key::F9, false));
+            frames(app, 2);
+            if (controls.capturing() || !key_bound(controls, "spell_1", static_cast<int64_t>(Key::F9)))
+                failed.push_back("captured key not bound");
+        }
+    } else {
+        failed.push_back("rebind row missing");
+    }
+    controls.cancel_capture(false);
+    screen->queue_free();
+    frames(app, 1);
+}
+
+// Step 5: rebinding through the bindings service, swaps included.
+void check_bindings_service(App& app, std::vector<std::string>& failed) {
+    Controls& c = app.controls();
+    c.reset_bindings();
+    const int64_t old1 = first_key(c, "spell_1");
+    const int64_t old2 = first_key(c, "spell_2");
+    const int64_t q = static_cast<int64_t>(Key::Q);
+    c.rebind("spell_1", "k", 0, q);
+    if (!key_bound(c, "spell_1", q)) failed.push_back("Q not bound to spell_1");
+    if (old1 != 0 && key_bound(c, "spell_1", old1)) failed.push_back("old key still bound");
+    const std::string swapped = c.rebind("spell_1", "k", 0, old2);
+    if (swapped != "spell_2") failed.push_back(format("swap hit %s", swapped.c_str()));
+    if (!key_bound(c, "spell_2", q)) failed.push_back("swap did not move Q to spell_2");
+    if (c.rebind("pause", "p", 0, static_cast<int64_t>(JoyButton::Y)) == "pause") failed.push_back("pad rebind");
+    c.reset_bindings();
+    if (first_key(c, "spell_1") != old1 || first_key(c, "spell_2") != old2 || key_bound(c, "spell_1", q))
+        failed.push_back("reset did not restore the defaults");
+}
+
+int verify(App& app) {
+    Settings& settings = app.settings();
+    const Var stored = settings.get_value(Controls::SETTINGS_KEY).deep_copy();
+    std::vector<std::string> failed;
+
+    // Steps 2 and 3: the player's own card and another player's.
+    if (!profile_card_exists(app)) failed.push_back("profile card missing");
+    check_settings_rebind(app, failed);
+    check_bindings_service(app, failed);
+
+    // The bindings found at the start come back, whatever failed.
+    if (!stored.is_null()) {
+        settings.set_value(Controls::SETTINGS_KEY, stored);
+        app.controls().apply_bindings();
+    }
+    std::string line;
+    for (const std::string& f : failed) {
+        log_error("verify_profile: " + f);
+        line += (line.empty() ? "" : "; ") + f;
+    }
+    std::printf("VERIFY_PROFILE %s%s%s\n", failed.empty() ? "OK" : "FAIL", failed.empty() ? "" : " ", line.c_str());
+    return failed.empty() ? 0 : 1;
+}
+
+}  // namespace
+
+int tool_verify_profile(App& app, const ToolArgs&) {
+    return on_scratch(app, "verify_profile", verify);
+}
+
+int tool_profile_preview(App& app, const ToolArgs&) {
+    return on_scratch(app, "profile_preview", [](App& a) {
+        if (!profile_card_exists(a)) {
+            log_error("profile_preview: profile card missing; no docs/art/profile_preview.png written");
+            std::printf("PROFILE_PREVIEW FAIL profile card missing\n");
+            return 1;
+        }
+        // The card exists: opening and picturing it belongs to it.
+        log_error("profile_preview: the profile card has no preview yet");
+        std::printf("PROFILE_PREVIEW FAIL no preview\n");
+        return 1;
+    });
+}
+
+}  // namespace fw
