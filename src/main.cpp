@@ -24,6 +24,7 @@
 #include "engine/sdl/sdl_input.hpp"
 #include "fx/fx.hpp"
 #include "tools/tool.hpp"
+#include "ui/run_ui_services.hpp"
 #include "ui/ui_tokens.hpp"
 
 namespace {
@@ -53,6 +54,8 @@ int run_game(fw::App& app, fw::SdlAudio& audio, uint64_t frames) {
             return f;
         },
         [d = display.get()] { return d->has_touchscreen(); }, logical);
+    if (!display->is_headless())
+        app.run_ui().open_url = [](const std::string& url) { return fw::Display::open_url(url); };
     display->close_requested.connect([&app] { app.request_quit(0); });
     display->went_background.connect([&app] { app.notify_background(); });
     fw::SdlInput sdl_input;
@@ -80,6 +83,7 @@ int run_game(fw::App& app, fw::SdlAudio& audio, uint64_t frames) {
     app.loop().set_draw(nullptr);
     poll.disconnect();
     app.set_display({}, {}, logical);
+    app.run_ui().open_url = nullptr;
     return code;
 }
 

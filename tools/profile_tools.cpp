@@ -94,6 +94,12 @@ void check_settings_rebind(App& app, std::vector<std::string>& failed) {
     if (auto* takes = dynamic_cast<ScreenArgs*>(built.get())) takes->args = Var::dict({{"back", ""}});
     Node* screen = app.tree().root()->add_child(std::move(built));
     frames(app, 1);
+    // The binding rows live on the controls tab, the third.
+    if (Node* tabs = screen->find_child("Tabs"); tabs && tabs->get_child_count() > 2)
+        if (auto* tab = dynamic_cast<Button*>(tabs->get_child(2))) {
+            tab->activate();
+            frames(app, 1);
+        }
     Controls& controls = app.controls();
     if (Button* row = find_button(*screen, "spell_1_k0")) {
         row->activate();

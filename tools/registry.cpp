@@ -14,6 +14,7 @@ int tool_ui_skin_build(App& app, const ToolArgs& args);
 int tool_ds_smoke(App& app, const ToolArgs& args);
 int tool_balance_sim(App& app, const ToolArgs& args);
 int tool_run_shots(App& app, const ToolArgs& args);
+int tool_menu_shots(App& app, const ToolArgs& args);
 int tool_envobj_demo(App& app, const ToolArgs& args);
 int tool_elevation_preview(App& app, const ToolArgs& args);
 int tool_draw_bench(App& app, const ToolArgs& args);
@@ -52,6 +53,8 @@ const std::vector<ToolInfo>& tool_list() {
          "play a run headless and save screenshots of the title, wardrobe, HUD, elites, cosmetics, ultimate, "
          "level-up chooser and results (out=DIR)",
          tool_run_shots},
+        {"menu_shots", "open every menu screen by name and save one picture each (SHOT lines; exit 1 on a placeholder)",
+         tool_menu_shots},
         {"EnvObjectsDemo", "lay out every environment object around a hero at night in a storm; shot=FILE.png saves it",
          tool_envobj_demo},
         {"ElevationPreview",

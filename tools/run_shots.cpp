@@ -50,6 +50,7 @@
 #include "run/run_scene.hpp"
 #include "tools/scratch_user.hpp"
 #include "tools/tool.hpp"
+#include "tools/view_capture.hpp"
 #include "ui/error_overlay.hpp"
 #include "ui/overlay.hpp"
 #include "ui/results_screen.hpp"
@@ -79,8 +80,7 @@ void play_frames(App& app, int n) {
 class Shooter {
 public:
     Shooter(App& app, Display& display, fs::path out) : _app(app), _display(display), _out(std::move(out)) {
-        _app.set_display([&d = _display] { return facts_of(d); }, [] { return false; },
-                         Vec2(d_w(display), d_h(display)));
+        _app.set_display([&d = _display] { return desktop_facts(d); }, [] { return false; }, display_size(display));
     }
 
     void frames(int n) { play_frames(_app, n); }
@@ -90,10 +90,7 @@ public:
     bool shot(ShotView view) {
         const std::string name = shot_name(view);
         const std::string wrong = shot_mismatch(_app, view);
-        Canvas canvas(Vec2(d_w(_display), d_h(_display)));
-        _app.apply_world_colour(canvas);
-        canvas.draw(*_app.tree().root(), _display.renderer());
-        std::optional<Image> image = _display.renderer().read_pixels();
+        std::optional<Image> image = capture_view(_app, _display);
         const fs::path png = _out / (name + ".png");
         if (!image || !save_png(*image, png)) {
             log_error(format("run_shots: could not write %s", png.string().c_str()));
@@ -129,16 +126,6 @@ private:
         std::string name;
         Image image;
     };
-
-    static double d_w(const Display& d) { return d.logical_size().width; }
-    static double d_h(const Display& d) { return d.logical_size().height; }
-    static DisplayFacts facts_of(const Display& d) {
-        DisplayFacts f;
-        f.platform = "Linux";
-        f.window_size = Vec2(d.window_size().width, d.window_size().height);
-        f.screen_size = f.window_size;
-        return f;
-    }
 
     App& _app;
     Display& _display;
@@ -344,28 +331,8 @@ bool play_through_levelups(App& app, int max_picks) {
 
 int tool_run_shots(App& app, const ToolArgs& args) {
     const fs::path out = fs::absolute(args.text("out", "run_shots"));
-    std::error_code ec;
-    fs::create_directories(out, ec);
-
-    DisplayOptions opts;
-    opts.headless = true;
-    opts.vsync = false;
-    opts.width = 640;
-    opts.height = 360;
-    std::unique_ptr<Display> display = Display::open(opts);
-    if (!display) {
-        log_error("run_shots: no display, not even a headless one");
-        return 1;
-    }
-    // A scratch user folder: the player's own profile and settings are never touched.
-    const fs::path scratch = scratch_user_folder(app.files(), "run_shots", false);
-    int code = 0;
-    {
-        App shots(app.options(), Files(app.files().root(), scratch));
-        code = play(shots, *display, out, args);
-    }
-    fs::remove_all(scratch, ec);
-    return code;
+    return play_on_scratch_app(app, "run_shots", out,
+                               [&out, &args](App& shots, Display& display) { return play(shots, display, out, args); });
 }
 
 }  // namespace fw

@@ -43,6 +43,7 @@
 #include "menus/stage_select.hpp"
 #include "menus/world_map.hpp"
 #include "menus/world_map_layer.hpp"
+#include "meta/codex.hpp"
 #include "meta/meta.hpp"
 #include "meta/meta_progression.hpp"
 #include "modes/modes.hpp"
@@ -58,19 +59,24 @@
 #include "resume/resume_prompt.hpp"
 #include "run/run_scene.hpp"
 #include "spectacle/spectacle.hpp"
+#include "ui/boot_credits.hpp"
 #include "ui/chest_reveal.hpp"
+#include "ui/collection_screen.hpp"
 #include "ui/controls.hpp"
 #include "ui/error_overlay.hpp"
 #include "ui/hud.hpp"
 #include "ui/levelup_chooser.hpp"
 #include "ui/loading_overlay.hpp"
+#include "ui/modes_tutorial.hpp"
 #include "ui/overlay.hpp"
 #include "ui/pause_build.hpp"
 #include "ui/results_screen.hpp"
 #include "ui/router.hpp"
 #include "ui/run_icons.hpp"
 #include "ui/run_ui_services.hpp"
+#include "ui/settings_screen.hpp"
 #include "ui/toast.hpp"
+#include "ui/tutorial_screen.hpp"
 #include "ui/ui_kit.hpp"
 #include "ui/ui_screen.hpp"
 #include "ui/ui_theme.hpp"
@@ -146,6 +152,7 @@ App::App(AppOptions options, Files files) : _options(options), _files(std::move(
     _modes =
         std::make_unique<Modes>(*_events, *_data, *_save, *_game, *_meta, *_online, *_translations, _files, _ads.get());
     _modes->setup();
+    _codex = std::make_unique<Codex>(*_events, *_save, _game.get());
     _online->start(*_tree, _options.headless);
 
     // Feedback: quality tier first (the effects read its limits), then sound,
@@ -328,6 +335,10 @@ App::App(AppOptions options, Files files) : _options(options), _files(std::move(
     RunUiServices& ui = *_run_ui;
     ui.msec_clock = interface_clock();
     ui.settings = _settings.get();
+    ui.screen_exists = [this](const std::string& screen, const Var& args) {
+        Main* router = _router.get();
+        return router && router->resolve(screen, args).has_value();
+    };
     ui.data = _data.get();
     ui.translations = _translations.get();
     ui.save = _save.get();
@@ -354,6 +365,15 @@ App::App(AppOptions options, Files files) : _options(options), _files(std::move(
     register_loadout_picker(*_scenes, ui, *_heroes);
     // The ultimate cut-in and the fallback spell controls are interface.
     _heroes->set_interface(&ui);
+    // The settings, tutorial, collection, codex, boot and credits screens,
+    // and the tutorial run's hints, made by Modes when such a run starts.
+    register_settings_scene(*_scenes, ui);
+    register_tutorial_scene(*_scenes, ui, *_save);
+    register_collection_scenes(*_scenes, ui, _sprites.get());
+    register_boot_credits_scenes(*_scenes, ui);
+    _modes->make_tutorial = [this]() -> Node* {
+        return _tree->root()->add_child(std::make_unique<ModesTutorial>(*_run_ui, *_modes));
+    };
     _controls = root->add_child(std::make_unique<Controls>(ui));
     ui.controls = _controls.get();
     _overlay = root->add_child(std::make_unique<Overlay>(ui));

@@ -43,6 +43,7 @@ class Fx;
 class Spectacle;
 class Canvas;
 class Modes;
+class Codex;
 class Elevation;
 class EnvObjects;
 class TerrainArt;
@@ -231,6 +232,8 @@ private:
     std::unique_ptr<Ads> _ads;
     std::unique_ptr<Game> _game;
     std::unique_ptr<Modes> _modes;
+    // After Modes: its run records read what scoring wrote.
+    std::unique_ptr<Codex> _codex;
     Rng _rng;
     std::unique_ptr<Elevation> _elevation;
     std::unique_ptr<TextureCache> _textures;

@@ -66,6 +66,8 @@ void Meta::record_run(const Var& result) {
     }
     _save.stat_inc("seeds_collected", static_cast<double>(seeds));
     _save.stat_inc("play_time", time);
+    // The collection's "Longest run", whatever the outcome.
+    _save.stat_max("best_time", time);
     _save.stat_max("best_stage", static_cast<double>(stage));
     _save.stat_max("best_kills", static_cast<double>(kills));
     _save.stat_max("best_score", static_cast<double>(score));

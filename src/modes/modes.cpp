@@ -466,6 +466,17 @@ void Modes::skip_tutorial() {
     _modes_record()["tutorial_done"] = true;
     _save.touch();
     _events.tutorial_step.emit("skip");
+    _remove_tutorial();
+}
+
+Node* Modes::tutorial() const {
+    Node* n = _tutorial.get();
+    return n && !n->is_queued_for_deletion() ? n : nullptr;
+}
+
+void Modes::_remove_tutorial() {
+    if (Node* n = tutorial()) n->queue_free();
+    _tutorial = WeakRef<Node>();
 }
 
 void Modes::set_world_map_layer(WorldMapLayer layer) {
@@ -519,6 +530,8 @@ void Modes::_on_run_started(const std::string&, const std::string& mode, int64_t
         _game.stats->set_source("mode", player_mods);
         _events.stats_changed.emit();
     }
+    _remove_tutorial();
+    if (text(active.get("mode")) == "tutorial" && make_tutorial) _tutorial = WeakRef<Node>(make_tutorial());
     _recompute();
 }
 

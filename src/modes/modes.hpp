@@ -31,6 +31,7 @@
 
 #include "engine/core/object.hpp"
 #include "engine/data/var.hpp"
+#include "engine/scene/node.hpp"
 #include "engine/signal/signal.hpp"
 #include "engine/task/task.hpp"
 
@@ -92,6 +93,9 @@ public:
     std::string weekly_server;       // weekly mutator named by the server
     Var daily_ticket = Var::dict();  // {daily_token, daily_day, seed} of a confirmed ranked attempt
     std::map<std::string, Provider, std::less<>> extra_modes;
+    // Makes the tutorial overlay of a tutorial run, placed in the tree by
+    // whoever sets the hook (the App), and returns a borrow; empty: none.
+    std::function<Node*()> make_tutorial;
 
     Signal<const Var&> daily_changed;  // (state)
     Signal<int64_t> score_changed;     // (score)
@@ -136,6 +140,8 @@ public:
     // when the configuration may not start or a daily has no attempt left.
     bool start(std::string_view hero = "");
     void skip_tutorial();
+    // The running tutorial overlay (a borrow), null when none.
+    Node* tutorial() const;
     void open_world_map();
 
     // The layer Modes shows the world map on (drawing order 20, above the
@@ -187,6 +193,7 @@ private:
     void _on_run_started(const std::string& hero, const std::string& mode, int64_t seed);
     void _regenerate_for(const Var& cfg);
     void _on_navigate(const std::string& screen);
+    void _remove_tutorial();
 
     // challenges.cpp
     Var& _daily_record();
@@ -221,6 +228,7 @@ private:
     Clock _clock;
     bool _started = false;
     WorldMapLayer _world_map_layer;
+    WeakRef<Node> _tutorial;
 
     std::string _daily_day;  // day of the cached daily seed
     int64_t _daily_seed = 0;

@@ -141,6 +141,7 @@ void Modes::_on_run_ended(const Var& result) {
     last_result = rec;
     _events.run_scored.emit(rec);
     _submit_boards(rec);
+    _remove_tutorial();
     active = Var::dict();
 }
 

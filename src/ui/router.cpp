@@ -75,17 +75,18 @@ Task<void> Main::handle(std::string screen, Var args) {
     if (path) built = co_await _overlay.load_scene(*path, screen == "run" ? "LOADING_RUN" : "LOADING");
     // A newer request arrived while this one loaded: it alone may act.
     if (number != _requests) co_return;
-    swap_in(std::move(built), screen, path.value_or(screen), args);
+    swap_in(std::move(built), screen, args, built ? path.value_or("") : "");
 }
 
-void Main::swap_in(std::unique_ptr<Node> screen, const std::string& name, const std::string& path, const Var& args) {
+void Main::swap_in(std::unique_ptr<Node> screen, const std::string& name, const Var& args, std::string path) {
     if (Node* old = _current.get()) old->queue_free();
-    _current_path = screen ? path : name;
     if (screen) {
         if (auto* takes = dynamic_cast<ScreenArgs*>(screen.get())) takes->args = args;
     } else {
         screen = std::make_unique<PlaceholderScreen>(_events, name);
+        path.clear();
     }
+    _current_path = std::move(path);
     _current = WeakRef<Node>(add_child(std::move(screen)));
 }
 

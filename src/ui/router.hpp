@@ -42,9 +42,9 @@ public:
 
     // The screen now shown (a borrow), null before the first one arrives.
     Node* current() const { return _current.get(); }
-    // The registered path the current screen was built from ("scenes/hub/home"),
-    // or the name it was asked by when it is the placeholder; empty before the
-    // first screen. The tools name screens by it.
+    // The packaged path the current screen was made from ("scenes/ui/settings");
+    // empty for the placeholder and before the first screen. Tools name
+    // screens by it.
     const std::string& current_path() const { return _current_path; }
     // How many navigate requests were made.
     uint64_t request_count() const { return _requests; }
@@ -66,7 +66,7 @@ protected:
 
 private:
     Task<void> handle(std::string screen, Var args);
-    void swap_in(std::unique_ptr<Node> screen, const std::string& name, const std::string& path, const Var& args);
+    void swap_in(std::unique_ptr<Node> screen, const std::string& name, const Var& args, std::string path);
 
     Events& _events;
     LoadingOverlay& _overlay;

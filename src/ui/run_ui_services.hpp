@@ -10,7 +10,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
+#include "engine/data/var.hpp"
 #include "ui/ui_text.hpp"
 
 namespace fw {
@@ -80,6 +82,12 @@ struct RunUiServices {
     // The lowest screen y of the shown screen's title area (0 without one),
     // which notices keep clear of; empty: nothing to keep clear of.
     std::function<double()> title_area_bottom;
+    // The operating system's URL opener; true when the page was handed on.
+    // Empty: nothing opens (a headless run, a test).
+    std::function<bool(const std::string&)> open_url;
+    // Whether the router resolves a screen name with these arguments to a
+    // screen (not its placeholder); empty: every name counts as present.
+    std::function<bool(const std::string& screen, const Var& args)> screen_exists;
 
     DisplayFacts display() const { return display_facts ? display_facts() : DisplayFacts{}; }
     bool touchscreen() const { return has_touchscreen && has_touchscreen(); }

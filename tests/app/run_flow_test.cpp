@@ -300,7 +300,7 @@ TEST_F(RunFlowTest, ScreensNotBuiltYetShowDisabledButtonsButThePlaceholderStillL
         frames(5);
         auto* stub = screen<PlaceholderScreen>();
         ASSERT_NE(stub, nullptr);
-        EXPECT_EQ(app->router().current_path(), "hub");
+        EXPECT_EQ(app->router().current_path(), "");
         EXPECT_EQ(stub->label->text(), "Fernwhisk - hub (stub)");
         ASSERT_NE(stub->back_button, nullptr);
         EXPECT_EQ(app->translations().tr(stub->back_button->text()), "Back");

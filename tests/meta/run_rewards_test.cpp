@@ -165,6 +165,23 @@ TEST_F(MetaRunRewards, BestWinningTimeKeepsTheShortestAndTheLongestRunAnyOutcome
     }
 }
 
+TEST_F(MetaRunRewards, LongestRunCountsEveryOutcome) {
+    boot();
+    const struct {
+        const char* result;
+        double longest_after;
+    } runs[] = {
+        {R"({"win": false, "time": 310})", 310.0},  // a loss counts here
+        {R"({"win": true, "time_s": 200})", 310.0},
+        {R"({"outcome": "quit", "time_s": 420.5})", 420.5},
+    };
+    for (const auto& run : runs) {
+        Var r = json(run.result);
+        meta->record_run(r);
+        EXPECT_DOUBLE_EQ(save->stat_get("best_time"), run.longest_after) << run.result;
+    }
+}
+
 TEST_F(MetaRunRewards, DoubleRunRewardsPaysGoldAndHeroXpOnce) {
     boot();
     Var result = json(R"({"win": true, "stage": 5, "hero": "fox"})");

@@ -123,10 +123,12 @@ TEST_F(RouterTest, StartsOnTitleAndShowsThePlaceholderForANameWithoutAScreen) {
     start();
     ASSERT_NE(main->current(), nullptr);
     EXPECT_EQ(current_name(), "scenes/hub/home");
+    EXPECT_EQ(main->current_path(), "scenes/hub/home");
 
     events.navigate.emit("nowhere", Var::dict());
     auto* stub = dynamic_cast<PlaceholderScreen*>(main->current());
     ASSERT_NE(stub, nullptr);
+    EXPECT_EQ(main->current_path(), "");
     EXPECT_EQ(stub->screen(), "nowhere");
     EXPECT_EQ(stub->label->text(), "Fernwhisk - nowhere (stub)");
     EXPECT_EQ(stub->label->position(), (Vec2{220.0, 170.0}));

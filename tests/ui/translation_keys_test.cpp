@@ -118,6 +118,7 @@ const std::set<std::string>& shown_as_written() {
         "BONUS", "EVOLUTION",  // level-up card tags
         "OK",                  // the generic modal's button
         "DOWN",                // a fallen ally's overhead bar
+        "WIN",   "END",        // the codex's run lines
     };
     return words;
 }

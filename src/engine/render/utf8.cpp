@@ -92,4 +92,10 @@ std::string encode_utf8(std::u32string_view cps) {
     return out;
 }
 
+std::string utf8_prefix(std::string_view text, size_t max_code_points) {
+    std::u32string cps = decode_utf8(text);
+    if (cps.size() > max_code_points) cps.resize(max_code_points);
+    return encode_utf8(cps);
+}
+
 }  // namespace fw

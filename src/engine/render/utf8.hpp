@@ -21,5 +21,8 @@ void decode_utf8_into(std::string_view text, std::u32string& out);
 // written as U+FFFD.
 void append_utf8(std::string& out, char32_t cp);
 std::string encode_utf8(std::u32string_view cps);
+// The first `max_code_points` code points of text, never cut inside one
+// (names from other players are cut to a width this way).
+std::string utf8_prefix(std::string_view text, size_t max_code_points);
 
 }  // namespace fw

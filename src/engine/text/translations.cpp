@@ -15,6 +15,7 @@ bool Translations::add_table(std::string_view locale, const Var& table) {
             format("Translations: table for '%.*s' is not a record", static_cast<int>(locale.size()), locale.data()));
         return false;
     }
+    if (!_tables.contains(std::string(locale))) _loaded.emplace_back(locale);
     Table& t = _tables[std::string(locale)];
     ++_version;
     bool clean = true;

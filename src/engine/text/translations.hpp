@@ -39,6 +39,8 @@ public:
     // "data/i18n/<locale>.json" of the packaged folder; false without Files.
     bool load_packaged(std::string_view locale);
     bool has_locale(std::string_view locale) const;
+    // The locales that have a table, in the order their first table came.
+    const std::vector<std::string>& loaded_locales() const { return _loaded; }
     // The locales with a packaged table ("data/i18n/<locale>.json"), sorted;
     // empty without Files.
     std::vector<std::string> packaged_locales() const;
@@ -65,6 +67,7 @@ private:
 
     const Files* _files = nullptr;
     std::unordered_map<std::string, Table> _tables;
+    std::vector<std::string> _loaded;
     std::unordered_map<std::string, bool> _packaged_tried;
     std::string _locale = FALLBACK_LOCALE;
     uint64_t _version = 0;

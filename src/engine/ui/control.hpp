@@ -201,7 +201,7 @@ public:
     virtual bool has_point(Vec2 local) const;
     // The topmost visible control of this subtree at a local point, skipping
     // IGNORE controls (their children still count); null when none.
-    Control* find_control_at(Vec2 local);
+    virtual Control* find_control_at(Vec2 local);
 
     const std::string& tooltip_text() const { return _tooltip; }
     void set_tooltip_text(std::string text) { _tooltip = std::move(text); }

@@ -199,4 +199,9 @@ void ScrollContainer::_gui_input(InputEvent& event) {
     }
 }
 
+Control* ScrollContainer::find_control_at(Vec2 local) {
+    if (!has_point(local)) return nullptr;
+    return Control::find_control_at(local);
+}
+
 }  // namespace fw

@@ -19,7 +19,8 @@
 //
 // Drawing is not clipped (the renderer has no clip rectangles): content
 // outside the window still draws, so keep scroll areas inside frames that
-// cover their surroundings.
+// cover their surroundings. Pointer hits are clipped: outside the window the
+// content takes none.
 //
 // Theme items [ScrollContainer]: stylebox panel (drawn behind, its content
 // margins inset the window).
@@ -58,6 +59,10 @@ public:
     // Scrolls the least needed to show the control (a descendant) whole, or
     // its start when it is longer than the window.
     void ensure_control_visible(Control& control);
+    // Content scrolled out of the window still draws, but takes no pointer:
+    // a point outside the window finds nothing here, so the control drawn
+    // over that spot (a screen's header) gets the press.
+    Control* find_control_at(Vec2 local) override;
 
     Signal<double> scrolled;
 

@@ -104,6 +104,21 @@ TEST(FontUtf8, EncodesBackAndReplacesUnencodableValues) {
 
 // ---------------------------------------------------------------- built-in face
 
+TEST(FontUtf8, PrefixesCutBetweenCodePointsNeverInsideOne) {
+    const struct {
+        const char* text;
+        size_t n;
+        const char* want;
+    } cases[] = {
+        {"Gr\xC3\xBCnkohl", 3, "Gr\xC3\xBC"},  // a two-byte letter kept whole
+        {"\xE2\x98\x85\xF0\x9F\x90\xB8!", 2, "\xE2\x98\x85\xF0\x9F\x90\xB8"},
+        {"short", 12, "short"},
+        {"abc", 0, ""},
+        {"ab\xC3", 3, "ab\xEF\xBF\xBD"},  // a cut-off sequence reads as one replacement
+    };
+    for (const auto& c : cases) EXPECT_EQ(fw::utf8_prefix(c.text, c.n), c.want) << c.text;
+}
+
 TEST(FontBuiltin, EveryPrintableAsciiGlyphHasDistinctInk) {
     fw::BuiltinFontSource face;
     // Masks compared as strings: GCC 12 at -O3 warns falsely inside the

@@ -53,6 +53,28 @@ TEST_F(ScrollFixture, LaysOutContentAndClampsTheOffset) {
     EXPECT_EQ(scroll->combined_minimum_size().y, 0);
 }
 
+TEST_F(UiFixture, ContentScrolledOutOfTheWindowTakesNoPointer) {
+    // A header above the area, made first, so the scrolled content comes
+    // later in the tree and would be hit first.
+    Button* header = add(std::make_unique<Button>("header"), {0, 0, 100, 40});
+    auto* scroll = add(std::make_unique<ScrollContainer>(), {0, 40, 100, 100});
+    auto col = std::make_unique<VBoxContainer>();
+    col->add_theme_constant_override("separation", 0);
+    VBoxContainer* c = scroll->add_child(std::move(col));
+    std::vector<Button*> rows;
+    for (int i = 0; i < 6; ++i) {
+        auto b = std::make_unique<Button>("row" + std::to_string(i));
+        b->set_custom_minimum_size({0, 40});
+        rows.push_back(c->add_child(std::move(b)));
+    }
+    root->update_layout();
+    scroll->set_scroll(80);  // rows 0 and 1 are above the window, under the header
+    root->update_layout();
+    EXPECT_EQ(ctx.control_at({50, 20}), header);
+    EXPECT_EQ(ctx.control_at({50, 50}), rows[2]);
+    EXPECT_NE(ctx.control_at({50, 150}), rows[4]);  // below the window: row 4 draws there, takes nothing
+}
+
 TEST_F(ScrollFixture, WheelOverChildrenScrollsAndStopsAtTheEnds) {
     EXPECT_TRUE(send(InputEvent::mouse_wheel({0, -1}, {50, 50})));  // over a button
     EXPECT_EQ(scroll->scroll(), ScrollContainer::DEFAULT_WHEEL_STEP);

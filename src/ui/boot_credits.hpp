@@ -1,0 +1,69 @@
+#pragma once
+// Two small menu screens: the boot splash (screen "boot") that shows the
+// game's name with a filling bar for a little over a second and then opens
+// another screen, and the credits (screen "credits"), a scrolling list of
+// fixed lines opened from the settings.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ui/ui_screen.hpp"
+
+namespace fw {
+
+class Control;
+class ProgressBar;
+class ResourceLoader;
+struct RunUiServices;
+
+class BootScreen : public UIScreen {
+public:
+    static constexpr const char* SCENE_PATH = "scenes/ui/boot";
+    static constexpr double FADE_TIME = 0.4;
+    static constexpr double FILL_TIME = 0.9;
+    static constexpr double HOLD_TIME = 0.2;
+    static constexpr Vec2 BAR_SIZE{220.0, 10.0};
+
+    explicit BootScreen(RunUiServices& services);
+
+    // Seconds since the screen was built.
+    double elapsed() const { return _t; }
+    // The screen "next" names ("title" without one).
+    const std::string& next() const { return _next; }
+    ProgressBar* bar() const { return _bar; }
+    Control* column() const { return _column; }
+
+protected:
+    void _setup() override;
+    void _build() override;
+    void _process(double dt) override;
+
+private:
+    RunUiServices& _s;
+    std::string _next = "title";
+    double _t = 0.0;
+    bool _left = false;
+    ProgressBar* _bar = nullptr;
+    Control* _column = nullptr;
+};
+
+class CreditsScreen : public UIScreen {
+public:
+    static constexpr const char* SCENE_PATH = "scenes/ui/credits";
+    // The 13 lines: the title line, then the groups with blank lines between.
+    static const std::vector<std::string>& LINES();
+
+    explicit CreditsScreen(RunUiServices& services);
+
+protected:
+    void _setup() override;
+    void _build() override;
+
+private:
+    RunUiServices& _s;
+};
+
+void register_boot_credits_scenes(ResourceLoader& scenes, RunUiServices& services);
+
+}  // namespace fw
