@@ -80,6 +80,17 @@ void SpatialHash::scan(Vec2 pos, double radius, std::vector<EnemyState*>& out) c
     const int64_t x1 = std::min(cell_of(pos.x + reach), _max_x);
     const int64_t y0 = std::max(cell_of(pos.y - reach), _min_y);
     const int64_t y1 = std::min(cell_of(pos.y + reach), _max_y);
+    if (_grid_dirty) build_grid();
+    if (_grid_ok) {
+        // The dense table column by column, without a lookup per cell.
+        const int64_t h = _max_y - _min_y + 1;
+        for (int64_t cx = x0; cx <= x1; ++cx) {
+            const auto* column = _grid.data() + (cx - _min_x) * h;
+            for (int64_t cy = y0; cy <= y1; ++cy)
+                if (const auto* list = column[cy - _min_y]) out.insert(out.end(), list->begin(), list->end());
+        }
+        return;
+    }
     for (int64_t cx = x0; cx <= x1; ++cx)
         for (int64_t cy = y0; cy <= y1; ++cy)
             if (const auto* list = cell(cx, cy)) out.insert(out.end(), list->begin(), list->end());
