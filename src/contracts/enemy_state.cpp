@@ -22,8 +22,28 @@ StatusEntry& StatusList::operator[](std::string_view name) {
     return _items.back().second;
 }
 
+namespace {
+
+// The emptied map when v alone holds it, else a new one.
+Var emptied(Var v) {
+    if (v.is_dict() && v.dict_ref() && v.dict_ref().use_count() == 1) {
+        v.as_dict().clear();
+        return v;
+    }
+    return Var::dict();
+}
+
+}  // namespace
+
 void EnemyState::reset() {
-    *this = EnemyState{};
+    Var old_timers = std::move(timers);
+    Var old_data = std::move(data);
+    StatusList old_status = std::move(status);
+    *this = EnemyState(Bare{});
+    timers = emptied(std::move(old_timers));
+    data = emptied(std::move(old_data));
+    old_status.clear();
+    status = std::move(old_status);
 }
 
 void EnemyState::set_affix(int n) {

@@ -110,8 +110,12 @@ struct EnemyState {
     int elev = 0;
     Vec2 elev_wp = NO_WAYPOINT;
 
+    EnemyState() = default;
+
     // Back to the state of a new record, fresh scratch maps included (a
-    // previous owner's copies of `timers` or `data` are not shared).
+    // previous owner's copies of `timers` or `data` are not shared). Maps
+    // and the status list this record alone holds are emptied and kept, so
+    // that recycling a record takes nothing from the heap.
     void reset();
 
     bool has_flag(int bit) const { return (flags & bit) != 0; }
@@ -135,6 +139,11 @@ struct EnemyState {
 
     bool has_waypoint() const { return std::isfinite(elev_wp.x) && std::isfinite(elev_wp.y); }
     void clear_waypoint() { elev_wp = NO_WAYPOINT; }
+
+private:
+    // A record whose scratch maps are null, for reset to fill.
+    struct Bare {};
+    explicit EnemyState(Bare) : timers(), data() {}
 };
 
 // The enemies of one run world, keyed by the world's ids (which are never

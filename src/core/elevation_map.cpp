@@ -225,8 +225,12 @@ int64_t ElevationMap::ckey(Vec2 pos) const {
 }
 
 const Chunk& ElevationMap::chunk(int64_t k) const {
+    ChunkMemo::Entry& memo = _memo.slot(k);
+    if (memo.chunk && memo.key == k) return *memo.chunk;
     auto it = _chunks.find(k);
     if (it == _chunks.end()) it = _chunks.emplace(k, generate(_seed, _stage, _biome, *_prof, key_x(k), key_y(k))).first;
+    memo.key = k;
+    memo.chunk = &it->second;
     return it->second;
 }
 

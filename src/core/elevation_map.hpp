@@ -135,6 +135,29 @@ private:
     const BiomeProfile* _prof;
     // Node-based, so references to chunks survive later insertions.
     mutable std::unordered_map<int64_t, Chunk> _chunks;
+
+    // The chunks found last, by the low bits of their coordinates: every
+    // enemy asks for its tile codes every tick, mostly in the same few
+    // chunks. A copy starts empty, as its pointers would name another map.
+    struct ChunkMemo {
+        static constexpr size_t SIZE = 16;
+        struct Entry {
+            int64_t key = 0;
+            const Chunk* chunk = nullptr;
+        };
+        std::array<Entry, SIZE> entries{};
+        ChunkMemo() = default;
+        ChunkMemo(const ChunkMemo&) {}
+        ChunkMemo& operator=(const ChunkMemo&) {
+            entries = {};
+            return *this;
+        }
+        Entry& slot(int64_t key) {
+            const auto k = static_cast<uint64_t>(key);
+            return entries[((k >> 32) & 3) * 4 + (k & 3)];
+        }
+    };
+    mutable ChunkMemo _memo;
 };
 
 }  // namespace fw

@@ -50,6 +50,13 @@ private:
     static constexpr int64_t GRID_MAX_CELLS = int64_t{1} << 20;
 
     std::unordered_map<int64_t, std::vector<EnemyState*>> _cells;
+    // Every bucket of _cells in one flat list, so that clearing and laying
+    // out the grid walk contiguous memory instead of the map's nodes.
+    struct Bucket {
+        int64_t key;
+        std::vector<EnemyState*>* list;
+    };
+    std::vector<Bucket> _buckets;
     size_t _count = 0;
     mutable std::vector<const std::vector<EnemyState*>*> _grid;
     mutable bool _grid_dirty = true;

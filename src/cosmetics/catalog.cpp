@@ -267,13 +267,17 @@ const std::vector<std::string>& kinds() {
 }
 
 std::string default_of(std::string_view kind) {
-    static const std::unordered_map<std::string_view, const char*> d = {
+    return std::string(default_id(kind));
+}
+
+std::string_view default_id(std::string_view kind) {
+    static const std::unordered_map<std::string_view, std::string_view> d = {
         {"trail", "trail_none"},     {"death_fx", "death_fx_default"}, {"decor", ""},       {"frame", "frame_default"},
         {"title", "title_seedling"}, {"avatar", "avatar_hero"},        {"hat", "hat_none"}, {"back", "back_none"},
         {"pet", "pet_none"},
     };
     auto it = d.find(kind);
-    return it == d.end() ? std::string() : std::string(it->second);
+    return it == d.end() ? std::string_view() : it->second;
 }
 
 const std::vector<CosmeticItem>& items() {

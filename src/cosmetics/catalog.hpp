@@ -54,6 +54,8 @@ namespace cosmetic_catalog {
 const std::vector<std::string>& kinds();
 // What `equipped` answers for a kind when nothing owned is equipped; "" for decor.
 std::string default_of(std::string_view kind);
+// The same as a view of the catalogue's own text.
+std::string_view default_id(std::string_view kind);
 // Every item in catalogue order.
 const std::vector<CosmeticItem>& items();
 // The item, or null for an id not in the catalogue.

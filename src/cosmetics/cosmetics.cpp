@@ -171,6 +171,14 @@ std::string Cosmetics::equipped(std::string_view kind) {
     return stored;
 }
 
+const CosmeticItem* Cosmetics::equipped_item(std::string_view kind) {
+    const std::string_view fallback = cat::default_id(kind);
+    const std::string_view stored = state().get("equipped").get(kind).as_string_view(fallback);
+    const CosmeticItem* it = cat::find(stored);
+    if (!it || it->kind != kind || !owns(stored)) return cat::find(fallback);
+    return it;
+}
+
 bool Cosmetics::equip(std::string_view kind, std::string_view id) {
     const CosmeticItem* it = cat::find(id);
     if (!it || it->kind != kind || !owns(id)) return false;
@@ -370,14 +378,14 @@ int Cosmetics::pop_count(std::string_view id, double strength) const {
 }
 
 void Cosmetics::death_pop(Vec2 position, double strength, std::string_view id) {
-    const std::string pid = id.empty() ? equipped("death_fx") : std::string(id);
-    const CosmeticItem* it = cat::find(pid);
+    // Every kill pops: nothing here copies text or builds a ramp once warm.
+    const CosmeticItem* it = id.empty() ? equipped_item("death_fx") : cat::find(id);
     if (!it || it->shape.empty()) return;
     Particles2D* p = _pops[static_cast<size_t>(_next_pop)];
     _next_pop = (_next_pop + 1) % POOL;
     p->set_position(position);
     p->set_texture(shape_tex(it->shape));
-    p->set_amount(pop_count(pid, strength));
+    p->set_amount(pop_count(it->id, strength));
     p->set_lifetime(POP_LIFETIME);
     p->set_direction({0.0, -1.0});
     p->set_spread(M_PI);
@@ -385,8 +393,11 @@ void Cosmetics::death_pop(Vec2 position, double strength, std::string_view id) {
     p->set_gravity({0.0, it->grav});
     p->set_scale_range(0.8, 1.3);
     p->set_spin(-M_PI, M_PI);
-    p->set_color_initial_ramp(palette(it->colors));
-    p->set_color_ramp(Gradient::between(Color::WHITE, Color(1.0, 1.0, 1.0, 0.0)));
+    auto ramp = _pop_palettes.find(it);
+    if (ramp == _pop_palettes.end()) ramp = _pop_palettes.emplace(it, palette(it->colors)).first;
+    p->set_color_initial_ramp(ramp->second);
+    static const Gradient FADE = Gradient::between(Color::WHITE, Color(1.0, 1.0, 1.0, 0.0));
+    p->set_color_ramp(FADE);
     uint64_t seed = 0;
     if (_options.fx)
         seed = _options.fx->rng.next_u32();

@@ -164,6 +164,9 @@ public:
     // The set pixels of a shape mask as rows of '#' and '.'; "dot" for an unknown name.
     static const std::vector<std::string>& shape_mask(std::string_view shape);
     static Gradient palette(const std::vector<std::string>& colors);
+    // What `equipped` answers as the catalogue item (null when the answer is
+    // no item), found without copying any text.
+    const CosmeticItem* equipped_item(std::string_view kind);
     void attach_trail(Node* hero, std::string_view id = "");
     Particles2D* pop_emitter(int i) const { return i >= 0 && i < POOL ? _pops[static_cast<size_t>(i)] : nullptr; }
 
@@ -178,6 +181,8 @@ private:
     Rng _rng;
     std::vector<CosmeticDrop> _run_drops;
     std::vector<Particles2D*> _pops;
+    // Each pop item's palette, built on its first pop.
+    std::unordered_map<const CosmeticItem*, Gradient> _pop_palettes;
     TextureRef _town;
     std::unordered_map<int, TextureRef> _tiles;
     int _next_pop = 0;

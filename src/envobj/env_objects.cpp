@@ -127,8 +127,9 @@ Player* EnvObjects::player() const {
     return _world.get() ? _s.game.player() : nullptr;
 }
 
-std::vector<Vec2> EnvObjects::player_points() const {
-    std::vector<Vec2> out;
+const std::vector<Vec2>& EnvObjects::player_points() const {
+    std::vector<Vec2>& out = _points;
+    out.clear();
     if (const Player* p = player(); p && !p->dead) out.push_back(p->position());
     if (WorldAPI* w = world())
         for (const auto& [peer, remote] : w->remotes())
@@ -317,7 +318,10 @@ void EnvObjects::step(double dt) {
         }
     }
 
-    std::vector<int64_t> uids;
+    // The ids are walked from a copy (a tick may add or remove objects); the
+    // copy's buffer is kept from tick to tick.
+    std::vector<int64_t> uids = std::move(_step_uids);
+    uids.clear();
     uids.reserve(_objects.size());
     for (const auto& [uid, ref] : _objects) uids.push_back(uid);
     bool marked_gone = false;
@@ -335,6 +339,7 @@ void EnvObjects::step(double dt) {
         o->tick(dt, player());
         if (o->gone) marked_gone = true;
     }
+    _step_uids = std::move(uids);
 
     _step_statuses(dt);
 
@@ -350,7 +355,9 @@ void EnvObjects::step(double dt) {
 }
 
 void EnvObjects::_upkeep() {
-    const std::vector<Vec2> points = player_points();
+    // A copy of its own: the upkeep below may ask for the points again.
+    _upkeep_points = player_points();
+    const std::vector<Vec2>& points = _upkeep_points;
     if (points.empty()) return;
 
     auto near_any = [&](const EnvObject* o) {

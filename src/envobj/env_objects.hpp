@@ -108,8 +108,8 @@ public:
     bool is_storm() const;
     double night() const;
     // The local hero's position when alive, then every co-op partner's that
-    // is not down.
-    std::vector<Vec2> player_points() const;
+    // is not down. The list is refilled by the next call.
+    const std::vector<Vec2>& player_points() const;
     void add_pstatus(const std::string& name, double time, double dps);
     void end_pstatus(const std::string& name) { _pstatus.erase(name); }
     const std::map<std::string, PStatus>& pstatus() const { return _pstatus; }
@@ -156,6 +156,10 @@ protected:
     void _physics_process(double dt) override { step(dt); }
 
 private:
+    // player_points' list, kept so that asking every tick allocates nothing.
+    mutable std::vector<Vec2> _points;
+    std::vector<Vec2> _upkeep_points;
+    std::vector<int64_t> _step_uids;
     void _read_file(const std::string& name, const std::string& text);
     void _check_world();
     void _reset();

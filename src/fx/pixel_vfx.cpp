@@ -92,6 +92,7 @@ PixelVfx::PixelVfx(Fx& fx, Events& events, Settings& settings, Game& game, const
     : CanvasItem("PixelVfx"), _fx(fx), _settings(settings), _game(game), _data(data) {
     set_process_mode(ProcessMode::ALWAYS);
     set_z_index(Fx::DRAW_ORDER + 7);
+    _overkilled.reserve(OVERKILL_MARKS);
     _anims.reserve(80);
     _gibs.reserve(160);
     _scorches.reserve(48);
@@ -269,15 +270,15 @@ void PixelVfx::on_enemy_damaged(int64_t id) {
     const EnemyState* st = world->enemies().find(static_cast<int32_t>(id));
     if (!st || st->hp > 0.0 || -st->hp < OVERKILL * st->max_hp) return;
     // Marks whose kills never came (a despawn) must not pile up.
-    if (_overkilled.size() >= 512) _overkilled.clear();
-    _overkilled.insert(id);
+    if (_overkilled.size() >= OVERKILL_MARKS) _overkilled.clear();
+    if (!overkill_marked(id)) _overkilled.push_back(id);
 }
 
 void PixelVfx::on_enemy_killed(int64_t id, const std::string& def_id, Vec2 pos) {
     const bool boss = _data && _data->has("bosses", def_id);
     std::shared_ptr<const EnemyDef> d = _data && _data->has("enemies", def_id) ? _data->enemy(def_id) : nullptr;
     const bool elite = !boss && d && d->tier != "normal";
-    const bool over = _overkilled.erase(id) > 0;
+    const bool over = std::erase(_overkilled, id) > 0;
 
     const Color tint = Color::from_hsv((string_hash(def_id) % 360) / 360.0, 0.5, 0.95);
     Color c = tint;

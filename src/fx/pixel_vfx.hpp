@@ -12,12 +12,12 @@
 // (flash and vignette). Every count scales with the quality tier's particle
 // factor, read at spawn. It keeps running while paused.
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
 
 #include "contracts/effect_layers.hpp"
@@ -136,7 +136,11 @@ public:
     double surge_left() const { return _surge; }
     double clock() const { return _clock; }
     int kills_this_frame() const { return _kills; }
-    bool overkill_marked(int64_t id) const { return _overkilled.count(id) != 0; }
+    // Marks kept at most: marks whose kills never came must not pile up.
+    static constexpr size_t OVERKILL_MARKS = 512;
+    bool overkill_marked(int64_t id) const {
+        return std::find(_overkilled.begin(), _overkilled.end(), id) != _overkilled.end();
+    }
     // The screen overlay's vignette strength now (0 when none shows).
     double vignette_alpha() const;
 
@@ -176,7 +180,8 @@ private:
     std::vector<Gib> _gibs;
     std::vector<Scorch> _scorches;
     std::vector<Ember> _embers;
-    std::unordered_set<int64_t> _overkilled;
+    // Ids marked for an overkill pop; a flat list that keeps its buffer.
+    std::vector<int64_t> _overkilled;
     int _kills = 0;
     double _clock = 0.0;
     double _surge = 0.0;

@@ -38,10 +38,13 @@ void RoundBtn::setup(std::string button_key, const Color& colour, double radius,
 }
 
 void RoundBtn::set_icon(const Var& record, std::string_view kind) {
-    std::string id = record.get("id").as_string() + std::string(kind);
+    // Compared in place: the hud asks every frame.
+    const std::string_view rid = record.get("id").as_string_view();
+    const bool same = src.size() == rid.size() + kind.size() && src.starts_with(rid) && src.ends_with(kind);
     // The first look-up happens even for a record without an id.
-    if (icon && id == src) return;
-    src = std::move(id);
+    if (icon && same) return;
+    src.assign(rid);
+    src.append(kind);
     icon = icons ? icons->ability(record, kind) : nullptr;
     queue_redraw();
 }

@@ -205,6 +205,29 @@ TEST(WorldEnemyPool, RetiredRecordsStayReadableUntilRecycledAndIdsNeverComeBack)
     EXPECT_EQ(pool.capacity(), 1u);
 }
 
+TEST(WorldEnemyPool, ARecycledRecordsScratchIsEmptyAndACopyKeptElsewhereIsUntouched) {
+    EnemyPool pool;
+    EnemyState& a = pool.acquire(1);
+    a.timers["fire"] = 2.0;
+    a.data["shield"] = 3.0;
+    a.status["burn"].time = 4.0;
+    const Var kept = a.data;  // somebody still holds the old scratch record
+    pool.list(1);
+    pool.retire(1);
+    pool.recycle();
+    EnemyState& b = pool.acquire(2);
+    ASSERT_EQ(&b, &a);
+    EXPECT_TRUE(b.timers.is_dict());
+    EXPECT_TRUE(b.timers.empty());
+    EXPECT_TRUE(b.data.is_dict());
+    EXPECT_TRUE(b.data.empty());
+    EXPECT_TRUE(b.status.empty());
+    EXPECT_FALSE(b.data.same_object(kept));
+    EXPECT_EQ(kept.get("shield").as_real(), 3.0);
+    b.data["tier"] = 1.0;
+    EXPECT_FALSE(kept.has("tier"));
+}
+
 TEST(WorldEnemyPool, WalkSkipsTheKilledAndLeavesTheNewbornsForNextTime) {
     EnemyPool pool;
     for (int32_t id = 1; id <= 4; ++id) {

@@ -217,6 +217,32 @@ TEST(Var, EraseKeepsOrderAndIndex) {
     EXPECT_EQ(Var(d).dump(), R"({"c":3,"d":4})");
 }
 
+TEST(Var, RecordsFindEveryKeyAcrossTheSizeWhereTheIndexStarts) {
+    // Small records are searched in order, larger ones through their index:
+    // growing past that size and shrinking back must find the same keys.
+    fw::Dict d;
+    std::vector<std::string> model;
+    for (int i = 0; i < 20; ++i) {
+        d["key_number_" + std::to_string(i)] = i;
+        model.push_back("key_number_" + std::to_string(i));
+        for (int j = 0; j <= i; ++j) ASSERT_EQ(d.find(model[static_cast<size_t>(j)])->as_int(), j) << i;
+        EXPECT_EQ(d.find("missing"), nullptr);
+    }
+    // Erase from the front, the middle and the end down to nothing.
+    while (!model.empty()) {
+        const size_t at = (model.size() * 5 / 3) % model.size();
+        const std::string gone = model[at];
+        ASSERT_TRUE(d.erase(gone));
+        model.erase(model.begin() + static_cast<std::ptrdiff_t>(at));
+        EXPECT_EQ(d.find(gone), nullptr);
+        EXPECT_EQ(d.keys(), model);
+        for (const std::string& k : model) ASSERT_NE(d.find(k), nullptr) << k;
+    }
+    for (int i = 0; i < 12; ++i) d["again_" + std::to_string(i)] = i;
+    EXPECT_EQ(d.find("again_11")->as_int(), 11);
+    EXPECT_EQ(d.find("again_0")->as_int(), 0);
+}
+
 TEST(Var, ValueOfOneKeyAssignedToAnother) {
     // Both keys are new, so the second lookup grows the record while the
     // first reference is still in use.

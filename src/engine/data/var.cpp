@@ -176,6 +176,11 @@ std::string Var::as_string(std::string_view fallback) const {
     return std::string(fallback);
 }
 
+std::string_view Var::as_string_view(std::string_view fallback) const {
+    if (is_string()) return std::get<std::string>(_v);
+    return fallback;
+}
+
 std::string Var::to_text() const {
     switch (type()) {
         case VarType::NIL:
@@ -404,32 +409,46 @@ Dict::Dict(std::initializer_list<Item> items) {
     for (const auto& [k, v] : items) (*this)[k] = v;
 }
 
-Var* Dict::find(std::string_view key) {
+size_t Dict::_slot(std::string_view key) const {
+    if (_index.empty()) {
+        for (size_t i = 0; i < _items.size(); ++i)
+            if (_items[i].first == key) return i;
+        return NPOS;
+    }
     auto it = _index.find(key);
-    return it == _index.end() ? nullptr : &_items[it->second].second;
+    return it == _index.end() ? NPOS : it->second;
+}
+
+Var* Dict::find(std::string_view key) {
+    const size_t i = _slot(key);
+    return i == NPOS ? nullptr : &_items[i].second;
 }
 
 const Var* Dict::find(std::string_view key) const {
-    auto it = _index.find(key);
-    return it == _index.end() ? nullptr : &_items[it->second].second;
+    const size_t i = _slot(key);
+    return i == NPOS ? nullptr : &_items[i].second;
 }
 
 Var& Dict::operator[](std::string_view key) {
-    auto it = _index.find(key);
-    if (it != _index.end()) return _items[it->second].second;
-    _index.emplace(std::string(key), _items.size());
+    if (const size_t i = _slot(key); i != NPOS) return _items[i].second;
     _items.emplace_back(std::string(key), Var());
+    if (!_index.empty()) {
+        _index.emplace(std::string(key), _items.size() - 1);
+    } else if (_items.size() > SMALL) {
+        for (size_t i = 0; i < _items.size(); ++i) _index.emplace(_items[i].first, i);
+    }
     return _items.back().second;
 }
 
 bool Dict::erase(std::string_view key) {
-    auto it = _index.find(key);
-    if (it == _index.end()) return false;
-    size_t pos = it->second;
-    _index.erase(it);
+    const size_t pos = _slot(key);
+    if (pos == NPOS) return false;
+    if (!_index.empty()) {
+        _index.erase(_index.find(key));
+        for (auto& [k, idx] : _index)
+            if (idx > pos) --idx;
+    }
     _items.erase(_items.begin() + static_cast<std::ptrdiff_t>(pos));
-    for (auto& [k, idx] : _index)
-        if (idx > pos) --idx;
     return true;
 }
 

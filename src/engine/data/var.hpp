@@ -90,6 +90,9 @@ public:
     double as_real(double fallback = 0.0) const;
     // Text unchanged; other kinds give the fallback.
     std::string as_string(std::string_view fallback = {}) const;
+    // The same as a view into this value, valid while the value lives
+    // unchanged; for reads that must not copy.
+    std::string_view as_string_view(std::string_view fallback = {}) const;
     // A readable form of any value (numbers without trailing zeros, records as JSON).
     std::string to_text() const;
 
@@ -175,6 +178,11 @@ private:
         using is_transparent = void;
         size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
     };
+    // Small records are searched in order; from SMALL items on, the index
+    // answers. The index is either empty or holds every key.
+    static constexpr size_t SMALL = 8;
+    static constexpr size_t NPOS = static_cast<size_t>(-1);
+    size_t _slot(std::string_view key) const;
     std::deque<Item> _items;
     std::unordered_map<std::string, size_t, Hash, std::equal_to<>> _index;
 };

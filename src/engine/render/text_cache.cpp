@@ -24,8 +24,9 @@ void append_color(std::string& key, const Color& c) {
     key += buf;
 }
 
-std::string make_key(const Font& font, std::string_view text, const TextStyle& s) {
-    std::string key;
+// Writes into key, whose buffer is reused from lookup to lookup.
+void make_key(std::string& key, const Font& font, std::string_view text, const TextStyle& s) {
+    key.clear();
     key.reserve(96 + text.size());
     char buf[64];
     for (const auto& src : font.chain()) {
@@ -49,7 +50,6 @@ std::string make_key(const Font& font, std::string_view text, const TextStyle& s
     }
     key += '|';
     key.append(text);
-    return key;
 }
 
 }  // namespace
@@ -57,9 +57,9 @@ std::string make_key(const Font& font, std::string_view text, const TextStyle& s
 TextCache::TextCache(size_t capacity) : _capacity(std::max<size_t>(1, capacity)) {}
 
 CachedText TextCache::get(const Font& font, std::string_view text, const TextStyle& style) {
-    std::string key = make_key(font, text, style);
+    make_key(_key, font, text, style);
     const bool plain = is_plain(style);
-    if (auto it = _index.find(key); it != _index.end()) {
+    if (auto it = _index.find(_key); it != _index.end()) {
         ++_hits;
         _lru.splice(_lru.begin(), _lru, it->second);
         CachedText out = it->second->text;
@@ -72,7 +72,7 @@ CachedText TextCache::get(const Font& font, std::string_view text, const TextSty
     RasterText raster = font.rasterize(text, raster_style);
 
     Entry e;
-    e.key = std::move(key);
+    e.key = _key;
     e.sources = font.chain();
     e.text.origin_x = raster.origin_x;
     e.text.baseline = raster.baseline;

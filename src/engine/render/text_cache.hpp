@@ -87,6 +87,8 @@ private:
     std::unordered_map<std::string, std::list<Entry>::iterator> _index;
     size_t _hits = 0;
     size_t _misses = 0;
+    // The key of the last lookup; kept so that a hit allocates nothing.
+    std::string _key;
 };
 
 // Pen advance of the text as drawn with the style (its size and ligature

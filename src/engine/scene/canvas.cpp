@@ -28,6 +28,10 @@ Camera2D* Canvas::find_current_camera(Node& root) {
 
 size_t Canvas::add_layer(int depth, bool world, const Transform2D& xf) {
     CanvasLayerFrame& f = _layers.emplace_back();
+    if (!_spare.empty()) {
+        f.draws = std::move(_spare.back());
+        _spare.pop_back();
+    }
     f.layer = depth;
     f.world = world;
     f.transform = xf;
@@ -35,6 +39,11 @@ size_t Canvas::add_layer(int depth, bool world, const Transform2D& xf) {
 }
 
 const std::vector<CanvasLayerFrame>& Canvas::build(Node& root) {
+    // Last frame's draw lists keep their buffers for this frame's layers.
+    for (CanvasLayerFrame& f : _layers) {
+        f.draws.clear();
+        _spare.push_back(std::move(f.draws));
+    }
     _layers.clear();
     Camera2D* cam = find_current_camera(root);
     if (cam) cam->set_viewport_size(_viewport);
@@ -45,12 +54,17 @@ const std::vector<CanvasLayerFrame>& Canvas::build(Node& root) {
     } else {
         visit_children(root, {}, world, Pass::ALL);
     }
+    // Equal z keeps tree order through the recording sequence, so the sort
+    // needs no buffer of its own.
     for (CanvasLayerFrame& f : _layers) {
-        std::stable_sort(f.draws.begin(), f.draws.end(),
-                         [](const CanvasDraw& a, const CanvasDraw& b) { return a.z < b.z; });
+        std::sort(f.draws.begin(), f.draws.end(),
+                  [](const CanvasDraw& a, const CanvasDraw& b) { return a.z != b.z ? a.z < b.z : a.seq < b.seq; });
     }
-    std::stable_sort(_layers.begin(), _layers.end(),
-                     [](const CanvasLayerFrame& a, const CanvasLayerFrame& b) { return a.layer < b.layer; });
+    // A stable insertion sort: a frame has a handful of layers.
+    const auto by_layer = [](const CanvasLayerFrame& a, const CanvasLayerFrame& b) { return a.layer < b.layer; };
+    for (auto it = _layers.begin(); it != _layers.end(); ++it) {
+        std::rotate(std::upper_bound(_layers.begin(), it, *it, by_layer), it, it + 1);
+    }
     return _layers;
 }
 
@@ -87,6 +101,7 @@ void Canvas::visit_item(CanvasItem& item, const Inherited& in, size_t layer) {
         CanvasDraw d;
         d.item = &item;
         d.z = me.z;
+        d.seq = static_cast<uint32_t>(f.draws.size());
         d.state.transform = f.transform * me.xf;
         d.state.modulate = me.modulate * item.self_modulate();
         d.state.material = me.material;

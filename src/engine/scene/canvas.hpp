@@ -9,6 +9,7 @@
 // multiplied by the world colour; CanvasLayers keep their own transform
 // unless they follow the viewport.
 
+#include <cstdint>
 #include <vector>
 
 #include "engine/render/renderer.hpp"
@@ -21,6 +22,7 @@ struct CanvasDraw {
     const CanvasItem* item = nullptr;
     DrawState state;
     int z = 0;
+    uint32_t seq = 0;  // recording order within the layer
 };
 
 struct CanvasLayerFrame {
@@ -70,6 +72,7 @@ private:
     Vec2 _viewport;
     Color _world_modulate = Color::WHITE;
     std::vector<CanvasLayerFrame> _layers;
+    std::vector<std::vector<CanvasDraw>> _spare;  // emptied draw lists, buffers kept
     Transform2D _camera_xf;
 };
 

@@ -128,8 +128,11 @@ public:
     // offset per particle) x colour ramp (sampled at its life fraction).
     const Color& color() const { return _color; }
     void set_color(const Color& c) { _color = c; }
-    void set_color_initial_ramp(Gradient g) { _initial_ramp = std::move(g); }
-    void set_color_ramp(Gradient g) { _ramp = std::move(g); }
+    void set_color_initial_ramp(Gradient&& g) { _initial_ramp = std::move(g); }
+    void set_color_ramp(Gradient&& g) { _ramp = std::move(g); }
+    // Copies into the ramps' own buffers: a kept ramp set again allocates nothing.
+    void set_color_initial_ramp(const Gradient& g) { _initial_ramp = g; }
+    void set_color_ramp(const Gradient& g) { _ramp = g; }
     // Drawn centred on each particle at its own size times the scale; without
     // one, the draw shape below.
     const TextureRef& texture() const { return _texture; }
