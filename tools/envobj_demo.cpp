@@ -37,8 +37,10 @@
 #include "engine/sdl/sdl_renderer.hpp"
 #include "envobj/env_objects.hpp"
 #include "fx/fx.hpp"
+#include "modes/modes.hpp"
 #include "player/player.hpp"
 #include "run/run_scene.hpp"
+#include "spectacle/spectacle.hpp"
 #include "tools/tool.hpp"
 #include "ui/router.hpp"
 
@@ -95,6 +97,11 @@ private:
         env.auto_spawn = false;
         env.storm_override = 1;
         env.night_override = 1.0;
+        // The gallery is a scene of its own: no tutorial hints over it, and
+        // none of the run's sky and camera rig, which would light it by day
+        // and hold their own zoom.
+        _app.modes().skip_tutorial();
+        _app.spectacle().stop();
         // The look of it: the sky darkens and the rain falls with the objects' night and storm.
         _app.fx().set_night(1.0, true);
         _app.fx().set_weather("rain");
