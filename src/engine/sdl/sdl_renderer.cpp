@@ -1,6 +1,7 @@
 #include "engine/sdl/sdl_renderer.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/log/log.hpp"
 #include "engine/render/blur.hpp"
@@ -235,9 +236,12 @@ void SdlRenderer::emit(SDL_Texture* tex, BlendMode blend, const Mesh& mesh) {
 
 void SdlRenderer::append(const Mesh& mesh, double subtract, bool over_part) {
     int base = static_cast<int>(_verts.size());
+    // Vertices land on whole pixels: SDL's software renderer blits quads that
+    // form a rectangle with their position and size cut to whole pixels apart,
+    // which leaves a dark seam between neighbouring tiles at a zoom other than 1.
     for (const MeshVertex& v : mesh.vertices) {
         SDL_Vertex s;
-        s.position = {static_cast<float>(v.pos.x), static_cast<float>(v.pos.y)};
+        s.position = {static_cast<float>(std::round(v.pos.x)), static_cast<float>(std::round(v.pos.y))};
         s.tex_coord = {static_cast<float>(v.uv.x), static_cast<float>(v.uv.y)};
         if (over_part) {
             s.color = {byte(v.color.r - subtract), byte(v.color.g - subtract), byte(v.color.b - subtract),

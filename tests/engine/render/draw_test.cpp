@@ -170,6 +170,17 @@ TEST_F(DrawTest, TiledTextureFollowsTheWorldGrid) {
     EXPECT_TRUE(pixel_near(img, 24, 10, BLACK));
 }
 
+// Side by side at a zoom that puts their edges between pixels (0.72, as the
+// gallery zooms out), neighbouring tiles leave no background between them.
+TEST_F(DrawTest, NeighbouringQuadsAtAFractionalZoomLeaveNoSeam) {
+    auto tex = solid(Color{0, 1, 0});
+    DrawList list;
+    const double step = 16.0 * 0.72;  // 11.52 px
+    for (int i = 0; i < 3; ++i) list.texture_rect(tex, {0.3 + i * step, 2.0 + 0.41, step, 8.0}, {});
+    Image img = render_list(*r, list);
+    for (int x = 1; x < 34 && x < img.width(); ++x) EXPECT_TRUE(pixel_near(img, x, 6, {0, 255, 0, 255})) << x;
+}
+
 TEST_F(DrawTest, ModulationAboveOneBrightensInsteadOfClamping) {
     struct Case {
         double grey, k;
