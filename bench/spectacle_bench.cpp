@@ -60,14 +60,14 @@ struct Scene {
         s.perf = &perf;
         s.data = &data;
         s.viewport = [] { return fw::Vec2{640.0, 360.0}; };
-        spec = tree.root()->add_child(std::make_unique<fw::Spectacle>(std::move(s)));
-        spec->start();
+        spectacle = tree.root()->add_child(std::make_unique<fw::Spectacle>(std::move(s)));
+        spectacle->start();
         game.stage = 5;
         game.stage_time = 170.0;
         events.stage_started.emit(5);
     }
     ~Scene() {
-        spec->stop();
+        spectacle->stop();
         std::error_code ec;
         fs::remove_all(user, ec);
     }
@@ -85,7 +85,7 @@ struct Scene {
     fw::Fx* fx = nullptr;
     Crowd* world = nullptr;
     std::unique_ptr<fw::Player> hero;
-    fw::Spectacle* spec = nullptr;
+    fw::Spectacle* spectacle = nullptr;
 };
 
 void BM_SpectacleFrame(benchmark::State& state) {
@@ -100,7 +100,7 @@ void BM_SpectacleFrame(benchmark::State& state) {
             st.pos = fw::Vec2::from_angle(0.5 * id) * (500.0 + 80.0 * id);
             st.hp = st.max_hp = 100.0;
             sc.world->enemies().list(id);
-            sc.spec->arrows()->track(id, TIERS[id % 4]);
+            sc.spectacle->arrows()->track(id, TIERS[id % 4]);
         }
         sc.game.bloom = 100.0;
         sc.game.bloom_active = true;
@@ -116,12 +116,12 @@ void BM_SpectacleFrame(benchmark::State& state) {
         for (auto _ : state) {
             // A banner up all the time: a new text each second restarts it.
             if (frames % 60 == 0)
-                sc.spec->bloom_meter()->announce(frames % 120 == 0 ? "Stage clear!" : "DREAMY!", fw::Color::WHITE);
+                sc.spectacle->bloom_meter()->announce(frames % 120 == 0 ? "Stage clear!" : "DREAMY!", fw::Color::WHITE);
             frame();
             ++frames;
         }
-        state.counters["emitters"] = static_cast<double>(sc.spec->ambience()->emitters().size());
-        state.counters["light"] = sc.spec->ambience()->light_on() ? 1.0 : 0.0;
+        state.counters["emitters"] = static_cast<double>(sc.spectacle->ambience()->emitters().size());
+        state.counters["light"] = sc.spectacle->ambience()->light_on() ? 1.0 : 0.0;
     }
     fw::set_log_echo(true);
 }
@@ -131,7 +131,7 @@ void BM_SpectacleStageRebuild(benchmark::State& state) {
     fw::set_log_echo(false);
     {
         Scene sc;
-        fw::SpecAmbience& amb = *sc.spec->ambience();
+        fw::SpecAmbience& amb = *sc.spectacle->ambience();
         int64_t i = 0;
         for (auto _ : state) {
             // Between stages 4 and 5, so every call builds (rain, fog, the

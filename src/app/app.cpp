@@ -175,20 +175,20 @@ App::App(AppOptions options, Files files) : _options(options), _files(std::move(
     _fx = root->add_child(std::make_unique<Fx>(*_events, *_settings, *_game, _perf.get(), _data.get()));
     _fx.get()->hero_vfx()->set_body_of([](Player* p) -> const EffectBody* { return p; });
     _fx.get()->hero_vfx()->on_spawn = [fx = _fx.get()](Player* p) { MoveJuice::attach(*p, fx); };
-    SpectacleServices spec(*_events, *_settings, *_game);
-    spec.fx = _fx.get();
-    spec.perf = _perf.get();
-    spec.data = _data.get();
-    spec.translations = _translations.get();
-    spec.sounds = SpecSounds(_mixer.get(), _buses.get(), &_files, _options.sound_loader);
+    SpectacleServices services(*_events, *_settings, *_game);
+    services.fx = _fx.get();
+    services.perf = _perf.get();
+    services.data = _data.get();
+    services.translations = _translations.get();
+    services.sounds = SpecSounds(_mixer.get(), _buses.get(), &_files, _options.sound_loader);
     // The interface comes later in start-up; these ask for it when used.
-    spec.viewport = [this] { return _ui_context ? _ui_context->viewport_size() : Vec2{640.0, 360.0}; };
-    spec.safe_margins = [this] {
+    services.viewport = [this] { return _ui_context ? _ui_context->viewport_size() : Vec2{640.0, 360.0}; };
+    services.safe_margins = [this] {
         if (!_run_ui || !_ui_context || !_run_ui->display_facts) return SafeMargins{};
         return safe_margins(_run_ui->display_facts(), _ui_context->viewport_size().x);
     };
-    spec.current_screen = [this]() -> Node* { return _router.get() ? _router.get()->current() : nullptr; };
-    _spectacle = root->add_child(std::make_unique<Spectacle>(std::move(spec)));
+    services.current_screen = [this]() -> Node* { return _router.get() ? _router.get()->current() : nullptr; };
+    _spectacle = root->add_child(std::make_unique<Spectacle>(std::move(services)));
 
     _loop->set_before_frame([this] {
         if (int sig = g_stop_signal.exchange(0)) {

@@ -5,15 +5,15 @@
 #include "contracts/defs.hpp"
 #include "engine/scene/particles_2d.hpp"
 #include "engine/scene/point_light_2d.hpp"
-#include "spec_fixture.hpp"
 #include "spectacle/spec_ambience.hpp"
+#include "spectacle_fixture.hpp"
 
 namespace fw {
 namespace {
 
 class AmbienceTest : public test::SpecTest {
 protected:
-    SpecAmbience& amb() { return *spec->ambience(); }
+    SpecAmbience& amb() { return *spectacle->ambience(); }
     std::vector<std::string> emitter_names() {
         std::vector<std::string> out;
         for (Particles2D* p : amb().emitters()) out.push_back(p->name());
@@ -36,14 +36,14 @@ TEST_F(AmbienceTest, BiomeAndKindChoice) {
     EXPECT_EQ(SpecAmbience::biome_of(""), "meadow");
     started("shore");
     EXPECT_EQ(amb().kind(), "rain");
-    spec->stop();
+    spectacle->stop();
     // The catalogue's record wins over the default kind.
     auto rec = std::make_shared<BiomeDef>();
     rec->id = "meadow";
     rec->ambient = "snow";
     data->defs["biomes"].put(rec);
     game->map_id = "nowhere";
-    spec->start();
+    spectacle->start();
     EXPECT_EQ(amb().biome(), "meadow");
     EXPECT_EQ(amb().kind(), "snow");
     EXPECT_EQ(emitter_names(), std::vector<std::string>{"flakes"});
@@ -146,7 +146,7 @@ TEST_F(AmbienceTest, RainLightningFromStageThreeAndSilentUnderReducedFlashing) {
 TEST_F(AmbienceTest, ItHidesFxNightWhileItLives) {
     started();
     EXPECT_FALSE(fx->night()->shown);
-    spec->stop();
+    spectacle->stop();
     EXPECT_TRUE(fx->night()->shown);
 }
 

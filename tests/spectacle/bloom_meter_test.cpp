@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "engine/ui/control.hpp"
-#include "spec_fixture.hpp"
 #include "spectacle/spec_bloom_meter.hpp"
+#include "spectacle_fixture.hpp"
 
 namespace fw {
 namespace {
@@ -16,7 +16,7 @@ protected:
         events.screen_shake.connect([this](double a, double) { shakes.push_back(a); });
         events.haptic_request.connect([this](const std::string& k) { haptics.push_back(k); });
     }
-    SpecBloomMeter& meter() { return *spec->bloom_meter(); }
+    SpecBloomMeter& meter() { return *spectacle->bloom_meter(); }
     std::vector<double> shakes;
     std::vector<std::string> haptics;
 };

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "engine/scene/camera_2d.hpp"
-#include "spec_fixture.hpp"
 #include "spectacle/spec_camera_rig.hpp"
+#include "spectacle_fixture.hpp"
 
 namespace fw {
 namespace {
@@ -14,7 +14,7 @@ protected:
         cam->make_current();
         return *cam;
     }
-    SpecCameraRig& rig() { return *spec->camera_rig(); }
+    SpecCameraRig& rig() { return *spectacle->camera_rig(); }
     // The run scene sets the offset afresh each frame, before the rig.
     void frame() {
         if (cam) cam->set_offset({});
@@ -79,7 +79,7 @@ TEST_F(RigTest, WithoutAHeroNothingMovesAndWithoutACameraItMakesItsOwn) {
     Node* screen = tree.root()->add_child(std::make_unique<Node>("screen"));
     game->map_id = "meadow";
     make_spec([screen] { return screen; });
-    spec->start();
+    spectacle->start();
     step();
     EXPECT_EQ(rig().own_camera(), nullptr);
     make_hero({100.0, 40.0}).velocity = {0.0, 100.0};
@@ -91,7 +91,7 @@ TEST_F(RigTest, WithoutAHeroNothingMovesAndWithoutACameraItMakesItsOwn) {
     EXPECT_EQ(own->position(), (Vec2{100.0, 40.0}));
     EXPECT_GT(own->offset().y, 0.0);
     WeakRef<Camera2D> ref(own);
-    spec->stop();
+    spectacle->stop();
     EXPECT_FALSE(ref.alive());
 }
 

@@ -6,12 +6,12 @@
 #include "engine/audio/audio_buses.hpp"
 #include "engine/audio/audio_mixer.hpp"
 #include "engine/audio/wav.hpp"
-#include "spec_fixture.hpp"
 #include "spectacle/spec_ambience.hpp"
 #include "spectacle/spec_bloom_meter.hpp"
 #include "spectacle/spec_camera_rig.hpp"
 #include "spectacle/spec_offscreen_arrows.hpp"
 #include "spectacle/spec_tex.hpp"
+#include "spectacle_fixture.hpp"
 
 namespace fw {
 namespace {
@@ -32,13 +32,13 @@ TEST_F(SpecTest, ARunAnnouncedTwiceInOneFrameGetsOneSetAfterTheFrame) {
     make_spec();
     events.run_started.emit("fox", "solo", 1);
     events.navigate.emit("run", Var::dict());
-    EXPECT_FALSE(spec->active()) << "the start waits for the end of the frame";
+    EXPECT_FALSE(spectacle->active()) << "the start waits for the end of the frame";
     step();
-    EXPECT_TRUE(spec->active());
-    EXPECT_EQ(spectacle_nodes(*spec), 4);
+    EXPECT_TRUE(spectacle->active());
+    EXPECT_EQ(spectacle_nodes(*spectacle), 4);
     events.navigate.emit("run", Var::dict());
     step();
-    EXPECT_EQ(spectacle_nodes(*spec), 4);
+    EXPECT_EQ(spectacle_nodes(*spectacle), 4);
 }
 
 TEST_F(SpecTest, AMenuRequestFreesTheSetAtOnceAndALaterRunStartsAfresh) {
@@ -47,19 +47,19 @@ TEST_F(SpecTest, AMenuRequestFreesTheSetAtOnceAndALaterRunStartsAfresh) {
     step();
     events.enemy_killed.emit(1, "x", Vec2{}, "w");
     events.enemy_killed.emit(2, "x", Vec2{}, "w");
-    ASSERT_EQ(spec->bloom_meter()->chain(), 2);
+    ASSERT_EQ(spectacle->bloom_meter()->chain(), 2);
     events.navigate.emit("title", Var::dict());
-    EXPECT_FALSE(spec->active());
-    EXPECT_EQ(spectacle_nodes(*spec), 0);
-    EXPECT_EQ(spec->bloom_meter(), nullptr);
+    EXPECT_FALSE(spectacle->active());
+    EXPECT_EQ(spectacle_nodes(*spectacle), 0);
+    EXPECT_EQ(spectacle->bloom_meter(), nullptr);
     events.navigate.emit("run", Var::dict());
     step();
-    ASSERT_NE(spec->bloom_meter(), nullptr);
-    EXPECT_EQ(spec->bloom_meter()->chain(), 0);
+    ASSERT_NE(spectacle->bloom_meter(), nullptr);
+    EXPECT_EQ(spectacle->bloom_meter()->chain(), 0);
     // An end with no set does nothing; with one it frees it.
     events.run_ended.emit(Var::dict());
     events.run_ended.emit(Var::dict());
-    EXPECT_EQ(spectacle_nodes(*spec), 0);
+    EXPECT_EQ(spectacle_nodes(*spectacle), 0);
 }
 
 TEST_F(SpecTest, AStopCancelsAStartStillPending) {
@@ -67,8 +67,8 @@ TEST_F(SpecTest, AStopCancelsAStartStillPending) {
     events.run_started.emit("fox", "solo", 1);
     events.navigate.emit("title", Var::dict());
     step();
-    EXPECT_FALSE(spec->active());
-    EXPECT_EQ(spectacle_nodes(*spec), 0);
+    EXPECT_FALSE(spectacle->active());
+    EXPECT_EQ(spectacle_nodes(*spectacle), 0);
 }
 
 TEST_F(SpecTest, TheReducedSwitchesAndTheShakeMultipliers) {
@@ -88,10 +88,10 @@ TEST_F(SpecTest, TheReducedSwitchesAndTheShakeMultipliers) {
         set("reduced_flashing", c.flashing);
         set("screenshake", c.shake);
         SCOPED_TRACE(testing::Message() << c.motion << c.flashing << c.shake);
-        EXPECT_EQ(spec->reduced_motion(), c.reduced);
-        EXPECT_EQ(spec->reduced_flash(), c.reduced);
-        EXPECT_DOUBLE_EQ(spec->shake_mult(), c.mult);
-        EXPECT_DOUBLE_EQ(spec->sent_shake_mult(), c.sent);
+        EXPECT_EQ(spectacle->reduced_motion(), c.reduced);
+        EXPECT_EQ(spectacle->reduced_flash(), c.reduced);
+        EXPECT_DOUBLE_EQ(spectacle->shake_mult(), c.mult);
+        EXPECT_DOUBLE_EQ(spectacle->sent_shake_mult(), c.sent);
     }
 }
 

@@ -27,15 +27,15 @@ protected:
         s.perf = perf.get();
         s.viewport = [] { return Vec2{640.0, 360.0}; };
         s.current_screen = std::move(screen);
-        spec = tree.root()->add_child(std::make_unique<Spectacle>(std::move(s)));
-        return *spec;
+        spectacle = tree.root()->add_child(std::make_unique<Spectacle>(std::move(s)));
+        return *spectacle;
     }
     // make_spec, then a run announced and the frame ended.
     Spectacle& started(const std::string& map = "meadow") {
         game->map_id = map;
         make_spec();
-        spec->start();
-        return *spec;
+        spectacle->start();
+        return *spectacle;
     }
 
     Player& make_hero(Vec2 pos = {}) {
@@ -53,7 +53,7 @@ protected:
 
     std::unique_ptr<Data> data;
     std::unique_ptr<Perf> perf;
-    Spectacle* spec = nullptr;
+    Spectacle* spectacle = nullptr;
     Rng rng;
     std::unique_ptr<Player> hero;
 };
