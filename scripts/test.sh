@@ -25,12 +25,16 @@ else
   find src tests tools bench $( [ -d server ] && echo server ) -name '*.cpp' -print0 -o -name '*.hpp' -print0
 fi | xargs -0 -r -P "$jobs" -n 40 clang-format --dry-run -Werror
 
-cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFERNWHISK_WERROR=ON >/dev/null
+# Line tables are all the debug information a failing test's stack trace
+# needs; full debug information would triple the size of the two builds.
+cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" -DFERNWHISK_WERROR=ON >/dev/null
 ninja -C build-test -j "$jobs" "${load_limit[@]}"
 ctest --test-dir build-test --output-on-failure --timeout 900 -j "$jobs"
 
 if [ -z "${FERNWHISK_NO_SANITIZE:-}" ]; then
-  cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DFERNWHISK_SANITIZE=ON -DFERNWHISK_BENCH=OFF >/dev/null
+  cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 \
+    -DFERNWHISK_SANITIZE=ON -DFERNWHISK_BENCH=OFF >/dev/null
   ninja -C build-asan -j "$jobs" "${load_limit[@]}"
   ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
     ctest --test-dir build-asan --output-on-failure --timeout 900 -j "$jobs"
