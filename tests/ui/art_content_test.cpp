@@ -1,6 +1,6 @@
 // The packaged art against everything that names it: the run's enemy, boss
 // and effect tables, the catalogue's enemies, bosses, critters and weapons,
-// the pack icons, the plateau decoration, the meadow sheets and the ground
+// the pack icons, the heroes' spell and ultimate icons, the plateau decoration, the meadow sheets and the ground
 // props. Each must exist with the layout its reader expects.
 
 #include <gtest/gtest.h>
@@ -112,6 +112,18 @@ TEST_F(ArtContentTest, CrittersWeaponsAndPackIconsExist) {
         ++weapons;
     }
     EXPECT_GE(weapons, 24);
+    // The spell bar and the ultimate button look their icons up in assets/icons.
+    for (const auto& d : data.all("heroes")) {
+        const auto* hero = dynamic_cast<const HeroDef*>(d.get());
+        ASSERT_TRUE(hero);
+        std::vector<std::string> icons{hero->ultimate.get("icon").as_string()};
+        for (const Var& s : hero->spells.as_array()) icons.push_back(s.get("icon").as_string());
+        for (const std::string& icon : icons) {
+            const TextureRef t = file("assets/icons/" + icon + ".png");
+            ASSERT_TRUE(t) << hero->id << " " << icon;
+            EXPECT_EQ(t->width(), 16) << icon;
+        }
+    }
     for (std::string_view id : RunIcons::pack_art_ids()) {
         const TextureRef t = file("assets/icons/pack/" + std::string(id) + ".png");
         ASSERT_TRUE(t) << id;
