@@ -96,6 +96,8 @@ const std::vector<MenuShot>& shots() {
         // Half-way through its fade and fill (it leaves after 1.1 s).
         {"boot", "boot", 36, {}},
         {"credits", "credits", 20, {}},
+        // A run the credits ended can leave its achievement notice up.
+        {"credits_notice", "credits", 20, [](App& a) { a.events().achievement_unlocked.emit("first_blood"); }},
     };
     return list;
 }

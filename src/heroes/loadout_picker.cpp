@@ -284,6 +284,10 @@ void LoadoutPicker::start() {
     _heroes.set_loadout(hero_id, sel);
     if (_s.meta) _s.meta->select_hero(hero_id);
     Var next = args.is_dict() ? args.deep_copy() : Var::dict();
+    // "scene" named this screen's own layout (the home screen opens it so);
+    // passed on, the router would open the loadout again instead of the next
+    // screen.
+    next.as_dict().erase("scene");
     next["hero"] = hero_id;
     nav(next_screen, next);
 }

@@ -108,17 +108,34 @@ void CreditsScreen::_build() {
     col->set_size_flags_horizontal(SIZE_EXPAND_FILL);
     bool first = true;
     for (const std::string& line : LINES()) {
-        // Blank separators at half height, so all 13 lines fit 360 px.
-        const int size = first ? 18 : line.empty() ? 8 : 16;
-        auto l = kit.label(line, size, first ? UiTheme::GOLD : UiTheme::TEXT, HAlign::CENTER);
+        auto l = kit.label(line, first ? 18 : 16, first ? UiTheme::GOLD : UiTheme::TEXT, HAlign::CENTER);
+        if (line.empty()) {
+            // Blank separators lower than a text line, so all 13 lines and
+            // the notice band fit 360 px.
+            l->set_max_lines_visible(0);
+            l->set_custom_minimum_size({0.0, BLANK_HEIGHT});
+        }
         // Fixed texts: nothing here is a translation key.
         l->set_auto_translate(false);
         l->set_size_flags_horizontal(SIZE_EXPAND_FILL);
-        col->add_child(std::move(l));
+        Label* shown = col->add_child(std::move(l));
+        if (first) {
+            _title_line = shown;
+            auto band = std::make_unique<Control>("NoticeBand");
+            band->set_custom_minimum_size({0.0, NOTICE_BAND});
+            band->set_mouse_filter(MouseFilter::IGNORE);
+            col->add_child(std::move(band));
+        }
         first = false;
     }
     scroll->add_child(std::move(col));
     cover_above_scroll(*this, *content->add_child(std::move(scroll)), {header});
+}
+
+double CreditsScreen::title_area_bottom() const {
+    double bottom = UIScreen::title_area_bottom();
+    if (_title_line && _title_line->is_visible_in_tree()) bottom = std::max(bottom, _title_line->global_rect().end().y);
+    return bottom;
 }
 
 void register_boot_credits_scenes(ResourceLoader& scenes, RunUiServices& services) {

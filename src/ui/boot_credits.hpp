@@ -54,7 +54,15 @@ public:
     // The 13 lines: the title line, then the groups with blank lines between.
     static const std::vector<std::string>& LINES();
 
+    // Room under the title line for one notice (an achievement toast of the
+    // run the credits ended, say), so it covers none of the lines.
+    static constexpr double NOTICE_BAND = 14.0;
+    static constexpr double BLANK_HEIGHT = 4.0;
+
     explicit CreditsScreen(RunUiServices& services);
+
+    // The header and the title line: notices keep below both.
+    double title_area_bottom() const override;
 
 protected:
     void _setup() override;
@@ -62,6 +70,7 @@ protected:
 
 private:
     RunUiServices& _s;
+    Control* _title_line = nullptr;
 };
 
 void register_boot_credits_scenes(ResourceLoader& scenes, RunUiServices& services);

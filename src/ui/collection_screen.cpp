@@ -4,6 +4,7 @@
 #include <cmath>
 #include <ctime>
 
+#include "art/run_art.hpp"
 #include "art/sprites.hpp"
 #include "contracts/data.hpp"
 #include "contracts/defs.hpp"
@@ -376,14 +377,27 @@ void CodexScreen::show_tab(int i) {
     }
 }
 
-std::unique_ptr<Control> CodexScreen::art_picture(std::string_view sprite, const Color& tint, bool known) const {
-    TextureRef tex = _sprites ? _sprites->tex(sprite, tint, 16) : TextureRef();
-    const Rect2 src = Sprites::src_rect(tex, Vec2(), 0.0);
-    // The colour goes to the art service (it paints the stand-in of a
-    // sprite without art); tinting again here would darken it twice. The
-    // undiscovered show only their outline, black.
+std::unique_ptr<Control> CodexScreen::frame_picture(TextureRef tex, Rect2 src, bool known) {
+    // The undiscovered show only their outline, black.
     const Color modulate = known ? Color::WHITE : Color(0.0, 0.0, 0.0, 0.85);
     return std::make_unique<FramePicture>(std::move(tex), src, PICTURE_SIZE, modulate);
+}
+
+std::unique_ptr<Control> CodexScreen::art_picture(std::string_view sprite, const Color& tint, bool known) const {
+    // The colour goes to the art service (it paints the stand-in of a
+    // sprite without art); tinting again here would darken it twice.
+    TextureRef tex = _sprites ? _sprites->tex(sprite, tint, 16) : TextureRef();
+    const Rect2 src = Sprites::src_rect(tex, Vec2(), 0.0);
+    return frame_picture(std::move(tex), src, known);
+}
+
+std::unique_ptr<Control> CodexScreen::creature_picture(std::string_view sprite, const Color& tint, bool known) const {
+    if (_s.run_art)
+        if (TextureRef sheet = _s.run_art->enemy_sheet(sprite)) {
+            const Rect2 src = RunArt::enemy_rect(*sheet, false, 0.0);
+            return frame_picture(std::move(sheet), src, known);
+        }
+    return art_picture(sprite, tint, known);
 }
 
 void CodexScreen::fill_codex_bestiary() {
@@ -401,7 +415,7 @@ void CodexScreen::fill_codex_bestiary() {
         const auto* e = dynamic_cast<const EnemyDef*>(d.get());
         const std::string sprite = e && !e->sprite.empty() ? e->sprite : d->id;
         const std::string name = _s.translations ? UiText(*_s.translations).def_name(d.get()) : d->id;
-        grid->add_child(entry(art_picture(sprite, id_color(d->id, 0.5, 0.8), n > 0), name,
+        grid->add_child(entry(creature_picture(sprite, id_color(d->id, 0.5, 0.8), n > 0), name,
                               n > 0 ? fill_numbers("Defeated: %d", {n}) : "Not yet met", n > 0));
     }
     _col->add_child(std::move(grid));

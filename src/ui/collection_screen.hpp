@@ -125,6 +125,10 @@ protected:
 
 private:
     std::unique_ptr<Control> art_picture(std::string_view sprite, const Color& tint, bool known) const;
+    // An enemy or boss as the run draws it: the first idle frame of its
+    // sheet; art_picture when it has no sheet.
+    std::unique_ptr<Control> creature_picture(std::string_view sprite, const Color& tint, bool known) const;
+    static std::unique_ptr<Control> frame_picture(TextureRef tex, Rect2 src, bool known);
     void fill_codex_bestiary();
     void fill_codex_items();
     void fill_heroes();

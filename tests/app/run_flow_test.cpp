@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <regex>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "app/app.hpp"
+#include "contracts/data.hpp"
 #include "contracts/events.hpp"
 #include "core/game.hpp"
 #include "core/save.hpp"
@@ -24,6 +26,8 @@
 #include "engine/ui/button.hpp"
 #include "engine/ui/label.hpp"
 #include "engine/ui/ui_context.hpp"
+#include "heroes/loadout_picker.hpp"
+#include "menus/hero_select.hpp"
 #include "menus/home_screen.hpp"
 #include "menus/stage_select.hpp"
 #include "menus/world_map.hpp"
@@ -31,6 +35,7 @@
 #include "online/online.hpp"
 #include "run/run_scene.hpp"
 #include "support/test_folder.hpp"
+#include "ui/boot_credits.hpp"
 #include "ui/error_overlay.hpp"
 #include "ui/overlay.hpp"
 #include "ui/placeholder_screen.hpp"
@@ -351,6 +356,105 @@ TEST_F(RunFlowTest, TheStageSelectStartsOneRunOnThePickedMapAndKeepsItsChoice) {
     // The pick is the modes' selection: an uncleared map is the story.
     EXPECT_EQ(app->modes().selected.get("mode").as_string(), "story");
     EXPECT_EQ(app->modes().selected.get("map").as_string(), first);
+}
+
+TEST_F(RunFlowTest, HeroesLeadThroughTheHeroScreensAndTheStageSelectIntoARunOfThePickedHeroAndMap) {
+    boot();
+    frames(3);
+    // A second hero is owned and the first map was won, so the second opens.
+    const std::vector<std::string> hero_ids = app->data().ids("heroes");
+    ASSERT_GE(hero_ids.size(), 2u);
+    const std::string hero = hero_ids[1] == "hedgehog" ? hero_ids[0] : hero_ids[1];
+    app->save().unlock_hero(hero);
+    const std::string first = app->modes().map_list().at(0).get("id").as_string();
+    const std::string second = app->modes().map_list().at(1).get("id").as_string();
+    app->save().set_value("cleared_maps", Var::dict({{first, 1}}));
+    // Past the first run, which would be the tutorial on the first map.
+    app->modes().skip_tutorial();
+    std::vector<std::string> started;
+    app->events().run_started.connect(
+        [&started](const std::string& h, const std::string& mode, int64_t) { started.push_back(h + ":" + mode); });
+
+    // Home's Heroes opens the hero kit's loadout; its Start leads on to the
+    // stage select with the hero.
+    HomeScreen* home = screen<HomeScreen>();
+    ASSERT_NE(home, nullptr);
+    ASSERT_TRUE(home->menu_buttons.contains("hero_select"));
+    click(*home->menu_buttons.at("hero_select"));
+    frames(5);
+    auto* loadout = screen<LoadoutPicker>();
+    ASSERT_NE(loadout, nullptr);
+    EXPECT_EQ(loadout->hero_id, "hedgehog");
+    ASSERT_NE(loadout->start_button, nullptr);
+    click(*loadout->start_button);
+    frames(5);
+    auto* select = screen<StageSelectScreen>();
+    ASSERT_NE(select, nullptr);
+    EXPECT_EQ(select->hero(), "hedgehog");
+
+    // Back reaches the hero select, where another hero is picked and played.
+    ASSERT_NE(select->back_button, nullptr);
+    click(*select->back_button);
+    frames(5);
+    auto* heroes = screen<HeroSelectScreen>();
+    ASSERT_NE(heroes, nullptr);
+    EXPECT_EQ(app->router().current_path(), HeroSelectScreen::PATH);
+    EXPECT_EQ(heroes->selected(), "hedgehog");
+    const auto at = std::find(hero_ids.begin(), hero_ids.end(), hero) - hero_ids.begin();
+    ASSERT_LT(static_cast<size_t>(at), heroes->hero_buttons.size());
+    click(*heroes->hero_buttons[static_cast<size_t>(at)]);
+    frames(2);
+    EXPECT_EQ(heroes->selected(), hero);
+    ASSERT_NE(heroes->action_button, nullptr);
+    click(*heroes->action_button);
+    frames(5);
+    EXPECT_EQ(app->save().get_value("selected_hero").as_string(), hero);
+    select = screen<StageSelectScreen>();
+    ASSERT_NE(select, nullptr);
+    EXPECT_EQ(select->hero(), hero);
+
+    // The second map, then Start Run: one run of that hero on that map.
+    ASSERT_GE(select->tiles.size(), 2u);
+    click(*select->tiles[1]);
+    frames(2);
+    EXPECT_EQ(select->map_id(), second);
+    ASSERT_NE(select->start_button, nullptr);
+    click(*select->start_button);
+    frames(5);
+    ASSERT_NE(screen<RunScene>(), nullptr);
+    EXPECT_EQ(started, std::vector<std::string>{hero + ":solo"});
+    EXPECT_EQ(app->game().map_id, second);
+    EXPECT_EQ(app->game().state(), Game::State::RUN);
+}
+
+TEST_F(RunFlowTest, AnAchievementToastOverTheCreditsCoversNoneOfTheirLines) {
+    boot();
+    frames(3);
+    app->events().navigate.emit("credits", Var::dict({{"back", "settings"}}));
+    frames(5);
+    ASSERT_NE(app->router().current(), nullptr);
+    EXPECT_EQ(app->router().current_path(), CreditsScreen::SCENE_PATH);
+    // What a run the credits ended leaves behind.
+    app->events().achievement_unlocked.emit("first_blood");
+    frames(2);
+    auto* toast = dynamic_cast<Control*>(app->tree().root()->find_child("EventToast"));
+    ASSERT_NE(toast, nullptr);
+    const Rect2 notice = toast->global_rect();
+    EXPECT_GT(notice.size.y, 0.0);
+    EXPECT_LE(notice.end().y, 360.0);
+    Node* lines = app->router().current()->find_child("Lines");
+    ASSERT_NE(lines, nullptr);
+    for (size_t i = 0; i < lines->get_child_count(); ++i) {
+        auto* line = dynamic_cast<Label*>(lines->get_child(i));
+        if (!line || line->text().empty()) continue;
+        SCOPED_TRACE(line->text());
+        const Rect2 r = line->global_rect();
+        EXPECT_TRUE(r.end().y <= notice.position.y || r.position.y >= notice.end().y)
+            << "line " << r.position.y << ".." << r.end().y << ", notice " << notice.position.y << ".."
+            << notice.end().y;
+        // Every line still fits the 640 x 360 canvas.
+        EXPECT_LE(r.end().y, 360.0) << notice.position.y << " " << notice.end().y << " " << r.position.y;
+    }
 }
 
 TEST_F(RunFlowTest, TheWorldMapPicksOpenMapsStepsHeatWithinTheClearedOneAndRefusesALockedMode) {

@@ -3,10 +3,19 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "art/art_lib.hpp"
+#include "art/run_art.hpp"
+#include "art/sprites.hpp"
 #include "core/save.hpp"
+#include "engine/render/draw_list.hpp"
+#include "engine/render/image.hpp"
 #include "engine/rng/hash.hpp"
 #include "engine/ui/button.hpp"
 #include "engine/ui/containers.hpp"
@@ -109,7 +118,14 @@ TEST_F(MenuScreensTest, CreditsListThirteenFixedLinesAndGoBackWhereTheyCameFrom)
     EXPECT_FALSE(s->show_currency);
     Node* lines = s->find_child("Lines");
     ASSERT_NE(lines, nullptr);
-    EXPECT_EQ(lines->get_child_count(), 13u);
+    size_t shown = 0;
+    for (size_t i = 0; i < lines->get_child_count(); ++i) shown += dynamic_cast<Label*>(lines->get_child(i)) ? 1 : 0;
+    EXPECT_EQ(shown, 13u);
+    // Notices keep below the title line, in the band left under it.
+    auto* title_line = dynamic_cast<Label*>(lines->get_child(0));
+    ASSERT_NE(title_line, nullptr);
+    EXPECT_DOUBLE_EQ(s->title_area_bottom(), title_line->global_rect().end().y);
+    EXPECT_EQ(lines->get_child(1)->name(), "NoticeBand");
     s->go_back();
     EXPECT_EQ(navigations.back().screen, "settings");
     close(s);
@@ -197,6 +213,60 @@ TEST_F(MenuScreensTest, CodexShowsRunsStatsAndAFreshBestiary) {
     EXPECT_EQ(test::label_texts(extra), "Zany_score;7;");
     s->go_back();
     EXPECT_EQ(navigations.back().screen, "collection");
+}
+
+// The pictures of a codex tab, in order.
+void pictures_under(Node* node, std::vector<CanvasItem*>& out) {
+    if (auto* c = dynamic_cast<CanvasItem*>(node); c && node->name() == "Picture") out.push_back(c);
+    for (size_t i = 0; i < node->get_child_count(); ++i) pictures_under(node->get_child(i), out);
+}
+// The one textured command a picture draws.
+const DrawCommand* picture_draw(CanvasItem& picture) {
+    picture.queue_redraw();
+    picture.update_draw_list();
+    for (const DrawCommand& c : picture.draw_list().commands())
+        if (c.op == DrawOp::TEXTURE_RECT) return &c;
+    return nullptr;
+}
+
+TEST_F(MenuScreensTest, CodexBestiaryShowsTheRunsOwnSheetStandingStill) {
+    // The run draws the puffbat from its sheet (four square frames across,
+    // idle row first); the mope has no sheet and keeps the stand-in disc.
+    folder.write_data("enemies/e.json", R"([{"id": "bat", "sprite": "puffbat"}, {"id": "mope"}])");
+    const std::filesystem::path sheet = folder.root() / "assets/enemies/bramble_bat_sheet.png";
+    std::filesystem::create_directories(sheet.parent_path());
+    std::ofstream(sheet, std::ios::binary) << "IMG";
+    TextureCache cache(files, [](std::string_view bytes) -> std::optional<Image> {
+        if (!bytes.starts_with("IMG")) return std::nullopt;
+        return Image::create(64, 32, Color::WHITE);
+    });
+    ArtLib art(files, cache);
+    RunArt run_art(art);
+    Sprites sprites(art);
+    boot();
+    services->run_art = &run_art;
+    for (const bool met : {false, true}) {
+        SCOPED_TRACE(met);
+        if (met) save->set_value("bestiary", Var::dict({{"bat", 3}, {"mope", 1}}));
+        CodexScreen* s = show(std::make_unique<CodexScreen>(*services, &sprites));
+        std::vector<CanvasItem*> pictures;
+        pictures_under(s->column(), pictures);
+        ASSERT_EQ(pictures.size(), 2u);
+        const DrawCommand* bat = picture_draw(*pictures[0]);
+        ASSERT_NE(bat, nullptr);
+        ASSERT_NE(bat->texture, nullptr);
+        EXPECT_EQ(bat->texture->path(), "assets/enemies/bramble_bat_sheet.png");
+        // The first idle frame: the top-left 16 x 16 of the 64 x 32 sheet.
+        EXPECT_EQ(bat->src, Rect2(0.0, 0.0, 16.0, 16.0));
+        // Not met yet: a black silhouette.
+        EXPECT_EQ(bat->color, met ? Color::WHITE : Color(0.0, 0.0, 0.0, 0.85));
+        const DrawCommand* mope = picture_draw(*pictures[1]);
+        ASSERT_NE(mope, nullptr);
+        ASSERT_NE(mope->texture, nullptr);
+        EXPECT_TRUE(mope->texture->path().empty()) << "the generated stand-in";
+        close(s);
+    }
+    services->run_art = nullptr;
 }
 
 TEST_F(MenuScreensTest, EntryColoursComeFromTheSharedTextHash) {
