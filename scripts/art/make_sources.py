@@ -16,6 +16,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import creatures  # noqa: E402
 import skill_icons  # noqa: E402
+import stage_art  # noqa: E402
 import terrain  # noqa: E402
 from pixel import write  # noqa: E402
 
@@ -24,7 +25,7 @@ ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 
 def main():
     out = os.path.join(ROOT, "assets", "art_src")
-    sources = terrain.all_sources() + creatures.all_sources() + skill_icons.all_sources()
+    sources = terrain.all_sources() + creatures.all_sources() + skill_icons.all_sources() + stage_art.all_sources()
     for name, lines in sources:
         write(os.path.join(out, name), lines)
     print("wrote %d sources" % len(sources))

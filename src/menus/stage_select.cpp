@@ -173,7 +173,10 @@ void StageSelectScreen::rebuild_details() {
     if (auto b = _s.ui.data ? _s.ui.data->biome(id) : nullptr) {
         desc = _s.ui.translations ? UiText(*_s.ui.translations).tr_or(b->desc_key, DEFAULT_DESC) : DEFAULT_DESC;
     }
-    details->add_child(kit.wrap(desc, 12));
+    // The details sit on the light inlay panel, where the dim text colour of
+    // the dark screens would barely show.
+    const Color ink = Color::from_hex("2b1d12");
+    details->add_child(kit.wrap(desc, 12, ink));
     best_label = details->add_child(kit.label("", 14, UiTheme::GEM));
     WeakRef<StageSelectScreen> self(this);
     // The tabs press Solo as they are built, so every pick returns to Solo.
@@ -192,7 +195,7 @@ void StageSelectScreen::rebuild_details() {
                                        if (auto* s = self.get()) s->step_heat(1);
                                    },
                                    "", {32.0, 28.0}));
-    if (!map_cleared(id)) heat_row->add_child(kit.label("(clear map to unlock)", 12, UiTheme::DIM));
+    if (!map_cleared(id)) heat_row->add_child(kit.label("(clear map to unlock)", 12, ink));
     details->add_child(std::move(heat_row));
     step_heat(0);
     auto start = kit.button("Start Run",

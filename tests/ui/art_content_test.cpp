@@ -1,6 +1,6 @@
 // The packaged art against everything that names it: the run's enemy, boss
 // and effect tables, the catalogue's enemies, bosses, critters and weapons,
-// the pack icons, the heroes' spell and ultimate icons, the plateau decoration, the meadow sheets and the ground
+// the pack icons, the heroes' spell and ultimate icons, the maps' pictures, the plateau decoration, the meadow sheets and the ground
 // props. Each must exist with the layout its reader expects.
 
 #include <gtest/gtest.h>
@@ -123,6 +123,13 @@ TEST_F(ArtContentTest, CrittersWeaponsAndPackIconsExist) {
             ASSERT_TRUE(t) << hero->id << " " << icon;
             EXPECT_EQ(t->width(), 16) << icon;
         }
+    }
+    // The stage select shows each map's picture, a colour swatch only without it.
+    for (const auto& d : data.all("biomes")) {
+        const TextureRef t = file("assets/ui/stages/" + d->id + ".png");
+        ASSERT_TRUE(t) << d->id;
+        EXPECT_EQ(t->width(), 110) << d->id;
+        EXPECT_EQ(t->height(), 70) << d->id;
     }
     for (std::string_view id : RunIcons::pack_art_ids()) {
         const TextureRef t = file("assets/icons/pack/" + std::string(id) + ".png");
