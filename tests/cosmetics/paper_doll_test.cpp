@@ -1,9 +1,12 @@
 #include "cosmetics/paper_doll.hpp"
 
+#include <cmath>
+#include <optional>
 #include <set>
 
 #include "core/save.hpp"
 #include "cosmetics/cosmetics.hpp"
+#include "engine/sdl/image_io.hpp"
 #include "player/hero_fixture.hpp"
 #include "weapons/weapon_behavior.hpp"
 
@@ -204,6 +207,48 @@ TEST_F(PaperDollTest, FacingPicksTheAnchorsAndDiagonalsCountAsVertical) {
     msec = 60;
     doll->pose(0.0);
     EXPECT_EQ(doll->sprite(PaperDoll::HEAD)->modulate().a, 1.0);
+}
+
+// The head gear rests on the head drawn by each hero's body sheet: the
+// bottom centre of a hat lies on the top rows of the sprite's opaque pixels
+// under it, not in the air above a small head nor deep in its face.
+TEST(PaperDollArt, HeadAnchorsRestOnEveryHerosHead) {
+    for (const char* hero : {"bee", "bunny", "fox", "frog", "hedgehog", "mouse", "owl", "snail"}) {
+        const std::optional<Image> sheet =
+            load_png(std::string(FW_SOURCE_ROOT) + "/assets/heroes/critters/" + hero + "_dirs.png");
+        ASSERT_TRUE(sheet) << hero;
+        // The body is drawn 32 x 32 with its top-left at (-16, -18); the
+        // standing frame of each facing is the sheet's first row.
+        const int cell = sheet->width() / 4;
+        const double px = cell / 32.0;
+        for (int col = 0; col < 4; ++col) {
+            const Vec2 a = PaperDoll::head_anchor(hero, col);
+            const double sx = (a.x + 16.0) * px, sy = (a.y + 18.0) * px;
+            const int x = static_cast<int>(std::floor(sx));
+            auto opaque = [&](int cx, int cy) {
+                return cx >= 0 && cy >= 0 && cx < cell && cy < cell && sheet->get_rgba8(col * cell + cx, cy).a > 128;
+            };
+            int top = cell;
+            for (int cx : {x - 1, x})
+                for (int cy = 0; cy < cell; ++cy)
+                    if (opaque(cx, cy)) {
+                        top = std::min(top, cy);
+                        break;
+                    }
+            ASSERT_LT(top, cell) << hero << " column " << col;
+            // At most one hero pixel above the sprite's top under the anchor...
+            EXPECT_GE(sy, top - px) << hero << " column " << col;
+            // ...the pixel under it is the sprite's, and in the front and back views
+            // at most three hero pixels into the head.
+            const int row = static_cast<int>(std::floor(sy));
+            EXPECT_TRUE(opaque(x - 1, row) || opaque(x, row)) << hero << " column " << col;
+            if (col < 2) {
+                EXPECT_LE(sy, top + 3.0 * px) << hero << " column " << col;
+            }
+        }
+    }
+    // A hero without its own body sheet keeps the common anchors.
+    EXPECT_EQ(PaperDoll::head_anchor("tester", 2), (Vec2{-1, -15}));
 }
 
 TEST(PaperDollArt, SizesMirroringOutlineAndSharing) {
