@@ -10,6 +10,8 @@
 // "PAPERDOLL saved <path> <w>x<h>" or "LOBBY saved <path> <w>x<h>" and exits
 // 1 when the picture was not written.
 
+#include "tools/paperdoll_tools.hpp"
+
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -157,45 +159,6 @@ int preview(App& app, Display& display, const fs::path& png) {
     return 0;
 }
 
-int lobby(App& app, Display& display, const fs::path& png) {
-    if (!app.scenes().scene_exists(Main::HOME_SCENE)) {
-        std::printf("LOBBY no home screen\n");
-        return 1;
-    }
-    Save& save = app.save();
-    const Var before = save.get_value("selected_hero", Var(Save::DEFAULT_HERO));
-    Image strip = Image::create(960, 360);
-    bool ok = true;
-    const char* heroes[] = {"hedgehog", "fox", "bunny"};
-    for (int i = 0; i < 3; ++i) {
-        save.set_value("selected_hero", heroes[i]);
-        std::unique_ptr<Node> home = app.scenes().load(Main::HOME_SCENE);
-        if (!home) {
-            ok = false;
-            break;
-        }
-        Node* shown = app.tree().root()->add_child(std::move(home));
-        for (int frame = 0; frame <= 92; ++frame) {
-            app.loop().iteration(DT);
-            if (frame >= 90) hide_other_layers(app.tree().root(), shown);
-        }
-        std::optional<Image> image = draw_window(app, display);
-        if (!image || image->width() < 760 || image->height() < 560) {
-            ok = false;
-        } else {
-            strip.blit_rect(*image, {440, 200, 320, 360}, 320 * i, 0);
-        }
-        app.tree().root()->remove_child(shown);
-    }
-    save.set_value("selected_hero", before);
-    if (!ok || !save_png(strip, png)) {
-        std::printf("LOBBY not saved %s\n", png.string().c_str());
-        return 1;
-    }
-    std::printf("LOBBY saved %s %dx%d\n", png.string().c_str(), strip.width(), strip.height());
-    return 0;
-}
-
 // Runs `body` in an App of its own on a scratch user folder holding a copy
 // of the player's profile: the player's files are never written.
 int on_scratch(App& app, const char* tag, int width, int height, const std::function<int(App&, Display&)>& body) {
@@ -225,6 +188,46 @@ int on_scratch(App& app, const char* tag, int width, int height, const std::func
 
 }  // namespace
 
+int lobby_capture(App& app, Display& display, const fs::path& png) {
+    if (!app.scenes().scene_exists(Main::HOME_SCENE)) {
+        std::printf("LOBBY no home screen\n");
+        return 1;
+    }
+    Save& save = app.save();
+    const Var before = save.get_value("selected_hero", Var(Save::DEFAULT_HERO));
+    Image strip = Image::create(960, 360);
+    bool ok = true;
+    const char* heroes[] = {"hedgehog", "fox", "bunny"};
+    for (int i = 0; i < 3; ++i) {
+        save.set_value("selected_hero", heroes[i]);
+        std::unique_ptr<Node> home = app.scenes().load(Main::HOME_SCENE);
+        if (!home) {
+            ok = false;
+            break;
+        }
+        Node* shown = app.tree().root()->add_child(std::move(home));
+        for (int frame = 0; frame <= 92; ++frame) {
+            app.loop().iteration(DT);
+            if (frame >= 90) hide_other_layers(app.tree().root(), shown);
+        }
+        std::optional<Image> image = draw_window(app, display);
+        app.tree().root()->remove_child(shown);
+        // The cut at (440, 200) would read outside a smaller window.
+        if (!image || image->width() < 760 || image->height() < 560) {
+            ok = false;
+            break;
+        }
+        strip.blit_rect(*image, {440, 200, 320, 360}, 320 * i, 0);
+    }
+    save.set_value("selected_hero", before);
+    if (!ok || !save_png(strip, png)) {
+        std::printf("LOBBY not saved %s\n", png.string().c_str());
+        return 1;
+    }
+    std::printf("LOBBY saved %s %dx%d\n", png.string().c_str(), strip.width(), strip.height());
+    return 0;
+}
+
 int tool_paperdoll_preview(App& app, const ToolArgs& args) {
     const fs::path png = out_path(app, args, "paperdoll_preview.png");
     return on_scratch(app, "paperdoll_preview", PREVIEW_W, PREVIEW_H,
@@ -234,7 +237,7 @@ int tool_paperdoll_preview(App& app, const ToolArgs& args) {
 int tool_lobby_capture(App& app, const ToolArgs& args) {
     const fs::path png = out_path(app, args, "lobby_hero_fix.png");
     // Its own 1280 x 720 window, large enough for the 320 x 360 cut at (440, 200).
-    return on_scratch(app, "lobby_capture", 1280, 720, [&png](App& a, Display& d) { return lobby(a, d, png); });
+    return on_scratch(app, "lobby_capture", 1280, 720, [&png](App& a, Display& d) { return lobby_capture(a, d, png); });
 }
 
 }  // namespace fw
