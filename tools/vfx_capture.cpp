@@ -48,6 +48,9 @@
 #include "fx/fx.hpp"
 #include "fx/hero_vfx.hpp"
 #include "fx/pixel_vfx.hpp"
+#include "heroes/hero_spells.hpp"
+#include "heroes/heroes.hpp"
+#include "heroes/ult_cutin.hpp"
 #include "modes/modes.hpp"
 #include "player/player.hpp"
 #include "run/run_scene.hpp"
@@ -131,15 +134,16 @@ public:
         _app.loop().iteration(DT);
         if (_mode != "meta") {
             Var run_args = Var::dict({{"hero", "fox"}});
+            // A first run would be the tutorial, whose hints cover the top of
+            // the screen (this scratch profile only).
+            _app.modes().skip_tutorial();
             // The spectacle's sheet shows the shore's rain and lightning.
             if (_mode == "spectacle") {
                 run_args["map"] = "shore";
                 // The run's map is the one chosen in the menus; the shore
-                // opens once the two maps before it are cleared, and a first
-                // run would be the tutorial's meadow (this scratch profile
-                // only).
+                // opens once the two maps before it are cleared (this scratch
+                // profile only).
                 _app.save().set_value("cleared_maps", Var::dict({{"meadow", 1}, {"mushroom", 1}}));
-                _app.modes().skip_tutorial();
                 _app.modes().selected["map"] = "shore";
             }
             _app.events().navigate.emit("run", run_args);
@@ -179,6 +183,12 @@ public:
             player->iframes_left = 99.0;
             player->invuln_left = 99.0;
             player->hp = player->max_hp;
+            // The kills fill the bloom meter, whose banners would cover the
+            // effects; only the spectacle's sheet is about the bloom.
+            if (_mode != "spectacle") {
+                _app.game().bloom = 0.0;
+                _app.game().bloom_active = false;
+            }
             _keep_crowd(*world, *player, _mode == "spectacle" ? 10 : 24, 70.0, 150.0);
             int code = -1;
             if (_mode == "heroes") code = _heroes(k);
@@ -281,21 +291,29 @@ private:
         world.damage(id, info);
     }
 
+    // A cast through the hero kit's own paths: the ultimate's cut-in, the
+    // hero effects in the forced style (the player stays the fox), then the
+    // kit's effect runner, which moves, shields and heals the hero and hits
+    // the crowd as in play.
     void _cast(const std::string& hero, Var effects, bool ult) {
         Player* player = _app.game().player();
         HeroVfx* hv = _app.fx().hero_vfx();
         if (!player || !hv) return;
         std::string upper = hero;
         for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        Var spell =
-            Var::dict({{"id", hero + "_cap"}, {"effects", effects}, {"is_ult", ult}, {"name_key", "ULT_" + upper}});
+        const std::string id = hero + "_cap";
+        Var spell = Var::dict({{"id", id}, {"effects", effects}, {"is_ult", ult}, {"name_key", "ULT_" + upper}});
+        if (ult) _app.heroes().play_cutin(*player, spell);
         hv->cast(player, spell, ult, hero);
-        // The kit's effect runner does not exist yet: the tool makes the dash.
-        for (const Var& e : effects.as_array()) {
-            if (e.get("type").as_string() != "dash") continue;
-            player->dash_dir = {1.0, 0.0};
-            player->dash_left = e.get("distance", Var(80.0)).as_real(80.0) / 320.0;
-        }
+        _app.hero_spells().run_effects(*player, effects, id);
+    }
+
+    // Ends the cut-ins still on screen, so that a hero's row shows its own
+    // cut-in only and the next hero's casts are not drawn under its fade.
+    void _end_cutins() {
+        Node* root = _app.tree().root();
+        for (size_t i = 0; i < root->get_child_count(); ++i)
+            if (auto* c = dynamic_cast<UltCutin*>(root->get_child(i))) c->queue_free();
     }
 
     // --- Scripts (a return of 0 or more ends the tool) -------------------------------
@@ -312,6 +330,7 @@ private:
         if (t == 56) _cast(hero, Var::array({Var::dict({{"type", "screen"}, {"damage", 1}})}), true);
         if (t == 5 || t == 14 || t == 34 || t == 50) _crop();
         if (t == 68) _full(true);
+        if (t == 89) _end_cutins();
         return -1;
     }
 
