@@ -35,6 +35,7 @@
 #include "core/game.hpp"
 #include "core/save.hpp"
 #include "core/settings.hpp"
+#include "core/stats.hpp"
 #include "engine/core/main_loop.hpp"
 #include "engine/log/log.hpp"
 #include "engine/render/image.hpp"
@@ -176,9 +177,16 @@ public:
             if (_start < 0) {
                 _start = frame;
                 // The crowd dies to the hero's weapons; a level-up chooser
-                // would cover the scenes, so no level comes from experience.
-                _app.game().xp_next = 1 << 30;
+                // would cover the scenes, so experience earns nothing and the
+                // bar holds part-way to the run's own next level.
+                Game& game = _app.game();
+                if (game.stats) game.stats->set_base(Stat::XP_GAIN, 0.0);
+                _xp_hold = game.xp_next * 3 / 5;
+                game.xp = _xp_hold;
+                _app.events().xp_gained.emit(0, game.xp, game.xp_next);
             }
+            // Grants that bypass the gain (a chest's experience) are taken back.
+            if (_app.game().xp > _xp_hold) _app.game().xp = _xp_hold;
             const int k = frame - _start;
             player->iframes_left = 99.0;
             player->invuln_left = 99.0;
@@ -582,6 +590,7 @@ private:
     std::string _enemy;
     int _cell_w = CELL_W, _cell_h = CELL_H;
     int _start = -1;
+    int64_t _xp_hold = 0;
     std::vector<std::vector<Image>> _rows;
     std::vector<Image> _row;
     std::vector<int32_t> _ring;
