@@ -58,6 +58,7 @@
 #include "spectacle/spec_ambience.hpp"
 #include "spectacle/spec_offscreen_arrows.hpp"
 #include "spectacle/spectacle.hpp"
+#include "tools/headless_run.hpp"
 #include "tools/tool.hpp"
 #include "ui/router.hpp"
 
@@ -102,6 +103,15 @@ PixelRect vfx_capture_crop(int image_w, int image_h, Vec2 centre, int w, int h) 
     const int x1 = std::clamp(static_cast<int>(std::lround(centre.x + w / 2.0)), 0, image_w);
     const int y1 = std::clamp(static_cast<int>(std::lround(centre.y + h / 2.0)), 0, image_h);
     return {x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
+}
+
+std::string vfx_capture_chest(const DefMap& containers) {
+    std::string pick = containers.empty() ? std::string() : containers.ids().front();
+    for (const auto& rec : containers) {
+        auto c = std::dynamic_pointer_cast<const ContainerDef>(rec);
+        if (c && (c->rarity == "epic" || c->rarity == "legendary")) pick = c->id;
+    }
+    return pick;
 }
 
 namespace {
@@ -280,14 +290,14 @@ private:
     // stopping at the first refusal.
     void _keep_crowd(WorldAPI& world, Player& player, int want, double near, double far, double hp = 0.0) {
         if (_enemy.empty()) return;
-        for (int tries = 0; tries < want && world.enemy_count() < want; ++tries) {
-            const Vec2 at = player.position() + Vec2::from_angle(_rand(0.0, 6.283185307)) * _rand(near, far);
-            const int32_t id = world.spawn_enemy(_enemy, at);
-            if (id < 0) break;
-            if (hp > 0.0) {
-                if (EnemyState* st = world.enemies().find(id)) st->hp = st->max_hp = hp;
-            }
-        }
+        tools::spawn_until(
+            want, want, [&world] { return world.enemy_count(); },
+            [&] {
+                const Vec2 at = player.position() + Vec2::from_angle(_rand(0.0, 6.283185307)) * _rand(near, far);
+                const int32_t id = world.spawn_enemy(_enemy, at);
+                if (EnemyState* st = hp > 0.0 && id >= 0 ? world.enemies().find(id) : nullptr) st->hp = st->max_hp = hp;
+                return id;
+            });
     }
 
     void _hit(WorldAPI& world, int32_t id, double amount, bool crit = false, const std::string& element = "") {
@@ -360,15 +370,8 @@ private:
             if (!bosses.empty()) _app.events().enemy_killed.emit(0, bosses.ids().front(), p + Vec2(40.0, 0.0), "cap");
         }
         if (k == 60) _app.events().level_up.emit(2);
-        if (k == 80) {
-            const DefMap& conts = _app.data().defs["containers"];
-            std::string pick = conts.empty() ? std::string() : conts.ids().front();
-            for (const auto& rec : conts) {
-                auto c = std::dynamic_pointer_cast<const ContainerDef>(rec);
-                if (c && (c->rarity == "epic" || c->rarity == "legendary")) pick = c->id;
-            }
-            _app.events().container_opened.emit(pick, 0, Var::array({}));
-        }
+        if (k == 80)
+            _app.events().container_opened.emit(vfx_capture_chest(_app.data().defs["containers"]), 0, Var::array({}));
         if (k == 100) {
             _app.events().sfx_request.emit("env_fire", p + Vec2(-50.0, 10.0));
             _app.events().sfx_request.emit("env_ice", p + Vec2(50.0, 10.0));
