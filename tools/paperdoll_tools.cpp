@@ -159,33 +159,6 @@ int preview(App& app, Display& display, const fs::path& png) {
     return 0;
 }
 
-// Runs `body` in an App of its own on a scratch user folder holding a copy
-// of the player's profile: the player's files are never written.
-int on_scratch(App& app, const char* tag, int width, int height, const std::function<int(App&, Display&)>& body) {
-    DisplayOptions opts;
-    opts.headless = true;
-    opts.vsync = false;
-    opts.width = width;
-    opts.height = height;
-    opts.logical_width = width;
-    opts.logical_height = height;
-    std::unique_ptr<Display> display = Display::open(opts);
-    if (!display) {
-        log_error(format("%s: no display, not even a headless one", tag));
-        return 1;
-    }
-    std::error_code ec;
-    const fs::path scratch = scratch_user_folder(app.files(), tag, true);
-    int code = 1;
-    {
-        App tool(app.options(), Files(app.files().root(), scratch));
-        tool.set_display([] { return DisplayFacts{}; }, [] { return false; }, Vec2(width, height));
-        code = body(tool, *display);
-    }
-    fs::remove_all(scratch, ec);
-    return code;
-}
-
 }  // namespace
 
 int lobby_capture(App& app, Display& display, const fs::path& png) {
@@ -227,6 +200,37 @@ int lobby_capture(App& app, Display& display, const fs::path& png) {
     std::printf("LOBBY saved %s %dx%d\n", png.string().c_str(), strip.width(), strip.height());
     return 0;
 }
+
+namespace {
+
+// Runs `body` in an App of its own on a scratch user folder holding a copy
+// of the player's profile: the player's files are never written.
+int on_scratch(App& app, const char* tag, int width, int height, const std::function<int(App&, Display&)>& body) {
+    DisplayOptions opts;
+    opts.headless = true;
+    opts.vsync = false;
+    opts.width = width;
+    opts.height = height;
+    opts.logical_width = width;
+    opts.logical_height = height;
+    std::unique_ptr<Display> display = Display::open(opts);
+    if (!display) {
+        log_error(format("%s: no display, not even a headless one", tag));
+        return 1;
+    }
+    std::error_code ec;
+    const fs::path scratch = scratch_user_folder(app.files(), tag, true);
+    int code = 1;
+    {
+        App tool(app.options(), Files(app.files().root(), scratch));
+        tool.set_display([] { return DisplayFacts{}; }, [] { return false; }, Vec2(width, height));
+        code = body(tool, *display);
+    }
+    fs::remove_all(scratch, ec);
+    return code;
+}
+
+}  // namespace
 
 int tool_paperdoll_preview(App& app, const ToolArgs& args) {
     const fs::path png = out_path(app, args, "paperdoll_preview.png");

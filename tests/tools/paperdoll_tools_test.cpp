@@ -11,10 +11,10 @@
 
 #include "app/app.hpp"
 #include "core/save.hpp"
-#include "engine/log/log.hpp"
 #include "engine/render/image.hpp"
 #include "engine/sdl/display.hpp"
 #include "engine/sdl/image_io.hpp"
+#include "support/headless_app.hpp"
 #include "support/test_folder.hpp"
 
 namespace fs = std::filesystem;
@@ -24,13 +24,7 @@ namespace {
 
 class LobbyCaptureTest : public ::testing::Test {
 protected:
-    LobbyCaptureTest() : folder("fw_lobby_capture") {
-        AppOptions o;
-        o.headless = true;
-        o.image_decoder = [](std::string_view bytes) { return load_png_bytes(bytes); };
-        set_log_echo(false);
-        app = std::make_unique<App>(o, Files(FW_SOURCE_ROOT, folder.user()));
-        set_log_echo(true);
+    LobbyCaptureTest() : folder("fw_lobby_capture"), app(test::headless_app(folder.user())) {
         app->save().set_value("selected_hero", "owl");
     }
     ~LobbyCaptureTest() override { app.reset(); }
