@@ -31,8 +31,11 @@ struct HeadRest {
 constexpr HeadRest HEAD_Y[] = {{"bee", -10},      {"bunny", -12}, {"fox", -10}, {"frog", -8},
                                {"hedgehog", -14}, {"mouse", -8},  {"owl", -12}, {"snail", -12}};
 constexpr Vec2 BACK_AT[4] = {{0, 1}, {0, 1}, {3, 1}, {-3, 1}};
-// By animation row: the body sheet's walk and idle frames.
-constexpr int BOB[5] = {0, 1, 0, 1, 1};
+// By animation row, in body-sheet pixels (two hero pixels each): how far the
+// body sheet's walk and idle frames move the body down from the first, so the
+// gear rides up and down with it (the walk's second and fourth frames lift
+// the body, the idle's second frame lowers it).
+constexpr int BOB[5] = {0, -1, 0, -1, 1};
 
 struct TrinketGear {
     const char* id;
