@@ -5,7 +5,9 @@
 
 #include <unistd.h>
 
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -40,6 +42,18 @@ public:
 private:
     std::filesystem::path _path;
 };
+
+// Calls `spawn` until `live` reaches `want`, at most `tries` times, and stops
+// at its first refusal (a negative id: no such kind, the enemy cap), so a
+// crowd that cannot grow never holds up the frame. Returns the spawns made.
+inline int spawn_until(int want, int tries, const std::function<int()>& live, const std::function<int32_t()>& spawn) {
+    int made = 0;
+    for (int n = 0; n < tries && live() < want; ++n) {
+        if (spawn() < 0) break;
+        ++made;
+    }
+    return made;
+}
 
 inline std::unique_ptr<Display> open_headless(int width, int height) {
     DisplayOptions opts;

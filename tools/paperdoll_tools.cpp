@@ -10,6 +10,8 @@
 // "PAPERDOLL saved <path> <w>x<h>" or "LOBBY saved <path> <w>x<h>" and exits
 // 1 when the picture was not written.
 
+#include "tools/paperdoll_tools.hpp"
+
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -157,7 +159,9 @@ int preview(App& app, Display& display, const fs::path& png) {
     return 0;
 }
 
-int lobby(App& app, Display& display, const fs::path& png) {
+}  // namespace
+
+int lobby_capture(App& app, Display& display, const fs::path& png) {
     if (!app.scenes().scene_exists(Main::HOME_SCENE)) {
         std::printf("LOBBY no home screen\n");
         return 1;
@@ -180,12 +184,13 @@ int lobby(App& app, Display& display, const fs::path& png) {
             if (frame >= 90) hide_other_layers(app.tree().root(), shown);
         }
         std::optional<Image> image = draw_window(app, display);
+        app.tree().root()->remove_child(shown);
+        // The cut at (440, 200) would read outside a smaller window.
         if (!image || image->width() < 760 || image->height() < 560) {
             ok = false;
-        } else {
-            strip.blit_rect(*image, {440, 200, 320, 360}, 320 * i, 0);
+            break;
         }
-        app.tree().root()->remove_child(shown);
+        strip.blit_rect(*image, {440, 200, 320, 360}, 320 * i, 0);
     }
     save.set_value("selected_hero", before);
     if (!ok || !save_png(strip, png)) {
@@ -195,6 +200,8 @@ int lobby(App& app, Display& display, const fs::path& png) {
     std::printf("LOBBY saved %s %dx%d\n", png.string().c_str(), strip.width(), strip.height());
     return 0;
 }
+
+namespace {
 
 // Runs `body` in an App of its own on a scratch user folder holding a copy
 // of the player's profile: the player's files are never written.
@@ -234,7 +241,7 @@ int tool_paperdoll_preview(App& app, const ToolArgs& args) {
 int tool_lobby_capture(App& app, const ToolArgs& args) {
     const fs::path png = out_path(app, args, "lobby_hero_fix.png");
     // Its own 1280 x 720 window, large enough for the 320 x 360 cut at (440, 200).
-    return on_scratch(app, "lobby_capture", 1280, 720, [&png](App& a, Display& d) { return lobby(a, d, png); });
+    return on_scratch(app, "lobby_capture", 1280, 720, [&png](App& a, Display& d) { return lobby_capture(a, d, png); });
 }
 
 }  // namespace fw

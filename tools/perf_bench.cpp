@@ -37,6 +37,7 @@
 #include "fx/fx.hpp"
 #include "player/player.hpp"
 #include "run/run_scene.hpp"
+#include "tools/headless_run.hpp"
 #include "tools/tool.hpp"
 
 namespace fw {
@@ -162,10 +163,9 @@ int bench(App& app, Display& display, int frames, int enemies, int64_t seed) {
             app.tree().set_pause(false);
         }
         // Top the field up, at most 40 a frame, stopping at the first refusal.
-        for (int n = 0; n < 40 && run->enemy_count() < enemies; ++n) {
-            const char* kind = FOES[app.rng().randi_range(0, 7)];
-            if (run->spawn_enemy(kind, run->random_spawn_point()) < 0) break;
-        }
+        tools::spawn_until(
+            enemies, 40, [run] { return run->enemy_count(); },
+            [&app, run] { return run->spawn_enemy(FOES[app.rng().randi_range(0, 7)], run->random_spawn_point()); });
         frame();
         const int64_t t = now_us();
         if (f >= WARM) {

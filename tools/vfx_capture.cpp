@@ -35,6 +35,7 @@
 #include "core/game.hpp"
 #include "core/save.hpp"
 #include "core/settings.hpp"
+#include "core/stats.hpp"
 #include "engine/core/main_loop.hpp"
 #include "engine/log/log.hpp"
 #include "engine/render/image.hpp"
@@ -48,12 +49,16 @@
 #include "fx/fx.hpp"
 #include "fx/hero_vfx.hpp"
 #include "fx/pixel_vfx.hpp"
+#include "heroes/hero_spells.hpp"
+#include "heroes/heroes.hpp"
+#include "heroes/ult_cutin.hpp"
 #include "modes/modes.hpp"
 #include "player/player.hpp"
 #include "run/run_scene.hpp"
 #include "spectacle/spec_ambience.hpp"
 #include "spectacle/spec_offscreen_arrows.hpp"
 #include "spectacle/spectacle.hpp"
+#include "tools/headless_run.hpp"
 #include "tools/tool.hpp"
 #include "ui/router.hpp"
 
@@ -100,6 +105,15 @@ PixelRect vfx_capture_crop(int image_w, int image_h, Vec2 centre, int w, int h) 
     return {x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
 }
 
+std::string vfx_capture_chest(const DefMap& containers) {
+    std::string pick = containers.empty() ? std::string() : containers.ids().front();
+    for (const auto& rec : containers) {
+        auto c = std::dynamic_pointer_cast<const ContainerDef>(rec);
+        if (c && (c->rarity == "epic" || c->rarity == "legendary")) pick = c->id;
+    }
+    return pick;
+}
+
 namespace {
 
 class Capture {
@@ -131,15 +145,16 @@ public:
         _app.loop().iteration(DT);
         if (_mode != "meta") {
             Var run_args = Var::dict({{"hero", "fox"}});
+            // A first run would be the tutorial, whose hints cover the top of
+            // the screen (this scratch profile only).
+            _app.modes().skip_tutorial();
             // The spectacle's sheet shows the shore's rain and lightning.
             if (_mode == "spectacle") {
                 run_args["map"] = "shore";
                 // The run's map is the one chosen in the menus; the shore
-                // opens once the two maps before it are cleared, and a first
-                // run would be the tutorial's meadow (this scratch profile
-                // only).
+                // opens once the two maps before it are cleared (this scratch
+                // profile only).
                 _app.save().set_value("cleared_maps", Var::dict({{"meadow", 1}, {"mushroom", 1}}));
-                _app.modes().skip_tutorial();
                 _app.modes().selected["map"] = "shore";
             }
             _app.events().navigate.emit("run", run_args);
@@ -172,13 +187,26 @@ public:
             if (_start < 0) {
                 _start = frame;
                 // The crowd dies to the hero's weapons; a level-up chooser
-                // would cover the scenes, so no level comes from experience.
-                _app.game().xp_next = 1 << 30;
+                // would cover the scenes, so experience earns nothing and the
+                // bar holds part-way to the run's own next level.
+                Game& game = _app.game();
+                if (game.stats) game.stats->set_base(Stat::XP_GAIN, 0.0);
+                _xp_hold = game.xp_next * 3 / 5;
+                game.xp = _xp_hold;
+                _app.events().xp_gained.emit(0, game.xp, game.xp_next);
             }
+            // Grants that bypass the gain (a chest's experience) are taken back.
+            if (_app.game().xp > _xp_hold) _app.game().xp = _xp_hold;
             const int k = frame - _start;
             player->iframes_left = 99.0;
             player->invuln_left = 99.0;
             player->hp = player->max_hp;
+            // The kills fill the bloom meter, whose banners would cover the
+            // effects; only the spectacle's sheet is about the bloom.
+            if (_mode != "spectacle") {
+                _app.game().bloom = 0.0;
+                _app.game().bloom_active = false;
+            }
             _keep_crowd(*world, *player, _mode == "spectacle" ? 10 : 24, 70.0, 150.0);
             int code = -1;
             if (_mode == "heroes") code = _heroes(k);
@@ -262,14 +290,14 @@ private:
     // stopping at the first refusal.
     void _keep_crowd(WorldAPI& world, Player& player, int want, double near, double far, double hp = 0.0) {
         if (_enemy.empty()) return;
-        for (int tries = 0; tries < want && world.enemy_count() < want; ++tries) {
-            const Vec2 at = player.position() + Vec2::from_angle(_rand(0.0, 6.283185307)) * _rand(near, far);
-            const int32_t id = world.spawn_enemy(_enemy, at);
-            if (id < 0) break;
-            if (hp > 0.0) {
-                if (EnemyState* st = world.enemies().find(id)) st->hp = st->max_hp = hp;
-            }
-        }
+        tools::spawn_until(
+            want, want, [&world] { return world.enemy_count(); },
+            [&] {
+                const Vec2 at = player.position() + Vec2::from_angle(_rand(0.0, 6.283185307)) * _rand(near, far);
+                const int32_t id = world.spawn_enemy(_enemy, at);
+                if (EnemyState* st = hp > 0.0 && id >= 0 ? world.enemies().find(id) : nullptr) st->hp = st->max_hp = hp;
+                return id;
+            });
     }
 
     void _hit(WorldAPI& world, int32_t id, double amount, bool crit = false, const std::string& element = "") {
@@ -281,21 +309,29 @@ private:
         world.damage(id, info);
     }
 
+    // A cast through the hero kit's own paths: the ultimate's cut-in, the
+    // hero effects in the forced style (the player stays the fox), then the
+    // kit's effect runner, which moves, shields and heals the hero and hits
+    // the crowd as in play.
     void _cast(const std::string& hero, Var effects, bool ult) {
         Player* player = _app.game().player();
         HeroVfx* hv = _app.fx().hero_vfx();
         if (!player || !hv) return;
         std::string upper = hero;
         for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        Var spell =
-            Var::dict({{"id", hero + "_cap"}, {"effects", effects}, {"is_ult", ult}, {"name_key", "ULT_" + upper}});
+        const std::string id = hero + "_cap";
+        Var spell = Var::dict({{"id", id}, {"effects", effects}, {"is_ult", ult}, {"name_key", "ULT_" + upper}});
+        if (ult) _app.heroes().play_cutin(*player, spell);
         hv->cast(player, spell, ult, hero);
-        // The kit's effect runner does not exist yet: the tool makes the dash.
-        for (const Var& e : effects.as_array()) {
-            if (e.get("type").as_string() != "dash") continue;
-            player->dash_dir = {1.0, 0.0};
-            player->dash_left = e.get("distance", Var(80.0)).as_real(80.0) / 320.0;
-        }
+        _app.hero_spells().run_effects(*player, effects, id);
+    }
+
+    // Ends the cut-ins still on screen, so that a hero's row shows its own
+    // cut-in only and the next hero's casts are not drawn under its fade.
+    void _end_cutins() {
+        Node* root = _app.tree().root();
+        for (size_t i = 0; i < root->get_child_count(); ++i)
+            if (auto* c = dynamic_cast<UltCutin*>(root->get_child(i))) c->queue_free();
     }
 
     // --- Scripts (a return of 0 or more ends the tool) -------------------------------
@@ -312,6 +348,7 @@ private:
         if (t == 56) _cast(hero, Var::array({Var::dict({{"type", "screen"}, {"damage", 1}})}), true);
         if (t == 5 || t == 14 || t == 34 || t == 50) _crop();
         if (t == 68) _full(true);
+        if (t == 89) _end_cutins();
         return -1;
     }
 
@@ -333,15 +370,8 @@ private:
             if (!bosses.empty()) _app.events().enemy_killed.emit(0, bosses.ids().front(), p + Vec2(40.0, 0.0), "cap");
         }
         if (k == 60) _app.events().level_up.emit(2);
-        if (k == 80) {
-            const DefMap& conts = _app.data().defs["containers"];
-            std::string pick = conts.empty() ? std::string() : conts.ids().front();
-            for (const auto& rec : conts) {
-                auto c = std::dynamic_pointer_cast<const ContainerDef>(rec);
-                if (c && (c->rarity == "epic" || c->rarity == "legendary")) pick = c->id;
-            }
-            _app.events().container_opened.emit(pick, 0, Var::array({}));
-        }
+        if (k == 80)
+            _app.events().container_opened.emit(vfx_capture_chest(_app.data().defs["containers"]), 0, Var::array({}));
         if (k == 100) {
             _app.events().sfx_request.emit("env_fire", p + Vec2(-50.0, 10.0));
             _app.events().sfx_request.emit("env_ice", p + Vec2(50.0, 10.0));
@@ -563,6 +593,7 @@ private:
     std::string _enemy;
     int _cell_w = CELL_W, _cell_h = CELL_H;
     int _start = -1;
+    int64_t _xp_hold = 0;
     std::vector<std::vector<Image>> _rows;
     std::vector<Image> _row;
     std::vector<int32_t> _ring;

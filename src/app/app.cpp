@@ -1,6 +1,7 @@
 #include "app/app.hpp"
 
 #include <atomic>
+#include <cmath>
 #include <csignal>
 
 #include "app/kill_sprites.hpp"
@@ -247,6 +248,8 @@ App::App(AppOptions options, Files files) : _options(options), _files(std::move(
         doll.game = _game.get();
         doll.cosmetics = _cosmetics.get();
         doll.icons = _run_icons.get();
+        // The body's own drawing clock, so gear and body are on the same walk frame.
+        doll.msec = [this] { return static_cast<int64_t>(std::llround(_tree->process_time() * 1000.0)); };
         return std::make_unique<PaperDoll>(hero, doll);
     };
     register_player_scene(*_scenes, *_player_services);

@@ -1,5 +1,6 @@
 #include "cosmetics/paper_doll.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 
@@ -18,9 +19,23 @@ namespace cat = cosmetic_catalog;
 // Facing columns: down, up, left, right.
 constexpr Vec2 HAND_AT[4] = {{9, 4}, {-9, 4}, {-5, 5}, {5, 5}};
 constexpr Vec2 HEAD_AT[4] = {{0, -15}, {0, -15}, {-1, -15}, {1, -15}};
+// Where each hero's head begins (the height of its head anchor): the body
+// sheets differ, so one height would leave gear floating over the smaller
+// heads. The head is the front view's top outline between the ears; the
+// gear's own outline row rests on it, in every facing, so a hat does not jump
+// when the hero turns. A hero not listed keeps the common anchors.
+struct HeadRest {
+    const char* hero;
+    double y;
+};
+constexpr HeadRest HEAD_Y[] = {{"bee", -10},      {"bunny", -12}, {"fox", -10}, {"frog", -8},
+                               {"hedgehog", -14}, {"mouse", -8},  {"owl", -12}, {"snail", -12}};
 constexpr Vec2 BACK_AT[4] = {{0, 1}, {0, 1}, {3, 1}, {-3, 1}};
-// By animation row: the body sheet's walk and idle frames.
-constexpr int BOB[5] = {0, 1, 0, 1, 1};
+// By animation row, in body-sheet pixels (two hero pixels each): how far the
+// body sheet's walk and idle frames move the body down from the first, so the
+// gear rides up and down with it (the walk's second and fourth frames lift
+// the body, the idle's second frame lowers it).
+constexpr int BOB[5] = {0, -1, 0, -1, 1};
 
 struct TrinketGear {
     const char* id;
@@ -179,6 +194,13 @@ void PaperDoll::refresh() {
         if (s) s->set_visible(!_host.dead && s->texture() != nullptr);
 }
 
+Vec2 PaperDoll::head_anchor(std::string_view hero, int column) {
+    const Vec2 at = HEAD_AT[std::clamp(column, 0, 3)];
+    for (const HeadRest& h : HEAD_Y)
+        if (hero == h.hero) return {at.x, h.y};
+    return at;
+}
+
 void PaperDoll::_process(double dt) {
     pose(dt);
 }
@@ -245,7 +267,7 @@ void PaperDoll::pose(double dt) {
         s->set_show_behind_parent(col != 1);
     }
     if (DollSprite* s = _sprites[HEAD]) {
-        s->set_position(HEAD_AT[col] + bob);
+        s->set_position(head_anchor(_host.hero_id(), col) + bob);
         s->set_scale(scale);
         s->set_show_behind_parent(false);
     }

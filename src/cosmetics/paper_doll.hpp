@@ -101,6 +101,9 @@ public:
     // The art's rows after mirroring (empty for an unknown art).
     static std::vector<std::string> art_rows(std::string_view art);
     static std::vector<std::string> art_names();
+    // The hero pixel (from the hero's origin) that the head gear hangs from by
+    // its bottom centre, for a facing column (down, up, left, right).
+    static Vec2 head_anchor(std::string_view hero, int column);
     // Texture pixel of a weapon art that sits in the hand.
     static Vec2 grip(std::string_view art);
 

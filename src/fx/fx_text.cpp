@@ -10,13 +10,18 @@ FxTextLayer::FxTextLayer(int slot_count, std::shared_ptr<const Font> font)
       _font(font ? std::move(font) : std::make_shared<const Font>()),
       _cache(static_cast<size_t>(slot_count > 0 ? slot_count * 2 : 2)) {}
 
-void FxTextLayer::_draw(DrawList& list) {
+TextStyle FxTextLayer::base_style() {
     TextStyle style;
     style.size = FONT_SIZE;
     style.outline_size = OUTLINE_SIZE;
     style.shadow_x = SHADOW_X;
     style.shadow_y = SHADOW_Y;
     style.shadow_color = Color(0.0, 0.0, 0.0, SHADOW_ALPHA);
+    return style;
+}
+
+void FxTextLayer::_draw(DrawList& list) {
+    TextStyle style = base_style();
     for (const FxTextSlot& s : _slots) {
         if (!s.visible || s.text.empty() || s.opacity <= 0.0) continue;
         style.color = s.fill.clamped();

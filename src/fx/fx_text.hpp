@@ -49,12 +49,18 @@ struct FxTextSlot {
 class FxTextLayer : public CanvasItem {
 public:
     static constexpr int FONT_SIZE = 16;
-    static constexpr int OUTLINE_SIZE = 4;
+    // One pixel of the pixel font, which draws at twice its size here: a
+    // wider outline fills the letters' gaps and counters, and a big number
+    // reads as a dark block with thin strokes in it.
+    static constexpr int OUTLINE_SIZE = 2;
     static constexpr int SHADOW_X = 1;
     static constexpr int SHADOW_Y = 2;
     static constexpr double SHADOW_ALPHA = 0.55;
 
     FxTextLayer(int slot_count, std::shared_ptr<const Font> font);
+
+    // The labels' size, outline width and shadow (colours are per slot).
+    static TextStyle base_style();
 
     std::vector<FxTextSlot>& slots() { return _slots; }
     const std::vector<FxTextSlot>& slots() const { return _slots; }

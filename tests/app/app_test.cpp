@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
+#include <memory>
 
 #include "app/command_line.hpp"
 #include "contracts/data.hpp"
@@ -10,6 +12,7 @@
 #include "core/game.hpp"
 #include "core/save.hpp"
 #include "core/settings.hpp"
+#include "cosmetics/paper_doll.hpp"
 #include "engine/core/main_loop.hpp"
 #include "engine/log/log.hpp"
 #include "engine/scene/scene_tree.hpp"
@@ -30,6 +33,16 @@ fw::AppOptions headless_options() {
     fw::AppOptions o;
     o.headless = true;
     return o;
+}
+
+// A headless App over `user` once a frog's run (seed 3) has its hero.
+std::unique_ptr<fw::App> frog_run(const TempDir& user) {
+    fw::set_log_echo(false);
+    auto app = std::make_unique<fw::App>(headless_options(), fw::Files(FW_SOURCE_ROOT, user.user()));
+    fw::set_log_echo(true);
+    app->events().navigate.emit("run", fw::Var::dict({{"hero", "frog"}, {"seed", 3}}));
+    for (int i = 0; i < 120 && !app->game().player(); ++i) app->loop().iteration(1.0 / 60.0);
+    return app;
 }
 
 }  // namespace
@@ -138,11 +151,8 @@ TEST(App, RunStateKnowsTheCatalogue) {
 // effects.
 TEST(App, EffectLayersAreWiredIntoTheRun) {
     TempDir user;
-    fw::set_log_echo(false);
-    fw::App app(headless_options(), fw::Files(FW_SOURCE_ROOT, user.user()));
-    fw::set_log_echo(true);
-    app.events().navigate.emit("run", fw::Var::dict({{"hero", "frog"}, {"seed", 3}}));
-    for (int i = 0; i < 120 && !app.game().player(); ++i) app.loop().iteration(1.0 / 60.0);
+    std::unique_ptr<fw::App> run = frog_run(user);
+    fw::App& app = *run;
     fw::Player* player = app.game().player();
     ASSERT_NE(player, nullptr);
     EXPECT_NE(player->find_child("MoveJuice", false), nullptr);
@@ -159,4 +169,38 @@ TEST(App, EffectLayersAreWiredIntoTheRun) {
     const size_t before = app.fx().combat_vfx()->effects().size();
     it->second->services().boom({0.0, 0.0}, 30.0, fw::Color::WHITE);
     EXPECT_EQ(app.fx().combat_vfx()->effects().size(), before + 1);
+}
+
+// The gear walks on the body's own clock: on every frame of a walk the head
+// gear is lifted exactly when the body sheet's walk frame lifts the body
+// (its second and fourth frames), so a hat does not bounce off the head.
+TEST(App, PaperDollBobsOnTheBodysWalkFrames) {
+    TempDir user;
+    std::unique_ptr<fw::App> app = frog_run(user);
+    fw::Player* player = app->game().player();
+    ASSERT_NE(player, nullptr);
+    auto* doll = dynamic_cast<fw::PaperDoll*>(player->find_child("PaperDoll", false));
+    ASSERT_NE(doll, nullptr);
+    app->game().trinkets["golden_bell"] = 1;
+    app->events().trinket_added.emit("golden_bell", 1);
+    int checked = 0, lifted = 0;
+    for (int i = 0; i < 60; ++i) {
+        player->invuln_left = 99.0;
+        player->stick = {1.0, 0.0};
+        app->loop().iteration(1.0 / 60.0);
+        if (app->tree().is_paused() || player->velocity.length_squared() <= 4.0 ||
+            player->recoil.length_squared() > 0.0)
+            continue;
+        // The body's walk frame, as its drawing picks it; frames too near a
+        // change of walk frame are left out (the doll reads whole milliseconds).
+        const double f = app->tree().process_time() * 8.0;
+        if (f - std::floor(f) < 0.02 || f - std::floor(f) > 0.98) continue;
+        const int row = static_cast<int>(std::floor(f)) % 4;
+        const double y = doll->sprite(fw::PaperDoll::HEAD)->position().y - fw::PaperDoll::head_anchor("frog", 3).y;
+        EXPECT_EQ(y, row % 2 == 1 ? -2.0 : 0.0) << "frame " << i << " walk frame " << row;
+        ++checked;
+        lifted += row % 2;
+    }
+    EXPECT_GT(checked, 20);
+    EXPECT_GT(lifted, 5);
 }

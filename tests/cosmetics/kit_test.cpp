@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "core/save.hpp"
 #include "cosmetics/cosmetics.hpp"
 #include "engine/input/input_event.hpp"
@@ -199,6 +201,38 @@ TEST_F(KitTest, GroundIsSeededAndPathsTakeNoDraw) {
     EXPECT_EQ(b.at({0, 0}), 25);
     EXPECT_EQ(b.at({0, 1}), a.at({0, 0}));
     EXPECT_EQ(b.at({0, 2}), a.at({0, 1}));
+}
+
+// The swarm is full from its first frame, every firefly was born inside the
+// rectangle and launched at 2 to 8 px/s, and each fades in and out again.
+TEST_F(KitTest, FirefliesFillTheirRectangleAndFadeInAndOut) {
+    const Rect2 area(100.0, 50.0, 200.0, 80.0);
+    Particles2D* swarm = tree.root()->add_child(Kit::fireflies(area));
+    EXPECT_EQ(swarm->active_count(), 24);
+    EXPECT_EQ(swarm->texture(), Cosmetics::shape_tex("dot"));
+    const Vec2 g = swarm->gravity();
+    EXPECT_LT(g.y, 0.0);
+    int young = 0, old = 0;
+    for (const Particles2D::Particle& p : swarm->particles()) {
+        if (!p.alive) continue;
+        const Vec2 v0 = p.velocity - g * p.age;
+        const Vec2 born = p.position - v0 * p.age - g * (0.5 * p.age * p.age);
+        EXPECT_GE(born.x, area.position.x - 1.0);
+        EXPECT_LE(born.x, area.position.x + area.size.x + 1.0);
+        EXPECT_GE(born.y, area.position.y - 1.0);
+        EXPECT_LE(born.y, area.position.y + area.size.y + 1.0);
+        EXPECT_GE(v0.length(), 2.0 - 1e-6);
+        EXPECT_LE(v0.length(), 8.0 + 1e-6);
+        const Color c = swarm->particle_color(p);
+        EXPECT_EQ(Color(c.r, c.g, c.b).to_hex(false), "e8ff8a");
+        const double f = p.age / p.life;
+        EXPECT_NEAR(c.a, 1.0 - std::abs(2.0 * f - 1.0), 1e-6) << f;
+        young += f < 0.25;
+        old += f > 0.75;
+    }
+    // Births spread over the whole life: some fade in while others fade out.
+    EXPECT_GT(young, 0);
+    EXPECT_GT(old, 0);
 }
 
 TEST_F(KitTest, RouteTakesTheFirstExistingCandidateElseTheFallback) {

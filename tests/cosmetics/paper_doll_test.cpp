@@ -1,9 +1,12 @@
 #include "cosmetics/paper_doll.hpp"
 
+#include <cmath>
+#include <optional>
 #include <set>
 
 #include "core/save.hpp"
 #include "cosmetics/cosmetics.hpp"
+#include "engine/sdl/image_io.hpp"
 #include "player/hero_fixture.hpp"
 #include "weapons/weapon_behavior.hpp"
 
@@ -204,6 +207,99 @@ TEST_F(PaperDollTest, FacingPicksTheAnchorsAndDiagonalsCountAsVertical) {
     msec = 60;
     doll->pose(0.0);
     EXPECT_EQ(doll->sprite(PaperDoll::HEAD)->modulate().a, 1.0);
+}
+
+// The gear rides up and down with the body: each walk and idle frame of the
+// body sheets moves the body's top by as much as the doll moves the head
+// gear on that frame (sheet pixels are two hero pixels).
+TEST_F(PaperDollTest, GearBobsWithTheBodySheetsWalkAndIdleFrames) {
+    int shift[5] = {};
+    bool first = true;
+    int measured = 0;
+    for (const char* h : {"bee", "bunny", "fox", "frog", "hedgehog", "mouse", "owl", "snail"}) {
+        const std::optional<Image> sheet =
+            load_png(std::string(FW_SOURCE_ROOT) + "/assets/heroes/critters/" + h + "_dirs.png");
+        ASSERT_TRUE(sheet) << h;
+        const int cell = sheet->width() / 4;
+        ASSERT_GE(sheet->height(), 5 * cell) << h;
+        for (int col = 0; col < 4; ++col) {
+            int top[5] = {};
+            for (int row = 0; row < 5; ++row) {
+                top[row] = cell;
+                for (int y = 0; y < cell && top[row] == cell; ++y)
+                    for (int x = 0; x < cell; ++x)
+                        if (sheet->get_rgba8(col * cell + x, row * cell + y).a > 128) top[row] = y;
+            }
+            // A standing frame already at the cell's top edge (the bunny's
+            // ears) cannot show the lift of the walk.
+            if (top[0] == 0) continue;
+            for (int row = 0; row < 5; ++row) {
+                if (first) shift[row] = top[row] - top[0];
+                EXPECT_EQ(top[row] - top[0], shift[row]) << h << " column " << col << " row " << row;
+            }
+            first = false;
+            ++measured;
+        }
+    }
+    ASSERT_GT(measured, 16);
+    Player& p = hero();
+    game->trinkets["golden_bell"] = 1;
+    p.facing = {0, 1};
+    const Vec2 anchor = PaperDoll::head_anchor(p.hero_id(), 0);
+    // Walking: row floor(8t) mod 4; standing: row 4 while floor(2.5t) is odd.
+    const struct {
+        int row;
+        bool moving;
+        int64_t ms;
+    } frames[] = {{0, true, 10}, {1, true, 135}, {2, true, 260}, {3, true, 385}, {0, false, 10}, {4, false, 500}};
+    for (const auto& f : frames) {
+        p.velocity = f.moving ? Vec2{30, 0} : Vec2{};
+        msec = f.ms;
+        doll->pose(0.0);
+        EXPECT_EQ(doll->sprite(PaperDoll::HEAD)->position().y - anchor.y, 2.0 * shift[f.row]) << "row " << f.row;
+    }
+}
+
+// The head gear rests on the head drawn by each hero's body sheet: the
+// bottom centre of a hat lies on the top rows of the sprite's opaque pixels
+// under it, not in the air above a small head nor deep in its face.
+TEST(PaperDollArt, HeadAnchorsRestOnEveryHerosHead) {
+    for (const char* hero : {"bee", "bunny", "fox", "frog", "hedgehog", "mouse", "owl", "snail"}) {
+        const std::optional<Image> sheet =
+            load_png(std::string(FW_SOURCE_ROOT) + "/assets/heroes/critters/" + hero + "_dirs.png");
+        ASSERT_TRUE(sheet) << hero;
+        // The body is drawn 32 x 32 with its top-left at (-16, -18); the
+        // standing frame of each facing is the sheet's first row.
+        const int cell = sheet->width() / 4;
+        const double px = cell / 32.0;
+        for (int col = 0; col < 4; ++col) {
+            const Vec2 a = PaperDoll::head_anchor(hero, col);
+            const double sx = (a.x + 16.0) * px, sy = (a.y + 18.0) * px;
+            const int x = static_cast<int>(std::floor(sx));
+            auto opaque = [&](int cx, int cy) {
+                return cx >= 0 && cy >= 0 && cx < cell && cy < cell && sheet->get_rgba8(col * cell + cx, cy).a > 128;
+            };
+            int top = cell;
+            for (int cx : {x - 1, x})
+                for (int cy = 0; cy < cell; ++cy)
+                    if (opaque(cx, cy)) {
+                        top = std::min(top, cy);
+                        break;
+                    }
+            ASSERT_LT(top, cell) << hero << " column " << col;
+            // At most one hero pixel above the sprite's top under the anchor...
+            EXPECT_GE(sy, top - px) << hero << " column " << col;
+            // ...the pixel under it is the sprite's, and in the front and back views
+            // at most three hero pixels into the head.
+            const int row = static_cast<int>(std::floor(sy));
+            EXPECT_TRUE(opaque(x - 1, row) || opaque(x, row)) << hero << " column " << col;
+            if (col < 2) {
+                EXPECT_LE(sy, top + 3.0 * px) << hero << " column " << col;
+            }
+        }
+    }
+    // A hero without its own body sheet keeps the common anchors.
+    EXPECT_EQ(PaperDoll::head_anchor("tester", 2), (Vec2{-1, -15}));
 }
 
 TEST(PaperDollArt, SizesMirroringOutlineAndSharing) {

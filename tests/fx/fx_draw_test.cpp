@@ -5,10 +5,13 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "engine/render/render_test_util.hpp"
 #include "engine/scene/canvas.hpp"
 #include "fx/fx_fixture.hpp"
+#include "fx/fx_text.hpp"
 
 namespace fw {
 namespace {
@@ -78,6 +81,37 @@ TEST_F(FxTest, BurstNumberAndFlashShowInTheDrawnImage) {
     auto after = renderer->read_pixels();
     ASSERT_TRUE(after);
     EXPECT_TRUE(test::pixel_near(*after, 11, 53, Color(0.8, 0.1, 0.1, 1.0).to_rgba8()));
+}
+
+// A big damage number keeps the look of outlined text: no outline pixel lies
+// further from the ink than one pixel of the font (here two image pixels),
+// so the gaps between strokes are not filled up into a dark block.
+TEST(FxTextLayerStyle, NumbersAreOutlinedNoThickerThanOneFontPixel) {
+    TextStyle style = FxTextLayer::base_style();
+    style.color = Color(1.0, 1.0, 1.0);
+    style.outline_color = Color(1.0, 0.0, 0.0);
+    style.shadow_color = Color::TRANSPARENT;
+    const RasterText t = Font().rasterize("60", style);
+    const Image& img = t.image;
+    std::vector<std::pair<int, int>> fill, outline;
+    for (int y = 0; y < img.height(); ++y) {
+        for (int x = 0; x < img.width(); ++x) {
+            const Rgba8 p = img.get_rgba8(x, y);
+            if (p.a < 128) continue;
+            (p.g > 128 ? fill : outline).emplace_back(x, y);
+        }
+    }
+    ASSERT_FALSE(fill.empty());
+    ASSERT_FALSE(outline.empty());
+    // The builtin face draws a 16-pixel text from 2 x 2 pixel squares.
+    const double font_pixel = 2.0;
+    double widest = 0.0;
+    for (const auto& [ox, oy] : outline) {
+        double nearest = 1e9;
+        for (const auto& [fx, fy] : fill) nearest = std::min(nearest, std::hypot(ox - fx, oy - fy));
+        widest = std::max(widest, nearest);
+    }
+    EXPECT_LE(widest, std::sqrt(2.0) * font_pixel);
 }
 
 }  // namespace
