@@ -333,6 +333,7 @@ private:
     bool _started = false;
     double _self_revive_t = 0.0;       // co-op
     Var _kill_notices = Var::array();  // host: since the last broadcast
+    std::vector<int> _peer_order;      // host: partners in the order their records were made
     struct NetHit {
         int32_t id;
         double amount;

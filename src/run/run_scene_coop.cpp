@@ -51,6 +51,7 @@ void RunScene::_on_net_input(int64_t peer, const NetInput& input) {
     auto [it, made] = remotes().try_emplace(static_cast<int>(peer));
     RemotePeer& r = it->second;
     if (made) {
+        _peer_order.push_back(static_cast<int>(peer));
         r.peer = static_cast<int>(peer);
         r.hp = max_ok ? max_hp : 100.0;
         r.max_hp = max_ok ? max_hp : 100.0;
@@ -136,7 +137,15 @@ void RunScene::broadcast() {
                           {"dir", 0}});
     };
     if (p) players.push_back(entry(local, _player_pos, p->hp, p->max_hp, p->dead));
-    for (const auto& [peer, r] : remotes()) players.push_back(entry(peer, r.pos, r.hp, r.max_hp, r.down));
+    // Partners in the order they first reported; a record gone since is dropped
+    // from the order here.
+    std::erase_if(_peer_order, [this](int peer) { return !remotes().count(peer); });
+    for (const auto& [peer, r] : remotes())
+        if (std::find(_peer_order.begin(), _peer_order.end(), peer) == _peer_order.end()) _peer_order.push_back(peer);
+    for (int peer : _peer_order) {
+        const RemotePeer& r = remotes().at(peer);
+        players.push_back(entry(peer, r.pos, r.hp, r.max_hp, r.down));
+    }
     const Var run = Var::dict({{"stage", g.stage},
                                {"time", g.stage_time},
                                {"seeds", g.seeds},

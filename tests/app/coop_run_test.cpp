@@ -26,6 +26,7 @@
 #include "engine/log/log.hpp"
 #include "engine/scene/resource_loader.hpp"
 #include "engine/scene/scene_tree.hpp"
+#include "envobj/env_objects.hpp"
 #include "online/memory_room.hpp"
 #include "online/online.hpp"
 #include "player/player.hpp"
@@ -253,6 +254,33 @@ TEST_F(CoopRunTest, AHostDeathWithEveryPartnerGoneEndsTheRunAtOnce) {
     host().scene->tick(DT);
     EXPECT_EQ(host().game().state(), fw::Game::State::ENDED);
     EXPECT_EQ(host().game().last_result().get("outcome").as_string(), "death");
+}
+
+TEST_F(CoopRunTest, ThePlayerListKeepsTheOrderPartnersFirstReported) {
+    start(3);
+    fw::NetInput in;
+    host().events().net_input_received.emit(3, in);
+    host().events().net_input_received.emit(2, in);
+    std::vector<int64_t> order;
+    client().events().net_snapshot_received.connect(client().scene, [&order](const fw::NetSnapshot& snap) {
+        for (const fw::Var& e : snap.players.as_array()) order.push_back(e.get("peer").as_int());
+    });
+    host().scene->broadcast();
+    room->deliver();
+    EXPECT_EQ(order, (std::vector<int64_t>{1, 3, 2}));
+}
+
+TEST_F(CoopRunTest, TheStartAndTheEnvironmentRowsCrossTheRoomFromTheHost) {
+    start(2);
+    std::vector<std::pair<int64_t, int64_t>> heard;  // (op, from)
+    client().events().net_event_received.connect(
+        client().scene, [&heard](int64_t op, const fw::Var&, int64_t from) { heard.emplace_back(op, from); });
+    host().app->online().start_match(SEED);
+    for (int i = 0; i < 3; ++i) host().app->env_objects().step(1.0);
+    room->deliver();
+    ASSERT_FALSE(heard.empty());
+    EXPECT_EQ(heard.front(), (std::pair<int64_t, int64_t>{fw::NetOp::START, 1}));
+    EXPECT_NE(std::find(heard.begin(), heard.end(), std::pair<int64_t, int64_t>{41, 1}), heard.end());
 }
 
 TEST_F(CoopRunTest, ClientHitsReachTheHostOnlyNearThatClient) {
