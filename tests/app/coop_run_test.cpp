@@ -176,6 +176,7 @@ TEST_F(CoopRunTest, OneRunOnBothWithTheSameEnemiesAndCounters) {
     EXPECT_TRUE(ghost->ghost);
     EXPECT_EQ(ghost->def->id, real->def->id);
     EXPECT_NEAR(ghost->net_pos.x, real->pos.x, 0.125);
+    EXPECT_NEAR(ghost->pos.x, ghost->net_pos.x, 1.0);  // eased there by the client's ticks
     ASSERT_TRUE(mirror.find(boss));
     EXPECT_EQ(mirror.find(boss)->def->id, host().scene->enemies().find(boss)->def->id);
     EXPECT_DOUBLE_EQ(mirror.find(boss)->max_hp, mirror.find(boss)->def->hp);
@@ -256,18 +257,38 @@ TEST_F(CoopRunTest, AHostDeathWithEveryPartnerGoneEndsTheRunAtOnce) {
     EXPECT_EQ(host().game().last_result().get("outcome").as_string(), "death");
 }
 
-TEST_F(CoopRunTest, ThePlayerListKeepsTheOrderPartnersFirstReported) {
-    start(3);
+TEST_F(CoopRunTest, EachOfThreePartnersGetsItsOwnPictureWithThePlayersInTheOrderTheyReported) {
+    start(4);
     fw::NetInput in;
+    in.pos = {-600.0, 0.0};
     host().events().net_input_received.emit(3, in);
+    in.pos = {600.0, 0.0};
     host().events().net_input_received.emit(2, in);
-    std::vector<int64_t> order;
-    client().events().net_snapshot_received.connect(client().scene, [&order](const fw::NetSnapshot& snap) {
-        for (const fw::Var& e : snap.players.as_array()) order.push_back(e.get("peer").as_int());
-    });
+    const int32_t west = spawn({-500.0, 0.0});
+    const int32_t east = spawn({500.0, 0.0});
+    struct Seen {
+        std::vector<int64_t> order;
+        std::vector<int32_t> ids;
+        int snapshots = 0;
+    };
+    Seen seen[4];
+    for (size_t i = 1; i < 4; ++i) {
+        Seen& s = seen[i];
+        client(i).events().net_snapshot_received.connect(client(i).scene, [&s](const fw::NetSnapshot& snap) {
+            ++s.snapshots;
+            for (const fw::Var& e : snap.players.as_array()) s.order.push_back(e.get("peer").as_int());
+            for (size_t k = 0; k < snap.entity_count(); ++k) s.ids.push_back(snap.entity_id(k));
+        });
+    }
     host().scene->broadcast();
     room->deliver();
-    EXPECT_EQ(order, (std::vector<int64_t>{1, 3, 2}));
+    for (size_t i = 1; i < 4; ++i) {
+        EXPECT_EQ(seen[i].snapshots, 1) << i;
+        EXPECT_EQ(seen[i].order, (std::vector<int64_t>{1, 3, 2})) << i;
+    }
+    EXPECT_EQ(seen[1].ids, (std::vector<int32_t>{east}));
+    EXPECT_EQ(seen[2].ids, (std::vector<int32_t>{west}));
+    EXPECT_EQ(seen[3].ids, (std::vector<int32_t>{west, east}));  // no input yet: around the host
 }
 
 TEST_F(CoopRunTest, TheStartAndTheEnvironmentRowsCrossTheRoomFromTheHost) {
