@@ -7,7 +7,9 @@
 // every sign-in fails (state "offline", auth_done(false, "")), remote calls
 // give none, listings are empty and the daily seed falls back to the seed
 // every device computes from the UTC date. The co-op room members describe a
-// player in no room (not the host, peer id 1, no peers) until rooms are served.
+// player in no room (not the host, peer id 1, no peers) until a room's
+// transport and roster are attached; room messages then travel through that
+// RoomTransport.
 //
 // Operations that wait on the server are coroutines (fw::Task) and are bound
 // to the gateway, so none resumes after it is gone.
