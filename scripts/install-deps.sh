@@ -8,7 +8,7 @@ PACKAGES=(
   libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-dejavu-core
-  libboost-dev libssl-dev libsodium-dev libsqlite3-dev libpqxx-dev postgresql openssl curl
+  libboost-dev libssl-dev libsodium-dev libsqlite3-dev libpqxx-dev zlib1g-dev postgresql openssl curl
 )
 
 missing=()

@@ -128,6 +128,10 @@ public:
     // MAX_LEVELS_PER_STEP; the run scene calls it every tick.
     void settle_xp();
     static constexpr int MAX_LEVELS_PER_STEP = 64;
+    // Adds n level-ups to the pending ones (at most MAX_PENDING_LEVELUPS in
+    // all) and opens the offer in RUN: a co-op client's levels come from the
+    // host. Ignored outside a run.
+    void queue_levelups(int64_t n);
     // A new list of n offers; changes nothing but the generator.
     Var roll_levelup_choices(int n = 3);
     // Only while a level-up is open: grants (or evolves) the offer, then ends

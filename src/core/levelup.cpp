@@ -83,6 +83,13 @@ void Game::add_xp(int64_t n) {
     if (pending_levelups > 0 && _state == State::RUN) _open_levelup();
 }
 
+void Game::queue_levelups(int64_t n) {
+    if (!in_run() || n <= 0) return;
+    if (pending_levelups < MAX_PENDING_LEVELUPS)
+        pending_levelups = std::min<int64_t>(MAX_PENDING_LEVELUPS, saturating_add(pending_levelups, n));
+    if (pending_levelups > 0 && _state == State::RUN) _open_levelup();
+}
+
 void Game::settle_xp() {
     if (!in_run() || xp < xp_next) return;
     if (_grant_levels() == 0) return;

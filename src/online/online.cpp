@@ -14,6 +14,7 @@
 
 #include "contracts/challenge_seeds.hpp"
 #include "contracts/events.hpp"
+#include "contracts/net.hpp"
 #include "engine/log/log.hpp"
 #include "engine/rng/hash.hpp"
 #include "engine/scene/scene_tree.hpp"
@@ -81,6 +82,7 @@ Online::Online(Events& events, Clock clock) : _events(events), _clock(std::move(
 
 Online::~Online() {
     _frame_conn.disconnect();
+    if (_transport) _transport->set_receiver({});
 }
 
 void Online::configure(const EnvLookup& env) {
@@ -437,23 +439,22 @@ Task<void> Online::_flush() {
 }
 
 void Online::send_input(const NetInput& input) {
-    (void)input;
-    if (!in_room() || _is_host) return;
-    // The room socket belongs to the room transport; without one there is no
-    // match to send to.
+    if (!in_room() || _is_host || !_transport) return;
+    _transport->send(0, NetOp::INPUT, input.to_dict().dump());
 }
 
 void Online::send_snapshot(int64_t peer, const NetSnapshot& snapshot) {
-    (void)peer;
-    (void)snapshot;
-    if (!in_room() || !_is_host) return;
+    if (!in_room() || !_is_host || !_transport) return;
+    // Peer ids travel in the target byte; 0 would send one client's picture
+    // to every member.
+    if (peer < 1 || peer > MAX_PEER_ID) return;
+    _transport->send(static_cast<uint8_t>(peer), NetOp::SNAPSHOT, snapshot.to_bytes());
 }
 
 void Online::send_event(int64_t code, const Var& data, int64_t target_peer) {
-    (void)code;
-    (void)data;
-    (void)target_peer;
-    if (!in_room()) return;
+    if (!in_room() || !_transport) return;
+    if (target_peer < 0 || target_peer > MAX_PEER_ID) return;
+    _transport->send(_is_host ? static_cast<uint8_t>(target_peer) : 0, code, data.dump());
 }
 
 void Online::start_match(int64_t seed) {
@@ -463,6 +464,61 @@ void Online::start_match(int64_t seed) {
     Var msg = Var::dict({{"players", players}, {"seed", seed}});
     send_event(5, msg, 0);
     _events.net_event_received.emit(5, msg, _local_peer_id);
+}
+
+// --- The room's messages -----------------------------------------------------------
+
+void Online::attach_room(RoomTransport& transport, std::string room_id) {
+    if (_transport && _transport != &transport) _transport->set_receiver({});
+    _transport = &transport;
+    _room_id = std::move(room_id);
+    _transport->set_receiver(
+        [this](int64_t op, int64_t from, std::string_view body) { _on_room_message(op, from, body); });
+}
+
+void Online::set_roster(int64_t local_peer, bool hosting, std::map<int64_t, Peer> peers) {
+    std::map<int64_t, Peer> old = std::move(_peers);
+    _peers = std::move(peers);
+    _local_peer_id = local_peer;
+    _is_host = hosting;
+    for (const auto& [peer, info] : old)
+        if (peer != _local_peer_id && !_peers.count(peer)) _events.peer_left.emit(peer);
+    for (const auto& [peer, info] : _peers)
+        if (peer != _local_peer_id && !old.count(peer)) _events.peer_joined.emit(peer, info.name);
+}
+
+void Online::detach_room() {
+    if (_transport) _transport->set_receiver({});
+    _transport = nullptr;
+    _leave_room_state();
+}
+
+void Online::_leave_room_state() {
+    const bool was_in = in_room();
+    _room_id.clear();
+    _peers.clear();
+    _is_host = false;
+    _local_peer_id = 1;
+    if (was_in) _events.room_left.emit();
+}
+
+void Online::_on_room_message(int64_t op, int64_t from_peer, std::string_view body) {
+    // The receiver stays set after a local leave (it may be the one running
+    // now); out of the room nothing more is heard.
+    if (!in_room() || op == NetOp::ROSTER || body.size() > MAX_ROOM_BODY) return;
+    if (op == NetOp::SNAPSHOT) {
+        if (auto snap = NetSnapshot::from_bytes(body)) _events.net_snapshot_received.emit(*snap);
+        return;
+    }
+    std::optional<Var> parsed = Var::parse(body);
+    const bool object = parsed && parsed->is_dict();
+    if (op == NetOp::INPUT) {
+        if (object) _events.net_input_received.emit(from_peer, NetInput::from_dict(*parsed));
+        return;
+    }
+    const Var data = object ? *parsed : Var::dict();
+    _events.net_event_received.emit(op, data, from_peer);
+    if (op == NetOp::END) _leave_room_state();
 }
 
 }  // namespace fw

@@ -7,7 +7,9 @@
 // every sign-in fails (state "offline", auth_done(false, "")), remote calls
 // give none, listings are empty and the daily seed falls back to the seed
 // every device computes from the UTC date. The co-op room members describe a
-// player in no room (not the host, peer id 1, no peers) until rooms are served.
+// player in no room (not the host, peer id 1, no peers) until a room's
+// transport and roster are attached; room messages then travel through that
+// RoomTransport.
 //
 // Operations that wait on the server are coroutines (fw::Task) and are bound
 // to the gateway, so none resumes after it is gone.
@@ -30,6 +32,7 @@
 #include "online/backend_client.hpp"
 #include "online/net_thread.hpp"
 #include "online/realtime_client.hpp"
+#include "online/room_transport.hpp"
 
 namespace fw {
 
@@ -188,6 +191,17 @@ public:
     // Host only: tells every peer the match seed.
     void start_match(int64_t seed);
 
+    // The joined room's message pipe and roster, as the room service sets
+    // them (tests link gateways through an in-memory pipe). The transport must
+    // outlive the room or be detached first. Each roster given announces
+    // peer_left for the peers gone and peer_joined for the new ones.
+    void attach_room(RoomTransport& transport, std::string room_id);
+    void set_roster(int64_t local_peer, bool hosting, std::map<int64_t, Peer> peers);
+    // Leaves the room locally: no more sends, nothing more received.
+    void detach_room();
+    // Bodies above this size are not parsed (the relay caps them lower).
+    static constexpr size_t MAX_ROOM_BODY = size_t{64} << 10;
+
 private:
     Task<bool> _login();
     Task<void> _startup_login();
@@ -218,6 +232,9 @@ private:
     int64_t _local_peer_id = 1;
     std::map<int64_t, Peer> _peers;
     std::string _room_id;
+    RoomTransport* _transport = nullptr;
+    void _on_room_message(int64_t op, int64_t from_peer, std::string_view body);
+    void _leave_room_state();
 
     Connection _frame_conn;
 };

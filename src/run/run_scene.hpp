@@ -14,9 +14,11 @@
 // The screen shake belongs to Fx: the scene keeps none of its own and copies
 // Fx's offset onto its camera every frame.
 //
-// Co-op: only the solo path and a co-op host's own simulation are wired. The
-// client mirror, revives of peers, snapshot broadcasts and the end message
-// are marked no-ops until the co-op protocol exists.
+// Co-op (run_scene_coop.cpp): the host keeps a record of each partner from
+// its inputs, revives and is revived, sends each partner the enemies near it
+// every third tick and the end of the run to all; a client mirrors the host's
+// enemies, counters and hit points from the snapshots, reports its hero every
+// second tick and sends the hits of its weapons on the mirror to the host.
 
 #include <cstdint>
 #include <map>
@@ -25,6 +27,7 @@
 #include <string_view>
 #include <vector>
 
+#include "contracts/net.hpp"
 #include "contracts/world_api.hpp"
 #include "core/bloom_meter.hpp"
 #include "core/enemy_sim.hpp"
@@ -77,7 +80,8 @@ struct RunSceneServices {
     Rng& rng;
     const Files* files = nullptr;
     const Save* save = nullptr;
-    const Online* online = nullptr;
+    // The co-op room transport; without it a co-op run sends nothing.
+    Online* online = nullptr;
     Fx* fx = nullptr;
     const Perf* perf = nullptr;
     ResourceLoader* scenes = nullptr;
@@ -112,6 +116,19 @@ public:
     static constexpr double CAMERA_JUMP_D2 = 90000.0;
     static constexpr double CAMERA_FOLLOW = 12.0;
     static constexpr const char* CLEAR_TEXT = "Stage clear!";
+    // Co-op: 520 pixels, squared: what a partner is sent and may hit.
+    static constexpr double SNAP_R2 = 270400.0;
+    static constexpr int64_t SNAPSHOT_EVERY = 3;  // host ticks
+    static constexpr int64_t INPUT_EVERY = 2;     // client ticks
+    // Rate at which a client's mirror eases toward the received positions.
+    static constexpr double NET_EASE = 14.0;
+    // Hits of one client message the host looks at, and the largest one.
+    static constexpr size_t MAX_HITS_PER_MESSAGE = 256;
+    static constexpr double MAX_NET_HIT = 1.0e6;
+    // Largest maximum hit points a partner may report.
+    static constexpr double MAX_NET_HP = 1.0e9;
+    // Outcomes a host's end message may carry; any other reads "disconnect".
+    static constexpr std::string_view END_OUTCOMES[] = {"win", "death", "quit", "disconnect", "disconnected"};
 
     enum class Phase { PLAY, CLEAR };
 
@@ -192,6 +209,17 @@ public:
     // The layer names, bottom to top, as created.
     std::vector<std::string> layer_names() const;
 
+    // --- Co-op (run_scene_coop.cpp) -----------------------------------------------
+    // Host: the snapshot for `peer` made from the player list, counters and
+    // notices given (built once per broadcast), and one whole broadcast.
+    void build_snapshot(int64_t peer, const Var& players, const Var& notices, const Var& run, NetSnapshot& out) const;
+    void broadcast();
+    // Client: applies a host snapshot to the mirror, the hero and the counters.
+    void apply_snapshot(const NetSnapshot& snap);
+    double self_revive_timer() const { return _self_revive_t; }
+    size_t pending_kill_notices() const { return _kill_notices.size(); }
+    size_t pending_hits() const { return _hits_out.size(); }
+
     EnemySim& sim() { return _sim; }
     SpawnDirector& director() { return _director; }
     PickupSystem& pickups() { return _pickups; }
@@ -211,13 +239,14 @@ private:
     // The projectiles' view of the enemies, over the simulation's hash.
     class Queries : public EnemyQueries {
     public:
-        explicit Queries(EnemySim& sim) : _sim(sim) {}
+        Queries(RunScene& scene, EnemySim& sim) : _scene(scene), _sim(sim) {}
         int32_t nearest(Vec2 centre, double radius) const override;
         Vec2 position(int32_t id) const override;
         void scan(Vec2 centre, double radius, std::vector<EnemyHit>& out) const override;
         double damage(int32_t id, const DamageInfo& info) override;
 
     private:
+        RunScene& _scene;
         EnemySim& _sim;
         mutable std::vector<EnemyState*> _buf;
     };
@@ -252,6 +281,18 @@ private:
 
     bool _coop() const;
     bool _coop_client() const;
+    bool _coop_host() const;
+
+    // Co-op (run_scene_coop.cpp).
+    void _client_tick(double dt);
+    void _host_peers(double dt, Player& p);
+    void _on_net_input(int64_t peer, const NetInput& input);
+    void _on_net_event(int64_t op, const Var& data, int64_t from);
+    void _apply_hits(const Var& hits, int64_t from);
+    void _apply_hero_entry(const Var& entry);
+    void _apply_counters(const Var& run);
+    // A client's hit on a mirrored enemy: queued for the host.
+    double _client_hit(int32_t id, const DamageInfo& info);
     void _refresh_player_pos();
     Player* _live_player() const { return _player.get(); }
 
@@ -290,7 +331,17 @@ private:
     bool _ended = false;
     bool _snapshot_failing = false;  // the last snapshot write failed
     bool _started = false;
-    double _self_revive_t = 0.0;  // co-op
+    double _self_revive_t = 0.0;       // co-op
+    Var _kill_notices = Var::array();  // host: since the last broadcast
+    std::vector<int> _peer_order;      // host: partners in the order their records were made
+    struct NetHit {
+        int32_t id;
+        double amount;
+        bool crit;
+    };
+    std::vector<NetHit> _hits_out;      // client: not yet sent
+    std::vector<int32_t> _mirror_seen;  // client: scratch of apply_snapshot
+    NetSnapshot _snap_scratch;          // host: reused by every broadcast
 };
 
 }  // namespace fw

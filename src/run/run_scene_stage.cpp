@@ -43,8 +43,12 @@ void RunScene::_on_player_died() {
         _s.game.end_run("death");
         return;
     }
-    // Co-op: a client waits for the host's end message, and the host's own
-    // co-op death rule (all peers down) belongs to the co-op protocol.
+    // Co-op: a client waits for the host's end message; the host fights on
+    // while a partner stands (one of them may still revive it).
+    if (!_s.game.is_host) return;
+    for (const auto& [peer, r] : remotes())
+        if (!r.down) return;
+    _s.game.end_run("death");
 }
 
 void RunScene::on_back_request() {

@@ -43,14 +43,20 @@ RunScene::RunScene(RunSceneServices services)
       _containers(_s.game, _s.events, &_s.data, conts(), [this] { return _sim.take_id(); }),
       _bloom(_s.game, _s.events),
       _hazards(_s.game, _s.elevation),
-      _queries(_sim),
+      _queries(*this, _sim),
       _director_view(*this) {
     _sim.set_director(&_director);
     set_director(&_director_view);
     _sim.set_behaviors(_s.behaviors);
     _sim.set_elites(_s.elites);
     _director.set_elites(_s.elites);
-    _sim.on_kill = [this](const EnemyState&) { _bloom.on_kill(); };
+    _sim.on_kill = [this](const EnemyState& st) {
+        _bloom.on_kill();
+        // Partners pop their mirror of it with the next snapshot.
+        if (_coop_host())
+            _kill_notices.push_back(
+                Var::dict({{"t", "kill"}, {"x", saturating_trunc(st.pos.x)}, {"y", saturating_trunc(st.pos.y)}}));
+    };
     // Pointer-sized scratch: reserved so a warm tick does not grow it.
     picks().reserve(MAX_PICK);
     projs().reserve(MAX_PROJ);
@@ -126,9 +132,17 @@ void RunScene::_make_layers() {
 void RunScene::_connect_events() {
     Events& ev = _s.events;
     ev.player_died.connect(this, [this] { _on_player_died(); });
-    ev.peer_left.connect(this, [this](int64_t peer) { remotes().erase(static_cast<int>(peer)); });
-    // Co-op messages (net input, snapshots, net events) and the host's end
-    // message on run_ended belong to the co-op protocol: not wired yet.
+    ev.peer_left.connect(this, [this](int64_t peer) {
+        if (peer >= 0 && peer <= MAX_PEER_ID) remotes().erase(static_cast<int>(peer));
+    });
+    ev.net_input_received.connect(this, [this](int64_t peer, const NetInput& in) { _on_net_input(peer, in); });
+    ev.net_snapshot_received.connect(this, [this](const NetSnapshot& snap) { apply_snapshot(snap); });
+    ev.net_event_received.connect(this,
+                                  [this](int64_t op, const Var& data, int64_t from) { _on_net_event(op, data, from); });
+    ev.run_ended.connect(this, [this](const Var& result) {
+        if (!_coop_host() || !_s.online) return;
+        _s.online->send_event(NetOp::END, Var::dict({{"outcome", result.get("outcome").as_string("death")}}));
+    });
 }
 
 void RunScene::_build_def_index() {
@@ -294,6 +308,10 @@ bool RunScene::_coop() const {
 
 bool RunScene::_coop_client() const {
     return _coop() && !_s.game.is_host;
+}
+
+bool RunScene::_coop_host() const {
+    return _coop() && _s.game.is_host;
 }
 
 }  // namespace fw

@@ -29,7 +29,7 @@ void RunScene::tick(double dt) {
     _s.elevation.sync(g.run_seed, g.stage, ground ? ground->biome_id() : _biome, hero_at, &enemies());
 
     if (_coop_client()) {
-        // The client mirror of the co-op protocol goes here; not wired yet.
+        _client_tick(dt);
         return;
     }
     if (_ended) return;
@@ -45,7 +45,10 @@ void RunScene::tick(double dt) {
     g.settle_xp();
     _sim.set_player({_player_pos, true, p->dead, p->env_hidden});
 
-    // Co-op revives and the host's own co-op death: not wired yet.
+    if (_coop()) {
+        _host_peers(dt, *p);
+        if (_ended || g.state() == Game::State::ENDED) return;
+    }
 
     if (_phase == Phase::PLAY) {
         _director.update(dt);
@@ -68,7 +71,7 @@ void RunScene::tick(double dt) {
     _bloom.update(dt);
     _hazards.update(dt, _player_pos, p);
 
-    // Co-op: every third tick the host broadcasts snapshots; not wired yet.
+    if (_coop() && _ticks % SNAPSHOT_EVERY == 0) broadcast();
 }
 
 void RunScene::frame(double dt) {

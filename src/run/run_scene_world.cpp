@@ -33,6 +33,7 @@ std::vector<int32_t> RunScene::query_rect(const Rect2& rect, int mask) const {
     return _sim.query_rect(rect, mask);
 }
 double RunScene::damage(int32_t id, const DamageInfo& info) {
+    if (_coop_client()) return _client_hit(id, info);
     return _sim.damage(id, info);
 }
 void RunScene::apply_knockback(int32_t id, Vec2 dir, double force) {
@@ -92,7 +93,7 @@ void RunScene::Queries::scan(Vec2 centre, double radius, std::vector<EnemyHit>& 
     for (const EnemyState* st : _buf) out.push_back({st->id, st->pos, st->radius, st->is_dying()});
 }
 double RunScene::Queries::damage(int32_t id, const DamageInfo& info) {
-    return _sim.damage(id, info);
+    return _scene.damage(id, info);
 }
 
 }  // namespace fw
