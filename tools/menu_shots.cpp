@@ -29,6 +29,7 @@
 #include "engine/ui/button.hpp"
 #include "engine/ui/scroll_container.hpp"
 #include "modes/modes.hpp"
+#include "seasonal/seasonal.hpp"
 #include "tools/tool.hpp"
 #include "tools/view_capture.hpp"
 #include "ui/modes_tutorial.hpp"
@@ -167,6 +168,36 @@ private:
     fs::path _out;
 };
 
+// The event screen with the packaged (long-open) event and some tokens, its
+// board offline, then with only an upcoming event and with none.
+bool event_shots(App& app, MenuShooter& s) {
+    Seasonal& seasonal = app.seasonal();
+    const Var packaged = seasonal.events().deep_copy();
+    seasonal.add_currency(seasonal.active().get("id").as_string(), 95);
+    bool ok = true;
+    auto shoot = [&](const char* name, int tab) {
+        app.events().navigate.emit(Seasonal::SCREEN, Var::dict({{"scene", Seasonal::SCENE}, {"back", "title"}}));
+        s.frames(20);
+        if (tab > 0) {
+            press_tab(app, tab);
+            s.frames(2);
+        }
+        ok = s.shot(name) && ok;
+    };
+    shoot("event_active", 0);
+    shoot("event_board", 1);
+    const int64_t now = seasonal.now();
+    Var soon = packaged.size() > 0 ? packaged.at(0).deep_copy() : Var::dict({{"id", "soon"}});
+    soon["start"] = now + 3 * 86400 + 5 * 3600;
+    soon["end"] = now + 10 * 86400;
+    seasonal.use_list(Var::array({soon}));
+    shoot("event_upcoming", 0);
+    seasonal.use_list(Var::array());
+    shoot("event_none", 0);
+    seasonal.use_list(packaged);
+    return ok;
+}
+
 int play(App& app, Display& display, const fs::path& out) {
     MenuShooter s(app, display, out);
     seed_profile(app);
@@ -181,6 +212,8 @@ int play(App& app, Display& display, const fs::path& out) {
         }
         ok = s.shot(m.name) && ok;
     }
+
+    ok = event_shots(app, s) && ok;
 
     // The tutorial run: a fresh profile's first story run shows its hints.
     app.modes().select("story", "meadow");

@@ -148,6 +148,12 @@ Var Seasonal::clean_list(const Var& list) {
     return out;
 }
 
+void Seasonal::use_list(const Var& list) {
+    _list = clean_list(list);
+    _add_mutators();
+    changed.emit();
+}
+
 Var Seasonal::clean_board(const Var& answer) {
     if (!answer.is_dict()) return Var::dict();
     Var records = Var::array();
@@ -403,7 +409,9 @@ Task<void> Seasonal::refresh() {
 
 Task<Var> Seasonal::board(Var e) {
     const std::string id = text(e.get("id"));
-    if (id.empty() || !_calls) co_return Var::dict();
+    // Not signed in: no call, so no sign-in dialog over the screen; the
+    // board just needs a connection.
+    if (id.empty() || !_calls || !_calls->is_online()) co_return Var::dict();
     Var payload = Var::dict({{"event_id", id}, {"limit", BOARD_LIMIT}});
     std::optional<Var> answer = co_await _calls->_rpc(std::string("season_board"), std::move(payload));
     if (!answer) co_return Var::dict();

@@ -91,9 +91,13 @@ public:
     Var shop() const { return shop(active()); }
     bool buy(std::string_view item_id);
     int64_t earned_for(const Var& result, const Var& e) const;
-    // The event's board {records, me}; an empty record with no event, no
-    // connection or no answer.
+    // The event's board {records, me}; an empty record with no event, while
+    // not signed in, or with no answer.
     Task<Var> board(Var e);
+
+    // Puts a list in force as the server's would be, without caching it
+    // (the capture tools show the screen with and without events).
+    void use_list(const Var& list);
 
     // A list from outside made safe: records with an id only, capped.
     static Var clean_list(const Var& list);

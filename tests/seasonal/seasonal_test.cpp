@@ -241,6 +241,10 @@ TEST_F(SeasonalTest, BoardAnswersCappedAndFailuresEmpty) {
     EXPECT_TRUE(got.is_dict() && got.empty());
     take(seasonal->board(Var::dict()));  // no event: no call at all
     EXPECT_TRUE(got.empty());
+    calls.online = false;  // not signed in: no call either
+    calls.answer("season_board", Var::dict({{"records", records}}));
+    take(seasonal->board(seasonal->active()));
+    EXPECT_TRUE(got.empty());
     EXPECT_EQ(calls.count("season_board"), 2u);
 }
 
