@@ -35,6 +35,7 @@
 #include "envobj/env_objects.hpp"
 #include "fx/fx.hpp"
 #include "fx/hero_vfx.hpp"
+#include "fx/ui_vfx.hpp"
 #include "heroes/hero_spells.hpp"
 #include "heroes/heroes.hpp"
 #include "heroes/loadout_picker.hpp"
@@ -321,6 +322,14 @@ App::App(AppOptions options, Files files) : _options(options), _files(std::move(
     _ui_context->set_input_map(&_input->map());
     _ui_context->attach(*_input_router);
     _tree->set_ui_context(_ui_context.get());
+    // The menu celebrations under the effects hub, once the pointer and the
+    // screen size are known.
+    UiVfx::Services vfx{*_events, *_game, *_save, *_fx.get(), _perf.get(), {}, {}, {}, {}};
+    vfx.pointer = [this] { return _input->mouse_position(); };
+    vfx.viewport = [this] { return _ui_context->viewport_size(); };
+    vfx.user_id = [this] { return _online->user_id; };
+    vfx.tr = [this](std::string_view key) { return _translations->tr(key); };
+    _fx.get()->set_ui_vfx(std::make_unique<UiVfx>(std::move(vfx)));
 
     // The in-run interface. Modes already hears run_ended first, so the
     // results screen gets the record with its scoring keys.
