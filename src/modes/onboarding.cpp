@@ -1,7 +1,6 @@
 #include "modes/onboarding.hpp"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 
 #include "contracts/data.hpp"
@@ -21,11 +20,6 @@ using namespace meta_values;
 
 namespace {
 
-int64_t device_now() {
-    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
-        .count();
-}
-
 bool same_step(const Var& a, const Var& b) {
     return a.is_dict() && b.is_dict() && text(a.get("step")) == text(b.get("step")) &&
            whole(a.get("t")) == whole(b.get("t"));
@@ -34,7 +28,7 @@ bool same_step(const Var& a, const Var& b) {
 }  // namespace
 
 Onboarding::Onboarding(Services services) : _s(std::move(services)) {
-    if (!_s.clock) _s.clock = &device_now;
+    if (!_s.clock) _s.clock = &Save::system_now;
 }
 
 Onboarding::~Onboarding() = default;

@@ -1,7 +1,6 @@
 #include "seasonal/seasonal.hpp"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 
 #include "contracts/events.hpp"
@@ -19,11 +18,6 @@ namespace fw {
 using namespace meta_values;
 
 namespace {
-
-int64_t device_now() {
-    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
-        .count();
-}
 
 std::string capped(const Var& v, size_t cap, std::string_view fallback = {}) {
     std::string s = text(v, fallback);
@@ -119,7 +113,7 @@ Seasonal::Seasonal(Events& events, Save& save, Meta& meta, Modes& modes, const F
       _modes(modes),
       _files(files),
       _calls(calls),
-      _clock(clock ? std::move(clock) : Clock(&device_now)) {}
+      _clock(clock ? std::move(clock) : Clock(&Save::system_now)) {}
 
 Seasonal::~Seasonal() {
     _modes.extra_modes.erase(MODE);
