@@ -12,4 +12,8 @@ Task<std::optional<Var>> OnlineCalls::_rpc(std::string id, Var payload) {
     return _online._rpc(std::move(id), std::move(payload));
 }
 
+Task<std::optional<Var>> OnlineCalls::_rpc_quiet(std::string id, Var payload) {
+    return _online._rpc_raw(std::move(id), std::move(payload));
+}
+
 }  // namespace fw

@@ -20,6 +20,9 @@ public:
     virtual bool is_online() const = 0;
     // The decoded answer, or none on failure (offline, refused, timed out).
     virtual Task<std::optional<Var>> _rpc(std::string id, Var payload) = 0;
+    // The same call with no loading panel and no error dialog, for a call the
+    // player did not ask for (a refresh after signing in).
+    virtual Task<std::optional<Var>> _rpc_quiet(std::string id, Var payload) = 0;
 };
 
 // The game-server gateway as a caller; the gateway must outlive it.
@@ -28,6 +31,7 @@ public:
     explicit OnlineCalls(Online& online) : _online(online) {}
     bool is_online() const override;
     Task<std::optional<Var>> _rpc(std::string id, Var payload) override;
+    Task<std::optional<Var>> _rpc_quiet(std::string id, Var payload) override;
 
 private:
     Online& _online;

@@ -377,12 +377,17 @@ Task<void> Seasonal::_report(Var payload) {
 }
 
 void Seasonal::_on_auth_done(bool ok) {
-    if (ok) refresh().detach();
+    if (ok) refresh(true).detach();
 }
 
-Task<void> Seasonal::refresh() {
+Task<void> Seasonal::refresh(bool quiet) {
     if (!_calls) co_return;
-    std::optional<Var> answer = co_await _calls->_rpc(std::string("season_active"), Var::dict());
+    std::optional<Var> answer;
+    if (quiet) {
+        answer = co_await _calls->_rpc_quiet(std::string("season_active"), Var::dict());
+    } else {
+        answer = co_await _calls->_rpc(std::string("season_active"), Var::dict());
+    }
     if (!answer || !answer->is_dict() || !answer->has("events")) co_return;
     const Var& server_now = answer->get("now");
     const int64_t device = _clock();

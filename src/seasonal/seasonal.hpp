@@ -79,7 +79,9 @@ public:
     int64_t time_left(const Var& e) const;
     // The event screen with its back target.
     void open(const std::string& back = "title");
-    Task<void> refresh();
+    // The server's list; `quiet` (the refresh after a sign-in, which nobody
+    // asked for) shows no loading panel and no error dialog.
+    Task<void> refresh(bool quiet = false);
     bool play();
     int64_t currency(const Var& e) const;
     int64_t currency() const { return currency(active()); }

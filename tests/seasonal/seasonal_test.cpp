@@ -200,13 +200,22 @@ TEST_F(SeasonalTest, RefreshTakesCleanedServerListAndClock) {
     EXPECT_EQ(seasonal->active().get("id").as_string(), "e0");  // on the server's clock
     EXPECT_EQ(save->profile().get("season_cache").size(), Seasonal::MAX_EVENTS);
 
+    // After a sign-in the refresh goes by the quiet path.
+    calls.answer("season_active", Var::dict({{"events", Var::array()}}));
+    events.auth_done.emit(false, "");
+    EXPECT_EQ(calls.count("season_active"), 1u);
+    events.auth_done.emit(true, "u1");
+    ASSERT_EQ(calls.quiet, std::vector<std::string>{"season_active"});
+    EXPECT_TRUE(seasonal->events().empty());
+    changes = 0;
+
     // A failed or shapeless answer keeps everything.
     calls.fail("season_active");
     seasonal->refresh().detach();
     calls.answer("season_active", Var::dict({{"upcoming", Var::array()}}));
     seasonal->refresh().detach();
-    EXPECT_EQ(changes, 1);
-    EXPECT_EQ(seasonal->events().size(), Seasonal::MAX_EVENTS);
+    EXPECT_EQ(changes, 0);
+    EXPECT_TRUE(seasonal->events().empty());
 }
 
 TEST_F(SeasonalTest, CachedListReplacesPackagedOneAtStart) {

@@ -25,6 +25,7 @@ public:
 
     bool online = true;
     std::vector<Call> calls;
+    std::vector<std::string> quiet;  // ids sent by the quiet path
 
     bool is_online() const override { return online; }
 
@@ -46,6 +47,10 @@ public:
         return n;
     }
 
+    Task<std::optional<Var>> _rpc_quiet(std::string id, Var payload) override {
+        quiet.push_back(id);
+        return _rpc(std::move(id), std::move(payload));
+    }
     Task<std::optional<Var>> _rpc(std::string id, Var payload) override {
         calls.push_back({id, payload});
         Reply r{Kind::FAIL, Var()};
