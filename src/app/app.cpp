@@ -169,6 +169,7 @@ App::App(AppOptions options, Files files) : _options(options), _files(std::move(
     };
     _onboarding = std::make_unique<Onboarding>(std::move(funnel));
     _onboarding->start();
+    _tree->process_frame.connect([this] { _onboarding->launched(); }, CONNECT_ONE_SHOT);
     _online->start(*_tree, _options.headless);
 
     // Feedback: quality tier first (the effects read its limits), then sound,

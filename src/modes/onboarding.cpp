@@ -58,6 +58,9 @@ void Onboarding::start() {
     ev.auth_done.connect(this, [this](bool ok, const std::string&) {
         if (ok) flush().detach();
     });
+}
+
+void Onboarding::launched() {
     step("first_launch");
 }
 

@@ -60,8 +60,11 @@ public:
     Onboarding(const Onboarding&) = delete;
     Onboarding& operator=(const Onboarding&) = delete;
 
-    // Records "first_launch" and connects the handlers. A second call does nothing.
+    // Connects the handlers. A second call does nothing.
     void start();
+    // Records "first_launch"; the App calls it on the game's first frame, so
+    // an App made only to host a tool writes nothing into the profile.
+    void launched();
 
     bool is_new_player();
     void step(const std::string& id, const Var& props = Var::dict());

@@ -8,6 +8,7 @@
 #include "core/game.hpp"
 #include "core/save.hpp"
 #include "core/stats.hpp"
+#include "engine/core/main_loop.hpp"
 #include "engine/log/log.hpp"
 #include "engine/scene/canvas_item.hpp"
 #include "fx/fx.hpp"
@@ -31,6 +32,7 @@ TEST(SeasonalApp, PackagedEventPlaysOfflineAndPaysItsTokens) {
     fw::set_log_echo(false);
     fw::App app(headless_options(), fw::Files(FW_SOURCE_ROOT, user.user()));
     fw::set_log_echo(true);
+    for (int i = 0; i < 3; ++i) app.loop().iteration(1.0 / 60.0);
     fw::Seasonal& seasonal = app.seasonal();
     const fw::Var e = seasonal.active();
     ASSERT_FALSE(e.empty()) << "the packaged list needs an event open now";

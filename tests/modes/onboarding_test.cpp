@@ -28,6 +28,7 @@ protected:
         s.hero_name = [](std::string_view id) { return id == "frog" ? std::string("Frog") : std::string(id); };
         funnel = std::make_unique<Onboarding>(std::move(s));
         funnel->start();
+        funnel->launched();
     }
     Var rec() { return funnel->record(); }
     std::vector<std::string> step_ids() {
