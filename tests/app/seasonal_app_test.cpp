@@ -11,12 +11,14 @@
 #include "engine/core/main_loop.hpp"
 #include "engine/log/log.hpp"
 #include "engine/scene/canvas_item.hpp"
+#include "engine/ui/label.hpp"
 #include "fx/fx.hpp"
 #include "fx/ui_vfx.hpp"
 #include "modes/modes.hpp"
 #include "modes/onboarding.hpp"
 #include "seasonal/seasonal.hpp"
 #include "support/test_folder.hpp"
+#include "ui/results_screen.hpp"
 #include "ui/router.hpp"
 
 namespace {
@@ -58,6 +60,22 @@ TEST(SeasonalApp, PackagedEventPlaysOfflineAndPaysItsTokens) {
     const fw::Var pending = app.save().profile().get("onboarding").get("pending");
     ASSERT_GE(pending.size(), 3u);
     EXPECT_EQ(pending.at(0).get("step").as_string(), "first_launch");
+
+    // The results screen's numbers count up once it is built.
+    auto frames = [&](int n) {
+        for (int i = 0; i < n; ++i) app.loop().iteration(1.0 / 60.0);
+    };
+    frames(2);
+    auto* results = dynamic_cast<fw::ResultsScreen*>(app.router().current());
+    ASSERT_NE(results, nullptr);
+    const std::string score = results->score_label->text();
+    const std::string stage = results->stage_value->text();
+    frames(4);
+    ASSERT_GE(results->res.get("score").as_int(), 2);  // two stages cleared
+    EXPECT_NE(results->score_label->text(), score);
+    EXPECT_EQ(results->stage_value->text(), stage);  // two numbers: left alone
+    frames(120);
+    EXPECT_EQ(results->score_label->text(), score);
 
     // The celebrations hang under the effects hub on their own layer.
     fw::UiVfx* vfx = app.fx().ui_vfx();
