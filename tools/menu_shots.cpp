@@ -28,6 +28,8 @@
 #include "engine/sdl/image_io.hpp"
 #include "engine/ui/button.hpp"
 #include "engine/ui/scroll_container.hpp"
+#include "fx/fx.hpp"
+#include "fx/ui_vfx.hpp"
 #include "modes/modes.hpp"
 #include "seasonal/seasonal.hpp"
 #include "tools/tool.hpp"
@@ -198,6 +200,23 @@ bool event_shots(App& app, MenuShooter& s) {
     return ok;
 }
 
+// The home screen mid-celebration: confetti from its centre and coins on
+// their way to its money line.
+bool celebration_shot(App& app, MenuShooter& s) {
+    app.events().navigate.emit("title", Var::dict());
+    s.frames(20);
+    UiVfx* vfx = app.fx().ui_vfx();
+    if (!vfx) {
+        log_error("menu_shots: no menu celebrations");
+        return false;
+    }
+    vfx->confetti({320.0, 180.0}, 40);
+    vfx->pop({200.0, 240.0}, Fx::SUCCESS);
+    vfx->coins_to("gold", 200);
+    s.frames(14);
+    return s.shot("home_celebration");
+}
+
 int play(App& app, Display& display, const fs::path& out) {
     MenuShooter s(app, display, out);
     seed_profile(app);
@@ -214,6 +233,7 @@ int play(App& app, Display& display, const fs::path& out) {
     }
 
     ok = event_shots(app, s) && ok;
+    ok = celebration_shot(app, s) && ok;
 
     // The tutorial run: a fresh profile's first story run shows its hints.
     app.modes().select("story", "meadow");
