@@ -46,7 +46,7 @@ void BM_UiVfxFrame(benchmark::State& state) {
     fw::Game game(events, tree, progression);
     fw::Save save(events, files);
     fw::Fx* fx = tree.root()->add_child(std::make_unique<fw::Fx>(events, settings, game));
-    fw::UiVfx::Services s{events, game, save, *fx, nullptr, {}, {}, {}, {}};
+    fw::UiVfx::Services s{events, game, save, *fx, nullptr, {}, {}, {}, {}, {}};
     s.pointer = [] { return fw::Vec2(120.0, 300.0); };
     s.viewport = [] { return fw::Vec2(640.0, 360.0); };
     fw::UiVfx* vfx = fx->set_ui_vfx(std::make_unique<fw::UiVfx>(std::move(s)));

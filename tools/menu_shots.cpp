@@ -214,7 +214,11 @@ bool celebration_shot(App& app, MenuShooter& s) {
     vfx->pop({200.0, 240.0}, Fx::SUCCESS);
     vfx->coins_to("gold", 200);
     s.frames(14);
-    return s.shot("home_celebration");
+    bool ok = s.shot("home_celebration");
+    s.frames(90);
+    vfx->rank_up(3);
+    s.frames(30);
+    return s.shot("rank_up") && ok;
 }
 
 int play(App& app, Display& display, const fs::path& out) {

@@ -325,11 +325,14 @@ App::App(AppOptions options, Files files) : _options(options), _files(std::move(
     _tree->set_ui_context(_ui_context.get());
     // The menu celebrations under the effects hub, once the pointer and the
     // screen size are known.
-    UiVfx::Services vfx{*_events, *_game, *_save, *_fx.get(), _perf.get(), {}, {}, {}, {}};
+    UiVfx::Services vfx{*_events, *_game, *_save, *_fx.get(), _perf.get(), {}, {}, {}, {}, {}};
     vfx.pointer = [this] { return _input->mouse_position(); };
     vfx.viewport = [this] { return _ui_context->viewport_size(); };
     vfx.user_id = [this] { return _online->user_id; };
     vfx.tr = [this](std::string_view key) { return _translations->tr(key); };
+    vfx.banner_label = [this](const std::string& text) {
+        return _ui_kit->label(text, 40, UiTokens::ACCENT, HAlign::CENTER, true);
+    };
     _fx.get()->set_ui_vfx(std::make_unique<UiVfx>(std::move(vfx)));
 
     // The in-run interface. Modes already hears run_ended first, so the

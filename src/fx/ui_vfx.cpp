@@ -308,7 +308,10 @@ void UiVfx::rank_up(int64_t rank) {
     const Vec2 at(view.x * 0.5, view.y * 0.22);
     if (Label* old = _banner.get()) old->queue_free();
     const std::string ranks = _s.tr ? _s.tr("HUB_RANKS") : std::string("HUB_RANKS");
-    auto label = std::make_unique<Label>(ranks + "  #" + std::to_string(rank), "RankUpBanner");
+    const std::string text = ranks + "  #" + std::to_string(rank);
+    std::unique_ptr<Label> label = _s.banner_label ? _s.banner_label(text) : nullptr;
+    if (!label) label = std::make_unique<Label>(text);
+    label->set_name("RankUpBanner");
     label->set_auto_translate(false);
     label->set_mouse_filter(MouseFilter::IGNORE);
     label->add_theme_font_size_override("font_size", 40);

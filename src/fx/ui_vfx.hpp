@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -71,6 +72,9 @@ public:
         // The signed-in player's id ("" when none).
         std::function<std::string()> user_id;
         std::function<std::string(std::string_view key)> tr;
+        // The banner's label in the interface's display font at size 40;
+        // empty makes a plain label of the default font.
+        std::function<std::unique_ptr<Label>(const std::string& text)> banner_label;
     };
 
     explicit UiVfx(Services services);

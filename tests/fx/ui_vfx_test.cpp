@@ -35,7 +35,7 @@ protected:
         save = std::make_unique<Save>(events, *files);
         save->load_profile();
         make_fx();
-        UiVfx::Services s{events, *game, *save, *fx, nullptr, {}, {}, {}, {}};
+        UiVfx::Services s{events, *game, *save, *fx, nullptr, {}, {}, {}, {}, {}};
         s.pointer = [this] { return pointer; };
         s.viewport = [] { return Vec2(640.0, 360.0); };
         s.user_id = [this] { return user; };
