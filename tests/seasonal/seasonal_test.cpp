@@ -229,6 +229,22 @@ TEST_F(SeasonalTest, CachedListReplacesPackagedOneAtStart) {
     EXPECT_EQ(seasonal->active().get("currency").get("per_kills").as_int(), 25);
 }
 
+TEST_F(SeasonalTest, BadPackagedFileWarnsAndLeavesNoEvents) {
+    for (const std::string& text :
+         {std::string("not json"), std::string(R"({"events": 5})"), std::string(300, '[') + std::string(300, ']')}) {
+        SCOPED_TRACE(text.substr(0, 20));
+        write("seasonal/events.json", text);
+        warnings.clear();
+        seasonal.reset();
+        start_service();
+        EXPECT_TRUE(seasonal->events().empty());
+        EXPECT_TRUE(seasonal->active().empty());
+        ASSERT_FALSE(warnings.empty());
+        EXPECT_NE(warnings.back().find("seasonal/events.json"), std::string::npos);
+        EXPECT_FALSE(cfg("event").get("ok").as_bool());
+    }
+}
+
 TEST_F(SeasonalTest, BoardAnswersCappedAndFailuresEmpty) {
     start_service();
     Var records = Var::array();
