@@ -28,7 +28,10 @@
 #include "engine/sdl/image_io.hpp"
 #include "engine/ui/button.hpp"
 #include "engine/ui/scroll_container.hpp"
+#include "fx/fx.hpp"
+#include "fx/ui_vfx.hpp"
 #include "modes/modes.hpp"
+#include "seasonal/seasonal.hpp"
 #include "tools/tool.hpp"
 #include "tools/view_capture.hpp"
 #include "ui/modes_tutorial.hpp"
@@ -169,6 +172,57 @@ private:
     fs::path _out;
 };
 
+// The event screen with the packaged (long-open) event and some tokens, its
+// board offline, then with only an upcoming event and with none.
+bool event_shots(App& app, MenuShooter& s) {
+    Seasonal& seasonal = app.seasonal();
+    const Var packaged = seasonal.events().deep_copy();
+    seasonal.add_currency(seasonal.active().get("id").as_string(), 95);
+    bool ok = true;
+    auto shoot = [&](const char* name, int tab) {
+        app.events().navigate.emit(Seasonal::SCREEN, Var::dict({{"scene", Seasonal::SCENE}, {"back", "title"}}));
+        s.frames(20);
+        if (tab > 0) {
+            press_tab(app, tab);
+            s.frames(2);
+        }
+        ok = s.shot(name) && ok;
+    };
+    shoot("event_active", 0);
+    shoot("event_board", 1);
+    const int64_t now = seasonal.now();
+    Var soon = packaged.size() > 0 ? packaged.at(0).deep_copy() : Var::dict({{"id", "soon"}});
+    soon["start"] = now + 3 * 86400 + 5 * 3600;
+    soon["end"] = now + 10 * 86400;
+    seasonal.use_list(Var::array({soon}));
+    shoot("event_upcoming", 0);
+    seasonal.use_list(Var::array());
+    shoot("event_none", 0);
+    seasonal.use_list(packaged);
+    return ok;
+}
+
+// The home screen mid-celebration: confetti from its centre and coins on
+// their way to its money line.
+bool celebration_shot(App& app, MenuShooter& s) {
+    app.events().navigate.emit("title", Var::dict());
+    s.frames(20);
+    UiVfx* vfx = app.fx().ui_vfx();
+    if (!vfx) {
+        log_error("menu_shots: no menu celebrations");
+        return false;
+    }
+    vfx->confetti({320.0, 180.0}, 40);
+    vfx->pop({200.0, 240.0}, Fx::SUCCESS);
+    vfx->coins_to("gold", 200);
+    s.frames(14);
+    bool ok = s.shot("home_celebration");
+    s.frames(90);
+    vfx->rank_up(3);
+    s.frames(30);
+    return s.shot("rank_up") && ok;
+}
+
 int play(App& app, Display& display, const fs::path& out) {
     MenuShooter s(app, display, out);
     seed_profile(app);
@@ -183,6 +237,9 @@ int play(App& app, Display& display, const fs::path& out) {
         }
         ok = s.shot(m.name) && ok;
     }
+
+    ok = event_shots(app, s) && ok;
+    ok = celebration_shot(app, s) && ok;
 
     // The tutorial run: a fresh profile's first story run shows its hints.
     app.modes().select("story", "meadow");

@@ -36,6 +36,7 @@
 #include "envobj/env_objects.hpp"
 #include "fx/fx.hpp"
 #include "fx/hero_vfx.hpp"
+#include "fx/ui_vfx.hpp"
 #include "heroes/hero_spells.hpp"
 #include "heroes/heroes.hpp"
 #include "heroes/loadout_picker.hpp"
@@ -48,8 +49,10 @@
 #include "meta/meta.hpp"
 #include "meta/meta_progression.hpp"
 #include "modes/modes.hpp"
+#include "modes/onboarding.hpp"
 #include "monetize/ads.hpp"
 #include "online/online.hpp"
+#include "online/remote_calls.hpp"
 #include "online/remote_flags.hpp"
 #include "perf/haptics.hpp"
 #include "perf/perf.hpp"
@@ -59,6 +62,8 @@
 #include "resume/resume.hpp"
 #include "resume/resume_prompt.hpp"
 #include "run/run_scene.hpp"
+#include "seasonal/seasonal.hpp"
+#include "seasonal/ui/event_screen.hpp"
 #include "spectacle/spectacle.hpp"
 #include "ui/boot_credits.hpp"
 #include "ui/chest_reveal.hpp"
@@ -75,6 +80,7 @@
 #include "ui/router.hpp"
 #include "ui/run_icons.hpp"
 #include "ui/run_ui_services.hpp"
+#include "ui/screen_services.hpp"
 #include "ui/settings_screen.hpp"
 #include "ui/toast.hpp"
 #include "ui/tutorial_screen.hpp"
@@ -154,6 +160,17 @@ App::App(AppOptions options, Files files) : _options(options), _files(std::move(
         std::make_unique<Modes>(*_events, *_data, *_save, *_game, *_meta, *_online, *_translations, _files, _ads.get());
     _modes->setup();
     _codex = std::make_unique<Codex>(*_events, *_save, _game.get());
+    _remote_calls = std::make_unique<OnlineCalls>(*_online);
+    _seasonal = std::make_unique<Seasonal>(*_events, *_save, *_meta, *_modes, _files, _remote_calls.get());
+    _seasonal->reward_text = [](const Var& reward) { return fw::reward_text(reward); };
+    _seasonal->start();
+    Onboarding::Services funnel{*_events, *_save, *_game, *_data, *_modes, _remote_calls.get(), {}, {}};
+    funnel.hero_name = [this](std::string_view hero) {
+        return _run_ui ? hero_display_name(*_run_ui, std::string(hero)) : std::string(hero);
+    };
+    _onboarding = std::make_unique<Onboarding>(std::move(funnel));
+    _onboarding->start();
+    _tree->process_frame.connect([this] { _onboarding->launched(); }, CONNECT_ONE_SHOT);
     _online->start(*_tree, _options.headless);
 
     // Feedback: quality tier first (the effects read its limits), then sound,
@@ -309,6 +326,17 @@ App::App(AppOptions options, Files files) : _options(options), _files(std::move(
     _ui_context->set_input_map(&_input->map());
     _ui_context->attach(*_input_router);
     _tree->set_ui_context(_ui_context.get());
+    // The menu celebrations under the effects hub, once the pointer and the
+    // screen size are known.
+    UiVfx::Services vfx{*_events, *_game, *_save, *_fx.get(), _perf.get(), {}, {}, {}, {}, {}};
+    vfx.pointer = [this] { return _input->mouse_position(); };
+    vfx.viewport = [this] { return _ui_context->viewport_size(); };
+    vfx.user_id = [this] { return _online->user_id; };
+    vfx.tr = [this](std::string_view key) { return _translations->tr(key); };
+    vfx.banner_label = [this](const std::string& text) {
+        return _ui_kit->label(text, 40, UiTokens::ACCENT, HAlign::CENTER, true);
+    };
+    _fx.get()->set_ui_vfx(std::make_unique<UiVfx>(std::move(vfx)));
 
     // The in-run interface. Modes already hears run_ended first, so the
     // results screen gets the record with its scoring keys.
@@ -365,6 +393,7 @@ App::App(AppOptions options, Files files) : _options(options), _files(std::move(
     register_levelup_scene(*_scenes, ui);
     register_results_scene(*_scenes, ui);
     register_menu_scenes(ui);
+    register_event_scene(*_scenes, ui, *_seasonal);
     register_loadout_picker(*_scenes, ui, *_heroes);
     // The ultimate cut-in and the fallback spell controls are interface.
     _heroes->set_interface(&ui);

@@ -78,6 +78,9 @@ class Controls;
 class Resume;
 class ResumePrompt;
 class FontSource;
+class RemoteCalls;
+class Seasonal;
+class Onboarding;
 
 struct AppOptions {
     bool headless = false;
@@ -170,6 +173,9 @@ public:
     Overlay& overlay() { return *_overlay.get(); }
     Controls& controls() { return *_controls.get(); }
     Resume& resume() { return *_resume; }
+    // Live events and the first-run funnel, made after Modes.
+    Seasonal& seasonal() { return *_seasonal; }
+    Onboarding& onboarding() { return *_onboarding; }
     // The environment objects of every run (a node of the tree).
     EnvObjects& env_objects() { return *_env_objects.get(); }
 
@@ -234,6 +240,10 @@ private:
     std::unique_ptr<Modes> _modes;
     // After Modes: its run records read what scoring wrote.
     std::unique_ptr<Codex> _codex;
+    // After Modes too: their run handlers follow its scoring and stage rebuild.
+    std::unique_ptr<RemoteCalls> _remote_calls;
+    std::unique_ptr<Seasonal> _seasonal;
+    std::unique_ptr<Onboarding> _onboarding;
     Rng _rng;
     std::unique_ptr<Elevation> _elevation;
     std::unique_ptr<TextureCache> _textures;

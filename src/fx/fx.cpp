@@ -19,6 +19,7 @@
 #include "fx/hero_vfx.hpp"
 #include "fx/hit_feel.hpp"
 #include "fx/pixel_vfx.hpp"
+#include "fx/ui_vfx.hpp"
 #include "perf/perf.hpp"
 
 namespace fw {
@@ -434,6 +435,19 @@ void Fx::_connect() {
     });
     e.revived.connect(this, [this]() { celebrate(Color::from_hex("c9f3ff"), 3.0); });
     e.run_ended.connect(this, [this](const Var&) { _on_run_ended(); });
+}
+
+UiVfx* Fx::ui_vfx() const {
+    return _ui_vfx.get();
+}
+
+UiVfx* Fx::set_ui_vfx(std::unique_ptr<UiVfx> vfx) {
+    if (UiVfx* old = _ui_vfx.get()) old->get_parent()->queue_free();
+    auto layer = std::make_unique<CanvasLayer>(UiVfx::LAYER, "UiVfxLayer");
+    UiVfx* v = layer->add_child(std::move(vfx));
+    add_child(std::move(layer));
+    _ui_vfx = WeakRef<UiVfx>(v);
+    return v;
 }
 
 }  // namespace fw

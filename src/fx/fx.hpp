@@ -46,6 +46,7 @@ class HitFeel;
 class KillSpriteSource;
 class PixelVfx;
 class TextureCache;
+class UiVfx;
 class Particles2D;
 class Perf;
 class Settings;
@@ -117,6 +118,11 @@ public:
     HeroVfx* hero_vfx() const { return _hero_vfx; }
     CombatVfx* combat_vfx() const { return _combat_vfx; }
     PixelVfx* pixel_vfx() const { return _pixel_vfx; }
+    // The menu celebrations, on their own screen layer under the hub; made
+    // by the App, which has the profile and the interface they need. Null
+    // until then.
+    UiVfx* ui_vfx() const;
+    UiVfx* set_ui_vfx(std::unique_ptr<UiVfx> vfx);
     // Services made after the hub: the packaged textures (effect sheets) and
     // the enemy kinds' sprites for kill pops and explosions.
     void set_textures(TextureCache* textures);
@@ -205,6 +211,7 @@ private:
     HeroVfx* _hero_vfx = nullptr;
     CombatVfx* _combat_vfx = nullptr;
     PixelVfx* _pixel_vfx = nullptr;
+    WeakRef<UiVfx> _ui_vfx;
     Borrow<HeroStyleSource> _hero_style;
     Borrow<CritStarSink> _crit_stars;
 

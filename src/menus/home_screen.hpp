@@ -21,6 +21,7 @@
 #include "engine/render/texture.hpp"
 #include "engine/scene/screen_args.hpp"
 #include "engine/ui/control.hpp"
+#include "fx/ui_vfx.hpp"
 #include "menus/menu_services.hpp"
 
 namespace fw {
@@ -66,7 +67,7 @@ private:
     double _hop_t = -1.0;  // seconds into the hop, negative when none
 };
 
-class HomeScreen : public Control, public ScreenArgs {
+class HomeScreen : public Control, public ScreenArgs, public CelebrationLabels {
 public:
     static constexpr const char* PATH = "scenes/hub/home";
     static constexpr double HERO_X = -20.0;
@@ -106,6 +107,8 @@ public:
     HeroStage* hero_stage = nullptr;
     Label* hero_name_label = nullptr;
     Label* currency_label = nullptr;
+    // The home screen's money line takes the coins when no header has counters.
+    Label* celebration_money_label() const override { return currency_label; }
     Label* play_label = nullptr;
     Button* play_button = nullptr;
     Control* badge = nullptr;

@@ -28,6 +28,7 @@
 
 #include "engine/data/var.hpp"
 #include "engine/ui/control.hpp"
+#include "fx/ui_vfx.hpp"
 #include "ui/router.hpp"
 #include "ui/ui_text.hpp"
 
@@ -56,7 +57,7 @@ struct ScreenServices {
     std::function<SafeMargins(Vec2 viewport)> safe_margins;
 };
 
-class UIScreen : public Control, public ScreenArgs {
+class UIScreen : public Control, public ScreenArgs, public CelebrationLabels {
 public:
     static constexpr double SAFE_AREA_PAD = 8.0;
     static constexpr const char* BACK_TEXT = "< Back";
@@ -109,6 +110,10 @@ public:
     void _refresh_currency();
 
     bool built() const { return _built; }
+
+    // Where the menu celebrations send coins.
+    Label* celebration_gold_label() const override { return gold_label; }
+    Label* celebration_gem_label() const override { return gem_label; }
 
 protected:
     virtual void _setup() {}
