@@ -7,6 +7,7 @@
 #include "contracts/challenge_seeds.hpp"
 #include "core/api_error.hpp"
 #include "engine/rng/hash.hpp"
+#include "rpc/mail_calls.hpp"
 
 namespace fw::server {
 namespace {
@@ -111,9 +112,10 @@ Json remote_config(Context& ctx, const RpcCaller&, const Json&) {
 
 const std::map<std::string, RpcHandler, std::less<>>& served() {
     static const std::map<std::string, RpcHandler, std::less<>> calls = {
-        {"daily_seed", daily_seed},       {"daily_start", daily_start},     {"weekly_config", weekly_config},
-        {"submit_score", submit_score},   {"ingest_events", ingest_events}, {"crash_report", crash_report},
-        {"remote_config", remote_config},
+        {"daily_seed", daily_seed},         {"daily_start", daily_start},     {"weekly_config", weekly_config},
+        {"submit_score", submit_score},     {"ingest_events", ingest_events}, {"crash_report", crash_report},
+        {"remote_config", remote_config},   {"mail_list", mail_list},         {"mail_claim", mail_claim},
+        {"mail_claim_all", mail_claim_all}, {"mail_read", mail_read},         {"mail_delete", mail_delete},
     };
     return calls;
 }

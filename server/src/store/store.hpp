@@ -90,6 +90,23 @@ struct GroupMember {
     int64_t state = MEMBER;
 };
 
+struct Mail {
+    std::string id;
+    std::string title;
+    std::string sender;
+    std::string body;
+    std::string attachments;  // JSON array text
+    int64_t created = 0;      // Unix ms
+    int64_t expires = 0;      // Unix ms, 0 for never
+    bool read = false;
+    bool claimed = false;
+};
+
+struct MailClaim {
+    std::string id;
+    std::string attachments;  // JSON array text
+};
+
 class Store {
 public:
     using NowMs = std::function<int64_t()>;
@@ -141,6 +158,26 @@ public:
     // Up to `limit` records with the owner's near the middle; empty when the
     // owner has no record.
     std::vector<BoardRecord> around(const std::string& board, const std::string& owner, int64_t limit);
+
+    // --- Mail --------------------------------------------------------------
+    static constexpr int64_t MAIL_LIST_MAX = 100;
+    // Stores one message for `user_id`, or for everyone when it is empty
+    // (one row, whatever the number of players); returns its id.
+    std::string mail_send(const std::string& user_id, const std::string& title, const std::string& sender,
+                          const std::string& body, const std::string& attachments, int64_t expires_ms);
+    // The player's unexpired, undeleted mail, newest first, at most
+    // MAIL_LIST_MAX, and the number of unread ones among all of them.
+    std::pair<std::vector<Mail>, int64_t> mail_list(const std::string& user_id);
+    // Claims a mail's attachments once. A claim repeated from the session it
+    // was granted to (a reply that got lost) answers the same attachments
+    // again; any other repeat, an expired mail or one without attachments
+    // answers none.
+    std::optional<MailClaim> mail_claim(const std::string& user_id, const std::string& mail_id,
+                                        const std::string& session);
+    // Every claimable mail of the list, claimed in one transaction.
+    std::vector<MailClaim> mail_claim_all(const std::string& user_id, const std::string& session);
+    void mail_read(const std::string& user_id, const std::string& mail_id);
+    bool mail_delete(const std::string& user_id, const std::string& mail_id);
 
     // --- Friends -----------------------------------------------------------
     // The caller's friends, of one state or of all (state < 0).

@@ -1,0 +1,121 @@
+// The remote configuration, the age prompt and the crash reporter in the
+// whole game, headless and offline.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "agegate/age_gate.hpp"
+#include "agegate/age_prompt.hpp"
+#include "app/app.hpp"
+#include "crash/crash.hpp"
+#include "engine/core/main_loop.hpp"
+#include "engine/io/files.hpp"
+#include "engine/log/log.hpp"
+#include "engine/scene/scene_tree.hpp"
+#include "engine/ui/label.hpp"
+#include "engine/ui/line_edit.hpp"
+#include "monetize/ads.hpp"
+#include "remote/remote.hpp"
+#include "remote/remote_layers.hpp"
+#include "support/headless_app.hpp"
+#include "support/test_folder.hpp"
+
+namespace fw {
+namespace {
+
+class LiveServicesAppTest : public ::testing::Test {
+protected:
+    void boot() { app = test::headless_app(folder.user()); }
+    void frames(int n) {
+        set_log_echo(false);
+        for (int i = 0; i < n; ++i) app->loop().iteration(1.0 / 60.0);
+        set_log_echo(true);
+    }
+    void cache(const std::string& json) { std::ofstream(folder.user() / Remote::CACHE_FILE) << json; }
+    test::TestFolder folder{"fw_live_app"};
+    std::unique_ptr<App> app;
+};
+
+TEST_F(LiveServicesAppTest, CachedMinimumVersionGatesOfflineFromTheFirstFrame) {
+    cache(R"({"flags": {"ads": false}, "min_client": 99000000,
+              "maintenance": {"active": true, "message": "Back soon"}})");
+    boot();
+    frames(1);
+    ForceUpdate* gate = app->remote().gate();
+    ASSERT_NE(gate, nullptr);
+    EXPECT_TRUE(app->tree().is_paused());
+    ASSERT_NE(gate->version_label(), nullptr);
+    EXPECT_EQ(gate->version_label()->text(),
+              "v" + std::string(Remote::APP_VERSION) + " (" + std::to_string(app->remote().app_version_code()) + ")");
+    EXPECT_NE(gate->update_button(), nullptr);
+    ASSERT_NE(app->remote().banner(), nullptr);
+    EXPECT_EQ(app->remote().banner()->text(), "Back soon");
+    EXPECT_FALSE(app->ads().ads_available());
+
+    // A configuration with a lower minimum lets the game go and drops the banner.
+    ASSERT_TRUE(app->remote().accept(*Var::parse(R"({"flags": {}, "min_client": 0})")));
+    frames(1);
+    EXPECT_EQ(app->remote().gate(), nullptr);
+    EXPECT_EQ(app->remote().banner(), nullptr);
+    EXPECT_FALSE(app->tree().is_paused());
+}
+
+TEST_F(LiveServicesAppTest, ContinueOnTheAgePromptKeepsTheUpdateGatesPause) {
+    cache(R"({"flags": {}, "min_client": 99000000})");
+    boot();
+    frames(1);
+    ASSERT_NE(app->remote().gate(), nullptr);
+    // Headless there is no prompt of its own; put one up as a display would.
+    EXPECT_FALSE(app->age_gate().show_prompt_if_needed());
+    auto* prompt = app->tree().root()->add_child(std::make_unique<AgePrompt>(app->age_gate(), app->ui_kit()));
+    frames(1);
+    ASSERT_NE(prompt->field(), nullptr);
+    prompt->field()->set_text("1990");
+    EXPECT_TRUE(prompt->confirm());
+    frames(2);
+    EXPECT_TRUE(app->age_gate().known());
+    EXPECT_TRUE(app->tree().is_paused());
+    EXPECT_TRUE(app->tree().holds_pause(ForceUpdate::PAUSE));
+    EXPECT_FALSE(app->tree().holds_pause(AgePrompt::PAUSE));
+}
+
+TEST_F(LiveServicesAppTest, AHeadlessRunKeepsTheChildStatusAndShowsNoPrompt) {
+    boot();
+    frames(2);
+    EXPECT_EQ(app->age_gate().prompt(), nullptr);
+    EXPECT_TRUE(app->age_gate().is_child());
+    EXPECT_FALSE(app->tree().is_paused());
+    EXPECT_EQ(app->ads().request_configuration().get("tag_for_child_directed_treatment").as_int(), 1);
+}
+
+TEST_F(LiveServicesAppTest, ARunThatDiedIsReportedAtTheNextStartWithItsLog) {
+    boot();
+    frames(2);
+    const std::string first = app->crash().session();
+    set_log_echo(false);
+    log_error("a logged error of the first run");
+    set_log_echo(true);
+    frames(1);
+    // Dying leaves the flag: copy it aside as the process would leave it.
+    const auto flag = folder.user() / Crash::FOLDER / Crash::FLAG_FILE;
+    const std::string flag_text = read_file(flag).value_or("");
+    app.reset();
+    ASSERT_TRUE(write_file_atomic(flag, flag_text));
+    boot();
+    frames(1);
+    bool crash_seen = false, error_seen = false;
+    for (const Var& r : app->crash().queue()) {
+        if (r.get("kind").as_string() == "crash") {
+            crash_seen = true;
+            EXPECT_EQ(r.get("message").as_string(), "abnormal exit in previous session " + first);
+            EXPECT_NE(r.get("log").as_string().find("a logged error of the first run"), std::string::npos);
+        }
+        error_seen = error_seen || r.get("message").as_string() == "a logged error of the first run";
+    }
+    EXPECT_TRUE(crash_seen);
+    EXPECT_TRUE(error_seen);
+}
+
+}  // namespace
+}  // namespace fw
