@@ -5,6 +5,7 @@
 //
 //   fernwhisk-server admin mail send --to=USER_ID|all --title=TEXT [--from=TEXT]
 //       [--body=TEXT] [--expires=SECONDS] [--attachments=JSON]
+//   fernwhisk-server admin crashes [--days=N]     (the crash reports by fault)
 
 #include <functional>
 #include <iosfwd>

@@ -10,6 +10,7 @@
 #include "engine/ui/button.hpp"
 #include "engine/ui/containers.hpp"
 #include "engine/ui/label.hpp"
+#include "engine/ui/style_box.hpp"
 #include "engine/ui/widgets.hpp"
 #include "ui/ui_kit.hpp"
 #include "ui/ui_theme.hpp"
@@ -53,19 +54,38 @@ Var layout_controls(const Files& files) {
 
 MaintenanceBanner::MaintenanceBanner(const UiKit& kit) : CanvasLayer(LAYER, "MaintenanceBanner") {
     set_process_mode(ProcessMode::ALWAYS);
-    auto root = std::make_unique<Control>("BannerRoot");
-    root->set_anchors_and_offsets_preset(LayoutPreset::TOP_WIDE);
-    root->set_mouse_filter(MouseFilter::IGNORE);
-    root->set_theme(kit.theme());
+    // The whole screen, of which only the panel at the top is drawn; none
+    // of it takes the pointer, so the game stays playable under the notice.
+    auto strip = std::make_unique<Control>("BannerStrip");
+    strip->set_anchors_and_offsets_preset(LayoutPreset::FULL_RECT);
+    strip->set_mouse_filter(MouseFilter::IGNORE);
+    strip->set_theme(kit.theme());
+    // Stacked from the top edge down, so a notice of several lines grows
+    // downwards and never off the screen.
+    auto centre = std::make_unique<VBoxContainer>("BannerColumn");
+    centre->set_anchors_and_offsets_preset(LayoutPreset::FULL_RECT);
+    centre->set_mouse_filter(MouseFilter::IGNORE);
     auto panel = kit.panel("DarkPanel");
-    panel->set_anchors_and_offsets_preset(LayoutPreset::TOP_WIDE);
-    // The game stays playable under the notice.
     panel->set_mouse_filter(MouseFilter::IGNORE);
+    panel->set_size_flags_horizontal(SIZE_SHRINK_CENTER);
+    // Nearly opaque with a gold rim: it must read over any screen's header.
+    auto style = std::make_shared<StyleBoxFlat>();
+    style->set_bg_color(Color(UiTheme::BG.r, UiTheme::BG.g, UiTheme::BG.b, 0.94));
+    style->set_border_width_all(1.0);
+    style->set_border_color(UiTheme::GOLD);
+    style->set_corner_radius_all(4.0);
+    style->set_content_margin(Side::LEFT, 10.0);
+    style->set_content_margin(Side::RIGHT, 10.0);
+    style->set_content_margin(Side::TOP, 4.0);
+    style->set_content_margin(Side::BOTTOM, 5.0);
+    panel->add_theme_stylebox_override("panel", style);
     auto label = kit.wrap({}, 14, UiTheme::GOLD, HAlign::CENTER);
+    label->set_custom_minimum_size(Vec2(WIDTH, 0.0));
     label->set_mouse_filter(MouseFilter::IGNORE);
     _label = panel->add_child(std::move(label));
-    root->add_child(std::move(panel));
-    add_child(std::move(root));
+    centre->add_child(std::move(panel));
+    strip->add_child(std::move(centre));
+    add_child(std::move(strip));
 }
 
 void MaintenanceBanner::set_text(const std::string& text) {

@@ -18,6 +18,8 @@ class UiKit;
 class MaintenanceBanner : public CanvasLayer {
 public:
     static constexpr int LAYER = 90;
+    // The width the notice wraps at.
+    static constexpr double WIDTH = 600.0;
     explicit MaintenanceBanner(const UiKit& kit);
     void set_text(const std::string& text);
     const std::string& text() const { return _text; }

@@ -2,24 +2,31 @@
 // whole game, headless and offline.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
 #include "agegate/age_gate.hpp"
 #include "agegate/age_prompt.hpp"
 #include "app/app.hpp"
+#include "contracts/events.hpp"
 #include "crash/crash.hpp"
 #include "engine/core/main_loop.hpp"
 #include "engine/io/files.hpp"
 #include "engine/log/log.hpp"
 #include "engine/scene/scene_tree.hpp"
+#include "engine/ui/button.hpp"
+#include "engine/ui/containers.hpp"
 #include "engine/ui/label.hpp"
 #include "engine/ui/line_edit.hpp"
+#include "mailbox/inbox_screen.hpp"
+#include "mailbox/mailbox.hpp"
 #include "monetize/ads.hpp"
 #include "remote/remote.hpp"
 #include "remote/remote_layers.hpp"
 #include "support/headless_app.hpp"
 #include "support/test_folder.hpp"
+#include "ui/router.hpp"
 
 namespace fw {
 namespace {
@@ -115,6 +122,51 @@ TEST_F(LiveServicesAppTest, ARunThatDiedIsReportedAtTheNextStartWithItsLog) {
     }
     EXPECT_TRUE(crash_seen);
     EXPECT_TRUE(error_seen);
+}
+
+// Every text of the labels and buttons under `n`, in tree order.
+void texts_of(const Node& n, std::vector<std::string>& out) {
+    if (auto* l = dynamic_cast<const Label*>(&n)) out.push_back(l->text());
+    if (auto* b = dynamic_cast<const Button*>(&n)) out.push_back(b->text());
+    for (size_t i = 0; i < n.get_child_count(); ++i) texts_of(*n.get_child(i), out);
+}
+
+bool has_text(const std::vector<std::string>& texts, const std::string& t) {
+    return std::find(texts.begin(), texts.end(), t) != texts.end();
+}
+
+TEST_F(LiveServicesAppTest, TheInboxShowsEachMailWithItsOneButtonAndReadsWhatItShows) {
+    boot();
+    frames(2);
+    Mailbox& box = app->mailbox();
+    const int64_t now = box.now();
+    ASSERT_TRUE(box.accept_list(*Var::parse(format(
+        R"({"unread": 3, "mails": [
+            {"id": "a", "title": "Plain note", "from": "Team", "read": false, "claimed": false, "expires": %lld},
+            {"id": "b", "title": "Gift", "from": "Team", "read": false, "claimed": false, "expires": %lld,
+             "attachments": [{"type": "gold", "amount": 5}]},
+            {"id": "c", "title": "Old gift", "from": "Team", "read": false, "claimed": true, "expires": %lld,
+             "attachments": [{"type": "gold", "amount": 5}]}]})",
+        static_cast<long long>(now + 90000), static_cast<long long>(now + 1800), static_cast<long long>(now - 60)))));
+    app->events().navigate.emit(Mailbox::SCREEN, Var::dict({{"back", "title"}}));
+    frames(10);
+    auto* screen = dynamic_cast<InboxScreen*>(app->router().current());
+    ASSERT_NE(screen, nullptr);
+    // Drawn means read, before any answer from a server.
+    EXPECT_EQ(box.unread(), 0);
+    std::vector<std::string> texts;
+    texts_of(*screen->list(), texts);
+    EXPECT_TRUE(has_text(texts, "expires in 1d"));
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), "expires in 1h"), 2);
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), "MAIL_CLAIM"), 1);
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), "MAIL_DELETE"), 2);
+    EXPECT_EQ(screen->status_label()->text(), "MAIL_OFFLINE");
+    EXPECT_EQ(screen->back_to, "title");
+
+    ASSERT_TRUE(box.accept_list(*Var::parse(R"({"mails": []})")));
+    texts.clear();
+    texts_of(*screen->list(), texts);
+    EXPECT_EQ(texts, std::vector<std::string>{"MAIL_EMPTY"});
 }
 
 }  // namespace

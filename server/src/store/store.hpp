@@ -102,6 +102,19 @@ struct Mail {
     bool claimed = false;
 };
 
+// Crash reports of one fault (same kind, message start and first stack line).
+struct CrashGroup {
+    std::string fingerprint;
+    std::string kind;
+    std::string message;
+    std::string stack_head;
+    std::string log_tail;  // of the newest report, for a "crash"
+    int64_t count = 0;
+    int64_t players = 0;
+    int64_t first = 0;  // Unix ms
+    int64_t last = 0;
+};
+
 struct MailClaim {
     std::string id;
     std::string attachments;  // JSON array text
@@ -218,6 +231,14 @@ public:
     void add_reports(const std::string& table, const std::string& user_id, const std::vector<std::string>& bodies,
                      int64_t keep);
     int64_t count_reports(const std::string& table, const std::string& user_id);
+    // Crash reports received before `before_ms` go; returns how many.
+    int64_t prune_crash_reports(int64_t before_ms);
+    // The crash reports since `since_ms` grouped by fingerprint, the most
+    // frequent first.
+    std::vector<CrashGroup> crash_groups(int64_t since_ms);
+    // kind, the first 120 characters of the message and the first line of
+    // the stack, joined: what makes two reports one fault.
+    static std::string crash_fingerprint(const std::string& body_json, CrashGroup* parts = nullptr);
 
 private:
     std::optional<Account> account_in(Conn& c, const std::string& id);
