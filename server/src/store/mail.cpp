@@ -16,6 +16,16 @@ void materialize_broadcasts(Conn& c, const std::string& user_id, int64_t now) {
         {user_id, now});
 }
 
+// Whether a live broadcast still lacks this player's row: a plain read, so
+// the common list (nothing new) takes no write lock and commits nothing.
+bool broadcast_missing(Conn& c, const std::string& user_id, int64_t now) {
+    return !c.exec(
+                 "SELECT 1 FROM mail_messages m WHERE m.user_id = '' AND (m.expires = 0 OR m.expires > $2)"
+                 " AND NOT EXISTS (SELECT 1 FROM mail_state s WHERE s.user_id = $1 AND s.mail_id = m.id) LIMIT 1",
+                 {user_id, now})
+                .empty();
+}
+
 bool has_attachments(const std::string& json) {
     return json.size() > 2;  // anything but "[]"
 }
@@ -41,24 +51,32 @@ std::string Store::mail_send(const std::string& user_id, const std::string& titl
 }
 
 std::pair<std::vector<Mail>, int64_t> Store::mail_list(const std::string& user_id) {
-    return _pool.transaction([&](Conn& c) {
-        const int64_t now = _now();
-        materialize_broadcasts(c, user_id, now);
-        Rows r = c.exec(std::string("SELECT m.id, m.title, m.sender, m.body, m.attachments, m.created, m.expires,"
+    const int64_t now = _now();
+    bool missing = false;
+    {
+        auto conn = _pool.lease();
+        missing = broadcast_missing(*conn, user_id, now);
+    }
+    if (missing)
+        _pool.transaction([&](Conn& c) {
+            materialize_broadcasts(c, user_id, now);
+            return true;
+        });
+    auto conn = _pool.lease();
+    Rows r = conn->exec(std::string("SELECT m.id, m.title, m.sender, m.body, m.attachments, m.created, m.expires,"
                                     " s.read_flag, s.claimed FROM mail_state s JOIN mail_messages m ON m.id = s.mail_id"
                                     " WHERE ") +
                             LIVE + " ORDER BY m.created DESC, m.id DESC LIMIT $3",
                         {user_id, now, MAIL_LIST_MAX});
-        std::vector<Mail> out;
-        for (size_t i = 0; i < r.size(); ++i)
-            out.push_back(Mail{r.text(i, 0), r.text(i, 1), r.text(i, 2), r.text(i, 3), r.text(i, 4), r.integer(i, 5),
-                               r.integer(i, 6), r.integer(i, 7) != 0, r.integer(i, 8) != 0});
-        Rows unread = c.exec(std::string("SELECT COUNT(*) FROM mail_state s JOIN mail_messages m ON m.id = s.mail_id"
+    std::vector<Mail> out;
+    for (size_t i = 0; i < r.size(); ++i)
+        out.push_back(Mail{r.text(i, 0), r.text(i, 1), r.text(i, 2), r.text(i, 3), r.text(i, 4), r.integer(i, 5),
+                           r.integer(i, 6), r.integer(i, 7) != 0, r.integer(i, 8) != 0});
+    Rows unread = conn->exec(std::string("SELECT COUNT(*) FROM mail_state s JOIN mail_messages m ON m.id = s.mail_id"
                                          " WHERE ") +
                                  LIVE + " AND s.read_flag = 0",
                              {user_id, now});
-        return std::make_pair(std::move(out), unread.integer(0, 0));
-    });
+    return std::make_pair(std::move(out), unread.integer(0, 0));
 }
 
 std::optional<MailClaim> Store::mail_claim(const std::string& user_id, const std::string& mail_id,
