@@ -10,6 +10,7 @@
 #include "engine/ui/label.hpp"
 #include "engine/ui/line_edit.hpp"
 #include "engine/ui/widgets.hpp"
+#include "ui/blocking_frame.hpp"
 #include "ui/ui_kit.hpp"
 #include "ui/ui_theme.hpp"
 
@@ -17,18 +18,8 @@ namespace fw {
 
 AgePrompt::AgePrompt(AgeGate& gate, const UiKit& kit) : CanvasLayer(LAYER, "AgePrompt"), _gate(gate) {
     set_process_mode(ProcessMode::ALWAYS);
-    auto root = std::make_unique<Control>("AgePromptRoot");
-    root->set_anchors_and_offsets_preset(LayoutPreset::FULL_RECT);
-    root->set_theme(kit.theme());
-    auto back = std::make_unique<ColorRect>(UiTheme::BG, "Backdrop");
-    back->set_anchors_and_offsets_preset(LayoutPreset::FULL_RECT);
-    back->set_mouse_filter(MouseFilter::STOP);
-    root->add_child(std::move(back));
-    auto centre = std::make_unique<CenterContainer>("Centre");
-    centre->set_anchors_and_offsets_preset(LayoutPreset::FULL_RECT);
-    centre->set_mouse_filter(MouseFilter::IGNORE);
-    auto column = kit.vbox(12);
-    column->set_custom_minimum_size(Vec2(340.0, 0.0));
+    BlockingFrame frame = blocking_frame(kit, "AgePromptRoot", 340.0, 12);
+    VBoxContainer* column = frame.column;
     column->add_child(kit.label("AGE_TITLE", 24, UiTheme::TEXT, HAlign::CENTER, true));
     auto field = std::make_unique<LineEdit>(std::string(), "BirthYear");
     field->set_placeholder_text("AGE_PLACEHOLDER");
@@ -40,9 +31,7 @@ AgePrompt::AgePrompt(AgeGate& gate, const UiKit& kit) : CanvasLayer(LAYER, "AgeP
     cont->set_disabled(true);
     _continue = column->add_child(std::move(cont));
     column->add_child(kit.wrap("AGE_NOTE", 13, UiTheme::DIM, HAlign::CENTER));
-    centre->add_child(std::move(column));
-    root->add_child(std::move(centre));
-    add_child(std::move(root));
+    add_child(std::move(frame.root));
 }
 
 void AgePrompt::_edited() {

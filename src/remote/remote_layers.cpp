@@ -12,6 +12,7 @@
 #include "engine/ui/label.hpp"
 #include "engine/ui/style_box.hpp"
 #include "engine/ui/widgets.hpp"
+#include "ui/blocking_frame.hpp"
 #include "ui/ui_kit.hpp"
 #include "ui/ui_theme.hpp"
 
@@ -102,19 +103,8 @@ ForceUpdate::ForceUpdate(const UiKit& kit, const Files& files, std::function<voi
 ForceUpdate::~ForceUpdate() = default;
 
 void ForceUpdate::_build(const UiKit& kit, const Files& files) {
-    auto root = std::make_unique<Control>("ForceUpdateRoot");
-    root->set_anchors_and_offsets_preset(LayoutPreset::FULL_RECT);
-    root->set_theme(kit.theme());
-    // Opaque, and it takes every press: nothing below can be used.
-    auto back = std::make_unique<ColorRect>(UiTheme::BG, "Backdrop");
-    back->set_anchors_and_offsets_preset(LayoutPreset::FULL_RECT);
-    back->set_mouse_filter(MouseFilter::STOP);
-    root->add_child(std::move(back));
-    auto centre = std::make_unique<CenterContainer>("Centre");
-    centre->set_anchors_and_offsets_preset(LayoutPreset::FULL_RECT);
-    centre->set_mouse_filter(MouseFilter::IGNORE);
-    auto column = kit.vbox(14);
-    column->set_custom_minimum_size(Vec2(360.0, 0.0));
+    BlockingFrame frame = blocking_frame(kit, "ForceUpdateRoot", 360.0, 14);
+    VBoxContainer* column = frame.column;
     const Var controls = layout_controls(files);
     for (size_t i = 0; i < controls.size(); ++i) {
         const Var& c = controls.at(i);
@@ -140,9 +130,7 @@ void ForceUpdate::_build(const UiKit& kit, const Files& files) {
         made->set_name(c.get("name").as_string());
         column->add_child(std::move(made));
     }
-    centre->add_child(std::move(column));
-    root->add_child(std::move(centre));
-    add_child(std::move(root));
+    add_child(std::move(frame.root));
 }
 
 void ForceUpdate::set_version(const std::string& version, int64_t code) {

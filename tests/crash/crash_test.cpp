@@ -2,17 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
-#include <thread>
 
 #include "contracts/events.hpp"
 #include "engine/io/files.hpp"
 #include "engine/log/log.hpp"
 #include "online/online.hpp"
-#include "server_app.hpp"
+#include "support/live_gateway.hpp"
 #include "support/test_folder.hpp"
-#include "support/test_server.hpp"
 
 namespace fw {
 namespace {
@@ -134,58 +131,38 @@ TEST_F(CrashTest, OfflineFlushKeepsTheQueue) {
 }
 
 // Against a real game server started in the test.
-class CrashServerTest : public CrashTest {
+class CrashServerTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        server::Config c = test::test_server_config(folder.path(), "crash-test-secret-0123456789abcdef0123");
-        c.io_threads = 2;
-        c.workers = 2;
-        srv = std::make_unique<server::ServerApp>(c);
-        std::string error;
-        ASSERT_TRUE(srv->start(&error)) << error;
-        online.configure([this](std::string_view n) {
-            return n == "FERNWHISK_SERVER" ? "127.0.0.1:" + std::to_string(srv->port()) + ":http" : std::string();
-        });
-        online.set_user_dir(folder.user());
-        ASSERT_TRUE(finish(online.login_guest()));
-    }
-    void TearDown() override {
-        crash.reset();
-        srv.reset();
-    }
-    template <class T>
-    T finish(Task<T> t) {
-        for (int i = 0; i < 10000 && !t.done(); ++i) {
-            online.pump();
-            if (!t.done()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        EXPECT_TRUE(t.done());
-        return t.done() ? *t.result() : T{};
-    }
-    void finish_void(Task<void> t) {
-        for (int i = 0; i < 10000 && !t.done(); ++i) {
-            online.pump();
-            if (!t.done()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        EXPECT_TRUE(t.done());
+    void SetUp() override { ASSERT_TRUE(live.start()); }
+    Crash& make() {
+        Crash::Options o;
+        o.user_dir = folder.user();
+        o.hook_log = false;
+        crash = std::make_unique<Crash>(live.online, o);
+        crash->start();
+        return *crash;
     }
     void queue_file(int n) {
         Var arr = Var::array();
-        for (int i = 0; i < n; ++i) arr.push_back(report("r" + std::to_string(i)));
+        for (int i = 0; i < n; ++i)
+            arr.push_back(Var::dict({{"kind", "error"}, {"message", "r" + std::to_string(i)}, {"stack", ""}}));
         std::filesystem::create_directories(folder.user() / Crash::FOLDER);
         ASSERT_TRUE(write_file_atomic(folder.user() / Crash::FOLDER / Crash::QUEUE_FILE, arr.dump()));
     }
-    std::unique_ptr<server::ServerApp> srv;
+    test::TestFolder folder{"fw_crash_live"};
+    Events events;
+    test::LiveGateway live{events, folder.path(), "crash-test-secret-0123456789abcdef0123"};
+    std::unique_ptr<Crash> crash;
 };
 
 TEST_F(CrashServerTest, BatchesOfTenUntilTheQueueIsEmpty) {
     queue_file(25);
     Crash& c = make();
-    finish_void(c.flush());
+    live.finish(c.flush());
     EXPECT_EQ(c.queue().size(), 15u);
     EXPECT_EQ(c.queue().front().get("message").as_string(), "r10");
-    finish_void(c.flush());
-    finish_void(c.flush());
+    live.finish(c.flush());
+    live.finish(c.flush());
     EXPECT_TRUE(c.queue().empty());
     EXPECT_EQ(read_file(folder.user() / Crash::FOLDER / Crash::QUEUE_FILE).value_or(""), "[]");
 }
@@ -198,9 +175,10 @@ TEST_F(CrashServerTest, AFlushRemovesExactlyWhatItSentWhenTheQueueWasTrimmedMean
     // A second flush waits for the first.
     c.flush().detach();
     // Five new reports push the five oldest of the batch out while it flies.
-    for (int i = 0; i < 5; ++i) c.add(report("n" + std::to_string(i)));
+    for (int i = 0; i < 5; ++i)
+        c.add(Var::dict({{"kind", "error"}, {"message", "n" + std::to_string(i)}, {"stack", ""}}));
     ASSERT_EQ(c.queue().size(), Crash::QUEUE_MAX);
-    finish_void(std::move(flight));
+    live.finish(std::move(flight));
     ASSERT_EQ(c.queue().size(), 25u);
     EXPECT_EQ(c.queue().front().get("message").as_string(), "r10");
     EXPECT_EQ(c.queue().back().get("message").as_string(), "n4");

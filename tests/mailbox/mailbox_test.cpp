@@ -4,17 +4,13 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <thread>
-
 #include "contracts/events.hpp"
 #include "core/save.hpp"
 #include "engine/io/files.hpp"
 #include "engine/log/log.hpp"
 #include "online/online.hpp"
-#include "server_app.hpp"
+#include "support/live_gateway.hpp"
 #include "support/test_folder.hpp"
-#include "support/test_server.hpp"
 
 namespace fw {
 namespace {
@@ -22,16 +18,7 @@ namespace {
 class MailboxTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        server::Config c = test::test_server_config(folder.path(), "mailbox-test-secret-0123456789abcdef");
-        c.io_threads = 2;
-        c.workers = 2;
-        server = std::make_unique<server::ServerApp>(c);
-        std::string error;
-        ASSERT_TRUE(server->start(&error)) << error;
-        online.configure([this](std::string_view n) {
-            return n == "FERNWHISK_SERVER" ? "127.0.0.1:" + std::to_string(server->port()) + ":http" : std::string();
-        });
-        online.set_user_dir(folder.user());
+        ASSERT_TRUE(live.start());
         save.load_profile();
         Mailbox::Hooks hooks;
         hooks.grant = [this](const Var& r) { granted.push_back(r.dump()); };
@@ -39,40 +26,22 @@ protected:
             granted.push_back("event:" + id + ":" + std::to_string(n));
         };
         hooks.reward_text = [](const Var& r) { return r.get("type").as_string(); };
-        mailbox = std::make_unique<Mailbox>(events, online, save, hooks);
-        mailbox->start();
+        mailbox = std::make_unique<Mailbox>(events, live.online, save, hooks);
         events.toast.connect([this](const std::string& t) { toasts.push_back(t); });
-        ASSERT_TRUE(finish(online.login_guest()));
-        // The sign-in's own refresh is answered before a test begins.
-        settle();
     }
-    void TearDown() override {
-        mailbox.reset();
-        server.reset();
-    }
+    void TearDown() override { mailbox.reset(); }
     template <class T>
     T finish(Task<T> t) {
-        for (int i = 0; i < 10000 && !t.done(); ++i) {
-            online.pump();
-            if (!t.done()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        EXPECT_TRUE(t.done());
-        return t.done() ? *t.result() : T{};
+        return live.finish(std::move(t));
     }
-    void settle() {
-        for (int i = 0; i < 300; ++i) {
-            online.pump();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-    }
+    void settle() { live.settle(); }
     std::string send(const std::string& attachments, int64_t expires_ms = 0) {
-        return server->store().mail_send(online.user_id, "Gift", "Team", "", attachments, expires_ms);
+        return live.server->store().mail_send(live.online.user_id, "Gift", "Team", "", attachments, expires_ms);
     }
 
     test::TestFolder folder{"fw_mailbox"};
-    std::unique_ptr<server::ServerApp> server;
     Events events;
-    Online online{events};
+    test::LiveGateway live{events, folder.path(), "mailbox-test-secret-0123456789abcdef"};
     Files files{folder.root(), folder.user()};
     Save save{events, files};
     std::unique_ptr<Mailbox> mailbox;
@@ -102,7 +71,7 @@ TEST_F(MailboxTest, AClaimIsGrantedOnceEvenWhenItsReplyWasLost) {
     // The first claim reached the server but its reply never came back.
     Var payload = Var::dict();
     payload["id"] = id;
-    ASSERT_TRUE(finish(online._rpc("mail_claim", payload)));
+    ASSERT_TRUE(finish(live.online._rpc("mail_claim", payload)));
     EXPECT_TRUE(granted.empty());
     // Retry from the same session: the server answers the same attachments.
     EXPECT_TRUE(finish(mailbox->claim(id)));

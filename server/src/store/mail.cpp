@@ -26,6 +26,16 @@ bool broadcast_missing(Conn& c, const std::string& user_id, int64_t now) {
                 .empty();
 }
 
+// Turns the claim flag; only one claim finds it unset, so a concurrent one
+// (another device) gets false.
+bool take_claim(Conn& c, const std::string& user_id, const std::string& mail_id, const std::string& session) {
+    return c.exec(
+                "UPDATE mail_state SET claimed = 1, claim_session = $3, read_flag = 1"
+                " WHERE user_id = $1 AND mail_id = $2 AND claimed = 0",
+                {user_id, mail_id, session})
+               .affected == 1;
+}
+
 bool has_attachments(const std::string& json) {
     return json.size() > 2;  // anything but "[]"
 }
@@ -93,12 +103,7 @@ std::optional<MailClaim> Store::mail_claim(const std::string& user_id, const std
             if (!session.empty() && r.text(0, 1) == session) return MailClaim{mail_id, r.text(0, 2)};
             return std::nullopt;
         }
-        // Only one claim turns the flag: a concurrent one finds it taken.
-        Rows u = c.exec(
-            "UPDATE mail_state SET claimed = 1, claim_session = $3, read_flag = 1"
-            " WHERE user_id = $1 AND mail_id = $2 AND claimed = 0",
-            {user_id, mail_id, session});
-        if (u.affected != 1) return std::nullopt;
+        if (!take_claim(c, user_id, mail_id, session)) return std::nullopt;
         return MailClaim{mail_id, r.text(0, 2)};
     });
 }
@@ -114,11 +119,7 @@ std::vector<MailClaim> Store::mail_claim_all(const std::string& user_id, const s
         std::vector<MailClaim> out;
         for (size_t i = 0; i < r.size(); ++i) {
             if (!has_attachments(r.text(i, 1))) continue;
-            Rows u = c.exec(
-                "UPDATE mail_state SET claimed = 1, claim_session = $3, read_flag = 1"
-                " WHERE user_id = $1 AND mail_id = $2 AND claimed = 0",
-                {user_id, r.text(i, 0), session});
-            if (u.affected == 1) out.push_back(MailClaim{r.text(i, 0), r.text(i, 1)});
+            if (take_claim(c, user_id, r.text(i, 0), session)) out.push_back(MailClaim{r.text(i, 0), r.text(i, 1)});
         }
         return out;
     });
