@@ -102,6 +102,9 @@ void Crash::start() {
     }
     _write_flag();
     if (_options.hook_log) _logger = std::make_unique<CrashLogger>();
+    // The log's first line names the run, so a crash report's tail can be
+    // matched to the run that died.
+    log_info(format("Crash: run %s started", _session.c_str()));
 }
 
 Var Crash::info() const {

@@ -56,6 +56,8 @@ TEST_F(LiveServicesAppTest, CachedMinimumVersionGatesOfflineFromTheFirstFrame) {
     EXPECT_EQ(gate->version_label()->text(),
               "v" + std::string(Remote::APP_VERSION) + " (" + std::to_string(app->remote().app_version_code()) + ")");
     EXPECT_NE(gate->update_button(), nullptr);
+    // No https store address in the configuration: Update opens the store page.
+    EXPECT_EQ(gate->target_url(), Remote::STORE_PAGE);
     ASSERT_NE(app->remote().banner(), nullptr);
     EXPECT_EQ(app->remote().banner()->text(), "Back soon");
     EXPECT_FALSE(app->ads().ads_available());
