@@ -80,7 +80,16 @@ TEST_F(LiveServicesAppTest, ContinueOnTheAgePromptKeepsTheUpdateGatesPause) {
     auto* prompt = app->tree().root()->add_child(std::make_unique<AgePrompt>(app->age_gate(), app->ui_kit()));
     frames(1);
     ASSERT_NE(prompt->field(), nullptr);
-    prompt->field()->set_text("1990");
+    Button* cont = prompt->continue_button();
+    ASSERT_NE(cont, nullptr);
+    EXPECT_TRUE(cont->disabled());
+    // Typed as the player types: Continue follows every edit.
+    prompt->field()->insert_text_at_caret("19");
+    EXPECT_TRUE(cont->disabled());
+    EXPECT_FALSE(prompt->confirm());
+    prompt->field()->insert_text_at_caret("90x");  // the fifth character does not fit
+    EXPECT_EQ(prompt->field()->text(), "1990");
+    EXPECT_FALSE(cont->disabled());
     EXPECT_TRUE(prompt->confirm());
     frames(2);
     EXPECT_TRUE(app->age_gate().known());
