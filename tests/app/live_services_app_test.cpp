@@ -174,6 +174,13 @@ TEST_F(LiveServicesAppTest, TheInboxShowsEachMailWithItsOneButtonAndReadsWhatItS
     EXPECT_EQ(screen->status_label()->text(), "MAIL_OFFLINE");
     EXPECT_EQ(screen->back_to, "title");
 
+    // Offline nothing can be claimed: the player is told so.
+    std::vector<std::string> toasts;
+    app->events().toast.connect([&](const std::string& t) { toasts.push_back(t); });
+    screen->claim_all_button()->activate();
+    frames(30);
+    EXPECT_TRUE(has_text(toasts, "MAIL_NOTHING"));
+
     ASSERT_TRUE(box.accept_list(*Var::parse(R"({"mails": []})")));
     texts.clear();
     texts_of(*screen->list(), texts);
