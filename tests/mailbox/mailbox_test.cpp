@@ -34,7 +34,6 @@ protected:
     T finish(Task<T> t) {
         return live.finish(std::move(t));
     }
-    void settle() { live.settle(); }
     std::string send(const std::string& attachments, int64_t expires_ms = 0) {
         return live.server->store().mail_send(live.online.user_id, "Gift", "Team", "", attachments, expires_ms);
     }
@@ -60,7 +59,8 @@ TEST_F(MailboxTest, SignInListsAndShowingReadsEveryMail) {
     // Down to 0 before the server answers.
     EXPECT_EQ(mailbox->unread(), 0);
     EXPECT_EQ(counts, (std::vector<int64_t>{3, 2, 1, 0}));
-    settle();
+    // The three "mail_read" calls nobody waits for reach the server.
+    EXPECT_TRUE(live.pump_until([this] { return live.server->store().mail_list(live.online.user_id).second == 0; }));
     finish(mailbox->refresh());
     EXPECT_EQ(mailbox->unread(), 0);
 }

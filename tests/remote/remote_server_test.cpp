@@ -26,7 +26,8 @@ protected:
         remote = std::make_unique<Remote>(events, live.online, flags, files, o);
         remote->start();
         ASSERT_TRUE(live.start());
-        live.settle();
+        // The sign-in's own fetch.
+        ASSERT_TRUE(live.pump_until([this] { return remote->fetched_at() > 0.0; }));
     }
     void TearDown() override { remote.reset(); }
     void serve(const std::string& json) { std::ofstream(folder.path() / "server" / "remote_config.json") << json; }
@@ -50,11 +51,11 @@ TEST_F(RemoteServerTest, ASignInFetchesAndTheForegroundFetchesAfterTheTtl) {
     remote->on_foreground();
     live.settle();
     EXPECT_FALSE(flags.is_on(RemoteFlags::COOP)) << "fetched again before the ttl";
+    EXPECT_EQ(remote->fetched_at(), now - 30);
     now += 31;
     remote->on_foreground();
-    live.settle();
+    EXPECT_TRUE(live.pump_until([this] { return remote->fetched_at() == now; }));
     EXPECT_TRUE(flags.is_on(RemoteFlags::COOP));
-    EXPECT_EQ(remote->fetched_at(), now);
 }
 
 }  // namespace

@@ -45,6 +45,16 @@ public:
         return t.done() ? *t.result() : T{};
     }
     void finish(Task<void> t) { wait_done(t); }
+    // Pumps until `done()` holds, for at most ten seconds; whether it held.
+    template <class F>
+    bool pump_until(F done) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!done() && std::chrono::steady_clock::now() < deadline) {
+            online.pump();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return done();
+    }
     // Lets the answers in flight arrive (calls nobody waits for).
     void settle(int ms = 300) {
         for (int i = 0; i < ms; ++i) {
