@@ -17,8 +17,9 @@ void CrashLogger::on_log(const LogRecord& record) {
     if (record.level != LogLevel::ERROR) return;
     std::lock_guard lock(_mutex);
     if (_pending.size() >= MAX_PENDING) return;
-    // The place as "file:line @ function()"; the crash reporter caps both texts.
-    std::string stack = log_place(record.where) + "()";
+    // The place as "file:line @ function" (the compiler's full signature,
+    // parameters included); the crash reporter caps both texts.
+    std::string stack = log_place(record.where);
     _pending.push_back(Var::dict({{"kind", "error"}, {"message", std::string(record.message)}, {"stack", stack}}));
 }
 
