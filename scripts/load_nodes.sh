@@ -5,15 +5,18 @@
 #
 #   bash scripts/load_nodes.sh [--nodes=1] [--db=sqlite|postgresql] [--kill]
 #                              [--kill-after=8] [--build=build-rel]
-#                              [--server=PATH] [--load=PATH] [load tool options ...]
+#                              [--server=PATH] [--load=PATH] [--broadcast]
+#                              [load tool options ...]
 #
 # PostgreSQL runs in a throw-away cluster (scripts/with_pg.sh; exit 77 when
 # none can start here). FWS_SERVER_ARGS adds options to every node (say
 # "--workers=32"). Every wait has a deadline: a node that never answers ends
 # the script, and the load tool gets its run time plus a minute.
+# --broadcast sends one mail to all players (admin mail send) before the load
+# starts, for the "mail" mix.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-nodes=1 db=sqlite kill_one=0 kill_after=8 build=build-rel server="" load=""
+nodes=1 db=sqlite kill_one=0 kill_after=8 build=build-rel server="" load="" broadcast=0
 load_args=()
 for a in "$@"; do
   case "$a" in
@@ -24,6 +27,7 @@ for a in "$@"; do
     --build=*) build=${a#--build=} ;;
     --server=*) server=${a#--server=} ;;
     --load=*) load=${a#--load=} ;;
+    --broadcast) broadcast=1 ;;
     *) load_args+=("$a") ;;
   esac
 done
@@ -64,6 +68,10 @@ for i in $(seq 1 "$nodes"); do
   [ "$up" = 1 ] || { echo "node $i does not answer:" >&2; cat "$work/node$i.log" >&2; exit 1; }
   targets="${targets:+$targets,}127.0.0.1:$port"
 done
+if [ "$broadcast" = 1 ]; then
+  timeout 30 "$server" admin mail send --to=all --title="Load test" --body="A mail to every player" \
+    --attachments='[{"type":"gold","amount":100}]' --db="$url" --data="$work/node1"
+fi
 if [ "$kill_one" = 1 ]; then
   victim=${pids[1]:-${pids[0]}}
   ( sleep "$kill_after"; kill -9 "$victim" && echo "killed node 2 at $kill_after s" ) &

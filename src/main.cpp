@@ -58,6 +58,7 @@ int run_game(fw::App& app, fw::SdlAudio& audio, uint64_t frames) {
         app.run_ui().open_url = [](const std::string& url) { return fw::Display::open_url(url); };
     display->close_requested.connect([&app] { app.request_quit(0); });
     display->went_background.connect([&app] { app.notify_background(); });
+    display->came_foreground.connect([&app] { app.notify_foreground(); });
     fw::SdlInput sdl_input;
     sdl_input.set_touch_area(fw::Vec2(display->logical_size().width, display->logical_size().height));
     display->set_event_hook([&](const SDL_Event& e) { sdl_input.process(e, app.input()); });
@@ -114,6 +115,7 @@ int main(int argc, char** argv) {
     fw::AppOptions options;
     // Tools run without a window or sound device.
     options.headless = cl.headless || tool != nullptr;
+    options.tool = tool != nullptr;
     // The device decodes compressed sounds once it is open; WAVE files never need it.
     fw::SdlAudio audio;
     options.sound_loader = [&audio](const fw::Files& files, const std::string& rel) -> std::optional<fw::AudioStream> {

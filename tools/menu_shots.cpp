@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "agegate/age_prompt.hpp"
 #include "app/app.hpp"
 #include "contracts/events.hpp"
 #include "core/game.hpp"
@@ -30,10 +31,14 @@
 #include "engine/ui/scroll_container.hpp"
 #include "fx/fx.hpp"
 #include "fx/ui_vfx.hpp"
+#include "mailbox/mailbox.hpp"
 #include "modes/modes.hpp"
+#include "remote/remote.hpp"
+#include "remote/remote_layers.hpp"
 #include "seasonal/seasonal.hpp"
 #include "tools/tool.hpp"
 #include "tools/view_capture.hpp"
+#include "ui/error_overlay.hpp"
 #include "ui/modes_tutorial.hpp"
 #include "ui/placeholder_screen.hpp"
 #include "ui/router.hpp"
@@ -223,6 +228,52 @@ bool celebration_shot(App& app, MenuShooter& s) {
     return s.shot("rank_up") && ok;
 }
 
+// The inbox with an unread, a claimed and an expiring mail; the age prompt,
+// the maintenance banner and the update gate over the home screen.
+bool live_service_shots(App& app, MenuShooter& s) {
+    const int64_t now = app.mailbox().now();
+    app.mailbox().accept_list(*Var::parse(format(
+        R"({"unread": 2, "mails": [
+            {"id": "m1", "title": "Welcome to the garden", "from": "The Fernwhisk team", "read": false,
+             "claimed": false, "expires": 0, "body": "A little something to get you started.",
+             "attachments": [{"type": "gold", "amount": 500}, {"type": "gems", "amount": 20}]},
+            {"id": "m2", "title": "Festival week", "from": "Events", "read": false, "claimed": false,
+             "expires": %lld, "body": "", "attachments": [{"type": "bp_xp", "amount": 150}]},
+            {"id": "m3", "title": "Thanks for playing", "from": "The Fernwhisk team", "read": true,
+             "claimed": true, "expires": %lld, "body": "",
+             "attachments": [{"type": "gold", "amount": 100}]}]})",
+        static_cast<long long>(now + 3 * 86400 + 60), static_cast<long long>(now + 5400))));
+    app.events().navigate.emit(Mailbox::SCREEN, Var::dict({{"back", "title"}}));
+    s.frames(20);
+    // Offline, opening the inbox asks for a sign-in that fails; the player
+    // closes that dialog before looking at the mail.
+    app.errors().closed.emit(false);
+    s.frames(5);
+    bool ok = s.shot("inbox");
+    app.events().navigate.emit("title", Var::dict());
+    s.frames(20);
+    Node* root = app.tree().root();
+    auto* prompt = root->add_child(std::make_unique<AgePrompt>(app.age_gate(), app.ui_kit()));
+    s.frames(3);
+    ok = s.shot("age_prompt") && ok;
+    prompt->queue_free();
+    auto* banner = root->add_child(std::make_unique<MaintenanceBanner>(app.ui_kit()));
+    banner->set_text("Servers are being updated until 14:00 UTC - co-op and boards may be unavailable.");
+    s.frames(3);
+    if (app.errors().is_open()) app.errors().closed.emit(false);
+    s.frames(3);
+    ok = s.shot("maintenance_banner") && ok;
+
+    banner->queue_free();
+    auto* gate = root->add_child(std::make_unique<ForceUpdate>(app.ui_kit(), app.files(), nullptr));
+    gate->set_version(Remote::APP_VERSION, Remote::version_code());
+    s.frames(3);
+    ok = s.shot("update_gate") && ok;
+    gate->queue_free();
+    s.frames(2);
+    return ok;
+}
+
 int play(App& app, Display& display, const fs::path& out) {
     MenuShooter s(app, display, out);
     seed_profile(app);
@@ -256,6 +307,7 @@ int play(App& app, Display& display, const fs::path& out) {
     ok = s.shot("tutorial_hint") && ok;
     app.game().end_run("quit");
     s.frames(5);
+    ok = live_service_shots(app, s) && ok;
     return ok ? 0 : 1;
 }
 

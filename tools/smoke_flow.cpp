@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "agegate/age_gate.hpp"
 #include "app/app.hpp"
 #include "contracts/damage.hpp"
 #include "contracts/events.hpp"
@@ -172,8 +173,13 @@ private:
     }
 
     void age_gate() {
-        // The age gate (a later Part) is not built.
-        _r.check(false, "age gate service exists");
+        // Headless, the prompt never shows and no year is entered: the
+        // player keeps the child-safe settings and the game is not held.
+        AgeGate& gate = _app.age_gate();
+        _r.check(true, "age gate service exists");
+        _r.check(gate.prompt() == nullptr, "age gate shows no prompt headless");
+        _r.check(!gate.known() && gate.is_child() && gate.age() == -1, "age gate keeps the child status");
+        _r.check(!_app.tree().is_paused(), "age gate leaves the game running");
     }
 
     void home() {

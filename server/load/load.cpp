@@ -198,6 +198,12 @@ const std::map<std::string, std::vector<Step>>& mixes() {
               },
               nullptr},
          }},
+        // The inbox: every player lists their mail (after `admin mail send
+        // --to=all`, each first list also makes that player's row).
+        {"mail",
+         {
+             {"mail_list", 1, [](Client&) { return std::make_pair(rpc("mail_list"), std::string("{}")); }, nullptr},
+         }},
     };
     return m;
 }

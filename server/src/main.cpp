@@ -7,14 +7,18 @@
 #include <filesystem>
 #include <iostream>
 
+#include "admin.hpp"
 #include "server_app.hpp"
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
-    auto parsed = fw::server::parse_args(args, [](std::string_view name) {
+    auto env = [](std::string_view name) {
         const char* v = std::getenv(std::string(name).c_str());
         return std::string(v ? v : "");
-    });
+    };
+    if (!args.empty() && args[0] == "admin")
+        return fw::server::run_admin(std::vector<std::string>(args.begin() + 1, args.end()), env, std::cout, std::cerr);
+    auto parsed = fw::server::parse_args(args, env);
     if (!parsed.config) {
         (parsed.status == 0 ? std::cout : std::cerr) << parsed.message << "\n";
         return parsed.status;

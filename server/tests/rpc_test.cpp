@@ -119,12 +119,26 @@ TEST_P(RpcTest, RemoteConfigComesFromTheDataFolder) {
     Reply r = rpc(token, "remote_config");
     EXPECT_EQ(r.body["flags"]["coop"], false);
     EXPECT_EQ(r.body["min_version"], "1.2");
-    std::ofstream(config.data_dir + "/remote_config.json") << "{broken";
+    // A broken or off-schema file leaves the last good one in force.
+    for (const char* bad :
+         {"{broken", R"({"flags": [true]})", R"({"flags": {"ads": 1}})",
+          R"({"flags": {}, "store_url": "http://plain.example"})", R"({"flags": {}, "min_client": -1})",
+          R"({"flags": {}, "ttl": "soon"})", R"({"flags": {}, "maintenance": {"message": "no active"}})"}) {
+        std::ofstream(config.data_dir + "/remote_config.json") << bad;
+        EXPECT_EQ(rpc(token, "remote_config").body["flags"]["coop"], false) << bad;
+    }
+    std::ofstream(config.data_dir + "/remote_config.json")
+        << R"({"flags": {"ads": true}, "ttl": 60, "min_client": 1040207, "store_url": "https://store.example/fw",)"
+           R"( "maintenance": {"active": true, "message": "Back soon"}})";
+    Reply good = rpc(token, "remote_config");
+    EXPECT_EQ(good.body["flags"], Json({{"ads", true}}));
+    EXPECT_EQ(good.body["maintenance"]["message"], "Back soon");
+    std::filesystem::remove(config.data_dir + "/remote_config.json");
     EXPECT_EQ(rpc(token, "remote_config").body, Json({{"flags", Json::object()}}));
 }
 
 TEST_P(RpcTest, UnservedIdsAnswerNotImplementedAndUnknownOnesNotFound) {
-    for (const char* id : {"mail_list", "create_room", "shop_buy", "account_delete"}) {
+    for (const char* id : {"create_room", "shop_buy", "account_delete"}) {
         Reply r = rpc(token, id);
         EXPECT_EQ(r.status, 501) << id;
         EXPECT_EQ(r.code(), "not_implemented") << id;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <csignal>
 
+#include "agegate/age_gate.hpp"
 #include "app/kill_sprites.hpp"
 #include "art/art_lib.hpp"
 #include "art/elevation_view.hpp"
@@ -19,11 +20,13 @@
 #include "cosmetics/cosmetics.hpp"
 #include "cosmetics/kit.hpp"
 #include "cosmetics/paper_doll.hpp"
+#include "crash/crash.hpp"
 #include "enemies/elites.hpp"
 #include "enemies/registry.hpp"
 #include "engine/audio/audio_buses.hpp"
 #include "engine/audio/audio_mixer.hpp"
 #include "engine/core/main_loop.hpp"
+#include "engine/core/version.hpp"
 #include "engine/input/input.hpp"
 #include "engine/input/input_router.hpp"
 #include "engine/log/log.hpp"
@@ -40,6 +43,8 @@
 #include "heroes/hero_spells.hpp"
 #include "heroes/heroes.hpp"
 #include "heroes/loadout_picker.hpp"
+#include "mailbox/inbox_screen.hpp"
+#include "mailbox/mailbox.hpp"
 #include "menus/hero_select.hpp"
 #include "menus/home_screen.hpp"
 #include "menus/stage_select.hpp"
@@ -59,6 +64,7 @@
 #include "player/move_juice.hpp"
 #include "player/player.hpp"
 #include "player/player_scene.hpp"
+#include "remote/remote.hpp"
 #include "resume/resume.hpp"
 #include "resume/resume_prompt.hpp"
 #include "run/run_scene.hpp"
@@ -86,6 +92,7 @@
 #include "ui/tutorial_screen.hpp"
 #include "ui/ui_kit.hpp"
 #include "ui/ui_screen.hpp"
+#include "ui/ui_text.hpp"
 #include "ui/ui_theme.hpp"
 #include "ui/ui_tokens.hpp"
 
@@ -115,6 +122,9 @@ private:
 }  // namespace
 
 App::App(AppOptions options, Files files) : _options(options), _files(std::move(files)) {
+    // The log of this run, with the earlier ones rotated beside it, so a
+    // crash report can carry the tail of the run that died.
+    if (!_options.tool && !_files.user_dir().empty()) open_log_file(_files.user_dir() / "logs");
     _events = std::make_unique<Events>();
     _scenes = std::make_unique<ResourceLoader>();
     // Without a display every screen loads in the foreground.
@@ -151,7 +161,28 @@ App::App(AppOptions options, Files files) : _options(options), _files(std::move(
     _online->configure();
     _online->set_user_dir(_files.user_dir());
     _flags = std::make_unique<RemoteFlags>();
-    _ads = std::make_unique<Ads>(*_events, *_flags);
+    Remote::Options remote_options;
+    remote_options.main_scene_running = [this] { return !_options.tool && _router.get() != nullptr; };
+    remote_options.open_url = [this](const std::string& url) {
+        return _run_ui && _run_ui->open_url ? _run_ui->open_url(url) : false;
+    };
+    remote_options.store_page = [this] {
+        return _settings->get_value("store_page_url", Var(Remote::STORE_PAGE)).as_string();
+    };
+    _remote = std::make_unique<Remote>(*_events, *_online, *_flags, _files, remote_options);
+    _remote->start();
+    AgeGate::Options age_options;
+    age_options.headless = _options.headless || _options.tool;
+    age_options.main_scene_running = [this] { return _router.get() != nullptr; };
+    age_options.apply_age = [this](bool child) {
+        if (_ads) _ads->apply_age(child);
+    };
+    _age_gate = std::make_unique<AgeGate>(_files, age_options);
+    _age_gate->start();
+    Ads::Options ads_options;
+    ads_options.is_child = [age = _age_gate.get()] { return age->is_child(); };
+    _ads = std::make_unique<Ads>(*_events, *_flags, ads_options);
+    _ads->apply_age(_age_gate->is_child());
     _game = std::make_unique<Game>(
         *_events, *_tree, *_progression, [online = _online.get()] { return online->is_host(); }, _data.get());
     // Modes writes its generated stages into the catalogue and hears
@@ -394,6 +425,17 @@ App::App(AppOptions options, Files files) : _options(options), _files(std::move(
     register_results_scene(*_scenes, ui);
     register_menu_scenes(ui);
     register_event_scene(*_scenes, ui, *_seasonal);
+    Mailbox::Hooks mail_hooks;
+    mail_hooks.grant = [this](const Var& reward) { _meta->grant_reward(reward); };
+    // Event tokens from mail go to the event they name (the active one when
+    // the id is unknown), where the stall spends them.
+    mail_hooks.add_event_currency = [this](const std::string& event_id, int64_t amount) {
+        _seasonal->add_currency(event_id, static_cast<double>(amount));
+    };
+    mail_hooks.reward_text = [](const Var& reward) { return reward_text(reward); };
+    _mailbox = std::make_unique<Mailbox>(*_events, *_online, *_save, mail_hooks);
+    _mailbox->start();
+    register_inbox_scene(*_scenes, ui, *_mailbox);
     register_loadout_picker(*_scenes, ui, *_heroes);
     // The ultimate cut-in and the fallback spell controls are interface.
     _heroes->set_interface(&ui);
@@ -427,6 +469,31 @@ App::App(AppOptions options, Files files) : _options(options), _files(std::move(
     _env_objects = root->add_child(std::make_unique<EnvObjects>(env));
 
     _router = root->add_child(std::make_unique<Main>(*_events, *_loading.get(), *_scenes));
+
+    _remote->set_ui(root, _ui_kit.get());
+    _age_gate->set_ui(root, _ui_kit.get());
+    Crash::Options crash_options;
+    crash_options.user_dir = _files.user_dir();
+    crash_options.version = Remote::APP_VERSION;
+    crash_options.engine = ENGINE_VERSION;
+    crash_options.locale = _settings->get_value("language").as_string();
+    crash_options.scene = [this] {
+        const Main* router = _router.get();
+        const Node* screen = router ? router->current() : nullptr;
+        return screen ? screen->name() : std::string();
+    };
+    // Tools run in scratch folders and end abruptly by design: no reports.
+    crash_options.hook_log = !_options.tool;
+    _crash = std::make_unique<Crash>(*_online, crash_options);
+    if (!_options.tool) _crash->start();
+    _tree->process_frame.connect([this] { _crash->frame(_tree->process_delta_real()); });
+    close_requested.connect([this] { _crash->on_close(); });
+    // At the end of the start-up frame: a cached minimum version gates the
+    // game before any screen can be used, and the age prompt comes up.
+    _tree->call_deferred([this] {
+        _remote->apply();
+        _age_gate->show_prompt_if_needed();
+    });
 }
 
 Color App::world_colour() const {
@@ -492,6 +559,7 @@ App::~App() {
     // still there while its controls leave.
     _loop.reset();
     _tree.reset();
+    if (!_options.tool) close_log_file();
 }
 
 void App::request_quit(int exit_code) {
@@ -501,9 +569,15 @@ void App::request_quit(int exit_code) {
 }
 
 void App::notify_background() {
+    _crash->on_background();
     _save->flush();
     _resume->on_app_paused();
     if (auto* run = dynamic_cast<RunScene*>(_router.get() ? _router.get()->current() : nullptr)) run->on_app_paused();
+}
+
+void App::notify_foreground() {
+    _crash->on_foreground();
+    _remote->on_foreground();
 }
 
 std::function<int64_t()> App::interface_clock() const {

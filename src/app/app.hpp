@@ -30,6 +30,10 @@ class MetaProgression;
 class Online;
 class RemoteFlags;
 class Ads;
+class Remote;
+class AgeGate;
+class Crash;
+class Mailbox;
 class Game;
 class Input;
 class InputRouter;
@@ -84,6 +88,8 @@ class Onboarding;
 
 struct AppOptions {
     bool headless = false;
+    // A developer tool runs: no update gate, banner or age prompt, no log file.
+    bool tool = false;
     // Decodes packaged sounds; empty reads WAVE files with our own reader.
     // The platform layer passes one that also decodes compressed files.
     SoundLoader sound_loader;
@@ -120,6 +126,10 @@ public:
     Online& online() { return *_online; }
     RemoteFlags& remote_flags() { return *_flags; }
     Ads& ads() { return *_ads; }
+    Remote& remote() { return *_remote; }
+    AgeGate& age_gate() { return *_age_gate; }
+    Crash& crash() { return *_crash; }
+    Mailbox& mailbox() { return *_mailbox; }
     Game& game() { return *_game; }
     Modes& modes() { return *_modes; }
     // The general generator: enemy behaviours, the hero's own rolls.
@@ -198,6 +208,8 @@ public:
     // whatever the player owns is written now, as the system may end us, and
     // a run in progress is saved and paused.
     void notify_background();
+    // The app came back to the foreground.
+    void notify_foreground();
 
     // Announced once when the game is asked to close, before it quits.
     Signal<> close_requested;
@@ -235,7 +247,12 @@ private:
     std::unique_ptr<MetaProgression> _progression;
     std::unique_ptr<Online> _online;
     std::unique_ptr<RemoteFlags> _flags;
+    // Before the services that read flags, and the age gate before Ads.
+    std::unique_ptr<Remote> _remote;
+    std::unique_ptr<AgeGate> _age_gate;
     std::unique_ptr<Ads> _ads;
+    std::unique_ptr<Crash> _crash;
+    std::unique_ptr<Mailbox> _mailbox;
     std::unique_ptr<Game> _game;
     std::unique_ptr<Modes> _modes;
     // After Modes: its run records read what scoring wrote.

@@ -329,3 +329,26 @@ TEST(SceneTreeQuit, RecordsExitCode) {
 }
 
 }  // namespace
+
+namespace fw {
+namespace {
+
+TEST(TreePause, NamedHoldsKeepTheTreePausedUntilAllAreReleased) {
+    SceneTree tree;
+    tree.hold_pause("force_update");
+    tree.hold_pause("age_gate");
+    // A screen unpausing cannot let the game run under a blocking layer.
+    tree.set_pause(false);
+    EXPECT_TRUE(tree.is_paused());
+    tree.release_pause("age_gate");
+    EXPECT_TRUE(tree.is_paused());
+    EXPECT_TRUE(tree.holds_pause("force_update"));
+    tree.release_pause("age_gate");  // twice is harmless
+    tree.release_pause("force_update");
+    EXPECT_FALSE(tree.is_paused());
+    tree.set_pause(true);
+    EXPECT_TRUE(tree.is_paused());
+}
+
+}  // namespace
+}  // namespace fw

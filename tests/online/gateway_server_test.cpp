@@ -194,9 +194,9 @@ TEST_F(GatewayServerTest, FailedCallsAskForRetryOnlineAndResendTheCall) {
     online->set_hooks(hooks);
     ASSERT_TRUE(finish(online->login_guest()));
 
-    // "mail_list" is not served yet: the call fails, Retry sends it again, Close ends it.
-    EXPECT_FALSE(finish(online->_rpc("mail_list")).has_value());
-    EXPECT_EQ(asked, (std::vector<std::string>{"mail_list", "mail_list"}));
+    // "shop_get" is not served yet: the call fails, Retry sends it again, Close ends it.
+    EXPECT_FALSE(finish(online->_rpc("shop_get")).has_value());
+    EXPECT_EQ(asked, (std::vector<std::string>{"shop_get", "shop_get"}));
     EXPECT_EQ(during, 2);
 
     // Quiet calls never ask and never show the overlay.

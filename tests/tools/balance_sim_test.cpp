@@ -85,6 +85,8 @@ protected:
     void make_app() {
         fw::AppOptions o;
         o.headless = true;
+        // As main() makes a tool's App: no log file, no crash folder.
+        o.tool = true;
         fw::set_log_echo(false);
         app = std::make_unique<fw::App>(o, fw::Files(FW_SOURCE_ROOT, user));
         fw::set_log_echo(true);

@@ -133,7 +133,8 @@ HttpResponse Api::dispatch(const HttpRequest& req) {
             throw not_found("no remote call " + id);
         }
         Json payload = parse_object(req.body);
-        return json_response(200, (*h)(_ctx, RpcCaller{caller.account}, payload));
+        const std::string session = base64url(hmac_sha256("session", req.bearer)).substr(0, 22);
+        return json_response(200, (*h)(_ctx, RpcCaller{caller.account, session}, payload));
     }
     Json body = parse_object(req.body);
     if (route == "account") return json_response(200, account_info(caller));

@@ -1,8 +1,10 @@
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "api/context.hpp"
 #include "core/api_error.hpp"
+#include "core/json_input.hpp"
 
 namespace fw::server {
 namespace {
@@ -40,26 +42,83 @@ bool Content::load_mutators(const std::string& root, std::string* error) {
     return true;
 }
 
-Json Content::remote_config(const std::string& data_dir, std::string* error) const {
-    std::string path = data_dir + "/remote_config.json", text;
-    Json fallback = {{"flags", Json::object()}};
-    if (!read_small_file(path, text)) return fallback;
-    if (text.size() > MAX_CONTENT_FILE) {
-        *error = path + " is larger than 1 MiB";
-        return fallback;
+std::string Content::remote_config_fault(const Json& cfg) {
+    if (!cfg.is_object()) return "not a JSON object";
+    if (!cfg.contains("flags") || !cfg["flags"].is_object()) return "\"flags\" must be an object";
+    for (const auto& [name, value] : cfg["flags"].items()) {
+        if (!is_plain_name(name, 64)) return "flag name \"" + name + "\" is not a plain name";
+        if (!value.is_boolean()) return "flag " + name + " must be true or false";
     }
-    try {
-        Json j = parse_json(text);
-        if (!j.is_object()) {
-            *error = path + " is not a JSON object";
-            return fallback;
+    if (cfg.contains("ttl")) {
+        const Json& t = cfg["ttl"];
+        if (!t.is_number() || t.get<double>() < 1.0 || t.get<double>() > 7 * 86400.0)
+            return "\"ttl\" must be seconds from 1 to 604800";
+    }
+    if (cfg.contains("min_client")) {
+        const Json& m = cfg["min_client"];
+        if (!m.is_number_integer() || m.get<int64_t>() < 0) return "\"min_client\" must be a whole number from 0";
+    }
+    if (cfg.contains("maintenance")) {
+        const Json& m = cfg["maintenance"];
+        if (!m.is_object() || !m.contains("active") || !m["active"].is_boolean())
+            return "\"maintenance\" must be an object with a boolean \"active\"";
+        if (m.contains("message")) {
+            if (!m["message"].is_string()) return "the maintenance \"message\" must be a text";
+            size_t chars = 0;
+            for (unsigned char c : m["message"].get<std::string>()) chars += (c & 0xC0) != 0x80;
+            if (chars > 300) return "the maintenance \"message\" is longer than 300 characters";
         }
-        if (!j.contains("flags")) j["flags"] = Json::object();
-        return j;
-    } catch (const ApiError& e) {
-        *error = path + ": " + e.what();
+    }
+    if (cfg.contains("store_url")) {
+        const Json& u = cfg["store_url"];
+        const std::string url = u.is_string() ? u.get<std::string>() : std::string();
+        bool clean = url.rfind("https://", 0) == 0 && url.size() > 8 && url.size() <= 2048;
+        for (char c : url) clean = clean && static_cast<unsigned char>(c) > ' ' && c != 0x7f;
+        if (!clean) return "\"store_url\" must be an https address";
+    }
+    return {};
+}
+
+Json Content::remote_config(const std::string& data_dir, std::string* error) const {
+    namespace fs = std::filesystem;
+    const std::string path = data_dir + "/remote_config.json";
+    const Json fallback = {{"flags", Json::object()}};
+    RemoteCache& cache = *_remote;
+    std::lock_guard lock(cache.mutex);
+    std::error_code ec;
+    const auto time = fs::last_write_time(path, ec);
+    const int64_t stamp = ec ? -1 : static_cast<int64_t>(time.time_since_epoch().count());
+    const int64_t size = ec ? -1 : static_cast<int64_t>(fs::file_size(path, ec));
+    if (ec) {
+        // No file: nothing to serve but the defaults.
+        cache.path = path;
+        cache.stamp = cache.size = -1;
+        cache.good = nullptr;
         return fallback;
     }
+    const bool unchanged = cache.path == path && cache.stamp == stamp && cache.size == size;
+    if (!unchanged) {
+        cache.path = path;
+        cache.stamp = stamp;
+        cache.size = size;
+        std::string text;
+        std::string fault;
+        if (size > static_cast<int64_t>(MAX_CONTENT_FILE)) {
+            fault = "larger than 1 MiB";
+        } else if (!read_small_file(path, text)) {
+            fault = "cannot be read";
+        } else {
+            try {
+                Json j = parse_json(text);
+                fault = remote_config_fault(j);
+                if (fault.empty()) cache.good = std::move(j);
+            } catch (const ApiError& e) {
+                fault = e.what();
+            }
+        }
+        if (!fault.empty()) *error = path + ": " + fault + (cache.good.is_null() ? "" : "; the last good one stays");
+    }
+    return cache.good.is_null() ? fallback : cache.good;
 }
 
 }  // namespace fw::server

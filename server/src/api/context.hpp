@@ -3,6 +3,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -26,12 +28,25 @@ public:
     const std::vector<std::string>& mutators() const { return _mutators; }
     void set_mutators(std::vector<std::string> ids) { _mutators = std::move(ids); }
 
-    // The object in remote_config.json of the data folder; {"flags": {}}
-    // when there is none (and the reason, if the file was bad, in *error).
+    // The object in remote_config.json of the data folder, read again only
+    // when the file changed; {"flags": {}} when there is none. A file that
+    // breaks the schema (flags of booleans, ttl, min_client, maintenance,
+    // an https store_url) is refused with the reason in *error, and the last
+    // good configuration stays in force.
     Json remote_config(const std::string& data_dir, std::string* error) const;
+    // The reason a configuration breaks the schema, empty when it keeps it.
+    static std::string remote_config_fault(const Json& cfg);
 
 private:
     std::vector<std::string> _mutators;
+    struct RemoteCache {
+        std::mutex mutex;
+        std::string path;
+        int64_t stamp = -1;  // modification time (ns) of the file last read
+        int64_t size = -1;
+        Json good;  // null until a good file was read
+    };
+    mutable std::shared_ptr<RemoteCache> _remote = std::make_shared<RemoteCache>();
 };
 
 class Hub;

@@ -7,6 +7,7 @@
 #include "contracts/challenge_seeds.hpp"
 #include "core/api_error.hpp"
 #include "engine/rng/hash.hpp"
+#include "rpc/mail_calls.hpp"
 
 namespace fw::server {
 namespace {
@@ -16,8 +17,11 @@ constexpr size_t EVENTS_PER_CALL = 300;
 constexpr size_t EVENT_BYTES = 4096;
 constexpr int64_t EVENTS_KEPT = 5000;
 constexpr size_t REPORTS_PER_CALL = 10;
-constexpr size_t REPORT_BYTES = 16384;
+// A crash report carries a message, a stack and a log tail of up to 2,000,
+// 4,000 and 5,000 characters (four bytes each at most) and its device record.
+constexpr size_t REPORT_BYTES = 65536;
 constexpr int64_t REPORTS_KEPT = 100;
+constexpr int64_t CRASH_KEEP_MS = int64_t{90} * 86400 * 1000;
 constexpr size_t SCORE_META_BYTES = 2048;
 // A run longer than this is not a run the game can have played.
 constexpr double MAX_RUN_SECONDS = 6 * 3600.0;
@@ -99,6 +103,8 @@ Json ingest_events(Context& ctx, const RpcCaller& caller, const Json& p) {
 Json crash_report(Context& ctx, const RpcCaller& caller, const Json& p) {
     auto bodies = bounded_records(p, "reports", REPORTS_PER_CALL, REPORT_BYTES);
     ctx.store.add_reports("crash_reports", caller.account.id, bodies, REPORTS_KEPT);
+    // Crash reports are kept for 90 days.
+    ctx.store.prune_crash_reports(ctx.now_ms() - CRASH_KEEP_MS);
     return Json{{"stored", bodies.size()}};
 }
 
@@ -111,9 +117,10 @@ Json remote_config(Context& ctx, const RpcCaller&, const Json&) {
 
 const std::map<std::string, RpcHandler, std::less<>>& served() {
     static const std::map<std::string, RpcHandler, std::less<>> calls = {
-        {"daily_seed", daily_seed},       {"daily_start", daily_start},     {"weekly_config", weekly_config},
-        {"submit_score", submit_score},   {"ingest_events", ingest_events}, {"crash_report", crash_report},
-        {"remote_config", remote_config},
+        {"daily_seed", daily_seed},         {"daily_start", daily_start},     {"weekly_config", weekly_config},
+        {"submit_score", submit_score},     {"ingest_events", ingest_events}, {"crash_report", crash_report},
+        {"remote_config", remote_config},   {"mail_list", mail_list},         {"mail_claim", mail_claim},
+        {"mail_claim_all", mail_claim_all}, {"mail_read", mail_read},         {"mail_delete", mail_delete},
     };
     return calls;
 }

@@ -15,6 +15,9 @@ namespace fw::server {
 
 struct RpcCaller {
     const Account& account;
+    // Names the sign-in the call came with (a digest of its token), so a
+    // call repeated after a lost reply can be told from another device's.
+    std::string session = {};
 };
 
 using RpcHandler = std::function<Json(Context&, const RpcCaller&, const Json& payload)>;

@@ -51,6 +51,19 @@ const std::vector<std::vector<const char*>> STEPS = {
         " updated BIGINT NOT NULL, PRIMARY KEY (group_id, user_id))",
         "CREATE INDEX group_members_user ON group_members(user_id)",
     },
+    // 3: mail. A message is stored once (user_id "" for one to everyone);
+    // each player's read, claim and delete state is a row of its own, made
+    // for a broadcast when that player first lists it.
+    {
+        "CREATE TABLE mail_messages (id TEXT PRIMARY KEY, user_id TEXT NOT NULL, title TEXT NOT NULL,"
+        " sender TEXT NOT NULL, body TEXT NOT NULL, attachments TEXT NOT NULL, created BIGINT NOT NULL,"
+        " expires BIGINT NOT NULL)",
+        "CREATE INDEX mail_messages_user ON mail_messages(user_id, created)",
+        "CREATE TABLE mail_state (user_id TEXT NOT NULL REFERENCES accounts(id) ON DELETE CASCADE,"
+        " mail_id TEXT NOT NULL REFERENCES mail_messages(id) ON DELETE CASCADE, read_flag BIGINT NOT NULL,"
+        " claimed BIGINT NOT NULL, claim_session TEXT NOT NULL, deleted BIGINT NOT NULL,"
+        " PRIMARY KEY (user_id, mail_id))",
+    },
 };
 
 }  // namespace

@@ -90,6 +90,36 @@ struct GroupMember {
     int64_t state = MEMBER;
 };
 
+struct Mail {
+    std::string id;
+    std::string title;
+    std::string sender;
+    std::string body;
+    std::string attachments;  // JSON array text
+    int64_t created = 0;      // Unix ms
+    int64_t expires = 0;      // Unix ms, 0 for never
+    bool read = false;
+    bool claimed = false;
+};
+
+// Crash reports of one fault (same kind, message start and first stack line).
+struct CrashGroup {
+    std::string fingerprint;
+    std::string kind;
+    std::string message;
+    std::string stack_head;
+    std::string log_tail;  // of the newest report, for a "crash"
+    int64_t count = 0;
+    int64_t players = 0;
+    int64_t first = 0;  // Unix ms
+    int64_t last = 0;
+};
+
+struct MailClaim {
+    std::string id;
+    std::string attachments;  // JSON array text
+};
+
 class Store {
 public:
     using NowMs = std::function<int64_t()>;
@@ -142,6 +172,26 @@ public:
     // owner has no record.
     std::vector<BoardRecord> around(const std::string& board, const std::string& owner, int64_t limit);
 
+    // --- Mail --------------------------------------------------------------
+    static constexpr int64_t MAIL_LIST_MAX = 100;
+    // Stores one message for `user_id`, or for everyone when it is empty
+    // (one row, whatever the number of players); returns its id.
+    std::string mail_send(const std::string& user_id, const std::string& title, const std::string& sender,
+                          const std::string& body, const std::string& attachments, int64_t expires_ms);
+    // The player's unexpired, undeleted mail, newest first, at most
+    // MAIL_LIST_MAX, and the number of unread ones among all of them.
+    std::pair<std::vector<Mail>, int64_t> mail_list(const std::string& user_id);
+    // Claims a mail's attachments once. A claim repeated from the session it
+    // was granted to (a reply that got lost) answers the same attachments
+    // again; any other repeat, an expired mail or one without attachments
+    // answers none.
+    std::optional<MailClaim> mail_claim(const std::string& user_id, const std::string& mail_id,
+                                        const std::string& session);
+    // Every claimable mail of the list, claimed in one transaction.
+    std::vector<MailClaim> mail_claim_all(const std::string& user_id, const std::string& session);
+    void mail_read(const std::string& user_id, const std::string& mail_id);
+    bool mail_delete(const std::string& user_id, const std::string& mail_id);
+
     // --- Friends -----------------------------------------------------------
     // The caller's friends, of one state or of all (state < 0).
     std::vector<Friend> friends(const std::string& user_id, int64_t state, int64_t limit);
@@ -181,6 +231,14 @@ public:
     void add_reports(const std::string& table, const std::string& user_id, const std::vector<std::string>& bodies,
                      int64_t keep);
     int64_t count_reports(const std::string& table, const std::string& user_id);
+    // Crash reports received before `before_ms` go; returns how many.
+    int64_t prune_crash_reports(int64_t before_ms);
+    // The crash reports since `since_ms` grouped by fingerprint, the most
+    // frequent first.
+    std::vector<CrashGroup> crash_groups(int64_t since_ms);
+    // kind, the first 120 characters of the message and the first line of
+    // the stack, joined: what makes two reports one fault.
+    static std::string crash_fingerprint(const std::string& body_json, CrashGroup* parts = nullptr);
 
 private:
     std::optional<Account> account_in(Conn& c, const std::string& id);

@@ -175,6 +175,18 @@ void SceneTree::frame(double dt, double real_dt) {
     flush();
 }
 
+void SceneTree::hold_pause(std::string_view name) {
+    _pause_holds.emplace(name);
+}
+
+void SceneTree::release_pause(std::string_view name) {
+    if (auto it = _pause_holds.find(name); it != _pause_holds.end()) _pause_holds.erase(it);
+}
+
+bool SceneTree::holds_pause(std::string_view name) const {
+    return _pause_holds.contains(name);
+}
+
 void SceneTree::_step_timers(bool physics, double dt, double real_dt) {
     // Timers made by a timeout start counting next step: walk the ones there
     // now, by index, as a handler may append (and so move) the list.
@@ -182,7 +194,7 @@ void SceneTree::_step_timers(bool physics, double dt, double real_dt) {
     for (size_t i = 0; i < count; ++i) {
         SceneTreeTimer* t = _timers[i].get();
         if (t->_fired || t->_process_in_physics != physics) continue;
-        if (_paused && !t->_process_always) continue;
+        if (is_paused() && !t->_process_always) continue;
         t->_time_left -= t->_ignore_time_scale ? real_dt : dt;
         if (time_up(t->_time_left)) {
             t->_time_left = 0.0;
@@ -201,7 +213,7 @@ void SceneTree::_step_tweens(bool physics, double dt, double real_dt) {
         Tween* t = _tweens[i].get();
         if (!t->is_valid()) continue;
         if ((t->process_mode() == TweenProcessMode::PHYSICS) != physics) continue;
-        if (!t->should_process(_paused)) continue;
+        if (!t->should_process(is_paused())) continue;
         t->custom_step(t->ignores_time_scale() ? real_dt : dt);
     }
     std::erase_if(_tweens, [](const std::shared_ptr<Tween>& t) { return !t->is_valid(); });

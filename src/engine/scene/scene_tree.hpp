@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <set>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -62,7 +64,13 @@ public:
 
     // --- Pause and time scale -----------------------------------------------
     void set_pause(bool paused) { _paused = paused; }
-    bool is_paused() const { return _paused; }
+    // Paused by set_pause or while any named hold is taken. A blocking layer
+    // (the update gate, the age prompt) takes a hold of its own, so another
+    // one closing, or a screen unpausing, cannot let the game run beneath it.
+    bool is_paused() const { return _paused || !_pause_holds.empty(); }
+    void hold_pause(std::string_view name);
+    void release_pause(std::string_view name);
+    bool holds_pause(std::string_view name) const;
     // The global time scale is base x effects: a tool's speed-up (base) outlives
     // a hit-stop or slow motion (effects) ending. Negative values count as 0.
     void set_time_scale_base(double scale);
@@ -151,6 +159,7 @@ private:
 
     std::unique_ptr<Node> _root;
     bool _paused = false;
+    std::set<std::string, std::less<>> _pause_holds;
     double _scale_base = 1.0;
     double _scale_effects = 1.0;
     bool _quit = false;

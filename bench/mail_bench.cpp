@@ -1,0 +1,132 @@
+// The mailbox on the server's database: a broadcast to 100,000 accounts is
+// one stored message however many players there are, and a player's first
+// list after it makes that player's row and answers the list.
+//
+//   fernwhisk_bench --benchmark_filter=Mail
+//
+// SQLite always; PostgreSQL too when FWS_TEST_PG_URL names a cluster's admin
+// database (scripts/with_pg.sh starts a throw-away one), in a database of
+// its own that is dropped afterwards.
+
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <pqxx/pqxx>
+#include <string>
+
+#include "store/db.hpp"
+#include "store/schema.hpp"
+#include "store/store.hpp"
+
+namespace {
+
+constexpr int64_t ACCOUNTS = 100'000;
+
+int64_t wall_ms() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+// One database with ACCOUNTS accounts, made once per backend for the run.
+struct MailDb {
+    std::string admin_url;
+    std::string pg_name;
+    std::filesystem::path dir;
+    std::unique_ptr<fw::server::Pool> pool;
+    std::unique_ptr<fw::server::Store> store;
+
+    explicit MailDb(const std::string& backend) {
+        std::string url;
+        if (backend == "sqlite") {
+            dir = std::filesystem::temp_directory_path() / ("fw_mail_bench_" + std::to_string(::getpid()));
+            std::filesystem::remove_all(dir);
+            std::filesystem::create_directories(dir);
+            url = (dir / "bench.db").string();
+        } else {
+            const char* admin = std::getenv("FWS_TEST_PG_URL");
+            if (!admin || !*admin) return;
+            admin_url = admin;
+            pg_name = "fws_bench" + std::to_string(::getpid());
+            pqxx::connection c(admin_url);
+            pqxx::nontransaction tx(c);
+            tx.exec("DROP DATABASE IF EXISTS " + pg_name);
+            tx.exec("CREATE DATABASE " + pg_name);
+            url = admin_url.substr(0, admin_url.rfind('/') + 1) + pg_name;
+        }
+        pool = std::make_unique<fw::server::Pool>(fw::server::open_db(url));
+        fw::server::migrate(*pool, wall_ms());
+        store = std::make_unique<fw::server::Store>(*pool, wall_ms);
+        pool->transaction([](fw::server::Conn& c) {
+            c.exec(
+                "WITH RECURSIVE n(g) AS (SELECT 1 UNION ALL SELECT g + 1 FROM n WHERE g < $1)"
+                " INSERT INTO accounts (id, username, username_key, created)"
+                " SELECT 'acct' || g, 'player' || g, 'player' || g, 0 FROM n",
+                {ACCOUNTS});
+            return true;
+        });
+    }
+    ~MailDb() {
+        store.reset();
+        pool.reset();
+        std::error_code ec;
+        if (!dir.empty()) std::filesystem::remove_all(dir, ec);
+        if (pg_name.empty()) return;
+        try {
+            pqxx::connection c(admin_url);
+            pqxx::nontransaction tx(c);
+            tx.exec("DROP DATABASE IF EXISTS " + pg_name + " WITH (FORCE)");
+        } catch (const std::exception&) {
+        }
+    }
+    bool ok() const { return store != nullptr; }
+};
+
+MailDb& db(const std::string& backend) {
+    static MailDb sqlite("sqlite");
+    static MailDb postgresql("postgresql");
+    return backend == "sqlite" ? sqlite : postgresql;
+}
+
+void BM_MailBroadcastTo100kAccounts(benchmark::State& state, const std::string& backend) {
+    MailDb& d = db(backend);
+    if (!d.ok()) {
+        state.SkipWithError("no PostgreSQL (FWS_TEST_PG_URL unset)");
+        return;
+    }
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(d.store->mail_send("", "Festival", "The team", "Enjoy the festival",
+                                                    R"([{"type":"gold","amount":100}])", 0));
+    }
+    state.counters["accounts"] = static_cast<double>(ACCOUNTS);
+}
+
+// Each list is a new player's first one after the broadcasts: it makes the
+// player's rows and reads the list and the unread count.
+void BM_MailListAfterBroadcast(benchmark::State& state, const std::string& backend) {
+    MailDb& d = db(backend);
+    if (!d.ok()) {
+        state.SkipWithError("no PostgreSQL (FWS_TEST_PG_URL unset)");
+        return;
+    }
+    int64_t next = 1;
+    for (auto _ : state) {
+        auto listed = d.store->mail_list("acct" + std::to_string(next));
+        benchmark::DoNotOptimize(listed);
+        next = next % ACCOUNTS + 1;
+    }
+}
+
+BENCHMARK_CAPTURE(BM_MailBroadcastTo100kAccounts, sqlite, std::string("sqlite"))
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+BENCHMARK_CAPTURE(BM_MailListAfterBroadcast, sqlite, std::string("sqlite"))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_MailBroadcastTo100kAccounts, postgresql, std::string("postgresql"))
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+BENCHMARK_CAPTURE(BM_MailListAfterBroadcast, postgresql, std::string("postgresql"))->Unit(benchmark::kMillisecond);
+
+}  // namespace
