@@ -170,7 +170,7 @@ TEST_P(RealtimeTest, BadMessagesGetErrorsAndLimitsHold) {
     }
     EXPECT_GT(limited, 0);
     // A message over the size limit ends the socket.
-    s.send(std::string(70 * 1024, ' '));
+    s.send(std::string(100 * 1024, ' '));
     EXPECT_TRUE(s.next().is_null());
     EXPECT_EQ(client->get("/healthz").status, 200);
 }

@@ -1,6 +1,7 @@
 #include "core/metrics.hpp"
 
 #include <cstdio>
+#include <string_view>
 
 namespace fw::server {
 
@@ -14,6 +15,25 @@ void Metrics::request_done(int status, double seconds) {
     while (i < BUCKETS.size() && seconds > BUCKETS[i]) ++i;
     _buckets[i].fetch_add(1, std::memory_order_relaxed);
     _latency_us.fetch_add(static_cast<int64_t>(seconds * 1e6), std::memory_order_relaxed);
+}
+
+void Metrics::relayed(double seconds) {
+    _relayed.fetch_add(1, std::memory_order_relaxed);
+    size_t i = 0;
+    while (i < BUCKETS.size() && seconds > BUCKETS[i]) ++i;
+    _relay_buckets[i].fetch_add(1, std::memory_order_relaxed);
+    _relay_us.fetch_add(static_cast<int64_t>(seconds * 1e6), std::memory_order_relaxed);
+}
+
+void Metrics::relay_dropped(const char* reason) {
+    for (size_t i = 0; i < DROP_REASONS.size(); ++i)
+        if (std::string_view(DROP_REASONS[i]) == reason) _dropped[i].fetch_add(1, std::memory_order_relaxed);
+}
+
+int64_t Metrics::dropped_count() const {
+    int64_t n = 0;
+    for (const auto& d : _dropped) n += d.load();
+    return n;
 }
 
 std::string Metrics::text() const {
@@ -49,6 +69,30 @@ std::string Metrics::text() const {
     line("# HELP fernwhisk_sockets Open realtime sockets.");
     line("# TYPE fernwhisk_sockets gauge");
     line("fernwhisk_sockets " + std::to_string(_sockets.load()));
+    line("# HELP fernwhisk_rooms Open co-op rooms on this node.");
+    line("# TYPE fernwhisk_rooms gauge");
+    line("fernwhisk_rooms " + std::to_string(_rooms.load()));
+    line("# HELP fernwhisk_room_members Members of this node's rooms, dropped ones kept for a rejoin included.");
+    line("# TYPE fernwhisk_room_members gauge");
+    line("fernwhisk_room_members " + std::to_string(_members.load()));
+    line("# HELP fernwhisk_relay_dropped_total Room messages dropped, by reason.");
+    line("# TYPE fernwhisk_relay_dropped_total counter");
+    for (size_t i = 0; i < DROP_REASONS.size(); ++i)
+        line(std::string("fernwhisk_relay_dropped_total{reason=\"") + DROP_REASONS[i] + "\"} " +
+             std::to_string(_dropped[i].load()));
+    line("# HELP fernwhisk_relay_seconds Time from a room message's arrival to its hand-over to the recipients.");
+    line("# TYPE fernwhisk_relay_seconds histogram");
+    cumulative = 0;
+    for (size_t i = 0; i < BUCKETS.size(); ++i) {
+        cumulative += _relay_buckets[i].load();
+        std::snprintf(buf, sizeof buf, "%g", BUCKETS[i]);
+        line(std::string("fernwhisk_relay_seconds_bucket{le=\"") + buf + "\"} " + std::to_string(cumulative));
+    }
+    cumulative += _relay_buckets[BUCKETS.size()].load();
+    line("fernwhisk_relay_seconds_bucket{le=\"+Inf\"} " + std::to_string(cumulative));
+    std::snprintf(buf, sizeof buf, "%.6f", static_cast<double>(_relay_us.load()) / 1e6);
+    line(std::string("fernwhisk_relay_seconds_sum ") + buf);
+    line("fernwhisk_relay_seconds_count " + std::to_string(cumulative));
     return s;
 }
 

@@ -7,6 +7,7 @@
 #include "contracts/challenge_seeds.hpp"
 #include "core/api_error.hpp"
 #include "engine/rng/hash.hpp"
+#include "realtime/rooms.hpp"
 
 namespace fw::server {
 namespace {
@@ -21,6 +22,8 @@ constexpr int64_t REPORTS_KEPT = 100;
 constexpr size_t SCORE_META_BYTES = 2048;
 // A run longer than this is not a run the game can have played.
 constexpr double MAX_RUN_SECONDS = 6 * 3600.0;
+// Room look-ups by code per second and player (a burst of twice that).
+constexpr double FIND_ROOM_RATE = 2.0;
 
 std::time_t now_s(Context& ctx) {
     return static_cast<std::time_t>(ctx.now_ms() / 1000);
@@ -109,11 +112,26 @@ Json remote_config(Context& ctx, const RpcCaller&, const Json&) {
     return cfg;
 }
 
+Json create_room(Context& ctx, const RpcCaller& caller, const Json& p) {
+    if (!ctx.rooms) throw ApiError(503, "unavailable", "rooms are not served here");
+    return ctx.rooms->create_room(caller.account.id, get_int(p, "max", INT64_MIN, INT64_MAX, 4));
+}
+
+Json find_room(Context& ctx, const RpcCaller& caller, const Json& p) {
+    if (!ctx.rooms) throw ApiError(503, "unavailable", "rooms are not served here");
+    // Codes are short: guessing them one call after another is slowed down.
+    static RateLimiter guesses(FIND_ROOM_RATE);
+    if (!guesses.allow(caller.account.id, ctx.now_ms()))
+        throw ApiError(429, "rate_limited", "too many room look-ups; slow down");
+    return ctx.rooms->find_room(caller.account.id, need_string(p, "code", 32));
+}
+
 const std::map<std::string, RpcHandler, std::less<>>& served() {
     static const std::map<std::string, RpcHandler, std::less<>> calls = {
         {"daily_seed", daily_seed},       {"daily_start", daily_start},     {"weekly_config", weekly_config},
         {"submit_score", submit_score},   {"ingest_events", ingest_events}, {"crash_report", crash_report},
         {"remote_config", remote_config},
+        {"create_room", create_room},     {"find_room", find_room},
     };
     return calls;
 }
