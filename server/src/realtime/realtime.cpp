@@ -71,10 +71,8 @@ std::string Realtime::room_message(const std::shared_ptr<RealtimeSocket>& socket
     }
     if (op == "match_join") {
         auto account = _ctx.store.account(user_id);
-        Json reply = rooms.join(socket, account ? account->username : "", need_string(msg, "match_id", 64));
-        reply["cid"] = cid;
-        reply["op"] = "match";
-        return reply.dump();
+        rooms.join(socket, account ? account->username : "", need_string(msg, "match_id", 64), cid);
+        return "";
     }
     if (op == "match_leave") {
         rooms.leave(user_id, need_string(msg, "match_id", 64));

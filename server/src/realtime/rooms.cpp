@@ -141,8 +141,8 @@ bool Rooms::is_open_room_of(const std::string& user_id, const std::string& typed
 
 // --- Membership -----------------------------------------------------------------
 
-Json Rooms::join(const std::shared_ptr<RealtimeSocket>& socket, const std::string& username,
-                 const std::string& match_id) {
+void Rooms::join(const std::shared_ptr<RealtimeSocket>& socket, const std::string& username,
+                 const std::string& match_id, const Json& cid) {
     const std::string& user = socket->user_id();
     std::lock_guard lock(_mutex);
     auto it = _rooms.find(match_id);
@@ -175,8 +175,17 @@ Json Rooms::join(const std::shared_ptr<RealtimeSocket>& socket, const std::strin
     m->socket_ptr = socket.get();
     m->dropped_ms = -1;
     r.empty_since = -1;
-    // A room whose host left before anyone came is handed to the first to come.
-    if (r.host.empty() || (!r.started && !r.member(r.host))) r.host = user;
+    // A room whose host left before anyone came is handed to the first to
+    // come; otherwise its creator hosts, whenever it arrives.
+    if (r.host.empty()) r.host = user;
+    // The answer first, so the joiner knows its room before its roster.
+    socket->send(Json{{"cid", cid},
+                      {"op", "match"},
+                      {"match_id", r.id},
+                      {"code", r.code},
+                      {"peer", m->peer},
+                      {"host", r.host == user}}
+                     .dump());
     // Everyone hears of a new member; a rejoiner alone needs the roster again.
     send_roster(r, rejoin ? m : nullptr);
     if (r.started && r.host != user) {
@@ -184,7 +193,6 @@ Json Rooms::join(const std::shared_ptr<RealtimeSocket>& socket, const std::strin
         send_to(*m, r.id, OP_START, r.start_body, host);
     }
     _ctx.metrics.set_members(static_cast<int64_t>(member_count_locked()));
-    return Json{{"match_id", r.id}, {"code", r.code}, {"peer", m->peer}, {"host", r.host == user}};
 }
 
 void Rooms::leave(const std::string& user_id, const std::string& match_id) {
@@ -393,8 +401,9 @@ Json Rooms::matchmaker_add(const std::shared_ptr<RealtimeSocket>& socket, const 
     std::lock_guard lock(_mutex);
     // One search per player: a new ticket replaces the old one.
     withdraw_tickets(t.user_id);
+    // Matches form on the timer, so the ticket's reply always comes before
+    // the match it ends in.
     _tickets.push_back(t);
-    form_matches(t.created_ms);
     return Json{{"ticket", t.id}};
 }
 

@@ -65,8 +65,11 @@ public:
     bool is_open_room_of(const std::string& user_id, const std::string& code);
 
     // --- Socket operations ------------------------------------------------------
+    // Sends the joiner {"cid", "op": "match", "match_id", "code", "peer",
+    // "host"}, then the roster; ApiError when refused.
+    void join(const std::shared_ptr<RealtimeSocket>& socket, const std::string& username, const std::string& match_id,
+              const Json& cid);
     // The reply body of each (ApiError when refused).
-    Json join(const std::shared_ptr<RealtimeSocket>& socket, const std::string& username, const std::string& match_id);
     void leave(const std::string& user_id, const std::string& match_id);
     // Relays one message; false when it was dropped.
     bool data(const RealtimeSocket& socket, const std::string& match_id, int64_t op, const std::string& bytes);
