@@ -144,6 +144,7 @@ App::App(AppOptions options, Files files) : _options(options), _files(std::move(
     _online->configure();
     _online->set_user_dir(_files.user_dir());
     _flags = std::make_unique<RemoteFlags>();
+    _online->set_flags(_flags.get());
     _ads = std::make_unique<Ads>(*_events, *_flags);
     _game = std::make_unique<Game>(
         *_events, *_tree, *_progression, [online = _online.get()] { return online->is_host(); }, _data.get());

@@ -121,6 +121,7 @@ void Online::start(SceneTree& tree, bool headless) {
     SceneTree* t = &tree;
     _frame_conn = tree.process_frame.connect(this, [this, t] {
         pump();
+        advance_room_time(t->process_delta_real());
         if (!t->is_paused()) process(t->process_delta());
     });
     if (wants_autologin(headless)) {
@@ -143,6 +144,9 @@ void Online::_set_state(State s) {
 
 void Online::pump() {
     if (_net) _net->pump();
+    if (_socket) _socket->pump();
+    // A socket retired while it was delivering lives until it has finished.
+    _retired.clear();
 }
 
 void Online::_ensure_client() {
@@ -434,35 +438,6 @@ Task<void> Online::_flush() {
         }
     }
     _flushing = false;
-}
-
-void Online::send_input(const NetInput& input) {
-    (void)input;
-    if (!in_room() || _is_host) return;
-    // The room socket belongs to the room transport; without one there is no
-    // match to send to.
-}
-
-void Online::send_snapshot(int64_t peer, const NetSnapshot& snapshot) {
-    (void)peer;
-    (void)snapshot;
-    if (!in_room() || !_is_host) return;
-}
-
-void Online::send_event(int64_t code, const Var& data, int64_t target_peer) {
-    (void)code;
-    (void)data;
-    (void)target_peer;
-    if (!in_room()) return;
-}
-
-void Online::start_match(int64_t seed) {
-    if (!in_room() || !_is_host) return;
-    Var players = Var::array();
-    for (const auto& [peer, info] : _peers) players.push_back(peer);
-    Var msg = Var::dict({{"players", players}, {"seed", seed}});
-    send_event(5, msg, 0);
-    _events.net_event_received.emit(5, msg, _local_peer_id);
 }
 
 }  // namespace fw

@@ -79,6 +79,8 @@ struct RealtimeClient::Io {
                 ssl.set_verify_callback(asio::ssl::host_name_verification(host));
                 beast::get_lowest_layer(*secure).expires_after(std::chrono::seconds(10));
                 beast::get_lowest_layer(*secure).connect(eps);
+                // Room messages are small and frequent: none waits for the next.
+                beast::get_lowest_layer(*secure).socket().set_option(tcp::no_delay(true));
                 ssl.handshake(asio::ssl::stream_base::client);
                 beast::get_lowest_layer(*secure).expires_never();
                 setup(*secure, token);
@@ -87,6 +89,7 @@ struct RealtimeClient::Io {
                 plain = std::make_unique<websocket::stream<beast::tcp_stream>>(ioc);
                 beast::get_lowest_layer(*plain).expires_after(std::chrono::seconds(10));
                 beast::get_lowest_layer(*plain).connect(eps);
+                beast::get_lowest_layer(*plain).socket().set_option(tcp::no_delay(true));
                 beast::get_lowest_layer(*plain).expires_never();
                 setup(*plain, token);
                 plain->handshake(host, "/v1/ws");
@@ -194,6 +197,14 @@ Task<std::optional<Var>> RealtimeClient::call(std::string op, Var body) {
     co_return reply;
 }
 
+void RealtimeClient::send(std::string op, Var body) {
+    if (!_connected || !_io) return;
+    Var msg = body.is_dict() ? body.deep_copy() : Var::dict();
+    msg["op"] = op;
+    Io* io = _io.get();
+    asio::post(io->ioc, [io, text = msg.dump()]() mutable { io->send(std::move(text)); });
+}
+
 void RealtimeClient::close() {
     if (_io) {
         Io* io = _io.get();
@@ -245,6 +256,10 @@ void RealtimeClient::pump() {
                     notification.emit(v->get("code").as_int(), v->get("body"));
                 } else if (op == "presence") {
                     presence.emit(v->get("user_id").as_string(), v->get("online").as_bool());
+                } else if (op == "match_data") {
+                    match_data.emit(*v);
+                } else if (op == "matchmaker_matched") {
+                    matchmaker_matched.emit(*v);
                 }
                 break;
             }
