@@ -74,6 +74,7 @@
 #include "ui/router.hpp"
 #include "ui/run_icons.hpp"
 #include "ui/run_ui_services.hpp"
+#include "ui/lobby_screen.hpp"
 #include "ui/settings_screen.hpp"
 #include "ui/toast.hpp"
 #include "ui/tutorial_screen.hpp"
@@ -372,6 +373,7 @@ App::App(AppOptions options, Files files) : _options(options), _files(std::move(
     register_tutorial_scene(*_scenes, ui, *_save);
     register_collection_scenes(*_scenes, ui, _sprites.get());
     register_boot_credits_scenes(*_scenes, ui);
+    register_lobby_scene(*_scenes, ui);
     _modes->make_tutorial = [this]() -> Node* {
         return _tree->root()->add_child(std::make_unique<ModesTutorial>(*_run_ui, *_modes));
     };
