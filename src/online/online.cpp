@@ -242,10 +242,12 @@ Task<bool> Online::_ensure() {
 
 Task<std::optional<Var>> Online::_rpc_raw(std::string id, Var payload) {
     if (!find_rpc_entry(id)) log_error(format("Online: remote call '%s' is not in the call index", id.c_str()));
+    _last_rpc_status = 0;
     bool signed_in = co_await _ensure();
     if (!signed_in) co_return std::nullopt;
     const std::string text = payload.is_dict() ? payload.dump() : std::string("{}");
     BackendReply reply = co_await _backend->rpc(*_session, id, text);
+    _last_rpc_status = reply.status;
     if (!reply.ok) co_return std::nullopt;
     co_return reply_value(reply.text);
 }
@@ -263,6 +265,10 @@ Task<std::optional<Var>> Online::_rpc(std::string id, Var payload) {
             reply = co_await _rpc_raw(id, payload);
         }
         if (reply) co_return reply;
+        // A room the server refused (no such code, full, closed): Retry
+        // cannot change that, and the dialog would say the server is away.
+        if ((id == "find_room" || id == "create_room") && _last_rpc_status >= 400 && _last_rpc_status < 500)
+            co_return std::nullopt;
         // Offline (the sign-in failed) a failed call is simply none.
         if (!is_online() || !_hooks.ask_retry) co_return std::nullopt;
         bool again = co_await _hooks.ask_retry(id);

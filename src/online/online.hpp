@@ -282,6 +282,7 @@ private:
     std::vector<std::unique_ptr<RealtimeClient>> _retired;  // freed after the pump that retired them
     std::map<int64_t, OpHandler> _op_handlers;
     const RemoteFlags* _flags = nullptr;
+    int _last_rpc_status = 0;  // of the last remote call's answer (0: none came)
     bool _rejoining = false;
     double _room_wait = -1.0;
     Signal<> _room_wait_over;
