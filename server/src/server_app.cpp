@@ -80,8 +80,8 @@ bool ServerApp::start(std::string* error) {
             _log.warn("no relay between nodes: notifications reach this node's players only", {{"error", relay_error}});
         }
     }
-    _rooms = std::make_unique<Rooms>(*_ctx, Rooms::Options{_config.room_keep_ms, _config.match_wait_ms,
-                                                          Rooms::MEMBER_RATE});
+    _rooms =
+        std::make_unique<Rooms>(*_ctx, Rooms::Options{_config.room_keep_ms, _config.match_wait_ms, Rooms::MEMBER_RATE});
     _ctx->rooms = _rooms.get();
     _realtime = std::make_unique<Realtime>(*_ctx, _hub, relay);
     _ctx->hub = &_hub;

@@ -2,12 +2,13 @@
 // rules per side and op, its limits, late joiners, dropped hosts, rejoins and
 // the matchmaker.
 
+#include "realtime/rooms.hpp"
+
 #include <chrono>
 #include <set>
 #include <thread>
 
 #include "engine/data/base64.hpp"
-#include "realtime/rooms.hpp"
 #include "server_fixture.hpp"
 #include "socket_client.hpp"
 
@@ -46,8 +47,9 @@ protected:
         return nullptr;
     }
     void send(Player& p, const std::string& match_id, int op, const std::string& bytes) {
-        p.socket.send(Json{{"op", "match_data"}, {"match_id", match_id}, {"op_code", op}, {"data_b64", base64_encode(bytes)}}
-                          .dump());
+        p.socket.send(
+            Json{{"op", "match_data"}, {"match_id", match_id}, {"op_code", op}, {"data_b64", base64_encode(bytes)}}
+                .dump());
     }
     // The host's form: the target byte first.
     void send_host(Player& p, const std::string& match_id, int op, int target, const std::string& body) {
@@ -217,10 +219,15 @@ TEST_P(RoomsTest, TheRelayRoutesEachSideAndOpByItsRules) {
         std::string bytes;
     };
     const Drop drops[] = {
-        {&a, 2, "x"},  {&a, 5, "{}"},  {&a, 6, "{}"},  {&a, 41, "{}"}, {&a, 9, "[]"},
-        {&host, 9, std::string(1, '\0') + "[]"},       {&host, 1, std::string(1, '\x07') + "{}"},  // no peer 7
-        {&host, 1, ""},                                                                          // no target byte
-        {&host, 1, std::string(1, '\0') + std::string(Rooms::MAX_DATA, 'x')},                   // too large
+        {&a, 2, "x"},
+        {&a, 5, "{}"},
+        {&a, 6, "{}"},
+        {&a, 41, "{}"},
+        {&a, 9, "[]"},
+        {&host, 9, std::string(1, '\0') + "[]"},
+        {&host, 1, std::string(1, '\x07') + "{}"},                             // no peer 7
+        {&host, 1, ""},                                                        // no target byte
+        {&host, 1, std::string(1, '\0') + std::string(Rooms::MAX_DATA, 'x')},  // too large
     };
     const int64_t before = dropped();
     for (const Drop& d : drops) send(*d.from, id, d.op, d.bytes);

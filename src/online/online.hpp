@@ -276,8 +276,8 @@ private:
     std::string _match_id;
     std::string _joining;  // the match a join in flight is for: its roster may come first
     std::string _ticket;
-    std::string _start_taken;    // the match whose op 5 has been taken
-    std::string _start_sent;     // the match this host has started
+    std::string _start_taken;  // the match whose op 5 has been taken
+    std::string _start_sent;   // the match this host has started
     std::unique_ptr<RealtimeClient> _socket;
     std::vector<std::unique_ptr<RealtimeClient>> _retired;  // freed after the pump that retired them
     std::map<int64_t, OpHandler> _op_handlers;

@@ -62,7 +62,7 @@ Task<bool> Online::_ensure_socket() {
     RealtimeClient* socket = _socket.get();
     bool ok = co_await socket->connect(*_session);
     if (!ok && _socket.get() == socket) _retire_socket();
-    co_return ok && _socket && _socket->is_connected();
+    co_return ok&& _socket && _socket->is_connected();
 }
 
 // --- Entering and leaving ---------------------------------------------------------
@@ -90,8 +90,7 @@ void Online::_entered(const std::string& match_id, const std::string& code) {
 
 void Online::_withdraw_ticket() {
     if (_ticket.empty()) return;
-    if (_socket && _socket->is_connected())
-        _socket->send("matchmaker_remove", Var::dict({{"ticket", _ticket}}));
+    if (_socket && _socket->is_connected()) _socket->send("matchmaker_remove", Var::dict({{"ticket", _ticket}}));
     _ticket.clear();
 }
 

@@ -48,7 +48,7 @@ public:
     // {"ticket", "match_id", "users"}.
     Signal<const Var&> match_data;
     Signal<const Var&> matchmaker_matched;
-    Signal<> closed;                     // the socket closed (by either side)
+    Signal<> closed;  // the socket closed (by either side)
 
     struct Io;
 

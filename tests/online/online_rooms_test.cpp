@@ -63,8 +63,9 @@ protected:
             [raw](int64_t peer, const std::string&) { raw->log.push_back("peer+" + std::to_string(peer)); });
         p->events.peer_left.connect([raw](int64_t peer) { raw->log.push_back("peer-" + std::to_string(peer)); });
         p->events.match_found.connect([raw](const std::string&) { raw->log.push_back("found"); });
-        p->events.net_event_received.connect(
-            [raw](int64_t op, const Var& data, int64_t from) { raw->received.push_back({op, data, from}); });
+        p->events.net_event_received.connect([raw](int64_t op, const Var& data, int64_t from) {
+            raw->received.push_back({op, data, from});
+        });
         players.push_back(std::move(p));
         return *players.back();
     }

@@ -3,6 +3,8 @@
 // every member with the same odd seed, joining by a code typed in lower case,
 // a failed join and leaving.
 
+#include "ui/lobby_screen.hpp"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -14,7 +16,6 @@
 #include "online/online.hpp"
 #include "server_app.hpp"
 #include "support/test_server.hpp"
-#include "ui/lobby_screen.hpp"
 #include "ui/run_screen_fixture.hpp"
 
 namespace fw {

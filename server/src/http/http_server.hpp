@@ -57,7 +57,7 @@ public:
         // Largest socket message: a room message's 64 KiB of bytes in base64
         // with its envelope fits.
         size_t max_message = 96 * 1024;
-        size_t max_queued = 256;         // messages waiting to go out before a slow socket is closed
+        size_t max_queued = 256;  // messages waiting to go out before a slow socket is closed
     };
 
     HttpServer(Options options, Handler handler, Metrics& metrics, Log& log);

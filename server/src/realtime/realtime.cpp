@@ -82,9 +82,9 @@ std::string Realtime::room_message(const std::shared_ptr<RealtimeSocket>& socket
         auto account = _ctx.store.account(user_id);
         Json props = msg.contains("string_properties") ? msg["string_properties"] : Json::object();
         if (!props.is_object()) throw bad_request("\"string_properties\" must be an object");
-        Json reply = rooms.matchmaker_add(socket, account ? account->username : "", get_string(msg, "query", 64, "*"),
-                                          get_int(msg, "min_count", 1, 16, 2), get_int(msg, "max_count", 1, 16, 4),
-                                          props);
+        Json reply =
+            rooms.matchmaker_add(socket, account ? account->username : "", get_string(msg, "query", 64, "*"),
+                                 get_int(msg, "min_count", 1, 16, 2), get_int(msg, "max_count", 1, 16, 4), props);
         reply["cid"] = cid;
         reply["op"] = "matchmaker_ticket";
         return reply.dump();
@@ -118,8 +118,8 @@ std::string Realtime::message(const std::shared_ptr<RealtimeSocket>& socket, con
                 if (_hub.online(f.user_id)) online.push_back(f.user_id);
             return Json{{"cid", cid}, {"op", "status"}, {"online", online}}.dump();
         }
-        if (_ctx.rooms && (op == "match_data" || op == "match_join" || op == "match_leave" ||
-                           op == "matchmaker_add" || op == "matchmaker_remove"))
+        if (_ctx.rooms && (op == "match_data" || op == "match_join" || op == "match_leave" || op == "matchmaker_add" ||
+                           op == "matchmaker_remove"))
             return room_message(socket, op, cid, msg);
         for (const char* reserved : RESERVED_OPS)
             if (op == reserved) return error_message(cid, "not_implemented", op + " is not served yet");

@@ -212,9 +212,9 @@ void Rooms::leave_all_but(const std::string& user_id, const std::string& keep_ma
 }
 
 void Rooms::remove_member(Room& room, const std::string& user_id) {
-    room.members.erase(std::remove_if(room.members.begin(), room.members.end(),
-                                      [&](const Member& m) { return m.user_id == user_id; }),
-                       room.members.end());
+    room.members.erase(
+        std::remove_if(room.members.begin(), room.members.end(), [&](const Member& m) { return m.user_id == user_id; }),
+        room.members.end());
     auto mine = _room_of.find(user_id);
     if (mine != _room_of.end() && mine->second == room.id) _room_of.erase(mine);
     if (room.members.empty()) room.empty_since = now();
@@ -279,7 +279,8 @@ void Rooms::erase_closed() {
 
 void Rooms::send_roster(Room& room, const Member* only) {
     Json list = Json::array();
-    for (const Member& m : room.members) list.push_back(roster_entry(m.user_id, m.name, m.peer, m.user_id == room.host));
+    for (const Member& m : room.members)
+        list.push_back(roster_entry(m.user_id, m.name, m.peer, m.user_id == room.host));
     const std::string body = list.dump();
     for (const Member& m : room.members)
         if (!only || &m == only) send_to(m, room.id, OP_ROSTER, body, nullptr);
@@ -297,9 +298,9 @@ void Rooms::send_to(const Member& m, const std::string& match_id, int64_t op, co
 
 void Rooms::socket_closed(const RealtimeSocket& socket) {
     std::lock_guard lock(_mutex);
-    _tickets.erase(std::remove_if(_tickets.begin(), _tickets.end(),
-                                  [&](const Ticket& t) { return t.socket_ptr == &socket; }),
-                   _tickets.end());
+    _tickets.erase(
+        std::remove_if(_tickets.begin(), _tickets.end(), [&](const Ticket& t) { return t.socket_ptr == &socket; }),
+        _tickets.end());
     const int64_t t = now();
     for (auto& [id, room] : _rooms) {
         for (Member& m : room.members) {
@@ -415,9 +416,9 @@ void Rooms::matchmaker_remove(const std::string& user_id, const std::string& tic
 }
 
 void Rooms::withdraw_tickets(const std::string& user_id) {
-    _tickets.erase(std::remove_if(_tickets.begin(), _tickets.end(),
-                                  [&](const Ticket& t) { return t.user_id == user_id; }),
-                   _tickets.end());
+    _tickets.erase(
+        std::remove_if(_tickets.begin(), _tickets.end(), [&](const Ticket& t) { return t.user_id == user_id; }),
+        _tickets.end());
 }
 
 void Rooms::form_matches(int64_t t) {
@@ -450,11 +451,9 @@ void Rooms::form_matches(int64_t t) {
         for (size_t g : group) {
             used[g] = true;
             if (auto s = _tickets[g].socket.lock())
-                s->send(Json{{"op", "matchmaker_matched"},
-                             {"ticket", _tickets[g].id},
-                             {"match_id", r.id},
-                             {"users", users}}
-                            .dump());
+                s->send(
+                    Json{{"op", "matchmaker_matched"}, {"ticket", _tickets[g].id}, {"match_id", r.id}, {"users", users}}
+                        .dump());
         }
     }
     size_t k = 0;

@@ -148,10 +148,10 @@ private:
     Options _options;
     std::string _node;
     mutable std::mutex _mutex;
-    std::map<std::string, Room> _rooms;               // by match id
-    std::map<std::string, std::string> _room_of;      // user id -> match id (one room per player)
-    std::vector<Ticket> _tickets;                     // oldest first
-    std::map<std::string, int64_t> _closed;           // recently closed match ids -> when
+    std::map<std::string, Room> _rooms;           // by match id
+    std::map<std::string, std::string> _room_of;  // user id -> match id (one room per player)
+    std::vector<Ticket> _tickets;                 // oldest first
+    std::map<std::string, int64_t> _closed;       // recently closed match ids -> when
     std::mutex _timer_mutex;
     std::condition_variable _timer_wake;
     bool _stop = false;

@@ -130,8 +130,7 @@ const std::map<std::string, RpcHandler, std::less<>>& served() {
     static const std::map<std::string, RpcHandler, std::less<>> calls = {
         {"daily_seed", daily_seed},       {"daily_start", daily_start},     {"weekly_config", weekly_config},
         {"submit_score", submit_score},   {"ingest_events", ingest_events}, {"crash_report", crash_report},
-        {"remote_config", remote_config},
-        {"create_room", create_room},     {"find_room", find_room},
+        {"remote_config", remote_config}, {"create_room", create_room},     {"find_room", find_room},
     };
     return calls;
 }
