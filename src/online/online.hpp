@@ -201,6 +201,8 @@ public:
     Task<std::string> create_room(int64_t max_players = 4);
     // Joins the room of the code (trimmed, upper-cased); also while "coop" is off.
     Task<bool> join_room(std::string code);
+    // A code as typed, as the server knows it: trimmed and upper-cased.
+    static std::string canonical_room_code(std::string code);
     void leave_room();
     // The realtime room socket, connected (signing in first when needed).
     Task<bool> _ensure_socket();

@@ -16,15 +16,6 @@ namespace {
 constexpr int64_t MAX_PEER = 255;  // peer ids travel in one byte
 constexpr size_t MAX_CODE = 8;
 
-std::string canonical_code(std::string code) {
-    const char* ws = " \t\r\n\v\f";
-    code.erase(0, code.find_first_not_of(ws));
-    code.erase(code.find_last_not_of(ws) + 1);
-    for (char& c : code)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return code;
-}
-
 // A body's JSON object, or an empty record.
 Var object_of(const std::string& body) {
     if (body.empty()) return Var::dict();
@@ -37,6 +28,15 @@ bool is_refusal(const std::optional<Var>& reply) {
 }
 
 }  // namespace
+
+std::string Online::canonical_room_code(std::string code) {
+    const char* ws = " \t\r\n\v\f";
+    code.erase(0, code.find_first_not_of(ws));
+    code.erase(code.find_last_not_of(ws) + 1);
+    for (char& c : code)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return code;
+}
 
 bool Online::_flag_on(std::string_view name) const {
     return _flags ? _flags->is_on(name) : RemoteFlags::default_of(name);
@@ -145,7 +145,7 @@ Task<std::string> Online::create_room(int64_t max_players) {
 }
 
 Task<bool> Online::join_room(std::string typed) {
-    const std::string code = canonical_code(std::move(typed));
+    const std::string code = canonical_room_code(std::move(typed));
     if (code.empty() || code.size() > MAX_CODE) co_return false;
     bool ok = co_await _ensure_socket();
     if (!ok) co_return false;

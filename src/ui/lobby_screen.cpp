@@ -20,19 +20,6 @@
 
 namespace fw {
 
-namespace {
-
-std::string trimmed_upper(std::string s) {
-    const char* ws = " \t\r\n\v\f";
-    s.erase(0, s.find_first_not_of(ws));
-    s.erase(s.find_last_not_of(ws) + 1);
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return s;
-}
-
-}  // namespace
-
 LobbyScreen::LobbyScreen(RunUiServices& services)
     : UIScreen(services.events, run_screen_services(services), "LobbyScreen"), _s(services) {}
 
@@ -197,7 +184,7 @@ Task<void> LobbyScreen::_create() {
 }
 
 void LobbyScreen::join_room() {
-    _join(_code ? trimmed_upper(_code->text()) : std::string()).detach();
+    _join(_code ? Online::canonical_room_code(_code->text()) : std::string()).detach();
 }
 
 Task<void> LobbyScreen::_join(std::string code) {
