@@ -29,6 +29,9 @@ Rooms::Member* Rooms::Room::member(const std::string& user_id) {
 }
 
 Rooms::Rooms(Context& ctx, Options options) : _ctx(ctx), _options(options), _node(random_hex(8)) {
+    // A SQLite database has one node: codes left by one that stopped without
+    // freeing them (a crash) name no room now.
+    if (_ctx.store.pool().backend() == "sqlite") _ctx.store.release_node_codes("");
     _timer = std::thread([this] {
         std::unique_lock lock(_timer_mutex);
         while (!_stop) {

@@ -32,7 +32,10 @@ void Store::release_room_code(const std::string& match_id) {
 
 void Store::release_node_codes(const std::string& node) {
     auto conn = _pool.lease();
-    conn->exec("DELETE FROM room_codes WHERE node = $1", {node});
+    if (node.empty())
+        conn->exec("DELETE FROM room_codes", {});
+    else
+        conn->exec("DELETE FROM room_codes WHERE node = $1", {node});
 }
 
 }  // namespace fw::server

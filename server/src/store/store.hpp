@@ -188,7 +188,8 @@ public:
     std::optional<RoomCode> room_code(const std::string& code);
     // Frees the code of a room that closed.
     void release_room_code(const std::string& match_id);
-    // Frees every code of a node (its rooms ended when it stopped).
+    // Frees every code of a node (its rooms ended when it stopped), or of
+    // every node when `node` is empty.
     void release_node_codes(const std::string& node);
 
     // --- Reports ------------------------------------------------------------
