@@ -12,6 +12,7 @@
 #include "online/online.hpp"
 #include "online/remote_flags.hpp"
 #include "server_app.hpp"
+#include "server_fixture.hpp"
 #include "support/test_folder.hpp"
 #include "support/test_server.hpp"
 
@@ -32,10 +33,17 @@ struct Player {
     std::vector<Received> received;
 };
 
-class OnlineRoomsTest : public ::testing::Test {
+// On SQLite, and on PostgreSQL when FWS_TEST_PG_URL names a cluster
+// (scripts/with_pg.sh starts a throw-away one for the "online.postgresql" test).
+class OnlineRoomsTest : public ::testing::TestWithParam<std::string> {
 protected:
     void SetUp() override {
         server::Config c = test::test_server_config(folder.path(), "rooms-test-secret-0123456789abcdef");
+        if (GetParam() == "postgresql") {
+            database = std::make_unique<server::test::TestDatabase>("postgresql", folder.path());
+            if (database->url.empty()) GTEST_SKIP() << "PostgreSQL tests need FWS_TEST_PG_URL";
+            c.db_url = database->url;
+        }
         c.io_threads = 2;
         c.workers = 2;
         c.match_wait_ms = 300;
@@ -123,12 +131,21 @@ protected:
         return code;
     }
 
+    void TearDown() override {
+        players.clear();
+        app.reset();
+        database.reset();
+    }
+
     test::TestFolder folder{"fw_online_rooms"};
+    std::unique_ptr<server::test::TestDatabase> database;
     std::unique_ptr<server::ServerApp> app;
     std::vector<std::unique_ptr<Player>> players;
 };
+INSTANTIATE_TEST_SUITE_P(Backends, OnlineRoomsTest, ::testing::Values("sqlite", "postgresql"),
+                         [](const auto& p) { return p.param; });
 
-TEST_F(OnlineRoomsTest, TwoPlayersMeetByACodeTypedInLowerCase) {
+TEST_P(OnlineRoomsTest, TwoPlayersMeetByACodeTypedInLowerCase) {
     Player& host = player("Wren");
     Player& guest = player("Ash");
     const std::string code = finish(host.online->create_room(4));
@@ -156,7 +173,7 @@ TEST_F(OnlineRoomsTest, TwoPlayersMeetByACodeTypedInLowerCase) {
     EXPECT_TRUE(lost.log.empty());
 }
 
-TEST_F(OnlineRoomsTest, MessagesTravelByTargetAndOp) {
+TEST_P(OnlineRoomsTest, MessagesTravelByTargetAndOp) {
     Player& host = player("Host");
     Player& a = player("Ann");
     Player& b = player("Bo");
@@ -198,7 +215,7 @@ TEST_F(OnlineRoomsTest, MessagesTravelByTargetAndOp) {
     EXPECT_EQ(count_op(host, 1), 0u);
 }
 
-TEST_F(OnlineRoomsTest, OneStartPerMatchAlsoForLateJoiners) {
+TEST_P(OnlineRoomsTest, OneStartPerMatchAlsoForLateJoiners) {
     Player& host = player("Host");
     Player& a = player("Ann");
     const std::string code = room_of({&host, &a});
@@ -219,7 +236,7 @@ TEST_F(OnlineRoomsTest, OneStartPerMatchAlsoForLateJoiners) {
     EXPECT_EQ(count_op(late, 5), 1u);
 }
 
-TEST_F(OnlineRoomsTest, LeavingClearsTheRoomAndTheOthersSeeThePeerGo) {
+TEST_P(OnlineRoomsTest, LeavingClearsTheRoomAndTheOthersSeeThePeerGo) {
     Player& host = player("Host");
     Player& a = player("Ann");
     room_of({&host, &a});
@@ -236,7 +253,7 @@ TEST_F(OnlineRoomsTest, LeavingClearsTheRoomAndTheOthersSeeThePeerGo) {
     EXPECT_EQ(a.log.size(), before);
 }
 
-TEST_F(OnlineRoomsTest, AMemberWhoseSocketDropsIsBackAfterASecondAndAHostEndsAtOnce) {
+TEST_P(OnlineRoomsTest, AMemberWhoseSocketDropsIsBackAfterASecondAndAHostEndsAtOnce) {
     Player& host = player("Host");
     Player& a = player("Ann");
     const std::string code = room_of({&host, &a});
@@ -265,7 +282,7 @@ TEST_F(OnlineRoomsTest, AMemberWhoseSocketDropsIsBackAfterASecondAndAHostEndsAtO
     EXPECT_EQ(host.log.back(), "left");
 }
 
-TEST_F(OnlineRoomsTest, AMemberWhoCannotRejoinEndsAfterSixTries) {
+TEST_P(OnlineRoomsTest, AMemberWhoCannotRejoinEndsAfterSixTries) {
     Player& host = player("Host");
     Player& a = player("Ann");
     room_of({&host, &a});
@@ -283,7 +300,7 @@ TEST_F(OnlineRoomsTest, AMemberWhoCannotRejoinEndsAfterSixTries) {
     EXPECT_EQ(last_op(a, 6)->data.get("reason").as_string(), "disconnected");
 }
 
-TEST_F(OnlineRoomsTest, QuickMatchFindsARoomAndCreatingOneWithdrawsTheSearch) {
+TEST_P(OnlineRoomsTest, QuickMatchFindsARoomAndCreatingOneWithdrawsTheSearch) {
     Player& a = player("Ann");
     Player& b = player("Bo");
     EXPECT_TRUE(finish(a.online->quick_match("coop", 2)));
@@ -310,7 +327,7 @@ TEST_F(OnlineRoomsTest, QuickMatchFindsARoomAndCreatingOneWithdrawsTheSearch) {
     EXPECT_TRUE(d.online->searching());
 }
 
-TEST_F(OnlineRoomsTest, TheCoopFlagStopsSearchesAndNewRoomsButNotJoins) {
+TEST_P(OnlineRoomsTest, TheCoopFlagStopsSearchesAndNewRoomsButNotJoins) {
     RemoteFlags off;
     off.set(RemoteFlags::COOP, false);
     Player& host = player("Host");
