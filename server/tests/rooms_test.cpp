@@ -343,6 +343,42 @@ TEST_P(RoomsTest, OnePlayerIsInOneRoom) {
     EXPECT_FALSE(app->rooms().is_open_room_of(h1->id(), r2["code"]));
 }
 
+TEST_P(RoomsTest, InvitesGoOnlyToTheSendersOwnOpenRoom) {
+    auto host = player("Host");
+    auto friend_ = player("Pal");
+    auto other = player("Other");
+    const Json mine = create(*host);
+    const Json theirs = create(*other);
+    join_reply(*host, mine["match_id"]);
+    join_reply(*other, theirs["match_id"]);
+    std::string lower = mine["code"];
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+
+    Reply sent = rpc(host->token(), "invite_to_room", {{"user_id", friend_->id()}, {"code", lower}});
+    ASSERT_EQ(sent.status, 200) << sent.text;
+    Json note = friend_->socket.next_op("notification");
+    ASSERT_FALSE(note.is_null());
+    EXPECT_EQ(note["code"], 102);
+    EXPECT_EQ(note["body"], Json({{"code", mine["code"]}, {"from", "Host"}, {"from_id", host->id()}}));
+
+    struct Case {
+        std::string token, user, code;
+        int status;
+    };
+    const Case refused[] = {
+        {host->token(), friend_->id(), theirs["code"], 409},   // someone else's room
+        {friend_->token(), other->id(), mine["code"], 409},    // a room the sender is not in
+        {host->token(), "no-such-player", mine["code"], 404},  // nobody to invite
+        {host->token(), host->id(), mine["code"], 400},        // oneself
+    };
+    for (const Case& c : refused)
+        EXPECT_EQ(rpc(c.token, "invite_to_room", {{"user_id", c.user}, {"code", c.code}}).status, c.status) << c.code;
+    // Once the host has left, its code invites nobody.
+    host->socket.send(Json{{"cid", "l"}, {"op", "match_leave"}, {"match_id", mine["match_id"]}}.dump());
+    host->socket.next_op("match_left");
+    EXPECT_EQ(rpc(host->token(), "invite_to_room", {{"user_id", friend_->id()}, {"code", mine["code"]}}).status, 409);
+}
+
 TEST_P(RoomsTest, TheMatchmakerFillsRoomsAndTicketsCanBeWithdrawn) {
     auto add = [](Player& p, int min, int max, const std::string& mode = "coop") {
         p.socket.send(Json{{"cid", "t"},

@@ -124,7 +124,7 @@ TEST_P(RpcTest, RemoteConfigComesFromTheDataFolder) {
 }
 
 TEST_P(RpcTest, UnservedIdsAnswerNotImplementedAndUnknownOnesNotFound) {
-    for (const char* id : {"mail_list", "invite_to_room", "shop_buy", "account_delete"}) {
+    for (const char* id : {"mail_list", "clan_create", "shop_buy", "account_delete"}) {
         Reply r = rpc(token, id);
         EXPECT_EQ(r.status, 501) << id;
         EXPECT_EQ(r.code(), "not_implemented") << id;
