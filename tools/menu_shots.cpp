@@ -8,14 +8,18 @@
 // The screens go through the App's own router and services on a scratch user
 // folder, so the player's profile is untouched; the scratch profile gets a
 // few defeated enemies, seen items and finished runs so the collection and
-// the codex show entries. Prints "SHOT <name> <path>" per picture and exits 1
-// when a picture is missing or a screen shows the router's placeholder.
+// the codex show entries. The co-op lobby is shown alone, after a failed join
+// and, when FERNWHISK_SERVER names a running server, in a room of two. Prints
+// "SHOT <name> <path>" per picture and exits 1 when a picture is missing or a
+// screen shows the router's placeholder.
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "agegate/age_prompt.hpp"
@@ -28,17 +32,20 @@
 #include "engine/sdl/display.hpp"
 #include "engine/sdl/image_io.hpp"
 #include "engine/ui/button.hpp"
+#include "engine/ui/line_edit.hpp"
 #include "engine/ui/scroll_container.hpp"
 #include "fx/fx.hpp"
 #include "fx/ui_vfx.hpp"
 #include "mailbox/mailbox.hpp"
 #include "modes/modes.hpp"
+#include "online/online.hpp"
 #include "remote/remote.hpp"
 #include "remote/remote_layers.hpp"
 #include "seasonal/seasonal.hpp"
 #include "tools/tool.hpp"
 #include "tools/view_capture.hpp"
 #include "ui/error_overlay.hpp"
+#include "ui/lobby_screen.hpp"
 #include "ui/modes_tutorial.hpp"
 #include "ui/placeholder_screen.hpp"
 #include "ui/router.hpp"
@@ -274,6 +281,77 @@ bool live_service_shots(App& app, MenuShooter& s) {
     return ok;
 }
 
+// Frames until `done` holds, at most `max_frames`, with a short sleep each so
+// answers from a server have time to come.
+template <class F>
+bool frames_until(MenuShooter& s, int max_frames, F done) {
+    for (int i = 0; i < max_frames && !done(); ++i) {
+        s.frames(1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return done();
+}
+
+// The lobby alone and after a failed join and, against the server that
+// FERNWHISK_SERVER names, in a room of two with a second player of the tool's
+// own (its own folder inside the scratch user folder).
+bool shoot_lobby(App& app, MenuShooter& s) {
+    app.events().navigate.emit("lobby", Var::dict());
+    s.frames(20);
+    auto* lobby = dynamic_cast<LobbyScreen*>(app.router().current());
+    if (!lobby) {
+        log_error("menu_shots: the lobby did not open");
+        return false;
+    }
+    bool ok = s.shot("lobby");
+
+    lobby->code_field()->set_text("abc234");
+    lobby->join_room();
+    frames_until(s, 400, [&] { return lobby->status_key() == "LOBBY_JOIN_FAIL"; });
+    s.frames(10);
+    ok = s.shot("lobby_join_failed") && ok;
+    // Offline the sign-in's dialog is shown over the lobby, as the player sees
+    // it; it is closed before the next picture.
+    if (app.errors().is_open() && app.errors().close_button()) {
+        app.errors().close_button()->activate();
+        s.frames(10);
+    }
+
+    Online& online = app.online();
+    if (online.host.empty()) {
+        std::printf("SKIP lobby_room: no server (FERNWHISK_SERVER is unset)\n");
+        return ok;
+    }
+    lobby->create_room();
+    if (!frames_until(s, 600, [&] { return online.in_room() && online.is_host(); })) {
+        log_error("menu_shots: no room could be made on the server");
+        return false;
+    }
+    Events partner_events;
+    Online partner(partner_events);
+    partner.configure();
+    const fs::path partner_dir = app.files().user_dir() / "lobby_partner";
+    std::error_code ec;
+    fs::create_directories(partner_dir, ec);
+    partner.set_user_dir(partner_dir);
+    partner.display_name = "Ash";
+    Task<bool> join = partner.join_room(online.room_code());
+    frames_until(s, 600, [&] {
+        partner.pump();
+        return join.done() && online.peers().size() == 2;
+    });
+    if (online.peers().size() != 2) {
+        log_error("menu_shots: the second player did not join the room");
+        ok = false;
+    }
+    s.frames(10);
+    ok = s.shot("lobby_room") && ok;
+    partner.leave_room();
+    lobby->leave_room();
+    s.frames(5);
+    return ok;
+}
+
 int play(App& app, Display& display, const fs::path& out) {
     MenuShooter s(app, display, out);
     seed_profile(app);
@@ -288,7 +366,7 @@ int play(App& app, Display& display, const fs::path& out) {
         }
         ok = s.shot(m.name) && ok;
     }
-
+    ok = shoot_lobby(app, s) && ok;
     ok = event_shots(app, s) && ok;
     ok = celebration_shot(app, s) && ok;
 

@@ -80,6 +80,9 @@ bool ServerApp::start(std::string* error) {
             _log.warn("no relay between nodes: notifications reach this node's players only", {{"error", relay_error}});
         }
     }
+    _rooms =
+        std::make_unique<Rooms>(*_ctx, Rooms::Options{_config.room_keep_ms, _config.match_wait_ms, Rooms::MEMBER_RATE});
+    _ctx->rooms = _rooms.get();
     _realtime = std::make_unique<Realtime>(*_ctx, _hub, relay);
     _ctx->hub = &_hub;
     _ctx->realtime = _realtime.get();
@@ -97,7 +100,9 @@ bool ServerApp::start(std::string* error) {
     o.sockets.authenticate = [rt](const HttpRequest& r) { return rt->authenticate(r); };
     o.sockets.opened = [rt](const std::shared_ptr<RealtimeSocket>& s) { rt->opened(s); };
     o.sockets.closed = [rt](const RealtimeSocket& s) { rt->closed(s); };
-    o.sockets.message = [rt](const std::string& user, const std::string& text) { return rt->message(user, text); };
+    o.sockets.message = [rt](const std::shared_ptr<RealtimeSocket>& s, const std::string& text) {
+        return rt->message(s, text);
+    };
     _http = std::make_unique<HttpServer>(
         o, [this](const HttpRequest& r) { return _api->handle(r); }, _metrics, _log);
     if (!_http->start(error)) return false;

@@ -11,6 +11,7 @@
 #include "http/http_server.hpp"
 #include "realtime/hub.hpp"
 #include "realtime/realtime.hpp"
+#include "realtime/rooms.hpp"
 
 namespace fw::server {
 
@@ -31,6 +32,7 @@ public:
     Store& store() { return *_store; }
     Context& context() { return *_ctx; }
     Hub& hub() { return _hub; }
+    Rooms& rooms() { return *_rooms; }
 
 private:
     Config _config;
@@ -43,6 +45,7 @@ private:
     std::unique_ptr<Api> _api;
     Hub _hub;
     Relay _relay;
+    std::unique_ptr<Rooms> _rooms;
     std::unique_ptr<Realtime> _realtime;
     std::unique_ptr<HttpServer> _http;
 };

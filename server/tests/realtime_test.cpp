@@ -1,74 +1,11 @@
 // The realtime socket: who may open one, presence, notifications, framing
 // and limits.
 
-#include <boost/beast/websocket.hpp>
-
 #include "server_fixture.hpp"
+#include "socket_client.hpp"
 
 namespace fw::server::test {
 namespace {
-
-namespace websocket = boost::beast::websocket;
-
-// A socket client that waits for each step; none waits longer than a few
-// seconds.
-class Socket {
-public:
-    // Opens the socket with the token; false when the server refuses.
-    bool open(int port, const std::string& token) {
-        try {
-            boost::beast::tcp_stream tcp(_ioc);
-            tcp.connect(boost::asio::ip::tcp::endpoint(boost::asio::ip::make_address("127.0.0.1"),
-                                                       static_cast<unsigned short>(port)));
-            _ws = std::make_unique<websocket::stream<boost::beast::tcp_stream>>(std::move(tcp));
-            _ws->set_option(websocket::stream_base::decorator([token](websocket::request_type& req) {
-                if (!token.empty()) req.set(boost::beast::http::field::authorization, "Bearer " + token);
-            }));
-            auto ec = run_for(_ioc, boost::beast::get_lowest_layer(*_ws), 5,
-                              [&](auto done) { _ws->async_handshake("127.0.0.1", "/v1/ws", done); });
-            if (ec) throw boost::system::system_error(ec);
-            return true;
-        } catch (const std::exception&) {
-            _ws.reset();
-            return false;
-        }
-    }
-    void send(const std::string& text, bool binary = false) {
-        _ws->binary(binary);
-        run_for(_ioc, boost::beast::get_lowest_layer(*_ws), 5,
-                [&](auto done) { _ws->async_write(boost::asio::buffer(text), done); });
-    }
-    // The next message, or null when none came (or the socket closed).
-    Json next(int seconds = 3) {
-        try {
-            boost::beast::flat_buffer buf;
-            auto ec = run_for(_ioc, boost::beast::get_lowest_layer(*_ws), seconds,
-                              [&](auto done) { _ws->async_read(buf, done); });
-            if (ec) return nullptr;
-            return Json::parse(boost::beast::buffers_to_string(buf.data()));
-        } catch (const std::exception&) {
-            return nullptr;
-        }
-    }
-    // The next message of this op, skipping others.
-    Json next_op(const std::string& op) {
-        for (int i = 0; i < 10; ++i) {
-            Json m = next();
-            if (m.is_null() || m.value("op", "") == op) return m;
-        }
-        return nullptr;
-    }
-    void close() {
-        run_for(_ioc, boost::beast::get_lowest_layer(*_ws), 5,
-                [&](auto done) { _ws->async_close(websocket::close_code::normal, done); });
-        _ws.reset();
-    }
-    bool is_open() const { return _ws && _ws->is_open(); }
-
-private:
-    boost::asio::io_context _ioc;
-    std::unique_ptr<websocket::stream<boost::beast::tcp_stream>> _ws;
-};
 
 class RealtimeTest : public ServerTest {
 protected:
@@ -149,7 +86,7 @@ TEST_P(RealtimeTest, BadMessagesGetErrorsAndLimitsHold) {
         {"[1,2]", false, "bad_request"},
         {R"({"cid":"x"})", false, "bad_request"},
         {R"({"cid":5,"op":"ping"})", false, "bad_request"},
-        {R"({"cid":"x","op":"match_join","match_id":"m1"})", false, "not_implemented"},
+        {R"({"cid":"x","op":"match_join","match_id":"m1"})", false, "room_not_found"},
         {R"({"cid":"x","op":"channel_write","channel_id":"c","content":"{}"})", false, "not_implemented"},
         {R"({"cid":"x","op":"drop_tables"})", false, "not_found"},
         {std::string(100, '[') + std::string(100, ']'), false, "bad_request"},
@@ -170,7 +107,7 @@ TEST_P(RealtimeTest, BadMessagesGetErrorsAndLimitsHold) {
     }
     EXPECT_GT(limited, 0);
     // A message over the size limit ends the socket.
-    s.send(std::string(70 * 1024, ' '));
+    s.send(std::string(100 * 1024, ' '));
     EXPECT_TRUE(s.next().is_null());
     EXPECT_EQ(client->get("/healthz").status, 200);
 }

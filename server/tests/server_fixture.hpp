@@ -38,14 +38,19 @@ struct Reply {
 // whichever comes first: a stream's deadline holds only for asynchronous
 // operations, and a test must fail, not hang, when an answer never comes.
 template <class Start>
-boost::system::error_code run_for(boost::asio::io_context& ioc, boost::beast::tcp_stream& lowest, int seconds,
-                                  Start start) {
+boost::system::error_code run_for(boost::asio::io_context& ioc, boost::beast::tcp_stream& lowest,
+                                  std::chrono::milliseconds timeout, Start start) {
     boost::system::error_code result = boost::asio::error::timed_out;
-    lowest.expires_after(std::chrono::seconds(seconds));
+    lowest.expires_after(timeout);
     start([&result](boost::system::error_code ec, auto&&...) { result = ec; });
     ioc.restart();
     ioc.run();
     return result;
+}
+template <class Start>
+boost::system::error_code run_for(boost::asio::io_context& ioc, boost::beast::tcp_stream& lowest, int seconds,
+                                  Start start) {
+    return run_for(ioc, lowest, std::chrono::milliseconds(seconds * 1000), std::move(start));
 }
 
 // One HTTP/1.1 exchange per call, on a connection kept open; no call waits

@@ -79,6 +79,7 @@
 #include "ui/hud.hpp"
 #include "ui/levelup_chooser.hpp"
 #include "ui/loading_overlay.hpp"
+#include "ui/lobby_screen.hpp"
 #include "ui/modes_tutorial.hpp"
 #include "ui/overlay.hpp"
 #include "ui/pause_build.hpp"
@@ -161,6 +162,7 @@ App::App(AppOptions options, Files files) : _options(options), _files(std::move(
     _online->configure();
     _online->set_user_dir(_files.user_dir());
     _flags = std::make_unique<RemoteFlags>();
+    _online->set_flags(_flags.get());
     Remote::Options remote_options;
     remote_options.main_scene_running = [this] { return !_options.tool && _router.get() != nullptr; };
     remote_options.open_url = [this](const std::string& url) {
@@ -445,6 +447,7 @@ App::App(AppOptions options, Files files) : _options(options), _files(std::move(
     register_tutorial_scene(*_scenes, ui, *_save);
     register_collection_scenes(*_scenes, ui, _sprites.get());
     register_boot_credits_scenes(*_scenes, ui);
+    register_lobby_scene(*_scenes, ui);
     _modes->make_tutorial = [this]() -> Node* {
         return _tree->root()->add_child(std::make_unique<ModesTutorial>(*_run_ui, *_modes));
     };

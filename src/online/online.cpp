@@ -123,6 +123,7 @@ void Online::start(SceneTree& tree, bool headless) {
     SceneTree* t = &tree;
     _frame_conn = tree.process_frame.connect(this, [this, t] {
         pump();
+        advance_room_time(t->process_delta_real());
         if (!t->is_paused()) process(t->process_delta());
     });
     if (wants_autologin(headless)) {
@@ -145,6 +146,9 @@ void Online::_set_state(State s) {
 
 void Online::pump() {
     if (_net) _net->pump();
+    if (_socket) _socket->pump();
+    // A socket retired while it was delivering lives until it has finished.
+    _retired.clear();
 }
 
 void Online::_ensure_client() {
@@ -240,10 +244,12 @@ Task<bool> Online::_ensure() {
 
 Task<std::optional<Var>> Online::_rpc_raw(std::string id, Var payload) {
     if (!find_rpc_entry(id)) log_error(format("Online: remote call '%s' is not in the call index", id.c_str()));
+    _last_rpc_status = 0;
     bool signed_in = co_await _ensure();
     if (!signed_in) co_return std::nullopt;
     const std::string text = payload.is_dict() ? payload.dump() : std::string("{}");
     BackendReply reply = co_await _backend->rpc(*_session, id, text);
+    _last_rpc_status = reply.status;
     if (!reply.ok) co_return std::nullopt;
     co_return reply_value(reply.text);
 }
@@ -261,6 +267,10 @@ Task<std::optional<Var>> Online::_rpc(std::string id, Var payload) {
             reply = co_await _rpc_raw(id, payload);
         }
         if (reply) co_return reply;
+        // A room the server refused (no such code, full, closed): Retry
+        // cannot change that, and the dialog would say the server is away.
+        if ((id == "find_room" || id == "create_room") && _last_rpc_status >= 400 && _last_rpc_status < 500)
+            co_return std::nullopt;
         // Offline (the sign-in failed) a failed call is simply none.
         if (!is_online() || !_hooks.ask_retry) co_return std::nullopt;
         bool again = co_await _hooks.ask_retry(id);
@@ -436,89 +446,6 @@ Task<void> Online::_flush() {
         }
     }
     _flushing = false;
-}
-
-void Online::send_input(const NetInput& input) {
-    if (!in_room() || _is_host || !_transport) return;
-    _transport->send(0, NetOp::INPUT, input.to_dict().dump());
-}
-
-void Online::send_snapshot(int64_t peer, const NetSnapshot& snapshot) {
-    if (!in_room() || !_is_host || !_transport) return;
-    // Peer ids travel in the target byte; 0 would send one client's picture
-    // to every member.
-    if (peer < 1 || peer > MAX_PEER_ID) return;
-    _transport->send(static_cast<uint8_t>(peer), NetOp::SNAPSHOT, snapshot.to_bytes());
-}
-
-void Online::send_event(int64_t code, const Var& data, int64_t target_peer) {
-    if (!in_room() || !_transport) return;
-    if (target_peer < 0 || target_peer > MAX_PEER_ID) return;
-    _transport->send(_is_host ? static_cast<uint8_t>(target_peer) : 0, code, data.dump());
-}
-
-void Online::start_match(int64_t seed) {
-    if (!in_room() || !_is_host) return;
-    Var players = Var::array();
-    for (const auto& [peer, info] : _peers) players.push_back(peer);
-    Var msg = Var::dict({{"players", players}, {"seed", seed}});
-    send_event(5, msg, 0);
-    _events.net_event_received.emit(5, msg, _local_peer_id);
-}
-
-// --- The room's messages -----------------------------------------------------------
-
-void Online::attach_room(RoomTransport& transport, std::string room_id) {
-    if (_transport && _transport != &transport) _transport->set_receiver({});
-    _transport = &transport;
-    _room_id = std::move(room_id);
-    _transport->set_receiver(
-        [this](int64_t op, int64_t from, std::string_view body) { _on_room_message(op, from, body); });
-}
-
-void Online::set_roster(int64_t local_peer, bool hosting, std::map<int64_t, Peer> peers) {
-    std::map<int64_t, Peer> old = std::move(_peers);
-    _peers = std::move(peers);
-    _local_peer_id = local_peer;
-    _is_host = hosting;
-    for (const auto& [peer, info] : old)
-        if (peer != _local_peer_id && !_peers.count(peer)) _events.peer_left.emit(peer);
-    for (const auto& [peer, info] : _peers)
-        if (peer != _local_peer_id && !old.count(peer)) _events.peer_joined.emit(peer, info.name);
-}
-
-void Online::detach_room() {
-    if (_transport) _transport->set_receiver({});
-    _transport = nullptr;
-    _leave_room_state();
-}
-
-void Online::_leave_room_state() {
-    const bool was_in = in_room();
-    _room_id.clear();
-    _peers.clear();
-    _is_host = false;
-    _local_peer_id = 1;
-    if (was_in) _events.room_left.emit();
-}
-
-void Online::_on_room_message(int64_t op, int64_t from_peer, std::string_view body) {
-    // The receiver stays set after a local leave (it may be the one running
-    // now); out of the room nothing more is heard.
-    if (!in_room() || op == NetOp::ROSTER || body.size() > MAX_ROOM_BODY) return;
-    if (op == NetOp::SNAPSHOT) {
-        if (auto snap = NetSnapshot::from_bytes(body)) _events.net_snapshot_received.emit(*snap);
-        return;
-    }
-    std::optional<Var> parsed = Var::parse(body);
-    const bool object = parsed && parsed->is_dict();
-    if (op == NetOp::INPUT) {
-        if (object) _events.net_input_received.emit(from_peer, NetInput::from_dict(*parsed));
-        return;
-    }
-    const Var data = object ? *parsed : Var::dict();
-    _events.net_event_received.emit(op, data, from_peer);
-    if (op == NetOp::END) _leave_room_state();
 }
 
 }  // namespace fw

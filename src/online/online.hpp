@@ -7,9 +7,9 @@
 // every sign-in fails (state "offline", auth_done(false, "")), remote calls
 // give none, listings are empty and the daily seed falls back to the seed
 // every device computes from the UTC date. The co-op room members describe a
-// player in no room (not the host, peer id 1, no peers) until a room's
-// transport and roster are attached; room messages then travel through that
-// RoomTransport.
+// player in no room (not the host, peer id 1, no peers) until it enters one;
+// room messages travel over the realtime socket, or through a RoomTransport
+// attached in its place (tests link gateways through an in-memory one).
 //
 // Operations that wait on the server are coroutines (fw::Task) and are bound
 // to the gateway, so none resumes after it is gone.
@@ -24,6 +24,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/core/object.hpp"
 #include "engine/data/var.hpp"
@@ -37,6 +38,7 @@
 namespace fw {
 
 class Events;
+class RemoteFlags;
 class SceneTree;
 struct NetInput;
 struct NetSnapshot;
@@ -176,25 +178,67 @@ public:
     // One frame of the running game: advances the flush timer.
     void process(double dt);
 
-    // --- Co-op room transport ------------------------------------------------
+    // --- Co-op rooms ---------------------------------------------------------
+    // The room state comes from the server: `is_host`, `local_peer_id` and
+    // `peers` only from its rosters (op 9).
+    static constexpr int64_t OP_ROSTER = 9;
+    static constexpr int64_t OP_START = 5;
+    static constexpr int64_t OP_END = 6;
+    static constexpr int REJOIN_TRIES = 6;  // after waits of 1, 2, ... 6 s
+
     bool is_host() const { return _is_host; }
     int64_t local_peer_id() const { return _local_peer_id; }
     const std::map<int64_t, Peer>& peers() const { return _peers; }
     const std::string& room_id() const { return _room_id; }
+    // The code players see; empty for a room the matchmaker found.
+    const std::string& room_code() const { return _room_code; }
     bool in_room() const { return !_room_id.empty(); }
+    // A quick-match search is waiting for its match.
+    bool searching() const { return !_ticket.empty(); }
+    // Whether remote flags ("coop") allow starting a search or a room; none: all on.
+    void set_flags(const RemoteFlags* flags) { _flags = flags; }
+
+    // True when the search has started (not when a room was found).
+    Task<bool> quick_match(std::string mode = "coop", int64_t max_players = 4);
+    // The new room's code, or "" when it could not be made and joined.
+    Task<std::string> create_room(int64_t max_players = 4);
+    // Joins the room of the code (trimmed, upper-cased); also while "coop" is off.
+    Task<bool> join_room(std::string code);
+    // A code as typed, as the server knows it: trimmed and upper-cased.
+    static std::string canonical_room_code(std::string code);
+    void leave_room();
+    // The realtime room socket, connected (signing in first when needed).
+    Task<bool> _ensure_socket();
+    RealtimeClient* _room_socket() { return _socket.get(); }
+
+    // The transport the run's co-op messages travel by. The host addresses
+    // one peer (0: every other member) by the target byte in front of the
+    // body; any other member's message goes to the host (and the server
+    // passes its ops 4 and 7 on to the others), so `target` is ignored there.
+    void send_to(int64_t target, int64_t op, std::string_view bytes);
+    // A handler takes every received message of its op (the sender's peer id,
+    // 0 when unknown, and the body's bytes) in place of the gateway's own
+    // announcement; an empty handler gives the op back to the gateway.
+    using OpHandler = std::function<void(int64_t from_peer, const std::string& body)>;
+    void set_op_handler(int64_t op, OpHandler handler);
 
     // Each sends only inside a room (and from the side the message belongs
     // to); outside one they do nothing.
     void send_input(const NetInput& input);
     void send_snapshot(int64_t peer, const NetSnapshot& snapshot);
     void send_event(int64_t code, const Var& data, int64_t target_peer = 0);
-    // Host only: tells every peer the match seed.
+    // Host only, once per room entry: tells every peer the match seed.
     void start_match(int64_t seed);
 
-    // The joined room's message pipe and roster, as the room service sets
-    // them (tests link gateways through an in-memory pipe). The transport must
-    // outlive the room or be detached first. Each roster given announces
-    // peer_left for the peers gone and peer_joined for the new ones.
+    // The rejoin loop's clock: real seconds of every frame, paused or not
+    // (start()'s hook calls it; tests call it themselves).
+    void advance_room_time(double dt);
+
+    // A room whose messages travel through `transport` instead of the socket,
+    // with the roster set by the caller (tests link gateways through an
+    // in-memory pipe). The transport must outlive the room or be detached
+    // first. Each roster given announces peer_left for the peers gone and
+    // peer_joined for the new ones.
     void attach_room(RoomTransport& transport, std::string room_id);
     void set_roster(int64_t local_peer, bool hosting, std::map<int64_t, Peer> peers);
     // Leaves the room locally: no more sends, nothing more received.
@@ -228,13 +272,41 @@ private:
     bool _autologin = false;
     bool _unasked_login = false;
 
+    void _entered(const std::string& match_id, const std::string& code);
+    Task<bool> _join_match(std::string match_id);
+    void _withdraw_ticket();
+    void _on_match_state(const Var& msg);
+    void _on_roster(const Var& list);
+    void _on_matched(const Var& msg);
+    void _on_socket_closed();
+    Task<void> _rejoin(std::string match_id, std::string code);
+    Task<void> _rejoin_tries(std::string match_id, std::string code);
+    Task<void> _join_found(std::string match_id);
+    void _retire_socket();
+    bool _flag_on(std::string_view name) const;
+
     bool _is_host = false;
     int64_t _local_peer_id = 1;
     std::map<int64_t, Peer> _peers;
     std::string _room_id;
-    RoomTransport* _transport = nullptr;
+    std::string _room_code;
+    std::string _match_id;
+    std::string _joining;  // the match a join in flight is for: its roster may come first
+    std::string _ticket;
+    std::string _start_taken;  // the match whose op 5 has been taken
+    std::string _start_sent;   // the match this host has started
+    std::unique_ptr<RealtimeClient> _socket;
+    std::vector<std::unique_ptr<RealtimeClient>> _retired;  // freed after the pump that retired them
+    std::map<int64_t, OpHandler> _op_handlers;
+    const RemoteFlags* _flags = nullptr;
+    int _last_rpc_status = 0;  // of the last remote call's answer (0: none came)
+    bool _rejoining = false;
+    double _room_wait = -1.0;
+    Signal<> _room_wait_over;
+    RoomTransport* _transport = nullptr;  // in place of the socket while attached
+    void _room_send(int64_t target, int64_t op, std::string_view body);
+    // Every received room message, from the socket or an attached transport.
     void _on_room_message(int64_t op, int64_t from_peer, std::string_view body);
-    void _leave_room_state();
 
     Connection _frame_conn;
 };

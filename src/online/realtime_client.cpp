@@ -6,6 +6,7 @@
 #include <boost/beast/ssl.hpp>
 #include <boost/beast/websocket.hpp>
 #include <boost/beast/websocket/ssl.hpp>
+#include <iterator>
 
 namespace fw {
 
@@ -79,6 +80,8 @@ struct RealtimeClient::Io {
                 ssl.set_verify_callback(asio::ssl::host_name_verification(host));
                 beast::get_lowest_layer(*secure).expires_after(std::chrono::seconds(10));
                 beast::get_lowest_layer(*secure).connect(eps);
+                // Room messages are small and frequent: none waits for the next.
+                beast::get_lowest_layer(*secure).socket().set_option(tcp::no_delay(true));
                 ssl.handshake(asio::ssl::stream_base::client);
                 beast::get_lowest_layer(*secure).expires_never();
                 setup(*secure, token);
@@ -87,6 +90,7 @@ struct RealtimeClient::Io {
                 plain = std::make_unique<websocket::stream<beast::tcp_stream>>(ioc);
                 beast::get_lowest_layer(*plain).expires_after(std::chrono::seconds(10));
                 beast::get_lowest_layer(*plain).connect(eps);
+                beast::get_lowest_layer(*plain).socket().set_option(tcp::no_delay(true));
                 beast::get_lowest_layer(*plain).expires_never();
                 setup(*plain, token);
                 plain->handshake(host, "/v1/ws");
@@ -134,8 +138,8 @@ struct RealtimeClient::Io {
             ws.text(true);
             ws.async_write(asio::buffer(out.front()), [this](beast::error_code ec, size_t) {
                 writing = false;
+                out.pop_front();  // the message just written, or given up on
                 if (ec) return ended();
-                out.pop_front();
                 write_next();
             });
         });
@@ -144,7 +148,12 @@ struct RealtimeClient::Io {
     void ended() {
         if (!open) return;
         open = false;
-        out.clear();
+        // A write still in flight reads the front message until it ends
+        // (with an error now); its handler drops it.
+        if (writing)
+            out.erase(std::next(out.begin()), out.end());
+        else
+            out.clear();
         put(Incoming::CLOSED);
     }
 
@@ -192,6 +201,14 @@ Task<std::optional<Var>> RealtimeClient::call(std::string op, Var body) {
     asio::post(io->ioc, [io, text = msg.dump()]() mutable { io->send(std::move(text)); });
     std::optional<Var> reply = co_await wait_signal(signal);
     co_return reply;
+}
+
+void RealtimeClient::send(std::string op, Var body) {
+    if (!_connected || !_io) return;
+    Var msg = body.is_dict() ? body.deep_copy() : Var::dict();
+    msg["op"] = op;
+    Io* io = _io.get();
+    asio::post(io->ioc, [io, text = msg.dump()]() mutable { io->send(std::move(text)); });
 }
 
 void RealtimeClient::close() {
@@ -245,6 +262,10 @@ void RealtimeClient::pump() {
                     notification.emit(v->get("code").as_int(), v->get("body"));
                 } else if (op == "presence") {
                     presence.emit(v->get("user_id").as_string(), v->get("online").as_bool());
+                } else if (op == "match_data") {
+                    match_data.emit(*v);
+                } else if (op == "matchmaker_matched") {
+                    matchmaker_matched.emit(*v);
                 }
                 break;
             }

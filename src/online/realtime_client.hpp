@@ -36,13 +36,19 @@ public:
     // "error" {code, message} when the server refused); none when the socket
     // is closed or closes first.
     Task<std::optional<Var>> call(std::string op, Var body = Var::dict());
+    // Sends {"op", ...body} and expects no reply (room messages).
+    void send(std::string op, Var body = Var::dict());
     void close();
     // Delivers what arrived. Game thread only.
     void pump();
 
     Signal<int64_t, Var> notification;   // code, body
     Signal<std::string, bool> presence;  // user id, online
-    Signal<> closed;                     // the socket closed (by either side)
+    // Co-op rooms: {"match_id", "op_code", "data_b64", "presence"?} and
+    // {"ticket", "match_id", "users"}.
+    Signal<const Var&> match_data;
+    Signal<const Var&> matchmaker_matched;
+    Signal<> closed;  // the socket closed (by either side)
 
     struct Io;
 

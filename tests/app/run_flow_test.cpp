@@ -293,10 +293,16 @@ TEST_F(RunFlowTest, ScreensNotBuiltYetShowDisabledButtonsButThePlaceholderStillL
         ASSERT_TRUE(home->menu_buttons.contains(absent));
         EXPECT_TRUE(home->menu_buttons.at(absent)->disabled());
     }
-    ASSERT_FALSE(home->party_slots.empty());
-    EXPECT_TRUE(home->party_slots.front()->disabled()) << "no lobby yet";
     ASSERT_TRUE(home->menu_buttons.contains("hero_select"));
     EXPECT_FALSE(home->menu_buttons.at("hero_select")->disabled());
+    // The party slots lead to the co-op lobby.
+    ASSERT_FALSE(home->party_slots.empty());
+    EXPECT_FALSE(home->party_slots.front()->disabled());
+    click(*home->party_slots.front());
+    frames(5);
+    EXPECT_EQ(app->router().current_path(), "scenes/ui/lobby");
+    app->events().navigate.emit("title", Var::dict());
+    frames(5);
 
     // A name without a screen, asked for all the same, still leads back.
     for (Key back : {Key::NONE, Key::ESCAPE}) {

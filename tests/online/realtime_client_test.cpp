@@ -74,7 +74,7 @@ TEST_F(RealtimeClientTest, OpensWithASessionAndAnswersCalls) {
     auto later = sock->call("match_join", Var::dict({{"match_id", "m"}}));
     auto refused = finish(later, [&] { sock->pump(); });
     ASSERT_TRUE(refused.has_value());
-    EXPECT_EQ(refused->get("error").get("code").as_string(), "not_implemented");
+    EXPECT_EQ(refused->get("error").get("code").as_string(), "room_not_found");
 
     // A forged session opens nothing.
     BackendSession forged = *ann->_session;

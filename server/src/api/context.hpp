@@ -51,6 +51,7 @@ private:
 
 class Hub;
 class Realtime;
+class Rooms;
 
 struct Context {
     Config config;
@@ -65,6 +66,7 @@ struct Context {
     // that build a bare context).
     Hub* hub = nullptr;
     Realtime* realtime = nullptr;
+    Rooms* rooms = nullptr;  // the co-op rooms of this node
 };
 
 }  // namespace fw::server

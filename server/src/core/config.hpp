@@ -33,6 +33,10 @@ struct Config {
     int64_t session_seconds = 7 * 24 * 3600;
     double rate = 50.0;  // requests per second per session (a bucket of twice that)
     int idle_seconds = 60;
+    // Co-op rooms: how long a dropped member's place is kept, and how long a
+    // search waits for a full room before it takes the fewest players.
+    int64_t room_keep_ms = 25'000;
+    int64_t match_wait_ms = 3'000;
 };
 
 struct ParsedArgs {

@@ -17,6 +17,14 @@ public:
     void connection_closed() { _connections.fetch_sub(1, std::memory_order_relaxed); }
     void socket_opened() { _sockets.fetch_add(1, std::memory_order_relaxed); }
     void socket_closed() { _sockets.fetch_sub(1, std::memory_order_relaxed); }
+    // Co-op rooms: gauges of rooms and members, relayed messages with the
+    // time each took to hand on, and dropped ones by reason.
+    void set_rooms(int64_t n) { _rooms.store(n, std::memory_order_relaxed); }
+    void set_members(int64_t n) { _members.store(n, std::memory_order_relaxed); }
+    void relayed(double seconds);
+    void relay_dropped(const char* reason);
+    int64_t relayed_count() const { return _relayed.load(); }
+    int64_t dropped_count() const;
     int64_t requests() const { return _requests.load(); }
     std::string text() const;
 
@@ -29,6 +37,14 @@ private:
     std::atomic<int64_t> _sockets{0};
     std::array<std::atomic<int64_t>, BUCKETS.size() + 1> _buckets{};
     std::atomic<int64_t> _latency_us{0};
+    std::atomic<int64_t> _rooms{0};
+    std::atomic<int64_t> _members{0};
+    std::atomic<int64_t> _relayed{0};
+    std::array<std::atomic<int64_t>, BUCKETS.size() + 1> _relay_buckets{};
+    std::atomic<int64_t> _relay_us{0};
+    static constexpr std::array<const char*, 7> DROP_REASONS = {"no_room", "not_member", "op",     "size",
+                                                                "rate",    "no_target",  "no_peer"};
+    std::array<std::atomic<int64_t>, DROP_REASONS.size()> _dropped{};
 };
 
 }  // namespace fw::server

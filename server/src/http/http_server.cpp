@@ -145,7 +145,7 @@ private:
             self->_buffer.consume(self->_buffer.size());
             auto guard = asio::make_work_guard(self->_server.ioc);
             asio::post(self->_server.workers, [self, text = std::move(text), guard]() mutable {
-                std::string reply = self->_server.options.sockets.message(self->_user, text);
+                std::string reply = self->_server.options.sockets.message(self, text);
                 asio::post(self->_ws.get_executor(), [self, reply = std::move(reply), guard]() mutable {
                     if (!reply.empty()) self->queue(std::move(reply));
                     self->read();

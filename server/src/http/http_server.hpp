@@ -37,8 +37,8 @@ struct SocketHandlers {
     std::function<std::optional<std::string>(const HttpRequest&)> authenticate;
     std::function<void(const std::shared_ptr<RealtimeSocket>&)> opened;
     std::function<void(const RealtimeSocket&)> closed;
-    // The answer to one text message ("" for none).
-    std::function<std::string(const std::string& user_id, const std::string& text)> message;
+    // The answer to one text message of the socket ("" for none).
+    std::function<std::string(const std::shared_ptr<RealtimeSocket>& socket, const std::string& text)> message;
 };
 
 class HttpServer {
@@ -54,8 +54,10 @@ public:
         std::string tls_cert;
         std::string tls_key;
         SocketHandlers sockets;
-        size_t max_message = 64 * 1024;  // largest socket message
-        size_t max_queued = 256;         // messages waiting to go out before a slow socket is closed
+        // Largest socket message: a room message's 64 KiB of bytes in base64
+        // with its envelope fits.
+        size_t max_message = 96 * 1024;
+        size_t max_queued = 256;  // messages waiting to go out before a slow socket is closed
     };
 
     HttpServer(Options options, Handler handler, Metrics& metrics, Log& log);

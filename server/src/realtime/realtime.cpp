@@ -3,15 +3,16 @@
 #include <array>
 
 #include "core/api_error.hpp"
+#include "engine/data/base64.hpp"
+#include "realtime/rooms.hpp"
 
 namespace fw::server {
 namespace {
 
 // The operations later features serve; they are part of the framing now so
 // that a client can tell "not yet" from "never".
-constexpr std::array<const char*, 10> RESERVED_OPS = {
-    "matchmaker_add", "matchmaker_remove", "match_create",  "match_join",      "match_leave",
-    "match_data",     "channel_join",      "channel_leave", "channel_history", "channel_write",
+constexpr std::array<const char*, 5> RESERVED_OPS = {
+    "match_create", "channel_join", "channel_leave", "channel_history", "channel_write",
 };
 
 std::string error_message(const Json& cid, const std::string& code, const std::string& message) {
@@ -36,6 +37,7 @@ void Realtime::opened(const std::shared_ptr<RealtimeSocket>& socket) {
 
 void Realtime::closed(const RealtimeSocket& socket) {
     _ctx.metrics.socket_closed();
+    if (_ctx.rooms) _ctx.rooms->socket_closed(socket);
     if (_hub.remove(&socket)) tell_friends(socket.user_id(), false);
 }
 
@@ -57,12 +59,52 @@ void Realtime::deliver(const std::string& user_id, const std::string& text) {
     if (_relay) _relay->publish(_ctx.store.pool(), user_id, text);
 }
 
-std::string Realtime::message(const std::string& user_id, const std::string& text) {
+std::string Realtime::room_message(const std::shared_ptr<RealtimeSocket>& socket, const std::string& op,
+                                   const Json& cid, const Json& msg) {
+    Rooms& rooms = *_ctx.rooms;
+    const std::string& user_id = socket->user_id();
+    if (op == "match_data") {
+        auto bytes = base64_decode(get_string(msg, "data_b64", Rooms::MAX_DATA * 2));
+        if (!bytes) throw bad_request("\"data_b64\" must be base64");
+        rooms.data(*socket, need_string(msg, "match_id", 64), need_int(msg, "op_code", 0, 255), *bytes);
+        return "";
+    }
+    if (op == "match_join") {
+        auto account = _ctx.store.account(user_id);
+        rooms.join(socket, account ? account->username : "", need_string(msg, "match_id", 64), cid);
+        return "";
+    }
+    if (op == "match_leave") {
+        rooms.leave(user_id, need_string(msg, "match_id", 64));
+        return Json{{"cid", cid}, {"op", "match_left"}}.dump();
+    }
+    if (op == "matchmaker_add") {
+        auto account = _ctx.store.account(user_id);
+        Json props = msg.contains("string_properties") ? msg["string_properties"] : Json::object();
+        if (!props.is_object()) throw bad_request("\"string_properties\" must be an object");
+        Json reply =
+            rooms.matchmaker_add(socket, account ? account->username : "", get_string(msg, "query", 64, "*"),
+                                 get_int(msg, "min_count", 1, 16, 2), get_int(msg, "max_count", 1, 16, 4), props);
+        reply["cid"] = cid;
+        reply["op"] = "matchmaker_ticket";
+        return reply.dump();
+    }
+    // matchmaker_remove
+    rooms.matchmaker_remove(user_id, need_string(msg, "ticket", 64));
+    return Json{{"cid", cid}, {"op", "matchmaker_removed"}}.dump();
+}
+
+std::string Realtime::message(const std::shared_ptr<RealtimeSocket>& socket, const std::string& text) {
     Json cid = nullptr;
+    const std::string& user_id = socket->user_id();
     try {
-        if (!_ctx.limiter.allow("ws:" + user_id, _ctx.now_ms()))
-            return error_message(cid, "rate_limited", "too many messages; slow down");
         Json msg = parse_object(text);
+        const bool room_data = msg.value("op", "") == "match_data";
+        // Room messages have the relay's own cap per member, set for a
+        // running co-op game's rates; every other message shares this one.
+        if (!room_data && !_ctx.limiter.allow("ws:" + user_id, _ctx.now_ms()))
+            return error_message(msg.contains("cid") && msg["cid"].is_string() ? msg["cid"] : Json(nullptr),
+                                 "rate_limited", "too many messages; slow down");
         if (msg.contains("cid")) {
             cid = msg["cid"];
             if (!cid.is_string() || cid.get<std::string>().size() > 32)
@@ -76,6 +118,9 @@ std::string Realtime::message(const std::string& user_id, const std::string& tex
                 if (_hub.online(f.user_id)) online.push_back(f.user_id);
             return Json{{"cid", cid}, {"op", "status"}, {"online", online}}.dump();
         }
+        if (_ctx.rooms && (op == "match_data" || op == "match_join" || op == "match_leave" || op == "matchmaker_add" ||
+                           op == "matchmaker_remove"))
+            return room_message(socket, op, cid, msg);
         for (const char* reserved : RESERVED_OPS)
             if (op == reserved) return error_message(cid, "not_implemented", op + " is not served yet");
         return error_message(cid, "not_found", "no operation " + op);

@@ -7,6 +7,8 @@
 #include "contracts/challenge_seeds.hpp"
 #include "core/api_error.hpp"
 #include "engine/rng/hash.hpp"
+#include "realtime/realtime.hpp"
+#include "realtime/rooms.hpp"
 #include "rpc/mail_calls.hpp"
 
 namespace fw::server {
@@ -25,6 +27,10 @@ constexpr int64_t CRASH_KEEP_MS = int64_t{90} * 86400 * 1000;
 constexpr size_t SCORE_META_BYTES = 2048;
 // A run longer than this is not a run the game can have played.
 constexpr double MAX_RUN_SECONDS = 6 * 3600.0;
+// Room look-ups by code per second and player (a burst of twice that).
+constexpr double FIND_ROOM_RATE = 2.0;
+// The notification code of a co-op invite.
+constexpr int INVITE_NOTIFICATION = 102;
 
 std::time_t now_s(Context& ctx) {
     return static_cast<std::time_t>(ctx.now_ms() / 1000);
@@ -115,12 +121,46 @@ Json remote_config(Context& ctx, const RpcCaller&, const Json&) {
     return cfg;
 }
 
+Json create_room(Context& ctx, const RpcCaller& caller, const Json& p) {
+    if (!ctx.rooms) throw ApiError(503, "unavailable", "rooms are not served here");
+    return ctx.rooms->create_room(caller.account.id, get_int(p, "max", INT64_MIN, INT64_MAX, 4));
+}
+
+Json find_room(Context& ctx, const RpcCaller& caller, const Json& p) {
+    if (!ctx.rooms) throw ApiError(503, "unavailable", "rooms are not served here");
+    // Codes are short: guessing them one call after another is slowed down.
+    static RateLimiter guesses(FIND_ROOM_RATE);
+    if (!guesses.allow(caller.account.id, ctx.now_ms()))
+        throw ApiError(429, "rate_limited", "too many room look-ups; slow down");
+    return ctx.rooms->find_room(caller.account.id, need_string(p, "code", 32));
+}
+
+// Invites a player into the caller's room: the code must name an open room
+// the caller is in, so nobody sends invites to rooms that are not theirs.
+// The invited player hears of it as notification 102.
+Json invite_to_room(Context& ctx, const RpcCaller& caller, const Json& p) {
+    if (!ctx.rooms) throw ApiError(503, "unavailable", "rooms are not served here");
+    const std::string user = need_string(p, "user_id", 64);
+    const std::string code = need_string(p, "code", 32);
+    if (user == caller.account.id) throw bad_request("players cannot invite themselves");
+    if (!ctx.rooms->is_open_room_of(caller.account.id, code))
+        throw conflict("not_in_room", "the code names no open room of yours");
+    if (!ctx.store.account(user)) throw not_found("no such player");
+    if (ctx.realtime)
+        ctx.realtime->notify(user, INVITE_NOTIFICATION,
+                             Json{{"code", Rooms::canonical_code(code)},
+                                  {"from", caller.account.username},
+                                  {"from_id", caller.account.id}});
+    return Json{{"sent", true}};
+}
+
 const std::map<std::string, RpcHandler, std::less<>>& served() {
     static const std::map<std::string, RpcHandler, std::less<>> calls = {
         {"daily_seed", daily_seed},         {"daily_start", daily_start},     {"weekly_config", weekly_config},
         {"submit_score", submit_score},     {"ingest_events", ingest_events}, {"crash_report", crash_report},
         {"remote_config", remote_config},   {"mail_list", mail_list},         {"mail_claim", mail_claim},
         {"mail_claim_all", mail_claim_all}, {"mail_read", mail_read},         {"mail_delete", mail_delete},
+        {"create_room", create_room},       {"find_room", find_room},         {"invite_to_room", invite_to_room},
     };
     return calls;
 }

@@ -64,6 +64,13 @@ const std::vector<std::vector<const char*>> STEPS = {
         " claimed BIGINT NOT NULL, claim_session TEXT NOT NULL, deleted BIGINT NOT NULL,"
         " PRIMARY KEY (user_id, mail_id))",
     },
+    // 4: the codes of open co-op rooms, unique across the nodes of one
+    // database; a room lives on the node that made it.
+    {
+        "CREATE TABLE room_codes (code TEXT PRIMARY KEY, match_id TEXT NOT NULL UNIQUE, node TEXT NOT NULL,"
+        " host TEXT NOT NULL, created BIGINT NOT NULL)",
+        "CREATE INDEX room_codes_node ON room_codes(node)",
+    },
 };
 
 }  // namespace

@@ -226,6 +226,22 @@ public:
     // already used.
     bool use_daily_ticket(const std::string& user_id, const std::string& day, const std::string& nonce);
 
+    // --- Room codes ---------------------------------------------------------
+    struct RoomCode {
+        std::string match_id;
+        std::string node;
+        std::string host;
+    };
+    // Takes the code for a room; false when an open room already has it.
+    bool claim_room_code(const std::string& code, const std::string& match_id, const std::string& node,
+                         const std::string& host);
+    std::optional<RoomCode> room_code(const std::string& code);
+    // Frees the code of a room that closed.
+    void release_room_code(const std::string& match_id);
+    // Frees every code of a node (its rooms ended when it stopped), or of
+    // every node when `node` is empty.
+    void release_node_codes(const std::string& node);
+
     // --- Reports ------------------------------------------------------------
     // Stores the bodies and keeps at most `keep` of the user's newest ones.
     void add_reports(const std::string& table, const std::string& user_id, const std::vector<std::string>& bodies,

@@ -1,0 +1,441 @@
+// Co-op rooms: codes, finding and joining, rosters and peer ids, the relay's
+// rules per side and op, its limits, late joiners, dropped hosts, rejoins and
+// the matchmaker.
+
+#include "realtime/rooms.hpp"
+
+#include <chrono>
+#include <set>
+#include <thread>
+
+#include "engine/data/base64.hpp"
+#include "server_fixture.hpp"
+#include "socket_client.hpp"
+
+namespace fw::server::test {
+namespace {
+
+class RoomsTest : public ServerTest {
+protected:
+    void configure(Config& c) override {
+        c.room_keep_ms = KEEP_MS;
+        c.match_wait_ms = 300;
+    }
+    static constexpr int64_t KEEP_MS = 400;
+
+    struct Player {
+        Json account;
+        Socket socket;
+        std::string id() const { return account["user_id"]; }
+        std::string token() const { return account["token"]; }
+    };
+    std::unique_ptr<Player> player(const std::string& name) {
+        auto p = std::make_unique<Player>();
+        p->account = device("device-" + name + "-0123456789", name);
+        EXPECT_TRUE(p->socket.open(app->port(), p->token()));
+        return p;
+    }
+    // {"match_id", "code"} of a new room the player hosts.
+    Json create(Player& p, int max = 4) { return rpc(p.token(), "create_room", {{"max", max}}).body; }
+    // The reply to a join, error or not.
+    Json join_reply(Player& p, const std::string& match_id) {
+        p.socket.send(Json{{"cid", "j"}, {"op", "match_join"}, {"match_id", match_id}}.dump());
+        for (int i = 0; i < 10; ++i) {
+            Json m = p.socket.next();
+            if (m.is_null() || m.value("cid", Json()) == "j") return m;
+        }
+        return nullptr;
+    }
+    void send(Player& p, const std::string& match_id, int op, const std::string& bytes) {
+        p.socket.send(
+            Json{{"op", "match_data"}, {"match_id", match_id}, {"op_code", op}, {"data_b64", base64_encode(bytes)}}
+                .dump());
+    }
+    // The host's form: the target byte first.
+    void send_host(Player& p, const std::string& match_id, int op, int target, const std::string& body) {
+        send(p, match_id, op, std::string(1, static_cast<char>(target)) + body);
+    }
+    // The next room message (skipping rosters unless asked for), or null
+    // when none comes within the wait.
+    static Json next_data(Player& p, int ms = 2000, bool rosters = false) {
+        for (int i = 0; i < 20; ++i) {
+            Json m = p.socket.next_within(std::chrono::milliseconds(ms));
+            if (m.is_null()) return nullptr;
+            if (m.value("op", "") != "match_data") continue;
+            if (!rosters && m["op_code"] == Rooms::OP_ROSTER) continue;
+            m["body"] = *base64_decode(m["data_b64"].get<std::string>());
+            return m;
+        }
+        return nullptr;
+    }
+    static Json next_roster(Player& p) {
+        for (int i = 0; i < 20; ++i) {
+            Json m = next_data(p, 2000, true);
+            if (m.is_null()) return nullptr;
+            if (m["op_code"] == Rooms::OP_ROSTER) return Json::parse(m["body"].get<std::string>());
+        }
+        return nullptr;
+    }
+    // A room of `n` players, the first its host, every roster read.
+    std::vector<std::unique_ptr<Player>> room_of(int n, std::string* match_id, const std::string& prefix = "P") {
+        std::vector<std::unique_ptr<Player>> ps;
+        for (int i = 0; i < n; ++i) ps.push_back(player(prefix + std::to_string(i)));
+        *match_id = create(*ps[0])["match_id"];
+        for (int i = 0; i < n; ++i) {
+            EXPECT_EQ(join_reply(*ps[i], *match_id).value("op", ""), "match");
+            for (int k = 0; k <= i; ++k) EXPECT_FALSE(next_roster(*ps[k]).is_null());
+        }
+        return ps;
+    }
+    int64_t dropped() { return app->context().metrics.dropped_count(); }
+    // Nothing more arrives for a moment.
+    static bool quiet(Player& p, bool rosters = false) { return next_data(p, 300, rosters).is_null(); }
+};
+FWS_BACKEND_TESTS(RoomsTest);
+
+TEST(RoomCodes, SixCharactersWithoutLookAlikes) {
+    std::set<std::string> seen;
+    for (int i = 0; i < 2000; ++i) {
+        std::string code = Rooms::make_code();
+        ASSERT_EQ(code.size(), 6u);
+        for (char c : code) {
+            EXPECT_NE(std::string(Rooms::CODE_ALPHABET).find(c), std::string::npos) << code;
+            EXPECT_EQ(std::string("01OI").find(c), std::string::npos) << code;
+        }
+        seen.insert(code);
+    }
+    EXPECT_GT(seen.size(), 1990u);
+    EXPECT_EQ(Rooms::canonical_code("  ab3xyz \n"), "AB3XYZ");
+}
+
+TEST_P(RoomsTest, RoomsAreFoundByCodeAndRefusedWhenUnknownFullOrClosed) {
+    auto host = player("Host");
+    auto a = player("Ann");
+    auto b = player("Bo");
+    Json room = create(*host, 1);  // clamped to two players
+    const std::string code = room["code"];
+    ASSERT_EQ(code.size(), 6u);
+    std::string lower = code;
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    Reply found = rpc(a->token(), "find_room", {{"code", " " + lower + " "}});
+    ASSERT_EQ(found.status, 200) << found.text;
+    EXPECT_EQ(found.body["match_id"], room["match_id"]);
+    EXPECT_EQ(rpc(a->token(), "find_room", {{"code", "ZZZZZZ"}}).code(), "room_not_found");
+
+    ASSERT_EQ(join_reply(*host, room["match_id"])["peer"], 1);
+    ASSERT_EQ(join_reply(*a, room["match_id"])["peer"], 2);
+    EXPECT_EQ(rpc(b->token(), "find_room", {{"code", code}}).code(), "room_full");
+    EXPECT_EQ(join_reply(*b, room["match_id"])["error"]["code"], "room_full");
+    // A member is not refused its own room.
+    EXPECT_EQ(rpc(a->token(), "find_room", {{"code", code}}).status, 200);
+
+    // The host starts, then leaves: the room closes and its code is free.
+    send_host(*host, room["match_id"], 5, 0, R"({"players":[1,2],"seed":7})");
+    EXPECT_EQ(next_data(*a)["op_code"], 5);
+    host->socket.send(Json{{"cid", "l"}, {"op", "match_leave"}, {"match_id", room["match_id"]}}.dump());
+    Json end = next_data(*a);
+    ASSERT_FALSE(end.is_null());
+    EXPECT_EQ(end["op_code"], 6);
+    EXPECT_FALSE(end.contains("presence"));
+    EXPECT_EQ(Json::parse(end["body"].get<std::string>()), Json({{"reason", "disconnected"}}));
+    EXPECT_EQ(rpc(b->token(), "find_room", {{"code", code}}).code(), "room_not_found");
+    EXPECT_EQ(join_reply(*b, room["match_id"])["error"]["code"], "room_closed");
+
+    // Guessing codes one call after another is slowed down.
+    int limited = 0;
+    for (int i = 0; i < 10; ++i) limited += rpc(b->token(), "find_room", {{"code", "QQQQQQ"}}).status == 429;
+    EXPECT_GT(limited, 0);
+}
+
+TEST_P(RoomsTest, RostersNameEveryMemberWithTheLowestFreePeerIdAndTheCreatorAsHost) {
+    auto host = player("Host");
+    auto a = player("Ann");
+    auto b = player("Bo");
+    auto c = player("Cy");
+    const std::string id = create(*host)["match_id"];
+    // A member may arrive before the creator: the creator still hosts.
+    ASSERT_EQ(join_reply(*a, id)["peer"], 1);
+    ASSERT_EQ(join_reply(*host, id)["peer"], 2);
+    Json roster = next_roster(*host);
+    ASSERT_EQ(roster.size(), 2u);
+    for (const Json& e : roster) {
+        EXPECT_EQ(e["host"], e["user_id"] == host->id()) << e;
+        EXPECT_EQ(e["name"], e["user_id"] == host->id() ? "Host" : "Ann") << e;
+    }
+    next_roster(*a);
+    next_roster(*a);
+    ASSERT_EQ(join_reply(*b, id)["peer"], 3);
+    next_roster(*a);
+    next_roster(*host);
+    EXPECT_EQ(next_roster(*b).size(), 3u);
+    // Ann leaves: the others hear it, and the next member takes her id.
+    a->socket.send(Json{{"cid", "l"}, {"op", "match_leave"}, {"match_id", id}}.dump());
+    Json after = next_roster(*b);
+    ASSERT_EQ(after.size(), 2u);
+    ASSERT_EQ(join_reply(*c, id)["peer"], 1);
+    EXPECT_EQ(next_roster(*host).size(), 2u);
+    EXPECT_EQ(next_roster(*host).size(), 3u);
+}
+
+TEST_P(RoomsTest, TheRelayRoutesEachSideAndOpByItsRules) {
+    std::string id;
+    auto ps = room_of(3, &id);
+    Player& host = *ps[0];
+    Player& a = *ps[1];  // peer 2
+    Player& b = *ps[2];  // peer 3
+
+    // Host to peer 2 only, the target byte cut off, the sender named by its socket.
+    send_host(host, id, 2, 2, std::string("\x00\x01snap", 6));
+    Json m = next_data(a);
+    ASSERT_FALSE(m.is_null());
+    EXPECT_EQ(m["op_code"], 2);
+    EXPECT_EQ(m["body"], std::string("\x00\x01snap", 6));
+    EXPECT_EQ(m["presence"]["user_id"], host.id());
+    EXPECT_TRUE(quiet(b));
+    // Host to all others.
+    send_host(host, id, 41, 0, R"({"o":[]})");
+    EXPECT_EQ(next_data(a)["body"], R"({"o":[]})");
+    EXPECT_EQ(next_data(b)["body"], R"({"o":[]})");
+    EXPECT_TRUE(quiet(host));
+
+    // A member's input reaches the host alone, whatever the body claims.
+    send(a, id, 1, R"({"t":1,"user_id":"someone-else"})");
+    m = next_data(host);
+    ASSERT_FALSE(m.is_null());
+    EXPECT_EQ(m["presence"]["user_id"], a.id());
+    EXPECT_EQ(m["body"], R"({"t":1,"user_id":"someone-else"})");
+    EXPECT_TRUE(quiet(b));
+    // Emotes and level-up marks reach everyone else.
+    for (int op : {4, 7}) {
+        send(a, id, op, R"({"emote":"wave"})");
+        EXPECT_EQ(next_data(host)["op_code"], op);
+        EXPECT_EQ(next_data(b)["op_code"], op);
+    }
+
+    // What is dropped, each counted.
+    struct Drop {
+        Player* from;
+        int op;
+        std::string bytes;
+    };
+    const Drop drops[] = {
+        {&a, 2, "x"},
+        {&a, 5, "{}"},
+        {&a, 6, "{}"},
+        {&a, 41, "{}"},
+        {&a, 9, "[]"},
+        {&host, 9, std::string(1, '\0') + "[]"},
+        {&host, 1, std::string(1, '\x07') + "{}"},                             // no peer 7
+        {&host, 1, ""},                                                        // no target byte
+        {&host, 1, std::string(1, '\0') + std::string(Rooms::MAX_DATA, 'x')},  // too large
+    };
+    const int64_t before = dropped();
+    for (const Drop& d : drops) send(*d.from, id, d.op, d.bytes);
+    // Someone outside the room.
+    auto outsider = player("Out");
+    send(*outsider, id, 1, "{}");
+    EXPECT_TRUE(quiet(host));
+    EXPECT_TRUE(quiet(a));
+    EXPECT_TRUE(quiet(b));
+    EXPECT_EQ(dropped() - before, static_cast<int64_t>(std::size(drops)) + 1);
+    // The socket of a member whose message was dropped still works.
+    send(a, id, 1, "{}");
+    EXPECT_EQ(next_data(host)["op_code"], 1);
+
+    // A flood over the member's rate loses its tail, never the socket.
+    const int64_t flood_before = dropped();
+    for (int i = 0; i < 400; ++i) send(b, id, 1, "{}");
+    int got = 0;
+    while (!quiet(host)) ++got;
+    EXPECT_GT(dropped(), flood_before);
+    EXPECT_LT(got, 400);
+    EXPECT_GE(got, 200);
+    const std::string metrics = client->get("/metrics").text;
+    EXPECT_NE(metrics.find("fernwhisk_relay_dropped_total{reason=\"rate\"}"), std::string::npos);
+    EXPECT_NE(metrics.find("fernwhisk_rooms 1"), std::string::npos);
+    EXPECT_NE(metrics.find("fernwhisk_room_members 3"), std::string::npos);
+}
+
+TEST_P(RoomsTest, LateJoinersGetTheStartAndRejoinersKeepTheirPeerId) {
+    std::string id;
+    auto ps = room_of(2, &id);
+    Player& host = *ps[0];
+    Player& a = *ps[1];
+    send_host(host, id, 5, 0, R"({"players":[1,2],"seed":41})");
+    EXPECT_EQ(next_data(a)["op_code"], 5);
+
+    auto late = player("Late");
+    ASSERT_EQ(join_reply(*late, id)["peer"], 3);
+    EXPECT_EQ(next_roster(*late).size(), 3u);
+    Json start = next_data(*late);
+    ASSERT_FALSE(start.is_null());
+    EXPECT_EQ(start["op_code"], 5);
+    EXPECT_EQ(start["presence"]["user_id"], host.id());
+    EXPECT_EQ(start["body"], R"({"players":[1,2],"seed":41})");
+    next_roster(host);
+    next_roster(a);
+
+    // Ann's socket drops; she comes back on a new one in time: same id, the
+    // roster (to her alone) and the start again.
+    a.socket.close();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_TRUE(a.socket.open(app->port(), a.token()));
+    Json back = join_reply(a, id);
+    EXPECT_EQ(back["peer"], 2);
+    EXPECT_EQ(next_roster(a).size(), 3u);
+    EXPECT_EQ(next_data(a)["op_code"], 5);
+    EXPECT_TRUE(quiet(host, true));
+
+    // Late's socket drops for good: after the keep the others see it go.
+    late->socket.close();
+    Json roster = next_roster(host);
+    ASSERT_FALSE(roster.is_null());
+    EXPECT_EQ(roster.size(), 2u);
+}
+
+TEST_P(RoomsTest, ADroppedHostEndsAStartedRoomAndHandsOverOneNotStarted) {
+    {
+        std::string id;
+        auto ps = room_of(3, &id);
+        // Not started: the longest-present member hosts at once.
+        ps[0]->socket.close();
+        Json roster = next_roster(*ps[2]);
+        ASSERT_FALSE(roster.is_null());
+        for (const Json& e : roster) EXPECT_EQ(e["host"], e["user_id"] == ps[1]->id()) << e;
+        // The new host's messages are the host's.
+        send_host(*ps[1], id, 2, 3, "snap");
+        EXPECT_EQ(next_data(*ps[2])["body"], "snap");
+    }
+    {
+        std::string id;
+        auto ps = room_of(2, &id, "Q");
+        send_host(*ps[0], id, 5, 0, "{}");
+        next_data(*ps[1]);
+        const auto dropped_at = std::chrono::steady_clock::now();
+        ps[0]->socket.close();
+        // The partner is told after the host's keep, and the room is gone.
+        Json end = next_data(*ps[1], 5000);
+        ASSERT_FALSE(end.is_null());
+        EXPECT_EQ(end["op_code"], 6);
+        EXPECT_EQ(Json::parse(end["body"].get<std::string>())["reason"], "disconnected");
+        EXPECT_GE(std::chrono::steady_clock::now() - dropped_at, std::chrono::milliseconds(KEEP_MS - 50));
+        EXPECT_EQ(join_reply(*ps[1], id)["error"]["code"], "room_closed");
+    }
+}
+
+TEST_P(RoomsTest, OnePlayerIsInOneRoom) {
+    auto p = player("Pip");
+    auto h1 = player("H1");
+    auto h2 = player("H2");
+    const Json r1 = create(*h1);
+    const Json r2 = create(*h2);
+    join_reply(*h1, r1["match_id"]);
+    join_reply(*h2, r2["match_id"]);
+    join_reply(*p, r1["match_id"]);
+    EXPECT_EQ(next_roster(*h1).size(), 1u);
+    EXPECT_EQ(next_roster(*h1).size(), 2u);
+    EXPECT_TRUE(app->rooms().is_open_room_of(p->id(), r1["code"]));
+    join_reply(*p, r2["match_id"]);
+    // Joining the second room took Pip out of the first.
+    EXPECT_EQ(next_roster(*h1).size(), 1u);
+    EXPECT_FALSE(app->rooms().is_open_room_of(p->id(), r1["code"]));
+    EXPECT_TRUE(app->rooms().is_open_room_of(p->id(), r2["code"]));
+    EXPECT_FALSE(app->rooms().is_open_room_of(h1->id(), r2["code"]));
+}
+
+TEST_P(RoomsTest, InvitesGoOnlyToTheSendersOwnOpenRoom) {
+    auto host = player("Host");
+    auto friend_ = player("Pal");
+    auto other = player("Other");
+    const Json mine = create(*host);
+    const Json theirs = create(*other);
+    join_reply(*host, mine["match_id"]);
+    join_reply(*other, theirs["match_id"]);
+    std::string lower = mine["code"];
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+
+    Reply sent = rpc(host->token(), "invite_to_room", {{"user_id", friend_->id()}, {"code", lower}});
+    ASSERT_EQ(sent.status, 200) << sent.text;
+    Json note = friend_->socket.next_op("notification");
+    ASSERT_FALSE(note.is_null());
+    EXPECT_EQ(note["code"], 102);
+    EXPECT_EQ(note["body"], Json({{"code", mine["code"]}, {"from", "Host"}, {"from_id", host->id()}}));
+
+    struct Case {
+        std::string token, user, code;
+        int status;
+    };
+    const Case refused[] = {
+        {host->token(), friend_->id(), theirs["code"], 409},   // someone else's room
+        {friend_->token(), other->id(), mine["code"], 409},    // a room the sender is not in
+        {host->token(), "no-such-player", mine["code"], 404},  // nobody to invite
+        {host->token(), host->id(), mine["code"], 400},        // oneself
+    };
+    for (const Case& c : refused)
+        EXPECT_EQ(rpc(c.token, "invite_to_room", {{"user_id", c.user}, {"code", c.code}}).status, c.status) << c.code;
+    // Once the host has left, its code invites nobody.
+    host->socket.send(Json{{"cid", "l"}, {"op", "match_leave"}, {"match_id", mine["match_id"]}}.dump());
+    host->socket.next_op("match_left");
+    EXPECT_EQ(rpc(host->token(), "invite_to_room", {{"user_id", friend_->id()}, {"code", mine["code"]}}).status, 409);
+}
+
+TEST_P(RoomsTest, TheMatchmakerFillsRoomsAndTicketsCanBeWithdrawn) {
+    auto add = [](Player& p, int min, int max, const std::string& mode = "coop") {
+        p.socket.send(Json{{"cid", "t"},
+                           {"op", "matchmaker_add"},
+                           {"query", "+properties.mode:" + mode},
+                           {"min_count", min},
+                           {"max_count", max},
+                           {"string_properties", {{"mode", mode}}}}
+                          .dump());
+        return p.socket.next_op("matchmaker_ticket");
+    };
+    auto a = player("Ann");
+    auto b = player("Bo");
+    auto c = player("Cy");
+    // Full at two: matched at once, the first ticket hosting.
+    ASSERT_FALSE(add(*a, 2, 2).is_null());
+    ASSERT_FALSE(add(*c, 2, 2, "other").is_null());  // another mode never joins them
+    ASSERT_FALSE(add(*b, 2, 2).is_null());
+    Json ma = a->socket.next_op("matchmaker_matched");
+    Json mb = b->socket.next_op("matchmaker_matched");
+    ASSERT_FALSE(ma.is_null());
+    ASSERT_FALSE(mb.is_null());
+    EXPECT_EQ(ma["match_id"], mb["match_id"]);
+    EXPECT_EQ(ma["users"].size(), 2u);
+    join_reply(*b, mb["match_id"]);
+    join_reply(*a, ma["match_id"]);
+    Json roster = next_roster(*a);
+    for (const Json& e : roster) EXPECT_EQ(e["host"], e["user_id"] == a->id()) << e;
+    EXPECT_TRUE(c->socket.next_op("matchmaker_matched", 1).is_null());
+
+    // Two of up to four: matched once the wait is over.
+    auto d = player("Di");
+    auto e = player("Ed");
+    const auto t0 = std::chrono::steady_clock::now();
+    add(*d, 2, 4);
+    add(*e, 2, 4);
+    ASSERT_FALSE(d->socket.next_op("matchmaker_matched").is_null());
+    EXPECT_GE(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(250));
+
+    // A withdrawn ticket, one whose socket closed, and one whose player
+    // created a room are never matched.
+    auto f = player("Fi");
+    auto g = player("Gus");
+    auto h = player("Hal");
+    Json tf = add(*f, 2, 2);
+    f->socket.send(Json{{"cid", "r"}, {"op", "matchmaker_remove"}, {"ticket", tf["ticket"]}}.dump());
+    EXPECT_FALSE(f->socket.next_op("matchmaker_removed").is_null());
+    add(*g, 2, 2);
+    g->socket.close();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    add(*h, 2, 2);
+    create(*h);
+    auto i = player("Ivy");
+    add(*i, 2, 2);
+    EXPECT_TRUE(i->socket.next_op("matchmaker_matched", 1).is_null());
+    EXPECT_TRUE(h->socket.next_op("matchmaker_matched", 1).is_null());
+}
+
+}  // namespace
+}  // namespace fw::server::test

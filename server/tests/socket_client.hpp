@@ -1,0 +1,144 @@
+#pragma once
+// A realtime-socket client for the server's tests. It reads all the time on
+// a thread of its own into a queue, so a test can wait a short while for a
+// message that should not come and go on using the socket; no step waits
+// longer than a few seconds.
+
+#include <boost/beast/websocket.hpp>
+#include <condition_variable>
+#include <deque>
+#include <future>
+#include <mutex>
+#include <thread>
+
+#include "server_fixture.hpp"
+
+namespace fw::server::test {
+
+namespace websocket = boost::beast::websocket;
+
+class Socket {
+public:
+    Socket() = default;
+    Socket(const Socket&) = delete;
+    Socket& operator=(const Socket&) = delete;
+    ~Socket() { stop(); }
+
+    // Opens the socket with the token; false when the server refuses.
+    bool open(int port, const std::string& token) {
+        stop();
+        try {
+            boost::beast::tcp_stream tcp(_ioc);
+            tcp.connect(boost::asio::ip::tcp::endpoint(boost::asio::ip::make_address("127.0.0.1"),
+                                                       static_cast<unsigned short>(port)));
+            _ws = std::make_unique<websocket::stream<boost::beast::tcp_stream>>(std::move(tcp));
+            _ws->set_option(websocket::stream_base::decorator([token](websocket::request_type& req) {
+                if (!token.empty()) req.set(boost::beast::http::field::authorization, "Bearer " + token);
+            }));
+            auto ec = run_for(_ioc, boost::beast::get_lowest_layer(*_ws), 5,
+                              [&](auto done) { _ws->async_handshake("127.0.0.1", "/v1/ws", done); });
+            if (ec) throw boost::system::system_error(ec);
+            boost::beast::get_lowest_layer(*_ws).expires_never();
+        } catch (const std::exception&) {
+            _ws.reset();
+            return false;
+        }
+        {
+            std::lock_guard lock(_mutex);
+            _inbox.clear();
+            _ended = false;
+        }
+        _ioc.restart();
+        _work.emplace(boost::asio::make_work_guard(_ioc));
+        read_next();
+        _thread = std::thread([this] { _ioc.run(); });
+        return true;
+    }
+    void send(const std::string& text, bool binary = false) {
+        if (!_ws) return;
+        auto done = std::make_shared<std::promise<void>>();
+        auto future = done->get_future();
+        boost::asio::post(_ioc, [this, text, binary, done] {
+            _ws->binary(binary);
+            _ws->async_write(boost::asio::buffer(text),
+                             [text, done](boost::system::error_code, size_t) { done->set_value(); });
+        });
+        future.wait_for(std::chrono::seconds(5));
+    }
+    // The next message, or null when none came in time (or the socket closed).
+    Json next(int seconds = 3) { return next_within(std::chrono::milliseconds(seconds * 1000)); }
+    Json next_within(std::chrono::milliseconds timeout) {
+        std::unique_lock lock(_mutex);
+        _arrived.wait_for(lock, timeout, [this] { return !_inbox.empty() || _ended; });
+        if (_inbox.empty()) return nullptr;
+        std::string text = std::move(_inbox.front());
+        _inbox.pop_front();
+        Json j = Json::parse(text, nullptr, false);
+        return j.is_discarded() ? Json() : j;
+    }
+    // The next message of this op, skipping others.
+    Json next_op(const std::string& op, int seconds = 3) {
+        for (int i = 0; i < 20; ++i) {
+            Json m = next(seconds);
+            if (m.is_null() || m.value("op", "") == op) return m;
+        }
+        return nullptr;
+    }
+    void close() {
+        if (!_ws) return;
+        auto done = std::make_shared<std::promise<void>>();
+        auto future = done->get_future();
+        boost::asio::post(_ioc, [this, done] {
+            _ws->async_close(websocket::close_code::normal, [done](boost::system::error_code) { done->set_value(); });
+        });
+        future.wait_for(std::chrono::seconds(5));
+        stop();
+    }
+    bool is_open() {
+        std::lock_guard lock(_mutex);
+        return _ws && !_ended;
+    }
+
+private:
+    void read_next() {
+        _ws->async_read(_buffer, [this](boost::system::error_code ec, size_t) {
+            std::lock_guard lock(_mutex);
+            if (ec) {
+                _ended = true;
+            } else {
+                _inbox.push_back(boost::beast::buffers_to_string(_buffer.data()));
+                _buffer.consume(_buffer.size());
+            }
+            _arrived.notify_all();
+            if (!ec) boost::asio::post(_ioc, [this] { read_next(); });
+        });
+    }
+    void stop() {
+        if (_thread.joinable()) {
+            if (_ws)
+                boost::asio::post(_ioc, [this] {
+                    boost::system::error_code ec;
+                    boost::beast::get_lowest_layer(*_ws).socket().close(ec);
+                });
+            _work.reset();
+            _thread.join();
+        }
+        _ws.reset();
+        _ioc.restart();
+        _buffer.consume(_buffer.size());
+        std::lock_guard lock(_mutex);
+        _ended = true;
+    }
+
+    boost::asio::io_context _ioc;
+    std::optional<boost::asio::executor_work_guard<boost::asio::io_context::executor_type>> _work;
+    std::unique_ptr<websocket::stream<boost::beast::tcp_stream>> _ws;
+    boost::beast::flat_buffer _buffer;
+    std::thread _thread;
+    std::mutex _mutex;
+    std::condition_variable _arrived;
+    std::deque<std::string> _inbox;
+    bool _ended = true;
+};
+
+}  // namespace fw::server::test

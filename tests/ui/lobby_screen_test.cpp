@@ -1,0 +1,185 @@
+// The co-op lobby against a real game server started in the test: its state
+// outside a room, creating a room and seeing a partner join, one Start for
+// every member with the same odd seed, joining by a code typed in lower case,
+// a failed join and leaving.
+
+#include "ui/lobby_screen.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "core/game.hpp"
+#include "engine/ui/containers.hpp"
+#include "engine/ui/line_edit.hpp"
+#include "online/online.hpp"
+#include "server_app.hpp"
+#include "support/test_server.hpp"
+#include "ui/run_screen_fixture.hpp"
+
+namespace fw {
+namespace {
+
+class LobbyScreenTest : public test::RunScreenFixture {
+protected:
+    LobbyScreenTest() {
+        translations.add_table("en", Var::dict({{"LOBBY_ROOM", "Room: %s"},
+                                                {"LOBBY_HOST", "(host)"},
+                                                {"LOBBY_NOT_IN_ROOM", "Not in a room."},
+                                                {"LOBBY_PLAYER", "Player"}}));
+        server::Config c = test::test_server_config(folder.path(), "lobby-test-secret-0123456789abcdef");
+        c.io_threads = 2;
+        c.workers = 2;
+        app = std::make_unique<server::ServerApp>(c);
+        std::string error;
+        EXPECT_TRUE(app->start(&error)) << error;
+        boot();
+        online = make_online(events, "me", "Wren");
+        partner = make_online(partner_events, "partner", "Ash");
+        services->online = online.get();
+        partner_events.net_event_received.connect([this](int64_t op, const Var& body, int64_t) {
+            if (op == Online::OP_START) partner_seeds.push_back(body.get("seed").as_int());
+        });
+    }
+    ~LobbyScreenTest() override {
+        clear_tree();
+        online.reset();
+        partner.reset();
+        app.reset();
+    }
+
+    std::unique_ptr<Online> make_online(Events& bus, const std::string& dir, const std::string& name) {
+        auto o = std::make_unique<Online>(bus);
+        const int port = app->port();
+        o->configure([port](std::string_view n) {
+            return n == "FERNWHISK_SERVER" ? "127.0.0.1:" + std::to_string(port) + ":http" : std::string();
+        });
+        std::filesystem::create_directories(folder.path() / dir);
+        o->set_user_dir(folder.path() / dir);
+        o->display_name = name;
+        return o;
+    }
+    template <class F>
+    bool until(F done) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > end) return false;
+            online->pump();
+            partner->pump();
+            frame(0.001);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
+    }
+    template <class T>
+    T finish(Task<T>&& t) {
+        until([&] { return t.done(); });
+        return t.done() ? *t.result() : T{};
+    }
+    static std::vector<std::string> lines(LobbyScreen* s) {
+        std::vector<std::string> out;
+        for (size_t i = 0; i < s->roster()->get_child_count(); ++i)
+            if (auto* l = dynamic_cast<Label*>(s->roster()->get_child(i))) out.push_back(l->text());
+        return out;
+    }
+    size_t runs() const {
+        size_t n = 0;
+        for (const auto& nav : navigations) n += nav.screen == "run";
+        return n;
+    }
+
+    std::unique_ptr<server::ServerApp> app;
+    Events partner_events;
+    std::unique_ptr<Online> online;
+    std::unique_ptr<Online> partner;
+    std::vector<int64_t> partner_seeds;
+};
+
+TEST_F(LobbyScreenTest, AHostSeesItsPartnerJoinAndStartsOneRunForBoth) {
+    LobbyScreen* s = show(std::make_unique<LobbyScreen>(*services));
+    EXPECT_EQ(s->status_key(), "LOBBY_TAGLINE");
+    EXPECT_EQ(s->room_label()->text(), "Room: -");
+    EXPECT_EQ(lines(s), (std::vector<std::string>{"Not in a room."}));
+    EXPECT_TRUE(s->start_button()->disabled());
+    EXPECT_EQ(s->code_field()->max_length(), LobbyScreen::CODE_MAX);
+
+    s->create_room();
+    ASSERT_TRUE(until([&] { return s->status_key() == "LOBBY_CREATED" && online->is_host(); }));
+    const std::string code = online->room_code();
+    EXPECT_EQ(s->room_label()->text(), "Room: " + code);
+    EXPECT_FALSE(s->start_button()->disabled());
+    EXPECT_EQ(lines(s), (std::vector<std::string>{"* Wren (host)", "* Wren"}));
+
+    std::string lower = code;
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    EXPECT_TRUE(finish(partner->join_room(lower)));
+    ASSERT_TRUE(until([&] { return lines(s).size() == 3; }));
+    EXPECT_EQ(lines(s), (std::vector<std::string>{"* Wren (host)", "* Wren", "* Ash"}));
+    EXPECT_FALSE(partner->is_host());
+
+    s->start();
+    s->start();  // a second press starts nothing
+    ASSERT_EQ(runs(), 1u);
+    const Var& a = navigations.back().args;
+    EXPECT_EQ(a.get("mode").as_string(), "coop");
+    const int64_t seed = a.get("seed").as_int();
+    EXPECT_EQ(seed % 2, 1);
+    EXPECT_FALSE(a.get("hero").as_string().empty());
+    EXPECT_EQ(game->run_cfg.get("mode").as_string(), "coop");
+    EXPECT_EQ(game->run_cfg.get("heat").as_int(), 1);
+    // The run screen starts the run; the lobby only configures it.
+    EXPECT_NE(game->state(), Game::State::RUN);
+    ASSERT_TRUE(until([&] { return !partner_seeds.empty(); }));
+    EXPECT_EQ(partner_seeds, (std::vector<int64_t>{seed}));
+}
+
+TEST_F(LobbyScreenTest, AMemberJoinsByALowerCaseCodeAndStartsOnTheHostsStart) {
+    const std::string code = finish(partner->create_room(4));
+    ASSERT_EQ(code.size(), 6u);
+    LobbyScreen* s = show(std::make_unique<LobbyScreen>(*services));
+
+    s->code_field()->set_text("zzzzzz");
+    s->join_room();
+    ASSERT_TRUE(until([&] { return s->status_key() == "LOBBY_JOIN_FAIL"; }));
+    EXPECT_FALSE(online->in_room());
+    EXPECT_EQ(lines(s), (std::vector<std::string>{"Not in a room."}));
+
+    std::string lower = code;
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    s->code_field()->set_text(" " + lower);
+    s->join_room();
+    ASSERT_TRUE(until([&] { return s->status_key() == "LOBBY_JOINED" && online->peers().size() == 2; }));
+    EXPECT_EQ(online->room_code(), code);
+    EXPECT_EQ(s->room_label()->text(), "Room: " + code);
+    EXPECT_TRUE(s->start_button()->disabled());
+    s->start();
+    EXPECT_EQ(runs(), 0u);
+
+    partner->start_match(77);
+    ASSERT_TRUE(until([&] { return runs() == 1; }));
+    EXPECT_EQ(navigations.back().args.get("seed").as_int(), 77);
+    EXPECT_EQ(navigations.back().args.get("mode").as_string(), "coop");
+}
+
+TEST_F(LobbyScreenTest, LeavingClearsTheRoster) {
+    LobbyScreen* s = show(std::make_unique<LobbyScreen>(*services));
+    s->create_room();
+    ASSERT_TRUE(until([&] { return online->is_host(); }));
+    s->leave_room();
+    EXPECT_EQ(lines(s), (std::vector<std::string>{"Not in a room."}));
+    EXPECT_EQ(s->room_label()->text(), "Room: -");
+    EXPECT_TRUE(s->start_button()->disabled());
+}
+
+TEST(LobbySeed, IsOddAndNeverZero) {
+    for (int i = 0; i < 1000; ++i) {
+        const int64_t seed = LobbyScreen::draw_seed();
+        EXPECT_EQ(seed % 2, 1);
+        EXPECT_GT(seed, 0);
+        EXPECT_LE(seed, int64_t{0xffffffff});
+    }
+}
+
+}  // namespace
+}  // namespace fw
