@@ -40,6 +40,7 @@
 #include "heroes/loadout_picker.hpp"
 #include "menus/hero_select.hpp"
 #include "menus/home_screen.hpp"
+#include "menus/reward_scenes.hpp"
 #include "menus/stage_select.hpp"
 #include "menus/world_map.hpp"
 #include "menus/world_map_layer.hpp"
@@ -424,6 +425,7 @@ void App::register_menu_scenes(RunUiServices& ui) {
     register_world_map_scene(*_scenes, m);
     register_stage_select_scene(*_scenes, m);
     register_hero_scenes(*_scenes, m);
+    register_reward_scenes(*_scenes, m);
     // The world map on a layer of its own for the names the router cannot open.
     _world_map_layer = _tree->root()->add_child(std::make_unique<WorldMapLayerHost>(m));
     Modes::WorldMapLayer hooks;
