@@ -1,7 +1,9 @@
 // menu_shots: opens every menu screen by its name, headless at 640 x 360, and
 // saves one picture of each (the settings on each of its tabs, the codex on
-// its runs and stats, the boot splash half-way, and a tutorial hint in a
-// tutorial run).
+// its runs and stats, the boot splash half-way, a tutorial hint in a
+// tutorial run, the garden, the battle pass, daily login before and after
+// its claim, the spin wheel idle, turning and on its jackpot, and both shop
+// tabs).
 //
 //   fernwhisk --headless --tool=menu_shots -- [out=DIR]
 //
@@ -12,6 +14,7 @@
 // when a picture is missing or a screen shows the router's placeholder.
 
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -28,6 +31,8 @@
 #include "engine/sdl/image_io.hpp"
 #include "engine/ui/button.hpp"
 #include "engine/ui/scroll_container.hpp"
+#include "menus/spin_wheel_screen.hpp"
+#include "meta/meta.hpp"
 #include "modes/modes.hpp"
 #include "tools/tool.hpp"
 #include "tools/view_capture.hpp"
@@ -69,6 +74,32 @@ void scroll_to(App& app, double px) {
         scroll->set_scroll(px);
 }
 
+// Presses the shown screen's button of that name, as the player would.
+void press_named(App& app, const char* name) {
+    Node* screen = app.router().current();
+    if (auto* b = dynamic_cast<Button*>(screen ? screen->find_child(name) : nullptr)) b->activate();
+    else log_error(format("menu_shots: the shown screen has no button %s", name));
+}
+
+// The simple wheel resting on its jackpot slot, just after the celebration
+// burst and flash.
+void show_jackpot(App& app) {
+    auto* wheel = dynamic_cast<Wheel*>(app.router().current() ? app.router().current()->find_child("Wheel") : nullptr);
+    if (!wheel) {
+        log_error("menu_shots: the spin wheel screen shows no wheel");
+        return;
+    }
+    const Var slots = app.meta()._wheel();
+    int64_t jackpot = 0;
+    for (size_t i = 0; i < slots.size(); ++i)
+        if (slots.at(i).get("reward").get("jackpot").as_bool(false)) jackpot = static_cast<int64_t>(i);
+    wheel->spin_to(jackpot, {});
+    for (int i = 0; i < 400 && wheel->spinning(); ++i) app.loop().iteration(DT);
+    wheel->burst(120);
+    wheel->set_flash(1.0);
+    for (int i = 0; i < 12; ++i) app.loop().iteration(DT);
+}
+
 const std::vector<MenuShot>& shots() {
     static const std::vector<MenuShot> list = {
         {"title", "title", 20, {}},
@@ -96,6 +127,20 @@ const std::vector<MenuShot>& shots() {
         // Half-way through its fade and fill (it leaves after 1.1 s).
         {"boot", "boot", 36, {}},
         {"credits", "credits", 20, {}},
+        // The garden an hour after its last harvest, so the bubble shows.
+        {"hub", "hub", 30, {}},
+        {"battle_pass", "battle_pass", 20, {}},
+        {"daily_login", "daily_login", 20, {}},
+        {"daily_login_claimed", "daily_login", 20, [](App& a) { press_named(a, "Claim"); }},
+        {"spin_wheel", "spin_wheel", 20, {}},
+        {"spin_wheel_spinning", "spin_wheel", 20,
+         [](App& a) {
+             press_named(a, "Spin");
+             for (int i = 0; i < 72; ++i) a.loop().iteration(DT);
+         }},
+        {"spin_wheel_jackpot", "spin_wheel", 20, [](App& a) { show_jackpot(a); }},
+        {"shop_gold", "shop", 20, {}},
+        {"shop_free", "shop", 20, [](App& a) { press_tab(a, 1); }},
     };
     return list;
 }
@@ -131,6 +176,10 @@ void seed_profile(App& app) {
                                  {"level", 15},
                                  {"heat", 2}}));
     save.set_value("run_history", history);
+    // The battle pass at 250 XP, and a garden that grew for an hour.
+    save.set_value("bp", Var::dict({{"xp", 250}}));
+    save.set_value("hub", Var::dict({{"sunflower_bed", 2}}));
+    save.set_value("harvest", Var::dict({{"last", static_cast<int64_t>(std::time(nullptr)) - 3600}}));
 }
 
 class MenuShooter {

@@ -159,14 +159,15 @@ void Wheel::draw_face(DrawList& list, Vec2 c, double r, double rot, double alpha
         list.polygon(fan, col);
         if (!texts || !ctx || !ctx->fallback_font()) continue;
         const double mid = from + w / 2.0;
+        const std::string label = reward_text(slot.get("reward"));
         TextDrawStyle st;
         st.size = 16;
         st.color = Color::from_hex("2b1d12");
         st.align = TextAlign::LEFT;
-        st.width = 0.58 * r;
+        // At most 0.58 r wide: a long prize is set smaller rather than cut by the rim.
+        while (st.size > 8 && measure_width(*ctx->fallback_font(), label, st) > 0.58 * r) --st.size;
         list.push_transform(Transform2D::make(c, mid, {1.0, 1.0}));
-        draw_text(list, ctx->text_cache(), *ctx->fallback_font(), {0.38 * r, 6.0},
-                  reward_text(slot.get("reward")), st);
+        draw_text(list, ctx->text_cache(), *ctx->fallback_font(), {0.38 * r, st.size * 0.35}, label, st);
         list.pop_transform();
     }
 }

@@ -17,54 +17,14 @@
 #include "menus/shop_screen.hpp"
 #include "menus/spin_wheel_screen.hpp"
 #include "meta/meta.hpp"
-#include "ui/run_screen_fixture.hpp"
+#include "menus/menu_clock_fixture.hpp"
 
 namespace fw {
 namespace {
 
-constexpr int64_t DAY = 86400;
 constexpr double TAU = 2.0 * std::numbers::pi;
 
-class RewardScreensTest : public test::RunScreenFixture {
-protected:
-    RewardScreensTest() {
-        events.toast.connect([this](const std::string& t) { toasts.push_back(t); });
-    }
-    ~RewardScreensTest() override { clear_tree(); }
-
-    // The run services, then the profile and progression again on a clock
-    // the test moves.
-    void start(std::string platform = "Linux", double ad_delay_s = 0.0) {
-        boot(platform, platform, ad_delay_s);
-        game.reset();
-        progression.reset();
-        meta.reset();
-        save.reset();
-        boot_progression({events, tree, files, [this] { return now; }});
-        services = std::make_unique<RunUiServices>(events, *game, kit);
-        services->data = data.get();
-        services->translations = &translations;
-        services->save = save.get();
-        services->meta = meta.get();
-        services->ads = ads.get();
-        services->display_facts = [platform] {
-            DisplayFacts d;
-            d.platform = platform;
-            return d;
-        };
-        menus = std::make_unique<MenuServices>(*services);
-        menus->save = save.get();
-    }
-    template <class T>
-    T* open(Var args = Var::dict()) {
-        return show(std::make_unique<T>(*menus), std::move(args));
-    }
-    void close(Node* s) { tree.root()->remove_child(s); }
-
-    int64_t now = 1704542400;  // 2024-01-06 12:00 UTC
-    std::unique_ptr<MenuServices> menus;
-    std::vector<std::string> toasts;
-};
+using RewardScreensTest = test::MenuClockFixture;
 
 // --- Battle pass ------------------------------------------------------------------
 
@@ -165,7 +125,7 @@ TEST_F(RewardScreensTest, DailyFirstVisitDayThreeAndAMissedDay) {
     close(s);
 
     for (int d = 0; d < 2; ++d) {
-        now += DAY;
+        now += test::DAY;
         s = open<DailyLoginScreen>();
         s->claim_button->activate();
         close(s);
@@ -179,7 +139,7 @@ TEST_F(RewardScreensTest, DailyFirstVisitDayThreeAndAMissedDay) {
     close(s);
 
     // Two days later the calendar starts again at day 1, nothing green.
-    now += 2 * DAY;
+    now += 2 * test::DAY;
     s = open<DailyLoginScreen>();
     EXPECT_EQ(s->pulsing(), 0);
     for (size_t i = 0; i < s->day_panels().size(); ++i) EXPECT_FALSE(s->day_taken(i));
