@@ -77,8 +77,10 @@ void scroll_to(App& app, double px) {
 // Presses the shown screen's button of that name, as the player would.
 void press_named(App& app, const char* name) {
     Node* screen = app.router().current();
-    if (auto* b = dynamic_cast<Button*>(screen ? screen->find_child(name) : nullptr)) b->activate();
-    else log_error(format("menu_shots: the shown screen has no button %s", name));
+    if (auto* b = dynamic_cast<Button*>(screen ? screen->find_child(name) : nullptr))
+        b->activate();
+    else
+        log_error(format("menu_shots: the shown screen has no button %s", name));
 }
 
 // The simple wheel resting on its jackpot slot, just after the celebration

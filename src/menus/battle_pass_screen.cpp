@@ -32,8 +32,8 @@ bool list_has(const Var& list, int64_t tier) {
     return false;
 }
 
-std::unique_ptr<Label> plain(const UiKit& kit, std::string text, int size, const Color& c,
-                             HAlign align = HAlign::LEFT, bool hd = false) {
+std::unique_ptr<Label> plain(const UiKit& kit, std::string text, int size, const Color& c, HAlign align = HAlign::LEFT,
+                             bool hd = false) {
     auto l = kit.label(std::move(text), size, c, align, hd);
     // Numbers and reward wording, never translation keys.
     l->set_auto_translate(false);
@@ -50,7 +50,8 @@ Var BattlePassScreen::placeholder_tiers() {
     for (int64_t i = 0; i < Meta::BP_DEFAULT_TIERS; ++i) {
         const Var premium = i % 3 == 2 ? Var::dict({{"type", "gems"}, {"amount", 10}})
                                        : Var::dict({{"type", "gold"}, {"amount", 150 + 20 * i}});
-        out.push_back(Var::dict({{"free", Var::dict({{"type", "gold"}, {"amount", 50 + 10 * i}})}, {"premium", premium}}));
+        out.push_back(
+            Var::dict({{"free", Var::dict({{"type", "gold"}, {"amount", 50 + 10 * i}})}, {"premium", premium}}));
     }
     return out;
 }
@@ -84,23 +85,22 @@ void BattlePassScreen::_build() {
 
     auto head = kit.hbox(10);
     head->set_name("Header");
-    tier_label = head->add_child(plain(kit, fill_numbers("Tier %d / %d", {reached, count}), 20, UiTheme::GOLD,
-                                       HAlign::LEFT, true));
+    tier_label = head->add_child(
+        plain(kit, fill_numbers("Tier %d / %d", {reached, count}), 20, UiTheme::GOLD, HAlign::LEFT, true));
     tier_label->set_name("TierText");
-    xp_bar = head->add_child(kit.bar(static_cast<double>(xp % per), static_cast<double>(per), UiTheme::GEM,
-                                     {160.0, 14.0}));
+    xp_bar =
+        head->add_child(kit.bar(static_cast<double>(xp % per), static_cast<double>(per), UiTheme::GEM, {160.0, 14.0}));
     xp_bar->set_name("XpBar");
     xp_bar->set_size_flags_vertical(SIZE_SHRINK_CENTER);
     xp_label = head->add_child(plain(kit, fill_numbers("%d / %d XP", {xp % per, per}), 14, UiTheme::DIM));
     xp_label->set_name("XpText");
     head->add_child(kit.spacer())->set_size_flags_vertical(SIZE_FILL);
     WeakRef<BattlePassScreen> self(this);
-    claim_all_button = head->add_child(kit.button(
-        "Claim all",
-        [self] {
-            if (BattlePassScreen* s = self.get()) s->claim_all();
-        },
-        "GreenButton", {100.0, 32.0}));
+    claim_all_button = head->add_child(kit.button("Claim all",
+                                                  [self] {
+                                                      if (BattlePassScreen* s = self.get()) s->claim_all();
+                                                  },
+                                                  "GreenButton", {100.0, 32.0}));
     claim_all_button->set_name("ClaimAll");
     content->add_child(std::move(head));
 
@@ -115,19 +115,18 @@ void BattlePassScreen::_build() {
         for (bool premium : {false, true}) {
             auto cell = kit.panel();
             auto inner = kit.vbox(2);
-            inner->add_child(plain(kit, premium ? "PREMIUM" : "FREE", 10, premium ? UiTheme::GEM : UiTheme::DIM,
-                                   HAlign::CENTER));
+            inner->add_child(
+                plain(kit, premium ? "PREMIUM" : "FREE", 10, premium ? UiTheme::GEM : UiTheme::DIM, HAlign::CENTER));
             auto text = plain(kit, reward_text(shown.at(static_cast<size_t>(i)).get(premium ? "premium" : "free")), 12,
                               UiTheme::TEXT, HAlign::CENTER);
             text->set_custom_minimum_size({COLUMN_W - 12.0, 0.0});
             text->set_autowrap_mode(AutowrapMode::WORD_SMART);
             inner->add_child(std::move(text));
-            auto b = kit.button(
-                "Claim",
-                [self, i, premium] {
-                    if (BattlePassScreen* s = self.get()) s->claim(i, premium);
-                },
-                "GreenButton", {0.0, 28.0});
+            auto b = kit.button("Claim",
+                                [self, i, premium] {
+                                    if (BattlePassScreen* s = self.get()) s->claim(i, premium);
+                                },
+                                "GreenButton", {0.0, 28.0});
             b->set_name(cell_name(i, premium));
             inner->add_child(std::move(b));
             cell->add_child(std::move(inner));

@@ -87,12 +87,11 @@ void DailyLoginScreen::_build() {
 
     auto bottom = std::make_unique<CenterContainer>("ClaimCenter");
     WeakRef<DailyLoginScreen> self(this);
-    auto b = kit.button(
-        can ? "Claim" : "Come back tomorrow",
-        [self] {
-            if (DailyLoginScreen* s = self.get()) s->claim();
-        },
-        can ? "GreenButton" : "GreyButton", {220.0, 44.0});
+    auto b = kit.button(can ? "Claim" : "Come back tomorrow",
+                        [self] {
+                            if (DailyLoginScreen* s = self.get()) s->claim();
+                        },
+                        can ? "GreenButton" : "GreyButton", {220.0, 44.0});
     b->set_name("Claim");
     b->set_disabled(!can);
     claim_button = bottom->add_child(std::move(b));

@@ -183,24 +183,22 @@ void HubScreen::_ready() {
 void HubScreen::build_hud() {
     UiKit& kit = _m.ui.kit;
     WeakRef<HubScreen> self(this);
-    auto lobby = kit.button(
-        "< Lobby",
-        [self] {
-            if (HubScreen* s = self.get()) s->_m.ui.events.navigate.emit(s->_back, Var::dict());
-        },
-        "RedButton", {90.0, 30.0});
+    auto lobby = kit.button("< Lobby",
+                            [self] {
+                                if (HubScreen* s = self.get()) s->_m.ui.events.navigate.emit(s->_back, Var::dict());
+                            },
+                            "RedButton", {90.0, 30.0});
     lobby->set_name("Lobby");
     lobby_button = add_child(std::move(lobby));
     auto m = kit.label("", 14, UiTheme::GOLD, HAlign::RIGHT, true);
     m->set_name("Money");
     m->set_auto_translate(false);
     money = add_child(std::move(m));
-    auto b = kit.button(
-        "",
-        [self] {
-            if (HubScreen* s = self.get()) s->open_harvest();
-        },
-        "GreenButton", {32.0, 18.0});
+    auto b = kit.button("",
+                        [self] {
+                            if (HubScreen* s = self.get()) s->open_harvest();
+                        },
+                        "GreenButton", {32.0, 18.0});
     b->set_name("Bubble");
     b->add_theme_font_size_override("font_size", 8);
     bubble = add_child(std::move(b));
@@ -229,9 +227,9 @@ Vec2 HubScreen::to_screen(Vec2 diorama) const {
 
 void HubScreen::refresh_money() {
     if (!money || !_m.save) return;
-    money->set_text(fill_texts("%s %d   %s %d",
-                               {tr_or(_m, "UI_GOLD", "Gold"), std::to_string(_m.save->get_currency("gold")),
-                                tr_or(_m, "UI_GEMS", "Gems"), std::to_string(_m.save->get_currency("gems"))}));
+    money->set_text(
+        fill_texts("%s %d   %s %d", {tr_or(_m, "UI_GOLD", "Gold"), std::to_string(_m.save->get_currency("gold")),
+                                     tr_or(_m, "UI_GEMS", "Gems"), std::to_string(_m.save->get_currency("gems"))}));
 }
 
 void HubScreen::refresh_bubble() {
@@ -412,26 +410,25 @@ void HubScreen::fill_upgrades(const std::string& category) {
             row->add_child(std::move(texts));
             const Var next = _m.ui.meta->hub_next_level(id);
             const bool max = !next.is_dict() || next.empty();
-            auto buy = kit.button(
-                max ? std::string("MAX") : fill_numbers("%d Gold", {next.get("cost").as_int(0)}),
-                [self, id, category] {
-                    HubScreen* s = self.get();
-                    if (!s || !s->_m.ui.meta) return;
-                    if (s->_m.ui.meta->buy_hub_upgrade(id)) s->_m.ui.events.sfx_request.emit("upgrade", Vec2());
-                    s->fill_upgrades(category);
-                },
-                "YellowButton", {96.0, 30.0});
+            auto buy = kit.button(max ? std::string("MAX") : fill_numbers("%d Gold", {next.get("cost").as_int(0)}),
+                                  [self, id, category] {
+                                      HubScreen* s = self.get();
+                                      if (!s || !s->_m.ui.meta) return;
+                                      if (s->_m.ui.meta->buy_hub_upgrade(id))
+                                          s->_m.ui.events.sfx_request.emit("upgrade", Vec2());
+                                      s->fill_upgrades(category);
+                                  },
+                                  "YellowButton", {96.0, 30.0});
             buy->set_name("Buy");
             buy->set_disabled(!_m.ui.meta->can_buy_hub_upgrade(id));
             row->add_child(std::move(buy));
             window_body->add_child(std::move(row));
         }
-    window_body->add_child(kit.button(
-        "Close",
-        [self] {
-            if (HubScreen* s = self.get()) s->close_window();
-        },
-        "GreyButton", {0.0, 30.0}));
+    window_body->add_child(kit.button("Close",
+                                      [self] {
+                                          if (HubScreen* s = self.get()) s->close_window();
+                                      },
+                                      "GreyButton", {0.0, 30.0}));
 }
 
 void HubScreen::open_market() {
@@ -453,12 +450,11 @@ void HubScreen::open_market() {
     if (_m.has_screen("spin_wheel"))
         row->add_child(kit.button("Spin", go("spin_wheel"), "GreenButton", {90.0, 32.0}))->set_name("Spin");
     window_body->add_child(std::move(row));
-    window_body->add_child(kit.button(
-        "Close",
-        [self] {
-            if (HubScreen* s = self.get()) s->close_window();
-        },
-        "GreyButton", {0.0, 30.0}));
+    window_body->add_child(kit.button("Close",
+                                      [self] {
+                                          if (HubScreen* s = self.get()) s->close_window();
+                                      },
+                                      "GreyButton", {0.0, 30.0}));
 }
 
 void HubScreen::open_harvest() {
@@ -478,22 +474,20 @@ void HubScreen::open_harvest() {
     window_body->add_child(std::move(rate));
     auto row = kit.hbox(8);
     WeakRef<HubScreen> self(this);
-    collect_button = row->add_child(kit.button(
-        fill_numbers("Collect %d", {n}),
-        [self] {
-            HubScreen* s = self.get();
-            if (!s || s->_ad_pending) return;
-            s->collect(false);
-            s->close_window();
-        },
-        "GreenButton", {140.0, 40.0}));
+    collect_button = row->add_child(kit.button(fill_numbers("Collect %d", {n}),
+                                               [self] {
+                                                   HubScreen* s = self.get();
+                                                   if (!s || s->_ad_pending) return;
+                                                   s->collect(false);
+                                                   s->close_window();
+                                               },
+                                               "GreenButton", {140.0, 40.0}));
     collect_button->set_name("Collect");
-    double_button = row->add_child(kit.button(
-        fill_numbers("Watch ad  x2 (%d)", {2 * n}),
-        [self] {
-            if (HubScreen* s = self.get()) s->collect_doubled().detach();
-        },
-        "YellowButton", {180.0, 40.0}));
+    double_button = row->add_child(kit.button(fill_numbers("Watch ad  x2 (%d)", {2 * n}),
+                                              [self] {
+                                                  if (HubScreen* s = self.get()) s->collect_doubled().detach();
+                                              },
+                                              "YellowButton", {180.0, 40.0}));
     double_button->set_name("Double");
     double_button->set_disabled(!_m.ui.ads || !_m.ui.ads->is_rewarded_ready(PLACEMENT_HARVEST));
     window_body->add_child(std::move(row));
@@ -585,8 +579,8 @@ void HubScreen::draw_buildings(DrawList& list) const {
                 for (size_t row = 0; row < b.tiles.size(); ++row)
                     for (size_t col = 0; col < b.tiles[row].size(); ++col)
                         if (TextureRef t = _decor_source->tile(b.tiles[row][col])) {
-                            list.texture_rect(t, Rect2(local.position + Vec2(col * side, row * side), {side, side}),
-                                              {}, tint);
+                            list.texture_rect(t, Rect2(local.position + Vec2(col * side, row * side), {side, side}), {},
+                                              tint);
                             drawn = true;
                         }
             }
@@ -618,8 +612,10 @@ void HubScreen::draw_layer(DrawList& list) const {
                 for (size_t col = 0; col < p.tiles[row].size(); ++col) {
                     const Rect2 dst(Vec2((p.c + static_cast<double>(col)) * CELL, y), Vec2(CELL, CELL));
                     TextureRef t = _decor_source ? _decor_source->tile(p.tiles[row][col]) : nullptr;
-                    if (t) list.texture_rect(t, dst, {}, night(Color::WHITE));
-                    else list.rect(dst.grown(-3.0), night(Color::from_hex("b07848")));
+                    if (t)
+                        list.texture_rect(t, dst, {}, night(Color::WHITE));
+                    else
+                        list.rect(dst.grown(-3.0), night(Color::from_hex("b07848")));
                 }
             }
             continue;

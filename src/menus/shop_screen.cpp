@@ -60,8 +60,8 @@ void ShopScreen::add_row(const std::string& title, const std::string& subtitle, 
     auto panel = kit.panel();
     panel->set_name("Row_" + std::to_string(list->get_child_count()));
     auto h = kit.hbox(10);
-    h->add_child(kit.swatch(UiTheme::GEM, {32.0, 32.0}, title.substr(0, 1)))->set_size_flags_vertical(
-        SIZE_SHRINK_CENTER);
+    h->add_child(kit.swatch(UiTheme::GEM, {32.0, 32.0}, title.substr(0, 1)))
+        ->set_size_flags_vertical(SIZE_SHRINK_CENTER);
     auto texts = kit.vbox(2);
     texts->set_size_flags_horizontal(SIZE_EXPAND_FILL);
     texts->add_child(kit.label(title, 16, UiTheme::TEXT))->set_name("Title");

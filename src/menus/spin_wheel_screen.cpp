@@ -39,10 +39,9 @@ double positive_mod(double a, double m) {
 // --- Wheel ----------------------------------------------------------------------
 
 const std::vector<Color>& Wheel::SLICE_COLOURS() {
-    static const std::vector<Color> c = {Color::from_hex("e86a6a"), Color::from_hex("f2b84b"),
-                                         Color::from_hex("6ac96a"), Color::from_hex("5fb6e8"),
-                                         Color::from_hex("a77be8"), Color::from_hex("e87bb8"),
-                                         Color::from_hex("e8955f"), Color::from_hex("5fe8c9")};
+    static const std::vector<Color> c = {
+        Color::from_hex("e86a6a"), Color::from_hex("f2b84b"), Color::from_hex("6ac96a"), Color::from_hex("5fb6e8"),
+        Color::from_hex("a77be8"), Color::from_hex("e87bb8"), Color::from_hex("e8955f"), Color::from_hex("5fe8c9")};
     return c;
 }
 
@@ -149,7 +148,8 @@ void Wheel::draw_face(DrawList& list, Vec2 c, double r, double rot, double alpha
     for (int64_t i = 0; i < n; ++i) {
         const Var& slot = _slots.at(static_cast<size_t>(i));
         const bool jackpot = slot.get("reward").get("jackpot").as_bool(false);
-        const Color col = (jackpot ? JACKPOT_COLOUR : colours[static_cast<size_t>(i) % colours.size()]).with_alpha(alpha);
+        const Color col =
+            (jackpot ? JACKPOT_COLOUR : colours[static_cast<size_t>(i) % colours.size()]).with_alpha(alpha);
         const double from = rot + static_cast<double>(i) * w - std::numbers::pi / 2.0 - w / 2.0;
         std::vector<Vec2> fan = {c};
         for (int k = 0; k < 9; ++k) {
@@ -192,8 +192,9 @@ void Wheel::_draw(DrawList& list) {
     // The pointer kicks against the travel at every slice boundary.
     const Vec2 tip = c + Vec2(0.0, -r + 10.0);
     const double kick = -0.5 * _kick;
-    auto turn = [&](Vec2 v) { return tip + Vec2(v.x * std::cos(kick) - v.y * std::sin(kick),
-                                                v.x * std::sin(kick) + v.y * std::cos(kick)); };
+    auto turn = [&](Vec2 v) {
+        return tip + Vec2(v.x * std::cos(kick) - v.y * std::sin(kick), v.x * std::sin(kick) + v.y * std::cos(kick));
+    };
     const std::vector<Vec2> tri = {tip, turn({-10.0, -22.0}), turn({10.0, -22.0})};
     const Color pointer = Color::from_hex("fff3a0");
     list.polygon(tri, pointer);
@@ -201,8 +202,10 @@ void Wheel::_draw(DrawList& list) {
     list.circle(c, 14.0, pointer);
     list.arc(c, 14.0, 0.0, TAU, 24, Color::BLACK, 2.0);
     for (const Part& p : _parts) {
-        if (p.coin) list.circle(p.pos, 3.0, UiTokens::ACCENT);
-        else list.rect(Rect2(p.pos - Vec2(2.0, 2.0), {4.0, 4.0}), p.colour);
+        if (p.coin)
+            list.circle(p.pos, 3.0, UiTokens::ACCENT);
+        else
+            list.rect(Rect2(p.pos - Vec2(2.0, 2.0), {4.0, 4.0}), p.colour);
     }
     if (_flash > 0.0) list.rect(Rect2({0.0, 0.0}, size()), Color(1.0, 1.0, 1.0, 0.5 * _flash));
 }
@@ -261,21 +264,19 @@ void SpinWheelScreen::_build() {
     t->set_auto_translate(false);
     text = side->add_child(std::move(t));
     WeakRef<SpinWheelScreen> self(this);
-    spin_button = side->add_child(kit.button(
-        "SPIN!",
-        [self] {
-            if (SpinWheelScreen* s = self.get()) s->spin(false).detach();
-        },
-        "GreenButton", {0.0, 48.0}));
+    spin_button = side->add_child(kit.button("SPIN!",
+                                             [self] {
+                                                 if (SpinWheelScreen* s = self.get()) s->spin(false).detach();
+                                             },
+                                             "GreenButton", {0.0, 48.0}));
     spin_button->set_name("Spin");
     default_button = spin_button;
     if (!is_web(_m.ui.display().platform)) {
-        ad_button = side->add_child(kit.button(
-            "Spin again (ad)",
-            [self] {
-                if (SpinWheelScreen* s = self.get()) s->spin(true).detach();
-            },
-            "YellowButton", {0.0, 38.0}));
+        ad_button = side->add_child(kit.button("Spin again (ad)",
+                                               [self] {
+                                                   if (SpinWheelScreen* s = self.get()) s->spin(true).detach();
+                                               },
+                                               "YellowButton", {0.0, 38.0}));
         ad_button->set_name("SpinAd");
     }
     row->add_child(std::move(side));
@@ -327,7 +328,8 @@ void SpinWheelScreen::landed(const Var& reward) {
     _events.sfx_request.emit(jackpot ? "jackpot" : "win", Vec2());
     _events.haptic_request.emit("heavy");
     const Translations* tr = _services.translations;
-    const std::string pattern = tr && tr->has_translation("SPIN_YOU_WON") ? tr->tr("SPIN_YOU_WON") : std::string("You won %s!");
+    const std::string pattern =
+        tr && tr->has_translation("SPIN_YOU_WON") ? tr->tr("SPIN_YOU_WON") : std::string("You won %s!");
     if (text) text->set_text(fill_texts(pattern, {reward_text(reward)}));
     _busy = false;
     update_buttons();

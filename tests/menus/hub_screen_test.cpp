@@ -185,13 +185,11 @@ TEST_F(HubScreenTest, LobbyLeadsToTheBackItWasGivenOrTheTitle) {
 }
 
 TEST_F(HubScreenTest, DecorOffTheGridOnBrokenCellsOrUnknownIsSkippedAndKept) {
-    decor.list = Var::array({Var::dict({{"id", "lamp"}, {"c", 6}, {"r", 3}}),
-                             Var::dict({{"id", "bench"}, {"c", 0}, {"r", 13}}),
-                             Var::dict({{"id", "lamp"}, {"c", 25}, {"r", 3}}),
-                             Var::dict({{"id", "lamp"}, {"c", -1}, {"r", 3}}),
-                             Var::dict({{"id", "lamp"}, {"c", 2.5}, {"r", 3}}),
-                             Var::dict({{"id", "lamp"}, {"c", "4"}, {"r", 3}}),
-                             Var::dict({{"id", "ghost"}, {"c", 7}, {"r", 3}}), Var(5)});
+    decor.list = Var::array(
+        {Var::dict({{"id", "lamp"}, {"c", 6}, {"r", 3}}), Var::dict({{"id", "bench"}, {"c", 0}, {"r", 13}}),
+         Var::dict({{"id", "lamp"}, {"c", 25}, {"r", 3}}), Var::dict({{"id", "lamp"}, {"c", -1}, {"r", 3}}),
+         Var::dict({{"id", "lamp"}, {"c", 2.5}, {"r", 3}}), Var::dict({{"id", "lamp"}, {"c", "4"}, {"r", 3}}),
+         Var::dict({{"id", "ghost"}, {"c", 7}, {"r", 3}}), Var(5)});
     start();
     HubScreen* hub = open_hub();
     EXPECT_EQ(hub->decor_drawn(), 2u);

@@ -13,11 +13,11 @@
 #include "engine/ui/widgets.hpp"
 #include "menus/battle_pass_screen.hpp"
 #include "menus/daily_login_screen.hpp"
+#include "menus/menu_clock_fixture.hpp"
 #include "menus/menu_services.hpp"
 #include "menus/shop_screen.hpp"
 #include "menus/spin_wheel_screen.hpp"
 #include "meta/meta.hpp"
-#include "menus/menu_clock_fixture.hpp"
 
 namespace fw {
 namespace {
