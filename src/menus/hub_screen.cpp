@@ -35,7 +35,7 @@ namespace {
 constexpr Color NIGHT{0.86, 0.86, 1.0, 1.0};
 constexpr const char* PLACEMENT_HARVEST = "harvest_x2";
 
-Color night(const Color& c) {
+constexpr Color night(const Color& c) {
     return Color(c.r * NIGHT.r, c.g * NIGHT.g, c.b * NIGHT.b, c.a);
 }
 
@@ -529,28 +529,29 @@ Task<void> HubScreen::collect_doubled() {
 // --- Drawing --------------------------------------------------------------------
 
 void HubScreen::draw_ground(DrawList& list) const {
-    static const Color GRASS[3] = {Color::from_hex("3f7a3a"), Color::from_hex("46853f"), Color::from_hex("396f35")};
-    const Color sand = Color::from_hex("c9a878");
-    const Color sand_edge = Color::from_hex("a88a5e");
+    static constexpr Color GRASS = night(rgb_hex(0x3f7a3a));
+    static constexpr Color SAND = night(rgb_hex(0xc9a878));
+    static constexpr Color SAND_EDGE = night(rgb_hex(0xa88a5e));
+    static constexpr Color TUFT = night(rgb_hex(0x6ac96a));
+    static constexpr Color PETAL = night(rgb_hex(0xffb3d9));
+    static constexpr Color STEM = night(rgb_hex(0x396f35));
+    // One field of grass under everything, then only the cells that differ.
+    list.rect(Rect2(Vec2(-8.0 * CELL, -6.0 * CELL), Vec2(41.0 * CELL, 26.0 * CELL)), GRASS);
     for (const auto& [index, variant] : _ground) {
-        const int c = index % 41 - 8;
-        const int r = index / 41 - 6;
-        const Rect2 cell(Vec2(c * CELL, r * CELL), Vec2(CELL, CELL));
+        if (variant == 0) continue;
+        const Vec2 at((index % 41 - 8) * CELL, (index / 41 - 6) * CELL);
         if (variant < 0) {
-            list.rect(cell, night(sand));
-            list.rect(Rect2(cell.position + Vec2(0.0, CELL - 2.0), Vec2(CELL, 2.0)), night(sand_edge));
-            continue;
-        }
-        list.rect(cell, night(GRASS[0]));
-        if (variant == 1) {
+            list.rect(Rect2(at, Vec2(CELL, CELL)), SAND);
+            list.rect(Rect2(at + Vec2(0.0, CELL - 2.0), Vec2(CELL, 2.0)), SAND_EDGE);
+        } else if (variant == 1) {
             // A tuft of taller grass.
-            list.rect(Rect2(cell.position + Vec2(5.0, 6.0), Vec2(1.0, 4.0)), night(Color::from_hex("6ac96a")));
-            list.rect(Rect2(cell.position + Vec2(8.0, 5.0), Vec2(1.0, 5.0)), night(Color::from_hex("6ac96a")));
-            list.rect(Rect2(cell.position + Vec2(11.0, 7.0), Vec2(1.0, 3.0)), night(Color::from_hex("6ac96a")));
-        } else if (variant == 2) {
+            list.rect(Rect2(at + Vec2(5.0, 6.0), Vec2(1.0, 4.0)), TUFT);
+            list.rect(Rect2(at + Vec2(8.0, 5.0), Vec2(1.0, 5.0)), TUFT);
+            list.rect(Rect2(at + Vec2(11.0, 7.0), Vec2(1.0, 3.0)), TUFT);
+        } else {
             // A small flower.
-            list.rect(Rect2(cell.position + Vec2(7.0, 7.0), Vec2(2.0, 2.0)), night(Color::from_hex("ffb3d9")));
-            list.rect(Rect2(cell.position + Vec2(7.0, 9.0), Vec2(1.0, 3.0)), night(GRASS[2]));
+            list.rect(Rect2(at + Vec2(7.0, 7.0), Vec2(2.0, 2.0)), PETAL);
+            list.rect(Rect2(at + Vec2(7.0, 9.0), Vec2(1.0, 3.0)), STEM);
         }
     }
 }
@@ -584,7 +585,7 @@ void HubScreen::draw_buildings(DrawList& list) const {
                             drawn = true;
                         }
             }
-            if (!drawn) list.rect(local, night(Color::from_hex("7a5236")));
+            if (!drawn) list.rect(local, night(rgb_hex(0x7a5236)));
         }
         list.pop_transform();
     }
@@ -592,17 +593,12 @@ void HubScreen::draw_buildings(DrawList& list) const {
 
 void HubScreen::draw_layer(DrawList& list) const {
     // Decor and critters by height on the screen: lower ones cover higher ones.
-    struct Item {
-        double y;
-        int kind;  // 0 decor, 1 critter
-        size_t index;
-    };
-    std::vector<Item> items;
-    items.reserve(_decor.size() + _critters.size());
+    std::vector<LayerItem>& items = _layer;
+    items.clear();
     for (size_t i = 0; i < _decor.size(); ++i) items.push_back({(_decor[i].r + 1) * CELL, 0, i});
     for (size_t i = 0; i < _critters.size(); ++i) items.push_back({_critters[i].pos.y, 1, i});
-    std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.y < b.y; });
-    for (const Item& it : items) {
+    std::stable_sort(items.begin(), items.end(), [](const LayerItem& a, const LayerItem& b) { return a.y < b.y; });
+    for (const LayerItem& it : items) {
         if (it.kind == 0) {
             const DecorPiece& p = _decor[it.index];
             const size_t rows = p.tiles.size();
@@ -615,7 +611,7 @@ void HubScreen::draw_layer(DrawList& list) const {
                     if (t)
                         list.texture_rect(t, dst, {}, night(Color::WHITE));
                     else
-                        list.rect(dst.grown(-3.0), night(Color::from_hex("b07848")));
+                        list.rect(dst.grown(-3.0), night(rgb_hex(0xb07848)));
                 }
             }
             continue;
@@ -628,7 +624,7 @@ void HubScreen::draw_layer(DrawList& list) const {
         }
         list.circle(c.pos + Vec2(0.0, 1.0), 5.0, Color(0.0, 0.0, 0.05, 0.35));
         if (!c.sheet) {
-            list.circle(c.pos - Vec2(0.0, lift), 6.0, night(Color::from_hex("f4ecd8")));
+            list.circle(c.pos - Vec2(0.0, lift), 6.0, night(rgb_hex(0xf4ecd8)));
             continue;
         }
         const Vec2 sheet = c.sheet->size();
@@ -661,15 +657,15 @@ void HubScreen::draw_fireflies(DrawList& list) const {
 }
 
 void HubScreen::_draw(DrawList& list) {
-    list.rect(Rect2(Vec2(), size()), Color::from_hex("141b1b"));
+    list.rect(Rect2(Vec2(), size()), rgb_hex(0x141b1b));
     list.push_transform(Transform2D::make(_origin, 0.0, Vec2(_scale, _scale)));
     draw_ground(list);
     draw_buildings(list);
     // The harvest pot, drawn: a clay pot with gold showing once it has grown.
     const Vec2 pot((HARVEST_CELL.first + 0.5) * CELL, (HARVEST_CELL.second + 1) * CELL);
-    list.rect(Rect2(pot + Vec2(-6.0, -11.0), {12.0, 10.0}), night(Color::from_hex("b8586a")));
-    list.rect(Rect2(pot + Vec2(-7.0, -12.0), {14.0, 2.0}), night(Color::from_hex("d47a6a")));
-    list.rect(Rect2(pot + Vec2(-4.0, -2.0), {8.0, 2.0}), night(Color::from_hex("8a3a48")));
+    list.rect(Rect2(pot + Vec2(-6.0, -11.0), {12.0, 10.0}), night(rgb_hex(0xb8586a)));
+    list.rect(Rect2(pot + Vec2(-7.0, -12.0), {14.0, 2.0}), night(rgb_hex(0xd47a6a)));
+    list.rect(Rect2(pot + Vec2(-4.0, -2.0), {8.0, 2.0}), night(rgb_hex(0x8a3a48)));
     if (bubble && bubble->visible()) list.rect(Rect2(pot + Vec2(-4.0, -14.0), {8.0, 2.0}), UiTheme::GOLD);
     draw_layer(list);
     if (UiContext* ctx = context(); ctx && ctx->fallback_font()) {

@@ -132,6 +132,13 @@ private:
         bool glows = false;
     };
 
+    // One entry of the layer drawn by height: a decor piece or a critter.
+    struct LayerItem {
+        double y;
+        int kind;  // 0 decor, 1 critter
+        size_t index;
+    };
+
     void build_hud();
     void layout_hud();
     void refresh_money();
@@ -152,6 +159,8 @@ private:
     std::vector<double> _squash;  // seconds into a building's squash, negative when none
     std::vector<Critter> _critters;
     std::vector<DecorPiece> _decor;
+    // Reused by every draw, so a frame allocates nothing for the order.
+    mutable std::vector<LayerItem> _layer;
     std::vector<std::pair<int, int>> _ground;  // (cell index, tile variant) of the ground cells
     int _scale = 1;
     Vec2 _origin;
