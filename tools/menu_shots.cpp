@@ -27,13 +27,14 @@
 #include "core/save.hpp"
 #include "engine/core/main_loop.hpp"
 #include "engine/log/log.hpp"
+#include "engine/rng/rng.hpp"
 #include "engine/sdl/display.hpp"
 #include "engine/sdl/image_io.hpp"
 #include "engine/ui/button.hpp"
 #include "engine/ui/scroll_container.hpp"
-#include "menus/spin_wheel_screen.hpp"
 #include "meta/meta.hpp"
 #include "modes/modes.hpp"
+#include "spectacle/spec_spin_wheel.hpp"
 #include "tools/tool.hpp"
 #include "tools/view_capture.hpp"
 #include "ui/modes_tutorial.hpp"
@@ -83,23 +84,31 @@ void press_named(App& app, const char* name) {
         log_error(format("menu_shots: the shown screen has no button %s", name));
 }
 
-// The simple wheel resting on its jackpot slot, just after the celebration
-// burst and flash.
+// The animated wheel celebrating a jackpot: the wheel's random source is
+// seeded so that the next spin rolls the jackpot slot, a spin is granted
+// anew, and the picture is taken just after the wheel comes to rest.
 void show_jackpot(App& app) {
-    auto* wheel = dynamic_cast<Wheel*>(app.router().current() ? app.router().current()->find_child("Wheel") : nullptr);
-    if (!wheel) {
-        log_error("menu_shots: the spin wheel screen shows no wheel");
+    Node* screen = app.router().current();
+    auto* wheel = dynamic_cast<SpecSpinWheel*>(screen ? screen->find_child("SpecSpinWheel") : nullptr);
+    if (!wheel || wheel->jackpot() < 0) {
+        log_error("menu_shots: the spin wheel screen shows no animated wheel with a jackpot");
         return;
     }
     const Var slots = app.meta()._wheel();
-    int64_t jackpot = 0;
-    for (size_t i = 0; i < slots.size(); ++i)
-        if (slots.at(i).get("reward").get("jackpot").as_bool(false)) jackpot = static_cast<int64_t>(i);
-    wheel->spin_to(jackpot, {});
-    for (int i = 0; i < 400 && wheel->spinning(); ++i) app.loop().iteration(DT);
-    wheel->burst(120);
-    wheel->set_flash(1.0);
-    for (int i = 0; i < 12; ++i) app.loop().iteration(DT);
+    double total = 0.0;
+    for (const Var& slot : slots.as_array()) total += std::max(slot.get("weight").as_real(1.0), 0.0);
+    for (uint64_t seed = 1; seed < 100000; ++seed) {
+        Rng roll;
+        roll.seed(seed);
+        if (Meta::wheel_slot_for(slots, roll.randf() * total) != wheel->jackpot()) continue;
+        app.meta().rng().seed(seed);
+        break;
+    }
+    app.save().set_value("spin", Var::dict({{"day", app.meta().today()}, {"used", 0}, {"ad_used", 0}}));
+    wheel->update_buttons();
+    press_named(app, "Spin");
+    for (int i = 0; i < 900 && wheel->spinning(); ++i) app.loop().iteration(DT);
+    for (int i = 0; i < 20; ++i) app.loop().iteration(DT);
 }
 
 const std::vector<MenuShot>& shots() {
@@ -138,7 +147,7 @@ const std::vector<MenuShot>& shots() {
         {"spin_wheel_spinning", "spin_wheel", 20,
          [](App& a) {
              press_named(a, "Spin");
-             for (int i = 0; i < 72; ++i) a.loop().iteration(DT);
+             for (int i = 0; i < 90; ++i) a.loop().iteration(DT);
          }},
         {"spin_wheel_jackpot", "spin_wheel", 20, [](App& a) { show_jackpot(a); }},
         {"shop_gold", "shop", 20, {}},

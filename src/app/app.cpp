@@ -59,6 +59,7 @@
 #include "resume/resume.hpp"
 #include "resume/resume_prompt.hpp"
 #include "run/run_scene.hpp"
+#include "spectacle/spec_spin_wheel.hpp"
 #include "spectacle/spectacle.hpp"
 #include "ui/boot_credits.hpp"
 #include "ui/chest_reveal.hpp"
@@ -426,6 +427,19 @@ void App::register_menu_scenes(RunUiServices& ui) {
     register_stage_select_scene(*_scenes, m);
     register_hero_scenes(*_scenes, m);
     register_reward_scenes(*_scenes, m);
+    // The animated wheel the spin wheel screen embeds.
+    register_spin_wheel_scene(*_scenes, [this] {
+        SpinWheelServices w(*_events, *_meta);
+        w.ads = _ads.get();
+        w.kit = _ui_kit.get();
+        w.translations = _translations.get();
+        w.fx = _fx.get();
+        w.perf = _perf.get();
+        w.spectacle = _spectacle.get();
+        if (const Spectacle* s = _spectacle.get()) w.sounds = &s->services().sounds;
+        w.input_router = _input_router.get();
+        return w;
+    });
     // The world map on a layer of its own for the names the router cannot open.
     _world_map_layer = _tree->root()->add_child(std::make_unique<WorldMapLayerHost>(m));
     Modes::WorldMapLayer hooks;
