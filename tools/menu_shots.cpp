@@ -1,7 +1,9 @@
 // menu_shots: opens every menu screen by its name, headless at 640 x 360, and
 // saves one picture of each (the settings on each of its tabs, the codex on
-// its runs and stats, the boot splash half-way, and a tutorial hint in a
-// tutorial run).
+// its runs and stats, the boot splash half-way, a tutorial hint in a
+// tutorial run, the garden, the battle pass, daily login before and after
+// its claim, the spin wheel idle, turning and on its jackpot, and both shop
+// tabs).
 //
 //   fernwhisk --headless --tool=menu_shots -- [out=DIR]
 //
@@ -15,6 +17,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -29,6 +32,7 @@
 #include "core/save.hpp"
 #include "engine/core/main_loop.hpp"
 #include "engine/log/log.hpp"
+#include "engine/rng/rng.hpp"
 #include "engine/sdl/display.hpp"
 #include "engine/sdl/image_io.hpp"
 #include "engine/ui/button.hpp"
@@ -37,11 +41,13 @@
 #include "fx/fx.hpp"
 #include "fx/ui_vfx.hpp"
 #include "mailbox/mailbox.hpp"
+#include "meta/meta.hpp"
 #include "modes/modes.hpp"
 #include "online/online.hpp"
 #include "remote/remote.hpp"
 #include "remote/remote_layers.hpp"
 #include "seasonal/seasonal.hpp"
+#include "spectacle/spec_spin_wheel.hpp"
 #include "tools/tool.hpp"
 #include "tools/view_capture.hpp"
 #include "ui/error_overlay.hpp"
@@ -84,6 +90,42 @@ void scroll_to(App& app, double px) {
         scroll->set_scroll(px);
 }
 
+// Presses the shown screen's button of that name, as the player would.
+void press_named(App& app, const char* name) {
+    Node* screen = app.router().current();
+    if (auto* b = dynamic_cast<Button*>(screen ? screen->find_child(name) : nullptr))
+        b->activate();
+    else
+        log_error(format("menu_shots: the shown screen has no button %s", name));
+}
+
+// The animated wheel celebrating a jackpot: the wheel's random source is
+// seeded so that the next spin rolls the jackpot slot, a spin is granted
+// anew, and the picture is taken just after the wheel comes to rest.
+void show_jackpot(App& app) {
+    Node* screen = app.router().current();
+    auto* wheel = dynamic_cast<SpecSpinWheel*>(screen ? screen->find_child("SpecSpinWheel") : nullptr);
+    if (!wheel || wheel->jackpot() < 0) {
+        log_error("menu_shots: the spin wheel screen shows no animated wheel with a jackpot");
+        return;
+    }
+    const Var slots = app.meta()._wheel();
+    double total = 0.0;
+    for (const Var& slot : slots.as_array()) total += std::max(slot.get("weight").as_real(1.0), 0.0);
+    for (uint64_t seed = 1; seed < 100000; ++seed) {
+        Rng roll;
+        roll.seed(seed);
+        if (Meta::wheel_slot_for(slots, roll.randf() * total) != wheel->jackpot()) continue;
+        app.meta().rng().seed(seed);
+        break;
+    }
+    app.save().set_value("spin", Var::dict({{"day", app.meta().today()}, {"used", 0}, {"ad_used", 0}}));
+    wheel->update_buttons();
+    press_named(app, "Spin");
+    for (int i = 0; i < 900 && wheel->spinning(); ++i) app.loop().iteration(DT);
+    for (int i = 0; i < 20; ++i) app.loop().iteration(DT);
+}
+
 const std::vector<MenuShot>& shots() {
     static const std::vector<MenuShot> list = {
         {"title", "title", 20, {}},
@@ -113,6 +155,20 @@ const std::vector<MenuShot>& shots() {
         {"credits", "credits", 20, {}},
         // A run the credits ended can leave its achievement notice up.
         {"credits_notice", "credits", 20, [](App& a) { a.events().achievement_unlocked.emit("first_blood"); }},
+        // The garden an hour after its last harvest, so the bubble shows.
+        {"hub", "hub", 30, {}},
+        {"battle_pass", "battle_pass", 20, {}},
+        {"daily_login", "daily_login", 20, {}},
+        {"daily_login_claimed", "daily_login", 20, [](App& a) { press_named(a, "Claim"); }},
+        {"spin_wheel", "spin_wheel", 20, {}},
+        {"spin_wheel_spinning", "spin_wheel", 20,
+         [](App& a) {
+             press_named(a, "Spin");
+             for (int i = 0; i < 90; ++i) a.loop().iteration(DT);
+         }},
+        {"spin_wheel_jackpot", "spin_wheel", 20, [](App& a) { show_jackpot(a); }},
+        {"shop_gold", "shop", 20, {}},
+        {"shop_free", "shop", 20, [](App& a) { press_tab(a, 1); }},
     };
     return list;
 }
@@ -148,6 +204,10 @@ void seed_profile(App& app) {
                                  {"level", 15},
                                  {"heat", 2}}));
     save.set_value("run_history", history);
+    // The battle pass at 250 XP, and a garden that grew for an hour.
+    save.set_value("bp", Var::dict({{"xp", 250}}));
+    save.set_value("hub", Var::dict({{"sunflower_bed", 2}}));
+    save.set_value("harvest", Var::dict({{"last", static_cast<int64_t>(std::time(nullptr)) - 3600}}));
 }
 
 class MenuShooter {

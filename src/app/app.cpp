@@ -47,6 +47,7 @@
 #include "mailbox/mailbox.hpp"
 #include "menus/hero_select.hpp"
 #include "menus/home_screen.hpp"
+#include "menus/reward_scenes.hpp"
 #include "menus/stage_select.hpp"
 #include "menus/world_map.hpp"
 #include "menus/world_map_layer.hpp"
@@ -70,6 +71,7 @@
 #include "run/run_scene.hpp"
 #include "seasonal/seasonal.hpp"
 #include "seasonal/ui/event_screen.hpp"
+#include "spectacle/spec_spin_wheel.hpp"
 #include "spectacle/spectacle.hpp"
 #include "ui/boot_credits.hpp"
 #include "ui/chest_reveal.hpp"
@@ -526,6 +528,20 @@ void App::register_menu_scenes(RunUiServices& ui) {
     register_world_map_scene(*_scenes, m);
     register_stage_select_scene(*_scenes, m);
     register_hero_scenes(*_scenes, m);
+    register_reward_scenes(*_scenes, m);
+    // The animated wheel the spin wheel screen embeds.
+    register_spin_wheel_scene(*_scenes, [this] {
+        SpinWheelServices w(*_events, *_meta);
+        w.ads = _ads.get();
+        w.kit = _ui_kit.get();
+        w.translations = _translations.get();
+        w.fx = _fx.get();
+        w.perf = _perf.get();
+        w.spectacle = _spectacle.get();
+        if (const Spectacle* s = _spectacle.get()) w.sounds = &s->services().sounds;
+        w.input_router = _input_router.get();
+        return w;
+    });
     // The world map on a layer of its own for the names the router cannot open.
     _world_map_layer = _tree->root()->add_child(std::make_unique<WorldMapLayerHost>(m));
     Modes::WorldMapLayer hooks;

@@ -5,6 +5,7 @@
 // tool, and each screen leaves out what it cannot reach.
 
 #include <functional>
+#include <memory>
 #include <string_view>
 
 #include "ui/run_ui_services.hpp"
@@ -13,6 +14,7 @@ namespace fw {
 
 class Cosmetics;
 class Heroes;
+class HubDecor;
 class Kit;
 class Save;
 class TextureCache;
@@ -31,6 +33,8 @@ struct MenuServices {
     TextureCache* textures = nullptr;
     // Whether the router has a screen for a name; empty: every name has one.
     std::function<bool(std::string_view screen)> screen_exists;
+    // The placed decor the garden draws; made over the cosmetics when empty.
+    std::shared_ptr<HubDecor> hub_decor;
 
     bool has_screen(std::string_view screen) const { return !screen_exists || screen_exists(screen); }
 };

@@ -275,26 +275,28 @@ TEST_F(RunFlowTest, ASignInSomeoneAsksForKeepsTheRetryAndCloseDialog) {
 TEST_F(RunFlowTest, ScreensNotBuiltYetShowDisabledButtonsButThePlaceholderStillLeadsBack) {
     boot();
     frames(3);
-    // The garden has no screen yet, and the router's placeholder has no way
-    // back to the results: their Garden button is disabled.
+    // The garden is built now, so the results lead there.
     ASSERT_NO_FATAL_FAILURE(play_from_home());
     app->game().end_run("death");
     frames(5);
     ResultsScreen* results = screen<ResultsScreen>();
     ASSERT_NE(results, nullptr);
     ASSERT_NE(results->garden_button, nullptr);
-    EXPECT_TRUE(results->garden_button->disabled());
+    EXPECT_FALSE(results->garden_button->disabled());
     click(*results->menu_button);
     frames(5);
     HomeScreen* home = screen<HomeScreen>();
     ASSERT_NE(home, nullptr);
-    for (const char* absent : {"shop", "battle_pass", "clan", "friends", "leaderboards", "hub"}) {
+    for (const char* absent : {"clan", "friends", "leaderboards"}) {
         SCOPED_TRACE(absent);
         ASSERT_TRUE(home->menu_buttons.contains(absent));
         EXPECT_TRUE(home->menu_buttons.at(absent)->disabled());
     }
-    ASSERT_TRUE(home->menu_buttons.contains("hero_select"));
-    EXPECT_FALSE(home->menu_buttons.at("hero_select")->disabled());
+    for (const char* present : {"hero_select", "shop", "battle_pass", "hub"}) {
+        SCOPED_TRACE(present);
+        ASSERT_TRUE(home->menu_buttons.contains(present));
+        EXPECT_FALSE(home->menu_buttons.at(present)->disabled());
+    }
     // The party slots lead to the co-op lobby.
     ASSERT_FALSE(home->party_slots.empty());
     EXPECT_FALSE(home->party_slots.front()->disabled());
@@ -307,12 +309,12 @@ TEST_F(RunFlowTest, ScreensNotBuiltYetShowDisabledButtonsButThePlaceholderStillL
     // A name without a screen, asked for all the same, still leads back.
     for (Key back : {Key::NONE, Key::ESCAPE}) {
         SCOPED_TRACE(back == Key::NONE ? "Back button" : "Escape");
-        app->events().navigate.emit("hub", Var::dict());
+        app->events().navigate.emit("leaderboards", Var::dict());
         frames(5);
         auto* stub = screen<PlaceholderScreen>();
         ASSERT_NE(stub, nullptr);
         EXPECT_EQ(app->router().current_path(), "");
-        EXPECT_EQ(stub->label->text(), "Fernwhisk - hub (stub)");
+        EXPECT_EQ(stub->label->text(), "Fernwhisk - leaderboards (stub)");
         ASSERT_NE(stub->back_button, nullptr);
         EXPECT_EQ(app->translations().tr(stub->back_button->text()), "Back");
         if (back == Key::NONE)

@@ -45,6 +45,7 @@ const std::vector<CanvasLayerFrame>& Canvas::build(Node& root) {
         _spare.push_back(std::move(f.draws));
     }
     _layers.clear();
+    _targets.clear();
     Camera2D* cam = find_current_camera(root);
     if (cam) cam->set_viewport_size(_viewport);
     _camera_xf = cam ? cam->canvas_transform() : Transform2D{};
@@ -95,6 +96,10 @@ void Canvas::visit_item(CanvasItem& item, const Inherited& in, size_t layer) {
         std::clamp(item.z_as_relative() ? in.z + item.z_index() : item.z_index(), CanvasItem::Z_MIN, CanvasItem::Z_MAX);
 
     visit_children(item, me, layer, Pass::BEHIND);
+    if (item.target() && item.target_redraw_pending()) {
+        item.update_target_list();
+        _targets.push_back(&item);
+    }
     item.update_draw_list();
     if (!item.draw_list().empty()) {
         CanvasLayerFrame& f = _layers[layer];
@@ -112,6 +117,13 @@ void Canvas::visit_item(CanvasItem& item, const Inherited& in, size_t layer) {
 }
 
 void Canvas::submit(Renderer& renderer) const {
+    // Targets first, so the layers show this frame's images.
+    for (const CanvasItem* item : _targets) {
+        if (!renderer.begin_target(item->target(), Color::TRANSPARENT)) continue;
+        renderer.draw_list(item->target_list(), DrawState{});
+        renderer.end_target();
+        if (item->target_blur() > 0) renderer.blur_target(item->target(), item->target_blur());
+    }
     for (const CanvasLayerFrame& f : _layers) {
         for (const CanvasDraw& d : f.draws) renderer.draw_list(d.item->draw_list(), d.state);
     }

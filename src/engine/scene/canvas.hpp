@@ -52,8 +52,11 @@ public:
     const std::vector<CanvasLayerFrame>& build(Node& root);
     const std::vector<CanvasLayerFrame>& frame() const { return _layers; }
 
-    // Hands the built frame to the renderer (between its begin and end).
+    // Hands the built frame to the renderer (between its begin and end):
+    // first the items' own render targets, then the layers.
     void submit(Renderer& renderer) const;
+    // The items drawn this frame whose own target is painted in this frame.
+    const std::vector<const CanvasItem*>& target_items() const { return _targets; }
     // build + begin_frame + submit + end_frame.
     void draw(Node& root, Renderer& renderer, const Color& clear = Color::BLACK);
 
@@ -72,6 +75,7 @@ private:
     Vec2 _viewport;
     Color _world_modulate = Color::WHITE;
     std::vector<CanvasLayerFrame> _layers;
+    std::vector<const CanvasItem*> _targets;
     std::vector<std::vector<CanvasDraw>> _spare;  // emptied draw lists, buffers kept
     Transform2D _camera_xf;
 };

@@ -45,6 +45,12 @@ void CanvasItem::update_draw_list() {
     _draw(_list);
 }
 
+void CanvasItem::update_target_list() {
+    _target_pending = false;
+    _target_list.clear();
+    _draw_target(_target_list);
+}
+
 CanvasLayer::CanvasLayer(int layer, std::string name) : Node(std::move(name)), _layer(layer) {}
 
 }  // namespace fw

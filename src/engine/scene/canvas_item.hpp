@@ -18,6 +18,7 @@
 
 #include "engine/render/draw_list.hpp"
 #include "engine/render/material.hpp"
+#include "engine/render/texture.hpp"
 #include "engine/render/transform2d.hpp"
 #include "engine/scene/node.hpp"
 
@@ -76,8 +77,28 @@ public:
     // Runs `_draw` now if a redraw is pending (the canvas calls this).
     void update_draw_list();
 
+    // An image of the item's own: when the item is drawn and asked for it,
+    // the frame first records `_draw_target` into this render target
+    // (cleared to transparent) and, with a radius above 0, blurs it; `_draw`
+    // shows the target like any other texture. The image stays as painted
+    // until the next request, so an unchanged one costs nothing. Null: none.
+    const TextureRef& target() const { return _target; }
+    void set_target(TextureRef target) {
+        _target = std::move(target);
+        _target_pending = true;
+    }
+    int target_blur() const { return _target_blur; }
+    void set_target_blur(int radius) { _target_blur = radius < 0 ? 0 : radius; }
+    // Asks for the target to be painted (and blurred) again before the next frame.
+    void queue_target_redraw() { _target_pending = true; }
+    bool target_redraw_pending() const { return _target_pending; }
+    const DrawList& target_list() const { return _target_list; }
+    // Runs `_draw_target` anew (the canvas calls this when a paint is pending).
+    void update_target_list();
+
 protected:
     virtual void _draw(DrawList& /*list*/) {}
+    virtual void _draw_target(DrawList& /*list*/) {}
 
 private:
     Vec2 _position;
@@ -94,6 +115,10 @@ private:
     bool _redraw = true;
     MaterialRef _material;
     DrawList _list;
+    TextureRef _target;
+    int _target_blur = 0;
+    bool _target_pending = false;
+    DrawList _target_list;
 };
 
 class CanvasLayer : public Node {

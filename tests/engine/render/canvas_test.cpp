@@ -192,5 +192,57 @@ TEST_F(CanvasTest, HeadlessFrameShowsOrderModulateAndWorldColour) {
     EXPECT_TRUE(pixel_near(*img, 12, 4, {128, 0, 0, 255}));
 }
 
+// An item that paints a green square into its own target and shows the
+// target over the left half of the frame.
+class TargetItem : public CanvasItem {
+public:
+    explicit TargetItem(TextureRef target) : CanvasItem("TargetItem") { set_target(std::move(target)); }
+    int target_draws = 0;
+
+protected:
+    void _draw_target(DrawList& list) override {
+        ++target_draws;
+        list.rect({2, 2, 4, 4}, {0, 1, 0});
+    }
+    void _draw(DrawList& list) override { list.texture_rect(target(), {0, 0, 8, 8}); }
+};
+
+TEST_F(CanvasTest, AnItemsOwnTargetIsPaintedAndBlurredBeforeTheFrameShowsItOnlyWhenAsked) {
+    auto r = test::headless(16, 16);
+    ASSERT_NE(r, nullptr);
+    auto* item = tree.root()->add_child(std::make_unique<TargetItem>(Texture::create_target(8, 8)));
+    canvas.draw(*tree.root(), *r);
+    ASSERT_EQ(canvas.target_items().size(), 1u);
+    auto img = r->read_pixels();
+    ASSERT_TRUE(img);
+    EXPECT_TRUE(pixel_near(*img, 3, 3, {0, 255, 0, 255}));
+    EXPECT_TRUE(pixel_near(*img, 1, 1, {0, 0, 0, 255}));  // cleared to transparent around the square
+
+    // Kept as painted until asked again: no second paint, the same picture.
+    canvas.draw(*tree.root(), *r);
+    EXPECT_EQ(item->target_draws, 1);
+    EXPECT_TRUE(canvas.target_items().empty());
+    img = r->read_pixels();
+    ASSERT_TRUE(img);
+    EXPECT_TRUE(pixel_near(*img, 3, 3, {0, 255, 0, 255}));
+
+    // Asked again with a radius: painted anew and the square spreads.
+    item->set_target_blur(1);
+    item->queue_target_redraw();
+    canvas.draw(*tree.root(), *r);
+    EXPECT_EQ(item->target_draws, 2);
+    img = r->read_pixels();
+    ASSERT_TRUE(img);
+    EXPECT_GT(img->get_pixel(1, 3).g, 0.05);
+    EXPECT_LT(img->get_pixel(3, 3).g, 0.99);
+
+    // A hidden item paints nothing, even when asked.
+    item->queue_target_redraw();
+    item->hide();
+    canvas.draw(*tree.root(), *r);
+    EXPECT_TRUE(canvas.target_items().empty());
+    EXPECT_EQ(item->target_draws, 2);
+}
+
 }  // namespace
 }  // namespace fw

@@ -1,0 +1,669 @@
+#include "spectacle/spec_spin_wheel.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "contracts/events.hpp"
+#include "engine/input/input_router.hpp"
+#include "engine/render/draw_list.hpp"
+#include "engine/render/text_cache.hpp"
+#include "engine/scene/easing.hpp"
+#include "engine/scene/particles_2d.hpp"
+#include "engine/scene/resource_loader.hpp"
+#include "engine/scene/scene_tree.hpp"
+#include "engine/text/text_format.hpp"
+#include "engine/text/translations.hpp"
+#include "engine/ui/button.hpp"
+#include "engine/ui/label.hpp"
+#include "engine/ui/ui_context.hpp"
+#include "engine/ui/widgets.hpp"
+#include "fx/fx.hpp"
+#include "meta/meta.hpp"
+#include "monetize/ads.hpp"
+#include "perf/perf.hpp"
+#include "spectacle/spectacle.hpp"
+#include "ui/ui_kit.hpp"
+#include "ui/ui_text.hpp"
+
+namespace fw {
+
+namespace {
+
+constexpr double PI = std::numbers::pi;
+constexpr double TAU = 2.0 * PI;
+constexpr Color DARK = rgb_hex(0x3a1d4e);
+constexpr Color GOLD = rgb_hex(0xffd54a);
+constexpr Color CREAM = rgb_hex(0xfff8d0);
+constexpr Color PRIZE = rgb_hex(0xfff3a8);
+
+double mod_pos(double a, double m) {
+    const double r = std::fmod(a, m);
+    return r < 0.0 ? r + m : r;
+}
+
+bool flagged(const Var& slot) {
+    return slot.get("jackpot").as_bool(false) || slot.get("reward").get("jackpot").as_bool(false);
+}
+
+}  // namespace
+
+const std::array<Color, 6> SpecSpinWheel::SLOT_COLOURS = {rgb_hex(0xffb3d9), rgb_hex(0xb8e6ff), rgb_hex(0xfff0a8),
+                                                          rgb_hex(0xc9f7c4), rgb_hex(0xe0c8ff), rgb_hex(0xffd3b0)};
+
+SpecSpinWheel::SpecSpinWheel(SpinWheelServices services) : Control("SpecSpinWheel"), _s(std::move(services)) {
+    // A spin under way finishes while the game is paused.
+    set_process_mode(ProcessMode::ALWAYS);
+}
+
+SpecSpinWheel::~SpecSpinWheel() = default;
+
+// --- Rules ----------------------------------------------------------------------
+
+int SpecSpinWheel::slot_under(double angle, int n) {
+    if (n <= 0) return 0;
+    const double seg = TAU / n;
+    const auto i = static_cast<int64_t>(std::floor(-angle / seg + 0.5));
+    return static_cast<int>(((i % n) + n) % n);
+}
+
+int SpecSpinWheel::jackpot_slot(const Var& slots) {
+    int j = -1;
+    if (!slots.is_array()) return j;
+    for (size_t i = 0; i < slots.size(); ++i)
+        if (flagged(slots.at(i))) j = static_cast<int>(i);
+    return j;
+}
+
+SpecSpinWheel::Plan SpecSpinWheel::plan(double angle, int idx, int n, int jackpot, double r) {
+    n = std::max(n, 1);
+    const double seg = TAU / n;
+    Plan p;
+    p.wind = angle - 0.3;
+    double offset = (r * 0.6 - 0.3) * seg;
+    double overshoot = 0.06 * seg;
+    if (jackpot >= 0) {
+        if (idx == jackpot) {
+            p.duration = 6.0;
+            p.power = 4.5;
+        } else if (jackpot == ((idx - 1) % n + n) % n) {
+            // The jackpot is the next slot the pointer would reach: creep into
+            // it and slide back short of it.
+            offset = 0.38 * seg;
+            overshoot = 0.24 * seg;
+            p.duration = 5.4;
+        } else if (jackpot == (idx + 1) % n) {
+            // The jackpot was just left: crawl out of it and stop past its edge.
+            offset = -0.42 * seg;
+            overshoot = 0.03 * seg;
+            p.duration = 5.4;
+            p.power = 4.5;
+        }
+    }
+    const double base = -idx * seg + offset;
+    p.final = base + TAU * std::ceil((p.wind + 7.0 * TAU - base) / TAU);
+    p.over = p.final + overshoot;
+    p.wobble = overshoot > 0.1 ? 1.5 : 0.7;
+    return p;
+}
+
+double SpecSpinWheel::angle_at(const Plan& p, double t) {
+    if (t < p.duration) {
+        const double u = std::clamp(t / p.duration, 0.0, 1.0);
+        return p.wind + (p.over - p.wind) * (1.0 - std::pow(1.0 - u, p.power));
+    }
+    const double tau = t - p.duration;
+    if (tau < p.wobble) return p.final + (p.over - p.final) * std::exp(-3.5 * tau) * std::cos(9.0 * tau);
+    return p.final;
+}
+
+std::array<int64_t, 3> SpecSpinWheel::countdown(int64_t unix_seconds) {
+    const int64_t left = 86400 - ((unix_seconds % 86400) + 86400) % 86400;
+    return {left / 3600, (left / 60) % 60, left % 60};
+}
+
+// --- Services -------------------------------------------------------------------
+
+double SpecSpinWheel::random01() {
+    if (_s.random) return _s.random();
+    if (_s.fx) return _s.fx->rng.randf();
+    _seq ^= _seq << 13;
+    _seq ^= _seq >> 7;
+    _seq ^= _seq << 17;
+    return static_cast<double>(_seq >> 11) / 9007199254740992.0;
+}
+
+bool SpecSpinWheel::reduced_motion() const {
+    return _s.spectacle && _s.spectacle->reduced_motion();
+}
+
+bool SpecSpinWheel::reduced_flash() const {
+    return _s.spectacle && _s.spectacle->reduced_flash();
+}
+
+double SpecSpinWheel::particles() const {
+    return _s.perf ? _s.perf->particles : 1.0;
+}
+
+std::string SpecSpinWheel::tr(const std::string& key, const std::string& fallback) const {
+    return _s.translations && _s.translations->has_translation(key) ? _s.translations->tr(key) : fallback;
+}
+
+void SpecSpinWheel::play(std::string_view name, double pitch, double db) {
+    if (_s.sounds) SpecTex::play(*_s.sounds, this, name, pitch, db);
+}
+
+// --- Opening --------------------------------------------------------------------
+
+Vec2 SpecSpinWheel::_get_minimum_size() const {
+    return {0.0, args.get("embedded").as_bool(false) ? 320.0 : 0.0};
+}
+
+void SpecSpinWheel::_ready() {
+    const bool embedded = args.get("embedded").as_bool(false);
+    if (embedded) {
+        set_size_flags_horizontal(SIZE_EXPAND_FILL);
+        set_size_flags_vertical(SIZE_EXPAND_FILL);
+        // Its empty areas let presses through to the screen around it.
+        set_mouse_filter(MouseFilter::IGNORE);
+    }
+    _slots = _s.meta._wheel();
+    if (!_slots.is_array()) _slots = Var::array();
+    _n = std::max<int>(1, static_cast<int>(_slots.size()));
+    _seg = TAU / _n;
+    _jackpot = jackpot_slot(_slots);
+    _face = Texture::create_target(FACE, FACE);
+    set_target(_face);
+
+    WeakRef<SpecSpinWheel> self(this);
+    auto make_button = [&](const char* name, const char* variant, Vec2 size, int font, bool ad) {
+        std::unique_ptr<Button> b;
+        auto cb = [self, ad] {
+            if (SpecSpinWheel* w = self.get()) (ad ? w->ad_spin() : w->spin(false)).detach();
+        };
+        if (_s.kit)
+            b = _s.kit->button("", cb, variant, size);
+        else {
+            b = std::make_unique<Button>();
+            b->pressed.connect(b.get(), cb);
+        }
+        b->set_name(name);
+        b->set_custom_minimum_size(size);
+        b->set_size(size);
+        b->add_theme_font_size_override("font_size", font);
+        return add_child(std::move(b));
+    };
+    spin_button = make_button("Spin", "GreenButton", {200.0, 50.0}, 24, false);
+    ad_button = make_button("SpinAd", "YellowButton", {200.0, 40.0}, 16, true);
+    auto label = [&](const char* name, int size) {
+        auto l = _s.kit ? _s.kit->label("", size, PRIZE, HAlign::CENTER, true) : std::make_unique<Label>();
+        l->set_name(name);
+        l->set_auto_translate(false);
+        return add_child(std::move(l));
+    };
+    result = label("Result", 26);
+    result->add_theme_constant_override("outline_size", 8);
+    result->add_theme_color_override("font_outline_color", DARK);
+    countdown_label = label("Countdown", 13);
+    countdown_label->set_modulate(Color(1.0, 1.0, 1.0, 0.75));
+    auto flash = std::make_unique<ColorRect>();
+    flash->set_name("Flash");
+    flash->set_color(Color(1.0, 1.0, 1.0, 0.0));
+    flash->set_mouse_filter(MouseFilter::IGNORE);
+    flash_rect = add_child(std::move(flash));
+    flash_rect->set_visible(false);
+
+    resized.connect(this, [this] { layout(); });
+    if (_s.input_router)
+        _s.input_router->add_handler(InputStage::UNHANDLED, *this, [this](InputEvent& e) {
+            if (!e.is_pressed() || e.is_echo() || !context()) return;
+            if (context()->input_map().event_is_action_pressed("ui_cancel", e)) {
+                e.set_handled();
+                cancel();
+            }
+        });
+    layout();
+    _angle = _prev = random01() * TAU;
+    update_buttons();
+    if (!reduced_motion()) {
+        _pop = 0.2;
+        _tilt = -0.6;
+        _open_t = 0.0;
+    } else {
+        _open_t = -1.0;
+    }
+    play("whoosh", 1.3, -10.0);
+    set_process(true);
+}
+
+double SpecSpinWheel::fit() const {
+    return std::clamp((size().y - 16.0) / (2.0 * R + 48.0), 0.6, 1.0);
+}
+
+Vec2 SpecSpinWheel::wheel_centre() const {
+    return Vec2(size().x / 2.0 - 120.0, size().y / 2.0);
+}
+
+void SpecSpinWheel::layout() {
+    const double x = size().x / 2.0 + 40.0;
+    const double w = std::max(0.0, std::min(260.0, size().x - x - 12.0));
+    auto centre = [&](Control* c, double y) {
+        if (!c) return;
+        const Vec2 s = c->size();
+        c->set_position(Vec2(std::round(x + (w - s.x) / 2.0), y));
+    };
+    if (result) {
+        result->set_position({x, 60.0});
+        result->set_size({w, 100.0});
+    }
+    centre(spin_button, 180.0);
+    centre(ad_button, 240.0);
+    if (countdown_label) {
+        countdown_label->set_position({x, 290.0});
+        countdown_label->set_size({w, 18.0});
+    }
+    if (flash_rect) {
+        flash_rect->set_position({0.0, 0.0});
+        flash_rect->set_size(size());
+    }
+}
+
+void SpecSpinWheel::update_buttons() {
+    const bool free_left = _s.meta.spin_available(false);
+    if (spin_button) {
+        spin_button->set_text(free_left ? tr("SPIN_BTN", "SPIN!") : tr("SPIN_DONE", "Come back tomorrow"));
+        // The long "done" text at 24 would run past the 200 px button.
+        spin_button->add_theme_font_size_override("font_size", free_left ? 24 : 16);
+        spin_button->set_disabled(_spinning || !free_left);
+    }
+    if (ad_button) {
+        const bool ads = _s.ads && _s.ads->ads_available();
+        ad_button->set_visible(ads);
+        ad_button->set_text(free_left ? tr("SPIN_BONUS_AD", "Bonus spin (ad)")
+                                      : tr("SPIN_AGAIN_AD", "Spin again (ad)"));
+        ad_button->set_disabled(_spinning || !ads || !_s.meta.spin_available(true) ||
+                                !_s.ads->is_rewarded_ready(PLACEMENT));
+    }
+}
+
+void SpecSpinWheel::cancel() {
+    _s.events.navigate.emit("hub", Var::dict());
+}
+
+// --- Spins ----------------------------------------------------------------------
+
+Task<void> SpecSpinWheel::spin(bool via_ad) {
+    if (_spinning) co_return;
+    const Var reward = _s.meta.spin(via_ad);
+    if (!reward.is_dict() || reward.empty()) {
+        update_buttons();
+        co_return;
+    }
+    _spinning = true;
+    _mode = 1;
+    _rays = 0.0;
+    _rays_t = -1.0;
+    if (result) result->set_text("");
+    update_buttons();
+    const int idx = std::clamp(static_cast<int>(reward.get("index").as_int(0)), 0, _n - 1);
+    _plan = plan(_angle, idx, _n, _jackpot, random01());
+    _peak = std::max((_plan.over - _plan.wind) * _plan.power / _plan.duration, 1e-6);
+    _wind_from = _angle;
+    _turn_t = 0.0;
+    _launched = false;
+    play("whoosh", 0.7, -6.0);
+    const bool jackpot = idx == _jackpot || reward.get("jackpot").as_bool(false);
+    WeakRef<SpecSpinWheel> self(this);
+    _landed = [self, reward, jackpot] {
+        SpecSpinWheel* w = self.get();
+        if (!w) return;
+        w->celebrate(reward, jackpot);
+        w->_spinning = false;
+        w->update_buttons();
+    };
+}
+
+Task<void> SpecSpinWheel::ad_spin() {
+    if (_spinning || !_s.ads) co_return;
+    _spinning = true;
+    update_buttons();
+    WeakRef<SpecSpinWheel> self(this);
+    Ads* ads = _s.ads;
+    const bool watched = co_await ads->show_rewarded(PLACEMENT);
+    SpecSpinWheel* w = self.get();
+    if (!w) co_return;
+    w->_spinning = false;
+    if (watched)
+        w->spin(true).detach();
+    else
+        w->update_buttons();
+}
+
+void SpecSpinWheel::tick() {
+    _flap = _velocity > 0.0 ? -0.5 : 0.5;
+    if (_tick_cd > 0.0) return;
+    _tick_cd = 0.035;
+    play("tick", 0.8 + 1.2 * std::clamp(1.0 - std::abs(_velocity) / _peak, 0.0, 1.0), -4.0);
+}
+
+void SpecSpinWheel::celebrate(const Var& reward, bool jackpot) {
+    _mode = 2;
+    _flash_colour = jackpot ? Color(1.0, 0.95, 0.7) : Color::WHITE;
+    _flash_peak = reduced_flash() ? 0.15 : jackpot ? 0.85 : 0.6;
+    _flash_fade = jackpot ? 0.5 : 0.3;
+    _flash_t = 0.0;
+    _shake = (jackpot ? 16.0 : 9.0) * (_s.spectacle ? _s.spectacle->shake_mult() : 1.0);
+
+    const Vec2 c = wheel_centre();
+    const int k = jackpot ? 1 : 0;
+    const auto amount = [this](int n) { return std::max(1, static_cast<int>(std::round(n * particles()))); };
+    for (double side : {1.0, -1.0}) {
+        const Vec2 at(side > 0.0 ? 0.0 : size().x, size().y + 4.0);
+        burst(at, Vec2(0.45 * side, -1.0), amount(k ? 140 : 70), true, SpecTex::square(), 2.6, 0.85, 22.0,
+              {300.0, 520.0}, 300.0, false, Color::WHITE);
+    }
+    const std::string type = reward.get("type").as_string("");
+    burst(c, {0.0, -1.0}, amount(k ? 72 : 26), false, type == "gems" ? SpecTex::gem() : SpecTex::coin(), 1.8, 0.55,
+          38.0, {260.0, 440.0}, 650.0, false, Color::WHITE);
+    burst(c, {0.0, -1.0}, amount(k ? 40 : 16), false, SpecTex::glow(8), 0.9, 1.0, 180.0, {80.0, 220.0}, 0.0, true,
+          PRIZE);
+
+    const std::string prize = "+" + reward_text(reward);
+    if (result) {
+        result->set_text(jackpot ? tr("SPIN_JACKPOT", "JACKPOT!") + "\n" + prize : prize);
+        result->set_pivot_offset(result->size() / 2.0);
+    }
+    _text_t = reduced_motion() ? -1.0 : 0.0;
+    for (int i = 0; i < (jackpot ? 12 : 6); ++i) _sounds.push_back({0.07 * i, "coin", 1.0 + 0.07 * i, -8.0});
+    if (jackpot) {
+        play("bell", 1.0, -2.0);
+        play("jackpot", 1.0, 0.0);
+        play("rays", 1.0, -6.0);
+        _rays_t = 0.0;
+        if (!reduced_motion() && _s.fx) _s.fx->slowmo(0.3, 1.0);
+        _s.events.haptic_request.emit("heavy");
+    } else {
+        play("win", 1.0, -2.0);
+        _s.events.haptic_request.emit("success");
+    }
+}
+
+void SpecSpinWheel::burst(Vec2 at, Vec2 dir, int amount, bool confetti, TextureRef tex, double life,
+                          double explosiveness, double spread_deg, Vec2 speed, double gravity, bool additive,
+                          const Color& colour) {
+    auto p = std::make_unique<Particles2D>("Burst");
+    p->set_position(at);
+    p->set_one_shot(true);
+    p->set_amount(amount);
+    p->set_lifetime(life);
+    p->set_explosiveness(explosiveness);
+    p->set_direction(dir);
+    p->set_spread(spread_deg * PI / 180.0);
+    p->set_initial_speed(speed.x, speed.y);
+    p->set_gravity({0.0, gravity});
+    p->set_texture(std::move(tex));
+    p->set_seed(static_cast<uint64_t>(random01() * 1e9));
+    if (confetti) {
+        p->set_damping(40.0, 90.0);
+        p->set_spin(-2.0 * PI, 2.0 * PI);
+        p->set_scale_range(2.0, 3.5);
+        p->set_color_initial_ramp(SpecTex::rainbow());
+        p->set_color_ramp(SpecTex::fade());
+    } else if (additive) {
+        p->set_emission_shape(Particles2D::EmissionShape::DISC);
+        p->set_emission_radius(30.0);
+        p->set_color(colour);
+        p->set_color_ramp(SpecTex::fade(colour));
+        p->set_blend_mode(SpecTex::additive());
+    } else {
+        p->set_spin(-200.0 * PI / 180.0, 200.0 * PI / 180.0);
+        p->set_scale_range(1.6, 2.6);
+        p->set_color_ramp(SpecTex::fade());
+    }
+    Particles2D* raw = add_child(std::move(p));
+    // Under the flash, which stays on top of everything.
+    if (flash_rect) move_child(flash_rect, get_child_count() - 1);
+    _bursts.emplace_back(raw);
+    // Freed a second after its lifetime, on a clock that ignores slow motion and pauses.
+    if (SceneTree* t = get_tree()) {
+        WeakRef<Node> ref(raw);
+        t->create_timer(life + 1.0, true, false, true)->timeout.connect(this, [ref] {
+            if (Node* n = ref.get()) n->queue_free();
+        });
+    }
+}
+
+size_t SpecSpinWheel::burst_count() const {
+    size_t n = 0;
+    for (const WeakRef<Node>& b : _bursts)
+        if (b.get()) ++n;
+    return n;
+}
+
+// --- Frame ----------------------------------------------------------------------
+
+double SpecSpinWheel::flash_alpha() const {
+    if (_flash_t < 0.0 || _flash_peak <= 0.0) return 0.0;
+    return _flash_peak * std::max(0.0, 1.0 - _flash_t / _flash_fade);
+}
+
+bool SpecSpinWheel::lit(int k) const {
+    switch (_mode) {
+        case 0:
+            return (k + static_cast<int64_t>(std::floor(5.0 * _clock))) % 3 == 0;
+        case 1:
+            return (k + static_cast<int64_t>(std::floor(_clock * std::clamp(1.5 * std::abs(_velocity), 6.0, 30.0)))) %
+                       4 <
+                   2;
+        default:
+            return k % 2 == static_cast<int64_t>(std::floor(_clock * (reduced_flash() ? 2.0 : 9.0))) % 2;
+    }
+}
+
+void SpecSpinWheel::_process(double dt) {
+    _clock += dt;
+    _tick_cd -= dt;
+    _flap *= std::exp(-14.0 * dt);
+    if (_open_t >= 0.0) {
+        _open_t += dt;
+        _pop = 0.2 + 0.8 * easing::ease(Trans::ELASTIC, Ease::OUT, _open_t / 0.7);
+        _tilt = -0.6 * (1.0 - easing::ease(Trans::BACK, Ease::OUT, _open_t / 0.5));
+        if (_open_t >= 0.7) {
+            _open_t = -1.0;
+            _pop = 1.0;
+            _tilt = 0.0;
+        }
+    }
+    if (_mode == 0 && !_spinning) _angle += 0.2 * dt;
+    if (_turn_t >= 0.0) {
+        _turn_t += dt;
+        if (_turn_t < 0.5) {
+            _angle = _wind_from + (_plan.wind - _wind_from) * easing::ease(Trans::SINE, Ease::OUT, _turn_t / 0.5);
+        } else {
+            if (!_launched) {
+                _launched = true;
+                play("launch", 1.0, -4.0);
+            }
+            const double t = _turn_t - 0.5;
+            _angle = angle_at(_plan, t);
+            if (t >= _plan.duration + _plan.wobble) {
+                _angle = _plan.final;
+                _turn_t = -1.0;
+                if (auto landed = std::move(_landed)) landed();
+            }
+        }
+    }
+    _velocity = (_angle - _prev) / std::max(dt, 0.0001);
+    _prev = _angle;
+    _blur = std::clamp(std::abs(_velocity) * 0.0224, 0.0, 0.9);
+    // The face is painted upright and turned as it is shown, so it is
+    // painted again (and blurred) only when its blur changes.
+    if (const int radius = static_cast<int>(std::round(_blur * 10.0)); radius != target_blur()) {
+        set_target_blur(radius);
+        queue_target_redraw();
+    }
+    const int under = slot_under(_angle, _n);
+    if (under != _under) {
+        if (_spinning && _under >= 0) tick();
+        _under = under;
+    }
+    _rays_angle += 0.5 * dt;
+    if (_rays_t >= 0.0) {
+        _rays_t += dt;
+        _rays = std::min(1.0, _rays_t / 0.6);
+    }
+    _shake *= std::exp(-7.0 * dt);
+    _shake_offset = _shake > 0.3 ? Vec2((random01() * 2.0 - 1.0) * _shake, (random01() * 2.0 - 1.0) * _shake) : Vec2();
+    if (spin_button) {
+        const double k = spin_button->disabled() || reduced_motion() ? 1.0 : 1.0 + 0.05 * std::sin(5.0 * _clock);
+        spin_button->set_pivot_offset(spin_button->size() / 2.0);
+        spin_button->set_scale({k, k});
+    }
+    if (_flash_t >= 0.0) {
+        _flash_t += dt;
+        if (flash_rect) {
+            flash_rect->set_color(_flash_colour.with_alpha(flash_alpha()));
+            // A spent flash is not drawn at all.
+            flash_rect->set_visible(flash_alpha() > 0.0);
+        }
+    }
+    if (_text_t >= 0.0 && result) {
+        _text_t += dt;
+        const double s = _text_t < 0.18 ? 0.2 + 1.1 * easing::ease(Trans::BACK, Ease::OUT, _text_t / 0.18)
+                                        : 1.3 - 0.3 * std::min(1.0, (_text_t - 0.18) / 0.15);
+        result->set_scale({s, s});
+        if (_text_t >= 0.33) {
+            _text_t = -1.0;
+            result->set_scale({1.0, 1.0});
+        }
+    }
+    for (Pending& p : _sounds) p.at -= dt;
+    for (const Pending& p : _sounds)
+        if (p.at <= 0.0) play(p.name, p.pitch, p.db);
+    std::erase_if(_sounds, [](const Pending& p) { return p.at <= 0.0; });
+    std::erase_if(_bursts, [](const WeakRef<Node>& b) { return !b.get(); });
+    if (countdown_label) {
+        if (_s.meta.spin_available(false)) {
+            countdown_label->set_text("");
+        } else {
+            const auto left = countdown(_s.clock ? _s.clock() : Meta::system_now());
+            countdown_label->set_text(
+                fill_numbers(tr("SPIN_NEXT_FREE", "Next free spin in %d h %d min %d s"), {left[0], left[1], left[2]}));
+        }
+    }
+    queue_redraw();
+}
+
+void SpecSpinWheel::_draw_target(DrawList& list) {
+    const Vec2 c(FACE / 2.0, FACE / 2.0);
+    list.push_transform(Transform2D::make(c, 0.0, {1.0, 1.0}));
+    list.circle({}, R + 6.0, DARK);
+    UiContext* ctx = context();
+    for (int i = 0; i < _n; ++i) {
+        const double from = -PI / 2.0 + (i - 0.5) * _seg;
+        std::array<Vec2, 14> pts;
+        pts[0] = {};
+        for (int k = 0; k < 13; ++k) {
+            const double a = from + _seg * k / 12.0;
+            pts[static_cast<size_t>(k) + 1] = Vec2(std::cos(a), std::sin(a)) * R;
+        }
+        list.polygon(pts, i == _jackpot ? GOLD : SLOT_COLOURS[static_cast<size_t>(i) % SLOT_COLOURS.size()]);
+        if (i == _jackpot) list.arc({}, 0.92 * R, from, from + _seg, 13, CREAM, 2.0);
+    }
+    for (int i = 0; i < _n; ++i) {
+        const double a = -PI / 2.0 + (i - 0.5) * _seg;
+        const Vec2 d(std::cos(a), std::sin(a));
+        list.line({}, d * R, DARK, 2.0);
+    }
+    for (int i = 0; i < _n && ctx && ctx->fallback_font(); ++i) {
+        const Var& slot = _slots.at(static_cast<size_t>(i));
+        const Var& reward = slot.get("reward");
+        std::string text = i == _jackpot ? std::string("JACKPOT") : reward_text(reward);
+        const std::string key = slot.get("label_key").as_string("");
+        if (i != _jackpot && !key.empty() && _s.translations && _s.translations->tr(key) != key)
+            text = _s.translations->tr(key);
+        TextDrawStyle st;
+        st.size = 12;
+        st.color = DARK;
+        st.outline_size = 3;
+        st.outline_color = Color(1.0, 1.0, 1.0, 0.9);
+        while (st.size > 7 && measure_width(*ctx->fallback_font(), text, st) > 0.56 * R) --st.size;
+        list.push_transform(Transform2D::make({}, -PI / 2.0 + i * _seg, {1.0, 1.0}));
+        draw_text(list, ctx->text_cache(), *ctx->fallback_font(), {0.24 * R, 4.0}, text, st);
+        const std::string type = reward.get("type").as_string("");
+        TextureRef icon = type == "gems"                      ? SpecTex::gem()
+                          : type == "gold" || type == "seeds" ? SpecTex::coin()
+                                                              : nullptr;
+        if (icon) list.texture_rect(icon, Rect2(Vec2(0.84 * R - 8.0, -8.0), {16.0, 16.0}));
+        list.pop_transform();
+    }
+    list.arc({}, R, 0.0, TAU, 64, rgb_hex(0xffe08a), 4.0);
+    for (int i = 0; i < _n; ++i) {
+        const double a = -PI / 2.0 + (i - 0.5) * _seg;
+        const Vec2 p = Vec2(std::cos(a), std::sin(a)) * (R - 5.0);
+        list.circle(p, 3.5, DARK);
+        list.circle(p, 2.2, Color::WHITE);
+    }
+    list.pop_transform();
+}
+
+void SpecSpinWheel::_draw(DrawList& list) {
+    const Vec2 c = wheel_centre() + _shake_offset;
+    const double s = fit() * _pop;
+    if (_rays > 0.01) {
+        list.set_blend(SpecTex::additive());
+        // Each long thin ray goes in eight pieces along its length: a
+        // rasteriser walks a triangle's bounding box, and the whole ray's box
+        // would be most of the screen.
+        const Color ray(1.0, 0.82, 0.3, 0.28 * _rays);
+        for (int i = 0; i < 14; ++i) {
+            const double a = _rays_angle + i * TAU / 14.0;
+            const Vec2 l(std::cos(a - 0.1), std::sin(a - 0.1));
+            const Vec2 r(std::cos(a + 0.1), std::sin(a + 0.1));
+            for (int k = 0; k < 8; ++k) {
+                const double r0 = 460.0 * k / 8.0, r1 = 460.0 * (k + 1) / 8.0;
+                const std::array<Vec2, 4> piece = {c + l * r0, c + l * r1, c + r * r1, c + r * r0};
+                list.polygon(piece, ray);
+            }
+        }
+        list.circle(c, (R + 40.0) * s, Color(1.0, 0.85, 0.4, 0.15 * _rays));
+        list.set_blend(BlendMode::NORMAL);
+    }
+    list.push_transform(Transform2D::make(c, _tilt, {s, s}));
+    list.push_transform(Transform2D::rotation(_angle));
+    list.texture_rect(_face, Rect2(Vec2(-FACE / 2.0, -FACE / 2.0), {FACE * 1.0, FACE * 1.0}));
+    list.pop_transform();
+    for (int k = 0; k < BULBS; ++k) {
+        const double a = k * PI / 12.0 - PI / 2.0;
+        const Vec2 p = Vec2(std::cos(a), std::sin(a)) * (R + 15.0);
+        list.circle(p, 5.5, DARK);
+        if (!lit(k)) {
+            list.circle(p, 3.8, Color(0.4, 0.33, 0.45));
+            continue;
+        }
+        Color col = PRIZE;
+        if (_mode == 1) col = Color::from_hsv(mod_pos(k / 24.0 + _clock, 1.0), 0.55, 1.0);
+        if (_mode == 2) col = _rays > 0.01 ? GOLD : rgb_hex(0xffb3d9);
+        list.circle(p, 8.0, col.with_alpha(0.25));
+        list.circle(p, 3.8, col);
+    }
+    list.circle({}, 22.0, DARK);
+    list.circle({}, 18.0, GOLD);
+    list.circle({-5.0, -5.0}, 6.0, CREAM);
+    list.push_transform(Transform2D::make({0.0, -R - 18.0}, _flap, {1.0, 1.0}));
+    const std::array<Vec2, 3> outer = {Vec2(-14.0, -8.0), Vec2(14.0, -8.0), Vec2(0.0, 34.0)};
+    const std::array<Vec2, 3> inner = {Vec2(-10.0, -5.0), Vec2(10.0, -5.0), Vec2(0.0, 28.0)};
+    list.polygon(outer, DARK);
+    list.polygon(inner, rgb_hex(0xff4d8d));
+    list.circle({}, 5.0, CREAM);
+    list.pop_transform();
+    list.pop_transform();
+}
+
+void register_spin_wheel_scene(ResourceLoader& scenes, std::function<SpinWheelServices()> make) {
+    scenes.register_scene(SpecSpinWheel::PATH, [make = std::move(make)]() -> std::unique_ptr<Node> {
+        return std::make_unique<SpecSpinWheel>(make());
+    });
+}
+
+}  // namespace fw

@@ -1,0 +1,215 @@
+// The garden hub: its scale on our canvas, its buildings and windows, the
+// harvest with and without the doubling advert, and the placed decor read
+// through a fake decor service.
+
+#include "menus/hub_screen.hpp"
+
+#include <gtest/gtest.h>
+
+#include "engine/ui/button.hpp"
+#include "engine/ui/containers.hpp"
+#include "engine/ui/label.hpp"
+#include "menus/hub_decor.hpp"
+#include "menus/menu_clock_fixture.hpp"
+#include "meta/meta.hpp"
+
+namespace fw {
+namespace {
+
+constexpr int64_t HOUR = 3600;
+
+class FakeDecor final : public HubDecor {
+public:
+    Var list = Var::array();
+    Var placed() override { return list; }
+    std::vector<std::vector<int>> tiles(std::string_view id) const override {
+        if (id == "lamp") return {{10}, {22}};
+        if (id == "bench") return {{34, 35}};
+        return {};
+    }
+    std::string glow(std::string_view id) const override { return id == "lamp" ? "ffd86b" : ""; }
+    TextureRef tile(int) override { return nullptr; }
+};
+
+class HubScreenTest : public test::MenuClockFixture {
+protected:
+    HubScreenTest() {
+        // Two building levels make 24 gold an hour.
+        folder.write_data("hub_buildings/b.json", R"([
+            {"id": "well", "name_key": "HUB_WELL", "category": "stats",
+             "levels": [{"cost": 100}, {"cost": 300}, {"cost": 900}]},
+            {"id": "shrine", "category": "unlocks", "levels": [{"cost": 50}]}])");
+        translations.add_table("en", Var::dict({{"HUB_WELL", "Wishing Well"}}));
+    }
+    HubScreen* open_hub(Var args = Var::dict()) {
+        auto* hub = show(std::make_unique<HubScreen>(*menus, &decor), std::move(args));
+        hub->set_size({640.0, 360.0});
+        return hub;
+    }
+    Button* in_window(HubScreen* hub, std::string_view name) const {
+        return hub->window_body ? dynamic_cast<Button*>(hub->window_body->find_child(name)) : nullptr;
+    }
+    FakeDecor decor;
+};
+
+TEST(HubLayoutTest, TheDioramaTakesTheLargestWholeScaleUpToTwoThatFits) {
+    struct Case {
+        Vec2 window;
+        int scale;
+    };
+    for (const Case& c : {Case{{640.0, 360.0}, 1}, Case{{800.0, 450.0}, 2}, Case{{1920.0, 1080.0}, 2},
+                          Case{{300.0, 200.0}, 1}, Case{{0.0, 0.0}, 1}}) {
+        SCOPED_TRACE(c.window.x);
+        EXPECT_EQ(HubScreen::scale_for(c.window), c.scale);
+    }
+}
+
+TEST(HubLayoutTest, BuildingsAnswerOnTheirFootprintAndTheirNameButNotBeside) {
+    struct Case {
+        Vec2 p;
+        int building;
+    };
+    const Case cases[] = {{{2 * 16 + 1, 16 + 1}, 0},   {{4 * 16 + 15, 3 * 16 + 15}, 0}, {{3 * 16, 4 * 16 + 9}, 0},
+                          {{3 * 16, 4 * 16 + 11}, -1}, {{11 * 16 + 4, 4 * 16 + 4}, 1},  {{22 * 16 + 8, 2 * 16}, 2},
+                          {{3 * 16, 10 * 16}, 3},      {{20 * 16, 10 * 16}, 4},         {{8 * 16, 8 * 16}, -1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.p.x);
+        EXPECT_EQ(HubScreen::building_at(c.p), c.building);
+    }
+    // Paths, footprints and the harvest cell are never free for decor.
+    EXPECT_TRUE(HubScreen::is_path(1, 6));
+    EXPECT_TRUE(HubScreen::is_path(12, 13));
+    EXPECT_TRUE(HubScreen::is_path(20, 8));
+    EXPECT_FALSE(HubScreen::is_path(0, 6));
+    EXPECT_FALSE(HubScreen::is_path(12, 4));
+}
+
+TEST_F(HubScreenTest, OnOurCanvasPressesMapBackToDioramaUnitsAroundAWholePixelCentre) {
+    start();
+    HubScreen* hub = open_hub();
+    EXPECT_EQ(hub->scale(), 1);
+    EXPECT_EQ(hub->origin(), Vec2(120.0, 67.0));
+    EXPECT_EQ(hub->to_diorama({120.0 + 40.0, 67.0 + 20.0}), Vec2(40.0, 20.0));
+    hub->set_size({1000.0, 500.0});
+    EXPECT_EQ(hub->scale(), 2);
+    EXPECT_EQ(hub->origin(), Vec2(100.0, 25.0));
+    EXPECT_EQ(hub->to_diorama({100.0 + 80.0, 25.0 + 40.0}), Vec2(40.0, 20.0));
+    EXPECT_EQ(hub->to_screen({40.0, 20.0}), Vec2(180.0, 65.0));
+}
+
+TEST_F(HubScreenTest, TheFirstVisitStartsTheClockAndTheBubbleShowsAfterAnHour) {
+    start();
+    save->set_value("hub", Var::dict({{"well", 2}}));
+    HubScreen* hub = open_hub();
+    EXPECT_EQ(music.back(), "hub");
+    EXPECT_EQ(save->get_value("harvest").get("last").as_int(), now);
+    EXPECT_FALSE(hub->bubble->visible());
+    now += HOUR;
+    frame(1.0);
+    EXPECT_TRUE(hub->bubble->visible());
+    EXPECT_EQ(hub->bubble->text(), "+24");
+
+    // Nothing pending: collecting shows no toast.
+    close(hub);
+    save->set_value("harvest", Var::dict({{"last", now}}));
+    hub = open_hub();
+    toasts.clear();
+    EXPECT_EQ(hub->collect(false), 0);
+    EXPECT_TRUE(toasts.empty());
+}
+
+TEST_F(HubScreenTest, TenHoursAwayPayEightHoursAndTheAdvertDoublesThemOnce) {
+    start("Linux", 1.0);
+    save->set_value("hub", Var::dict({{"well", 2}}));
+    save->set_value("harvest", Var::dict({{"last", now}}));
+    now += 10 * HOUR;
+    HubScreen* hub = open_hub();
+    hub->open_harvest();
+    ASSERT_NE(hub->collect_button, nullptr);
+    EXPECT_EQ(hub->collect_button->text(), "Collect 192");
+    EXPECT_EQ(hub->double_button->text(), "Watch ad  x2 (384)");
+    EXPECT_FALSE(hub->double_button->disabled());
+    const int64_t gold = save->get_currency("gold");
+    hub->double_button->activate();
+    // While the advert plays "Collect" cannot empty the pot it doubles.
+    EXPECT_TRUE(hub->ad_pending());
+    EXPECT_TRUE(hub->collect_button->disabled());
+    hub->collect_button->activate();
+    hub->collect_doubled().detach();
+    EXPECT_EQ(save->get_currency("gold"), gold);
+    for (int i = 0; i < 30; ++i) frame(0.05);
+    EXPECT_EQ(save->get_currency("gold"), gold + 384);
+    EXPECT_EQ(toasts.back(), "+384 gold");
+    EXPECT_EQ(hub->window, nullptr);
+}
+
+TEST_F(HubScreenTest, UpgradeRowsFollowEveryPurchaseAndTheMarketOpensTheShop) {
+    start();
+    save->add_currency("gold", 350);
+    HubScreen* hub = open_hub();
+    hub->tap_building(1);  // the Moon Well: "stats"
+    ASSERT_NE(hub->window_body, nullptr);
+    auto* row = hub->window_body->find_child("Upgrade_well");
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(hub->window_body->find_child("Upgrade_shrine"), nullptr);
+    auto* buy = dynamic_cast<Button*>(row->find_child("Buy"));
+    EXPECT_EQ(buy->text(), "100 Gold");
+    buy->activate();
+    EXPECT_EQ(save->hub_level("well"), 1);
+    buy = dynamic_cast<Button*>(hub->window_body->find_child("Upgrade_well")->find_child("Buy"));
+    EXPECT_EQ(buy->text(), "300 Gold");
+    EXPECT_TRUE(buy->disabled());  // 250 gold left
+
+    hub->tap_building(2);
+    Button* shop = in_window(hub, "Shop");
+    ASSERT_NE(shop, nullptr);
+    shop->activate();
+    EXPECT_EQ(navigations.back().screen, "shop");
+    EXPECT_EQ(navigations.back().args, Var::dict({{"back", "hub"}}));
+    // Without a hero or clan screen the buildings answer with a toast.
+    hub->tap_building(3);
+    EXPECT_EQ(toasts.back(), "The Hero Burrows are being dug");
+    hub->tap_building(4);
+    EXPECT_EQ(toasts.back(), "The Clan Tree is still growing");
+}
+
+TEST_F(HubScreenTest, LobbyLeadsToTheBackItWasGivenOrTheTitle) {
+    start();
+    HubScreen* hub = open_hub();
+    hub->lobby_button->activate();
+    EXPECT_EQ(navigations.back().screen, "title");
+    close(hub);
+    hub = open_hub(Var::dict({{"back", "results"}}));
+    hub->lobby_button->activate();
+    EXPECT_EQ(navigations.back().screen, "results");
+}
+
+TEST_F(HubScreenTest, DecorOffTheGridOnBrokenCellsOrUnknownIsSkippedAndKept) {
+    decor.list = Var::array(
+        {Var::dict({{"id", "lamp"}, {"c", 6}, {"r", 3}}), Var::dict({{"id", "bench"}, {"c", 0}, {"r", 13}}),
+         Var::dict({{"id", "lamp"}, {"c", 25}, {"r", 3}}), Var::dict({{"id", "lamp"}, {"c", -1}, {"r", 3}}),
+         Var::dict({{"id", "lamp"}, {"c", 2.5}, {"r", 3}}), Var::dict({{"id", "lamp"}, {"c", "4"}, {"r", 3}}),
+         Var::dict({{"id", "ghost"}, {"c", 7}, {"r", 3}}), Var(5)});
+    start();
+    HubScreen* hub = open_hub();
+    EXPECT_EQ(hub->decor_drawn(), 2u);
+    EXPECT_EQ(decor.list.size(), 8u);
+    frame(0.05);  // drawn without trouble
+}
+
+TEST_F(HubScreenTest, APressNearACritterMakesItHopAndPlaysItsSound) {
+    start();
+    HubScreen* hub = open_hub();
+    std::vector<std::string> sounds;
+    events.sfx_request.connect([&sounds](const std::string& s, Vec2) { sounds.push_back(s); });
+    HubScreen::Critter& c = hub->critters()[2];
+    c.pos = Vec2(200.0, 150.0);
+    hub->press(Vec2(205.0, 142.0));
+    EXPECT_GE(hub->critters()[2].hop_t, 0.0);
+    EXPECT_EQ(sounds.back(), "critter");
+    hub->press(Vec2(380.0, 220.0));
+    EXPECT_EQ(sounds.size(), 1u);
+}
+
+}  // namespace
+}  // namespace fw
