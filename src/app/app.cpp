@@ -48,6 +48,8 @@
 #include "meta/meta_progression.hpp"
 #include "modes/modes.hpp"
 #include "monetize/ads.hpp"
+#include "monetize/local_ads.hpp"
+#include "monetize/offers.hpp"
 #include "online/online.hpp"
 #include "online/remote_flags.hpp"
 #include "perf/haptics.hpp"
@@ -64,6 +66,7 @@
 #include "ui/collection_screen.hpp"
 #include "ui/controls.hpp"
 #include "ui/error_overlay.hpp"
+#include "ui/house_ad_layer.hpp"
 #include "ui/hud.hpp"
 #include "ui/levelup_chooser.hpp"
 #include "ui/loading_overlay.hpp"
@@ -144,7 +147,7 @@ App::App(AppOptions options, Files files) : _options(options), _files(std::move(
     _online->configure();
     _online->set_user_dir(_files.user_dir());
     _flags = std::make_unique<RemoteFlags>();
-    _ads = std::make_unique<Ads>(*_events, *_flags);
+    make_ads();
     _game = std::make_unique<Game>(
         *_events, *_tree, *_progression, [online = _online.get()] { return online->is_host(); }, _data.get());
     // Modes writes its generated stages into the catalogue and hears
@@ -153,6 +156,7 @@ App::App(AppOptions options, Files files) : _options(options), _files(std::move(
         std::make_unique<Modes>(*_events, *_data, *_save, *_game, *_meta, *_online, *_translations, _files, _ads.get());
     _modes->setup();
     _codex = std::make_unique<Codex>(*_events, *_save, _game.get());
+    start_offers();
     _online->start(*_tree, _options.headless);
 
     // Feedback: quality tier first (the effects read its limits), then sound,
@@ -284,6 +288,7 @@ App::App(AppOptions options, Files files) : _options(options), _files(std::move(
     error_options.login = [this] { return _online->login_guest(); };
     error_options.login_unasked = [this] { return _online->signing_in_unasked(); };
     _errors = root->add_child(std::make_unique<ErrorOverlay>(*_events, *_toast.get(), _game.get(), error_options));
+    if (_local_ads) root->add_child(std::make_unique<HouseAdLayer>(*_local_ads, dialog_env));
     // The gateway lies below the profile store and the interface: it reaches
     // them through these hooks.
     Online::Hooks online_hooks;
@@ -469,9 +474,61 @@ void App::request_quit(int exit_code) {
 }
 
 void App::notify_background() {
+    _offers->end_session();
     _save->flush();
     _resume->on_app_paused();
     if (auto* run = dynamic_cast<RunScene*>(_router.get() ? _router.get()->current() : nullptr)) run->on_app_paused();
+}
+
+void App::make_ads() {
+    Ads::Options options;
+    options.tree = _tree.get();
+    // The stand-in network shows house adverts in a window; without a display
+    // it is off unless the settings ask for it, and then it answers by itself.
+    const bool stand_in = _settings->get_value("ads_stand_in", Var(!_options.headless)).as_bool(!_options.headless);
+    if (!stand_in) {
+        _ads = std::make_unique<Ads>(*_events, *_flags, std::move(options));
+        return;
+    }
+    LocalAds::Options local;
+    local.tree = _tree.get();
+    if (_options.headless) {
+        LocalAds::Script script;
+        script.delay_s = std::max(0.0, _settings->get_value("ads_stand_in_delay_s", Var(1.0)).as_real(1.0));
+        script.watched = _settings->get_value("ads_stand_in_watched", Var(true)).as_bool(true);
+        script.silent = _settings->get_value("ads_stand_in_silent", Var(false)).as_bool(false);
+        local.script = script;
+    }
+    local.stored_consent = [this]() -> std::optional<bool> {
+        const Var v = _settings->get_value("ads_personalised");
+        if (!v.is_bool()) return std::nullopt;
+        return v.as_bool();
+    };
+    local.store_consent = [this](bool personalised) {
+        _settings->set_value("ads_personalised", Var(personalised));
+        _settings->save_settings();
+    };
+    options.find_plugin = [this, local]() -> std::unique_ptr<AdPlugin> {
+        auto plugin = std::make_unique<LocalAds>(local);
+        _local_ads = plugin.get();
+        return plugin;
+    };
+    _ads = std::make_unique<Ads>(*_events, *_flags, std::move(options));
+}
+
+void App::start_offers() {
+    Offers::Hooks hooks;
+    hooks.is_online = [online = _online.get()] { return online->is_online(); };
+    hooks.send = [online = _online.get()](const Var& records) { online->log_events(records); };
+    hooks.best_score = [this](const std::string& mode) { return _save->best_score(_game->map_id + ":" + mode); };
+    hooks.flags = _flags.get();
+    _offers = std::make_unique<Offers>(*_events, _files, _data.get(), hooks);
+    Offers* offers = _offers.get();
+    _ads->set_targeting({
+        [offers](std::string_view context) { return offers->pick_ad_prompt(context); },
+        [offers](std::string_view name, const Var& props) { offers->log_event(name, props); },
+    });
+    close_requested.connect([offers] { offers->end_session(); });
 }
 
 std::function<int64_t()> App::interface_clock() const {

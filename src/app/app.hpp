@@ -30,6 +30,8 @@ class MetaProgression;
 class Online;
 class RemoteFlags;
 class Ads;
+class LocalAds;
+class Offers;
 class Game;
 class Input;
 class InputRouter;
@@ -117,6 +119,9 @@ public:
     Online& online() { return *_online; }
     RemoteFlags& remote_flags() { return *_flags; }
     Ads& ads() { return *_ads; }
+    Offers& offers() { return *_offers; }
+    // The stand-in advertising network, when it is on; null otherwise.
+    LocalAds* local_ads() const { return _local_ads; }
     Game& game() { return *_game; }
     Modes& modes() { return *_modes; }
     // The general generator: enemy behaviours, the hero's own rolls.
@@ -203,6 +208,10 @@ private:
     // The millisecond clock of the interface's locks and timeouts: the
     // lockstep frames when headless, else empty (the wall clock).
     std::function<int64_t()> interface_clock() const;
+    // The advertising service, with the stand-in network when it is on.
+    void make_ads();
+    // The offer targeting service, wired to Ads and the gateway.
+    void start_offers();
 
     // The bottom of the shown menu screen's title area (0 in a run or
     // before the first screen): notices keep below it.
@@ -234,6 +243,9 @@ private:
     std::unique_ptr<Modes> _modes;
     // After Modes: its run records read what scoring wrote.
     std::unique_ptr<Codex> _codex;
+    // After Modes too, for the same reason; Ads logs through it.
+    std::unique_ptr<Offers> _offers;
+    LocalAds* _local_ads = nullptr;  // owned by _ads
     Rng _rng;
     std::unique_ptr<Elevation> _elevation;
     std::unique_ptr<TextureCache> _textures;
