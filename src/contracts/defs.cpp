@@ -346,7 +346,7 @@ const FieldTable& OfferDef::field_table() {
                                                            field("min_sessions", &OfferDef::min_sessions),
                                                            field("priority", &OfferDef::priority),
                                                            field("arm", &OfferDef::arm),
-                                                           field("reward", &OfferDef::reward, FieldKind::RECORD),
+                                                           field("reward", &OfferDef::reward, FieldKind::LIST),
                                                            field("price", &OfferDef::price, FieldKind::RECORD),
                                                        });
     return table;

@@ -347,8 +347,10 @@ public:
     double priority = 1.0;
     // The arm key part; empty: the id.
     std::string arm;
-    // What taking it grants (a reward record) and what it costs in game currency.
-    Var reward = Var::dict();
+    // What taking it grants: reward records, each paid on its own (a bundle
+    // record cannot carry seeds). And its price in game currency ({"gems": n},
+    // {"gold": n}; empty: free).
+    Var reward = Var::array();
     Var price = Var::dict();
 
     const std::string& arm_key() const { return arm.empty() ? id : arm; }

@@ -46,6 +46,8 @@ public:
     virtual void set_non_personalized(bool on) { (void)on; }
     virtual void refresh_consent_info() {}
     virtual void load_consent_form() {}
+    // Shows the loaded form again at the player's request.
+    virtual void show_consent_form() {}
 
     // The answer to show_rewarded: true when the reward was earned.
     Signal<bool> reward_earned;

@@ -92,6 +92,12 @@ void Ads::request_consent() {
     if (_has(AdPlugin::Op::CONSENT_FORM)) _plugin->load_consent_form();
 }
 
+void Ads::manage_consent() {
+    if (!ads_available()) return;
+    if (_has(AdPlugin::Op::CONSENT_INFO)) _plugin->refresh_consent_info();
+    if (_has(AdPlugin::Op::CONSENT_FORM)) _plugin->show_consent_form();
+}
+
 bool Ads::is_rewarded_ready(std::string_view placement) const {
     (void)placement;
     if (!ads_available()) return false;

@@ -114,6 +114,9 @@ public:
     // "max_ad_content_rating"} as last applied; empty before the first call.
     const Var& request_configuration() const { return _request_config; }
     void request_consent();
+    // The player asks for the consent form (the settings' "Manage ad
+    // consent"): refreshed and shown again; the plugin never asks a child.
+    void manage_consent();
 
     bool is_rewarded_ready(std::string_view placement) const;
     // True when the player earned the reward; the caller grants it only then.

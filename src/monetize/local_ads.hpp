@@ -64,6 +64,7 @@ public:
     void set_non_personalized(bool on) override { _non_personalized = on; }
     void refresh_consent_info() override { ++_consent_refreshes; }
     void load_consent_form() override;
+    void show_consent_form() override { open_consent_form(); }
 
     // --- The house advert, for the layer that draws it ------------------------
     Format showing() const { return _format; }

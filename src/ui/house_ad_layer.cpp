@@ -98,6 +98,15 @@ void HouseAdLayer::_build_advert() {
     _env.dress(*dialog);
     _advert = WeakRef<Control>(dialog);
     _update_advert();
+    focus_later(_close);
+}
+
+void HouseAdLayer::focus_later(WeakRef<Button> button) {
+    // Keys and pads reach the dialog once the frame's layout is done.
+    auto focus = [button] {
+        if (Button* b = button.get()) b->grab_focus();
+    };
+    if (!call_deferred(focus)) focus();
 }
 
 void HouseAdLayer::_update_advert() {
@@ -132,6 +141,7 @@ void HouseAdLayer::_build_consent() {
     dialog->set_name("AdConsent");
     _env.dress(*dialog);
     _consent = WeakRef<Control>(dialog);
+    focus_later(_no);
 }
 
 }  // namespace fw

@@ -51,6 +51,7 @@ private:
     void _build_consent();
     void _update_advert();
     static void _remove(Control* c);
+    void focus_later(WeakRef<Button> button);
 
     LocalAds& _ads;
     DialogEnv _env;

@@ -153,7 +153,8 @@ TEST_F(LocalAdsTest, ChildSettingsAndConsent) {
     EXPECT_EQ(local->request_configuration().get("max_ad_content_rating").as_string(), "G");
     EXPECT_EQ(local->consent_refreshes(), 1);
     EXPECT_FALSE(local->consent_form_open());
-    EXPECT_FALSE(local->open_consent_form()) << "the settings cannot ask a child either";
+    child->manage_consent();
+    EXPECT_FALSE(local->consent_form_open()) << "the settings cannot ask a child either";
     EXPECT_FALSE(stored.has_value());
     child.reset();
 
@@ -172,7 +173,8 @@ TEST_F(LocalAdsTest, ChildSettingsAndConsent) {
     auto again = make(LocalAds::Options{}, false);
     EXPECT_FALSE(local->consent_form_open());
     EXPECT_FALSE(local->non_personalized());
-    ASSERT_TRUE(local->open_consent_form());
+    again->manage_consent();
+    ASSERT_TRUE(local->consent_form_open()) << "the settings show the form again";
     local->answer_consent(false);
     EXPECT_TRUE(local->non_personalized());
     EXPECT_EQ(stored, false);

@@ -371,5 +371,27 @@ TEST_F(OffersTest, RunEventsCountAndNearRecordUsesTheBestAtStart) {
     EXPECT_EQ(Var::parse(*state)->get("f").get("runs").as_int(), 5);
 }
 
+TEST(OffersCatalogue, PackagedOffersReadIntoTypedRecords) {
+    set_log_echo(false);
+    test::TestFolder user{"fw_offers_packaged"};
+    Files packaged{FW_SOURCE_ROOT, user.user()};
+    Data catalogue(packaged);
+    set_log_echo(true);
+    auto starter = catalogue.offer("starter_bundle");
+    ASSERT_NE(starter, nullptr);
+    EXPECT_EQ(starter->kind, "starter");
+    EXPECT_EQ(starter->arm_key(), "starter_bundle");
+    EXPECT_EQ(starter->price.get("gems").as_int(), 40);
+    ASSERT_EQ(starter->reward.size(), 2u);
+    EXPECT_EQ(starter->reward.at(1).get("type").as_string(), "seeds");
+    auto back = catalogue.offer("welcome_back");
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->kind, "comeback");
+    EXPECT_EQ(back->min_sessions, 2);
+    EXPECT_EQ(back->cooldown_s, 259200.0);
+    EXPECT_TRUE(back->price.empty()) << "a free gift";
+    EXPECT_EQ(catalogue.all("offers").size(), 2u);
+}
+
 }  // namespace
 }  // namespace fw

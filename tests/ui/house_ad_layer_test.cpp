@@ -4,9 +4,9 @@
 
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
-#include <optional>
 
 #include "feedback_fixture.hpp"
 
