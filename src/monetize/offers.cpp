@@ -227,25 +227,42 @@ void Offers::log_event(std::string_view name, const Var& props) {
     while (_buffer.size() > SEND_MAX) _buffer.pop_front();
 }
 
-void Offers::_append_to_log(const Var& record) {
+bool Offers::_open_log() {
+    if (_log && _log->is_open()) return true;
     auto path = _files.user_path(EVENTS_FILE);
-    if (!path) return;
+    if (!path) return false;
     std::error_code ec;
     std::filesystem::create_directories(path->parent_path(), ec);
-    {
-        std::ofstream out(*path, std::ios::binary | std::ios::app);
-        if (!out) return;  // a line that cannot be written is skipped
-        out << record.dump() << '\n';
-        if (!out) return;
+    _log = std::make_unique<std::ofstream>(*path, std::ios::binary | std::ios::app);
+    if (!*_log) {
+        _log.reset();
+        return false;
     }
     const uintmax_t size = std::filesystem::file_size(*path, ec);
-    if (ec || size <= LOG_MAX_BYTES) return;
-    // Keep the newest half, starting at a whole line.
-    auto text = read_file(*path);
+    _log_bytes = ec ? 0 : size;
+    return true;
+}
+
+void Offers::_append_to_log(const Var& record) {
+    if (!_open_log()) return;  // a line that cannot be written is skipped
+    const std::string line = record.dump() + '\n';
+    // Flushed line by line, so a killed process keeps what it logged.
+    _log->write(line.data(), static_cast<std::streamsize>(line.size()));
+    _log->flush();
+    if (!*_log) {
+        _log.reset();
+        return;
+    }
+    _log_bytes += line.size();
+    if (_log_bytes <= LOG_MAX_BYTES) return;
+    _log.reset();
+    auto path = _files.user_path(EVENTS_FILE);
+    auto text = path ? read_file(*path) : std::nullopt;
     if (!text) return;
+    // Keep the newest half, starting at a whole line.
     size_t from = text->size() - text->size() / 2;
-    size_t line = text->find('\n', from == 0 ? 0 : from - 1);
-    from = line == std::string::npos ? text->size() : line + 1;
+    size_t cut = text->find('\n', from == 0 ? 0 : from - 1);
+    from = cut == std::string::npos ? text->size() : cut + 1;
     write_file_atomic(*path, std::string_view(*text).substr(from));
 }
 

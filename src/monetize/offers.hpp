@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -110,6 +111,7 @@ private:
     void _on_run_started(const std::string& hero, const std::string& mode, int64_t seed);
     void _on_run_ended(const Var& result);
     void _append_to_log(const Var& record);
+    bool _open_log();
     // The arm, created at the prior when missing.
     Var& _arm(const std::string& key);
     double _sample_arm(const std::string& key);
@@ -134,6 +136,9 @@ private:
     int64_t _best_at_start = 0;
     std::deque<Var> _recent;
     std::deque<Var> _buffer;
+    // The event log, kept open for appending, and its size.
+    std::unique_ptr<std::ofstream> _log;
+    uintmax_t _log_bytes = 0;
 };
 
 }  // namespace fw
