@@ -1,7 +1,7 @@
 // menu_shots: opens every menu screen by its name, headless at 640 x 360, and
 // saves one picture of each (the settings on each of its tabs, the codex on
 // its runs and stats, the boot splash half-way, and a tutorial hint in a
-// tutorial run).
+// tutorial run, and the stand-in network's house adverts and consent form).
 //
 //   fernwhisk --headless --tool=menu_shots -- [out=DIR]
 //
@@ -29,8 +29,10 @@
 #include "engine/ui/button.hpp"
 #include "engine/ui/scroll_container.hpp"
 #include "modes/modes.hpp"
+#include "monetize/local_ads.hpp"
 #include "tools/tool.hpp"
 #include "tools/view_capture.hpp"
+#include "ui/house_ad_layer.hpp"
 #include "ui/modes_tutorial.hpp"
 #include "ui/placeholder_screen.hpp"
 #include "ui/router.hpp"
@@ -169,6 +171,39 @@ private:
     fs::path _out;
 };
 
+// The stand-in network's house adverts and consent form over the home
+// screen, on a network of its own (headless, the App's is off).
+bool shoot_house_adverts(App& app, MenuShooter& s) {
+    app.events().navigate.emit("title", Var::dict());
+    s.frames(20);
+    LocalAds::Options options;
+    options.tree = &app.tree();
+    LocalAds ads(options);
+    ads.set_request_configuration(Var::dict({{"max_ad_content_rating", "G"}}));
+    DialogEnv env;
+    env.kit = &app.ui_kit();
+    env.translations = &app.translations();
+    env.context = &app.ui_context();
+    HouseAdLayer* layer = app.tree().root()->add_child(std::make_unique<HouseAdLayer>(ads, env));
+    bool ok = true;
+    ads.show_rewarded();
+    s.frames(200);  // a few seconds into the countdown
+    ok = s.shot("house_ad") && ok;
+    ads.close();
+    ads.show_interstitial();
+    s.frames(20);
+    ok = s.shot("house_ad_interstitial") && ok;
+    s.frames(120);
+    ads.close();
+    ads.set_child_directed(false);
+    ads.load_consent_form();
+    s.frames(20);
+    ok = s.shot("ad_consent") && ok;
+    layer->queue_free();
+    s.frames(2);
+    return ok;
+}
+
 int play(App& app, Display& display, const fs::path& out) {
     MenuShooter s(app, display, out);
     seed_profile(app);
@@ -199,6 +234,7 @@ int play(App& app, Display& display, const fs::path& out) {
     ok = s.shot("tutorial_hint") && ok;
     app.game().end_run("quit");
     s.frames(5);
+    ok = shoot_house_adverts(app, s) && ok;
     return ok ? 0 : 1;
 }
 

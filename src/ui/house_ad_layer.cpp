@@ -9,6 +9,7 @@
 #include "engine/text/text_format.hpp"
 #include "engine/ui/button.hpp"
 #include "engine/ui/label.hpp"
+#include "engine/ui/widgets.hpp"
 #include "ui/ui_kit.hpp"
 
 namespace fw {
@@ -92,11 +93,18 @@ void HouseAdLayer::_build_advert() {
         },
         "ghost", "Close"));
     _close = WeakRef<Button>(buttons.back().get());
-    Control* dialog =
-        kit.modal(*this, _env.tr(rewarded ? "AD_HOUSE_TITLE" : "AD_HOUSE_BREAK"), std::move(body), std::move(buttons));
-    dialog->set_name("HouseAd");
-    _env.dress(*dialog);
-    _advert = WeakRef<Control>(dialog);
+    // The advert owns the whole screen: an opaque backdrop under the panel.
+    auto root = std::make_unique<Control>("HouseAd");
+    root->set_anchors_and_offsets_preset(LayoutPreset::FULL_RECT);
+    root->set_mouse_filter(MouseFilter::STOP);
+    auto backdrop = std::make_unique<ColorRect>(UiTokens::BASE_DEEP, "Backdrop");
+    backdrop->set_anchors_and_offsets_preset(LayoutPreset::FULL_RECT);
+    backdrop->set_mouse_filter(MouseFilter::IGNORE);
+    root->add_child(std::move(backdrop));
+    Control* placed = add_child(std::move(root));
+    kit.modal(*placed, _env.tr(rewarded ? "AD_HOUSE_TITLE" : "AD_HOUSE_BREAK"), std::move(body), std::move(buttons));
+    _env.dress(*placed);
+    _advert = WeakRef<Control>(placed);
     _update_advert();
     focus_later(_close);
 }
