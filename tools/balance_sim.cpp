@@ -29,6 +29,9 @@
 #include <memory>
 #include <numbers>
 #include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "app/app.hpp"
 #include "contracts/damage.hpp"
@@ -45,6 +48,7 @@
 #include "engine/scene/scene_tree.hpp"
 #include "meta/meta.hpp"
 #include "modes/modes.hpp"
+#include "monetize/offers.hpp"
 #include "player/player.hpp"
 #include "run/run_scene.hpp"
 #include "tools/tool.hpp"
@@ -615,6 +619,10 @@ int tool_balance_sim(App& app, const ToolArgs& args) {
     // runs do to the snapshot file, it is put back as it was.
     const std::optional<std::string> snapshot =
         RunScene::has_snapshot(files) ? files.read_user(RunScene::SNAP_PATH) : std::nullopt;
+    // So are the offer targeting's log and state: simulated runs must not
+    // teach it anything about the player.
+    std::vector<std::pair<std::string, std::optional<std::string>>> targeting;
+    for (const char* rel : {Offers::STATE_FILE, Offers::EVENTS_FILE}) targeting.emplace_back(rel, files.read_user(rel));
     const std::string name = "balance_sim_" + std::to_string(static_cast<long long>(getpid())) + ".json";
     const std::optional<fs::path> where = files.user_path(name);
     if (!where) {
@@ -642,6 +650,13 @@ int tool_balance_sim(App& app, const ToolArgs& args) {
         if (files.read_user(RunScene::SNAP_PATH) != snapshot) files.write_user(RunScene::SNAP_PATH, *snapshot);
     } else {
         RunScene::clear_snapshot(files);
+    }
+    for (const auto& [rel, text] : targeting) {
+        if (!text) {
+            files.remove_user(rel);
+        } else if (files.read_user(rel) != text) {
+            files.write_user(rel, *text);
+        }
     }
     return code;
 }

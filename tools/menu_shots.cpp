@@ -2,8 +2,8 @@
 // saves one picture of each (the settings on each of its tabs, the codex on
 // its runs and stats, the boot splash half-way, a tutorial hint in a
 // tutorial run, the garden, the battle pass, daily login before and after
-// its claim, the spin wheel idle, turning and on its jackpot, and both shop
-// tabs).
+// its claim, the spin wheel idle, turning and on its jackpot, both shop
+// tabs, and the stand-in network's house adverts and consent form).
 //
 //   fernwhisk --headless --tool=menu_shots -- [out=DIR]
 //
@@ -43,6 +43,7 @@
 #include "mailbox/mailbox.hpp"
 #include "meta/meta.hpp"
 #include "modes/modes.hpp"
+#include "monetize/local_ads.hpp"
 #include "online/online.hpp"
 #include "remote/remote.hpp"
 #include "remote/remote_layers.hpp"
@@ -51,6 +52,7 @@
 #include "tools/tool.hpp"
 #include "tools/view_capture.hpp"
 #include "ui/error_overlay.hpp"
+#include "ui/house_ad_layer.hpp"
 #include "ui/lobby_screen.hpp"
 #include "ui/modes_tutorial.hpp"
 #include "ui/placeholder_screen.hpp"
@@ -341,6 +343,39 @@ bool live_service_shots(App& app, MenuShooter& s) {
     return ok;
 }
 
+// The stand-in network's house adverts and consent form over the home
+// screen, on a network of its own (headless, the App's is off).
+bool shoot_house_adverts(App& app, MenuShooter& s) {
+    app.events().navigate.emit("title", Var::dict());
+    s.frames(20);
+    LocalAds::Options options;
+    options.tree = &app.tree();
+    LocalAds ads(options);
+    ads.set_request_configuration(Var::dict({{"max_ad_content_rating", "G"}}));
+    DialogEnv env;
+    env.kit = &app.ui_kit();
+    env.translations = &app.translations();
+    env.context = &app.ui_context();
+    HouseAdLayer* layer = app.tree().root()->add_child(std::make_unique<HouseAdLayer>(ads, env));
+    bool ok = true;
+    ads.show_rewarded();
+    s.frames(200);  // a few seconds into the countdown
+    ok = s.shot("house_ad") && ok;
+    ads.close();
+    ads.show_interstitial();
+    s.frames(20);
+    ok = s.shot("house_ad_interstitial") && ok;
+    s.frames(120);
+    ads.close();
+    ads.set_child_directed(false);
+    ads.load_consent_form();
+    s.frames(20);
+    ok = s.shot("ad_consent") && ok;
+    layer->queue_free();
+    s.frames(2);
+    return ok;
+}
+
 // Frames until `done` holds, at most `max_frames`, with a short sleep each so
 // answers from a server have time to come.
 template <class F>
@@ -446,6 +481,7 @@ int play(App& app, Display& display, const fs::path& out) {
     app.game().end_run("quit");
     s.frames(5);
     ok = live_service_shots(app, s) && ok;
+    ok = shoot_house_adverts(app, s) && ok;
     return ok ? 0 : 1;
 }
 

@@ -34,6 +34,7 @@
 #include "engine/ui/button.hpp"
 #include "heroes/hero_spell_hud.hpp"
 #include "modes/modes.hpp"
+#include "monetize/offers.hpp"
 #include "player/player.hpp"
 #include "run/run_scene.hpp"
 #include "tools/headless_run.hpp"
@@ -78,7 +79,7 @@ constexpr double DT = 1.0 / 60.0;
 constexpr double RUN_SECONDS = 60.0;
 constexpr int MAX_PLAY_FRAMES = 12000;
 // Services of later Parts that the App does not hold yet.
-const std::vector<const char*> LATER_SERVICES = {"Offers", "Social"};
+const std::vector<const char*> LATER_SERVICES = {"Social"};
 const std::vector<const char*> EVENTS = {"run_started",    "run_ended",   "stage_started", "stage_cleared",
                                          "player_spawned", "player_died", "level_up",      "levelup_choices",
                                          "run_scored",     "navigate",    "boss_spawned"};
@@ -146,6 +147,7 @@ private:
         // Every service of the game is made by the App; the later Parts' ones
         // are not there yet.
         for (const char* name : LATER_SERVICES) _r.check(false, format("service %s exists", name));
+        _r.check(_app.offers().session_number() >= 1, "service Offers exists");
     }
 
     void events() {

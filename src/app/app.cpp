@@ -57,6 +57,8 @@
 #include "modes/modes.hpp"
 #include "modes/onboarding.hpp"
 #include "monetize/ads.hpp"
+#include "monetize/local_ads.hpp"
+#include "monetize/offers.hpp"
 #include "online/online.hpp"
 #include "online/remote_calls.hpp"
 #include "online/remote_flags.hpp"
@@ -78,6 +80,7 @@
 #include "ui/collection_screen.hpp"
 #include "ui/controls.hpp"
 #include "ui/error_overlay.hpp"
+#include "ui/house_ad_layer.hpp"
 #include "ui/hud.hpp"
 #include "ui/levelup_chooser.hpp"
 #include "ui/loading_overlay.hpp"
@@ -183,10 +186,7 @@ App::App(AppOptions options, Files files) : _options(options), _files(std::move(
     };
     _age_gate = std::make_unique<AgeGate>(_files, age_options);
     _age_gate->start();
-    Ads::Options ads_options;
-    ads_options.is_child = [age = _age_gate.get()] { return age->is_child(); };
-    _ads = std::make_unique<Ads>(*_events, *_flags, ads_options);
-    _ads->apply_age(_age_gate->is_child());
+    make_ads();
     _game = std::make_unique<Game>(
         *_events, *_tree, *_progression, [online = _online.get()] { return online->is_host(); }, _data.get());
     // Modes writes its generated stages into the catalogue and hears
@@ -206,6 +206,7 @@ App::App(AppOptions options, Files files) : _options(options), _files(std::move(
     _onboarding = std::make_unique<Onboarding>(std::move(funnel));
     _onboarding->start();
     _tree->process_frame.connect([this] { _onboarding->launched(); }, CONNECT_ONE_SHOT);
+    start_offers();
     _online->start(*_tree, _options.headless);
 
     // Feedback: quality tier first (the effects read its limits), then sound,
@@ -339,6 +340,7 @@ App::App(AppOptions options, Files files) : _options(options), _files(std::move(
     error_options.login = [this] { return _online->login_guest(); };
     error_options.login_unasked = [this] { return _online->signing_in_unasked(); };
     _errors = root->add_child(std::make_unique<ErrorOverlay>(*_events, *_toast.get(), _game.get(), error_options));
+    if (_local_ads) root->add_child(std::make_unique<HouseAdLayer>(*_local_ads, dialog_env));
     // The gateway lies below the profile store and the interface: it reaches
     // them through these hooks.
     Online::Hooks online_hooks;
@@ -589,6 +591,7 @@ void App::request_quit(int exit_code) {
 
 void App::notify_background() {
     _crash->on_background();
+    _offers->end_session();
     _save->flush();
     _resume->on_app_paused();
     if (auto* run = dynamic_cast<RunScene*>(_router.get() ? _router.get()->current() : nullptr)) run->on_app_paused();
@@ -597,6 +600,58 @@ void App::notify_background() {
 void App::notify_foreground() {
     _crash->on_foreground();
     _remote->on_foreground();
+}
+
+void App::make_ads() {
+    Ads::Options options;
+    options.tree = _tree.get();
+    options.is_child = [age = _age_gate.get()] { return age->is_child(); };
+    // The stand-in network shows house adverts in a window; without a display
+    // it is off unless the settings ask for it, and then it answers by itself.
+    const bool stand_in = _settings->get_value("ads_stand_in", Var(!_options.headless)).as_bool(!_options.headless);
+    if (!stand_in) {
+        _ads = std::make_unique<Ads>(*_events, *_flags, std::move(options));
+        return;
+    }
+    LocalAds::Options local;
+    local.tree = _tree.get();
+    if (_options.headless) {
+        LocalAds::Script script;
+        script.delay_s = std::max(0.0, _settings->get_value("ads_stand_in_delay_s", Var(1.0)).as_real(1.0));
+        script.watched = _settings->get_value("ads_stand_in_watched", Var(true)).as_bool(true);
+        script.silent = _settings->get_value("ads_stand_in_silent", Var(false)).as_bool(false);
+        local.script = script;
+    }
+    local.stored_consent = [this]() -> std::optional<bool> {
+        const Var v = _settings->get_value("ads_personalised");
+        if (!v.is_bool()) return std::nullopt;
+        return v.as_bool();
+    };
+    local.store_consent = [this](bool personalised) {
+        _settings->set_value("ads_personalised", Var(personalised));
+        _settings->save_settings();
+    };
+    options.find_plugin = [this, local]() -> std::unique_ptr<AdPlugin> {
+        auto plugin = std::make_unique<LocalAds>(local);
+        _local_ads = plugin.get();
+        return plugin;
+    };
+    _ads = std::make_unique<Ads>(*_events, *_flags, std::move(options));
+}
+
+void App::start_offers() {
+    Offers::Hooks hooks;
+    hooks.is_online = [online = _online.get()] { return online->is_online(); };
+    hooks.send = [online = _online.get()](const Var& records) { online->log_events(records); };
+    hooks.best_score = [this](const std::string& mode) { return _save->best_score(_game->map_id + ":" + mode); };
+    hooks.flags = _flags.get();
+    _offers = std::make_unique<Offers>(*_events, _files, _data.get(), hooks);
+    Offers* offers = _offers.get();
+    _ads->set_targeting({
+        [offers](std::string_view context) { return offers->pick_ad_prompt(context); },
+        [offers](std::string_view name, const Var& props) { offers->log_event(name, props); },
+    });
+    close_requested.connect([offers] { offers->end_session(); });
 }
 
 std::function<int64_t()> App::interface_clock() const {

@@ -34,6 +34,8 @@ class Remote;
 class AgeGate;
 class Crash;
 class Mailbox;
+class LocalAds;
+class Offers;
 class Game;
 class Input;
 class InputRouter;
@@ -130,6 +132,9 @@ public:
     AgeGate& age_gate() { return *_age_gate; }
     Crash& crash() { return *_crash; }
     Mailbox& mailbox() { return *_mailbox; }
+    Offers& offers() { return *_offers; }
+    // The stand-in advertising network, when it is on; null otherwise.
+    LocalAds* local_ads() const { return _local_ads; }
     Game& game() { return *_game; }
     Modes& modes() { return *_modes; }
     // The general generator: enemy behaviours, the hero's own rolls.
@@ -221,6 +226,10 @@ private:
     // The millisecond clock of the interface's locks and timeouts: the
     // lockstep frames when headless, else empty (the wall clock).
     std::function<int64_t()> interface_clock() const;
+    // The advertising service, with the stand-in network when it is on.
+    void make_ads();
+    // The offer targeting service, wired to Ads and the gateway.
+    void start_offers();
 
     // The bottom of the shown menu screen's title area (0 in a run or
     // before the first screen): notices keep below it.
@@ -261,6 +270,9 @@ private:
     std::unique_ptr<RemoteCalls> _remote_calls;
     std::unique_ptr<Seasonal> _seasonal;
     std::unique_ptr<Onboarding> _onboarding;
+    // After Modes too, for the same reason; Ads logs through it.
+    std::unique_ptr<Offers> _offers;
+    LocalAds* _local_ads = nullptr;  // owned by _ads
     Rng _rng;
     std::unique_ptr<Elevation> _elevation;
     std::unique_ptr<TextureCache> _textures;

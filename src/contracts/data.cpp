@@ -15,7 +15,7 @@ std::shared_ptr<Def> make_def(const Var& object) {
     return from_dict<T>(object);
 }
 
-constexpr std::array<CatalogueKind, 16> KINDS = {{
+constexpr std::array<CatalogueKind, 17> KINDS = {{
     {"heroes", &make_def<HeroDef>},
     {"weapons", &make_def<WeaponDef>},
     {"evolutions", &make_def<EvolutionDef>},
@@ -32,6 +32,7 @@ constexpr std::array<CatalogueKind, 16> KINDS = {{
     {"battle_passes", &make_def<BattlePassDef>},
     {"daily_rewards", &make_def<DailyRewardDef>},
     {"spin_wheels", &make_def<SpinWheelDef>},
+    {"offers", &make_def<OfferDef>},
 }};
 
 bool is_json_name(std::string_view name) {
@@ -228,6 +229,9 @@ std::shared_ptr<const DailyRewardDef> Data::daily_reward(std::string_view id) co
 }
 std::shared_ptr<const SpinWheelDef> Data::spin_wheel(std::string_view id) const {
     return get<SpinWheelDef>("spin_wheels", id);
+}
+std::shared_ptr<const OfferDef> Data::offer(std::string_view id) const {
+    return get<OfferDef>("offers", id);
 }
 
 }  // namespace fw

@@ -66,7 +66,7 @@ public:
     // outlive this object.
     explicit Data(const Files& files);
 
-    // The sixteen kinds, in loading order.
+    // The seventeen kinds, in loading order.
     static std::span<const CatalogueKind> kinds();
 
     // kind -> records of that kind.
@@ -105,6 +105,7 @@ public:
     std::shared_ptr<const BattlePassDef> battle_pass(std::string_view id) const;
     std::shared_ptr<const DailyRewardDef> daily_reward(std::string_view id) const;
     std::shared_ptr<const SpinWheelDef> spin_wheel(std::string_view id) const;
+    std::shared_ptr<const OfferDef> offer(std::string_view id) const;
 
     // One message per id that a record uses but the catalogue does not define
     // ("Data: <kind>/<entry>: <field> "<id>" is not in <kind>"). `reload`

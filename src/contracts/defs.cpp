@@ -338,4 +338,18 @@ const FieldTable& SpinWheelDef::field_table() {
     return table;
 }
 
+const FieldTable& OfferDef::field_table() {
+    static const FieldTable table(&Def::field_table(), {
+                                                           field("kind", &OfferDef::kind),
+                                                           field("triggers", &OfferDef::triggers, FieldKind::LIST),
+                                                           field("cooldown_s", &OfferDef::cooldown_s),
+                                                           field("min_sessions", &OfferDef::min_sessions),
+                                                           field("priority", &OfferDef::priority),
+                                                           field("arm", &OfferDef::arm),
+                                                           field("reward", &OfferDef::reward, FieldKind::LIST),
+                                                           field("price", &OfferDef::price, FieldKind::RECORD),
+                                                       });
+    return table;
+}
+
 }  // namespace fw

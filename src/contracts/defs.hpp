@@ -335,4 +335,27 @@ public:
     static const FieldTable& field_table();
 };
 
+// A catalogue offer that the targeting service may put in front of the player.
+class OfferDef : public Def {
+public:
+    // "starter", "comeback" or "ad_prompt" (never picked as an offer).
+    std::string kind = "starter";
+    // Contexts it may be shown in; empty: every context.
+    Var triggers = Var::array();
+    double cooldown_s = 86400.0;
+    int64_t min_sessions = 0;
+    double priority = 1.0;
+    // The arm key part; empty: the id.
+    std::string arm;
+    // What taking it grants: reward records, each paid on its own (a bundle
+    // record cannot carry seeds). And its price in game currency ({"gems": n},
+    // {"gold": n}; empty: free).
+    Var reward = Var::array();
+    Var price = Var::dict();
+
+    const std::string& arm_key() const { return arm.empty() ? id : arm; }
+    const FieldTable& fields() const override { return field_table(); }
+    static const FieldTable& field_table();
+};
+
 }  // namespace fw

@@ -367,7 +367,7 @@ void SettingsScreen::add_account() {
         _route("support", {SUPPORT_SCENES});
     })->set_disabled(!can_route("support", {SUPPORT_SCENES}));
     add_button("Manage ad consent", "", "AdConsent", [this] {
-        if (_s.ads) _s.ads->request_consent();
+        if (_s.ads) _s.ads->manage_consent();
     });
     add_button("Privacy policy", "GreyButton", "Privacy", [this] {
         const std::string url = privacy_url();

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -217,10 +218,16 @@ TEST_F(BalanceSimApp, ARunPrintsItsRecordAndLeavesThePlayersFilesAlone) {
         EXPECT_EQ(r.get("bp_xp").as_int(), 20 + stage * 10);
     }
 
-    // No scratch profile, no snapshot; the player's profile is as it was.
+    // No scratch profile, no snapshot, no offer state; the player's profile is
+    // as it was, and the offer log holds only the session the App started.
     std::vector<std::string> left;
     for (const auto& e : fs::directory_iterator(user)) left.push_back(e.path().filename().string());
-    EXPECT_EQ(left, (std::vector<std::string>{"profile.json"}));
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"offer_events.jsonl", "profile.json"}));
+    std::ifstream events(user / "offer_events.jsonl");
+    std::vector<std::string> names;
+    for (std::string line; std::getline(events, line);) names.push_back(fw::Var::parse(line)->get("name").as_string());
+    EXPECT_EQ(names, std::vector<std::string>{"session_start"});
     std::ifstream f(user / "profile.json");
     const std::string now((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
     EXPECT_EQ(now, mine_text);
