@@ -58,9 +58,7 @@ Rect2 RunScene::view_rect() const {
     // so spawns meant to be out of sight stay out of it. The shake is left
     // out: it is a few pixels drawn from the effects' own random numbers, and
     // the run's spawns must not depend on them (a seed replays the same run).
-    Rect2 view = cam->visible_rect();
-    view.position -= _shake_shown;
-    return view;
+    return cam->steady_rect();
 }
 
 void RunScene::fire_projectile(const Var& options) {
