@@ -10,11 +10,11 @@ namespace {
 
 class SpatialHashTest : public ::testing::Test {
 protected:
-    EnemyState* add(int32_t id, Vec2 pos) {
+    EnemyState* add(int32_t id, Vec2 pos, uint32_t slot = SpatialHash::NO_SLOT) {
         EnemyState& st = records.emplace_back();
         st.id = id;
         st.pos = pos;
-        hash.insert(&st);
+        hash.insert(&st, slot);
         return &st;
     }
     std::vector<int32_t> scan(Vec2 pos, double radius) {
@@ -90,19 +90,53 @@ TEST_F(SpatialHashTest, CellsFoundAfterInsertsBetweenLookups) {
     add(2, {-500, 300});
     add(3, {50, 10});
     ASSERT_NE(hash.cell(-13, 7), nullptr);
-    EXPECT_EQ(hash.cell(-13, 7)->front()->id, 2);
-    EXPECT_EQ(hash.cell(1, 0)->front()->id, 3);
+    EXPECT_EQ(hash.cell(-13, 7)->front().rec->id, 2);
+    EXPECT_EQ(hash.cell(1, 0)->front().rec->id, 3);
     EXPECT_EQ(hash.cell(0, 0)->size(), 1u);
     EXPECT_EQ(scan({0, 0}, 600), (std::vector<int32_t>{2, 1, 3}));
     // Far apart beyond any table: the answers stay the same.
     add(4, {1.0e6, -1.0e6});
-    EXPECT_EQ(hash.cell(25000, -25000)->front()->id, 4);
-    EXPECT_EQ(hash.cell(-13, 7)->front()->id, 2);
+    EXPECT_EQ(hash.cell(25000, -25000)->front().rec->id, 4);
+    EXPECT_EQ(hash.cell(-13, 7)->front().rec->id, 2);
     // After a clear, emptied cells hold nothing.
     hash.clear();
     add(5, {-500, 300});
     EXPECT_EQ(hash.cell(0, 0), nullptr);
-    EXPECT_EQ(hash.cell(-13, 7)->front()->id, 5);
+    EXPECT_EQ(hash.cell(-13, 7)->front().rec->id, 5);
+}
+
+TEST_F(SpatialHashTest, EntriesFollowTheirRecordOnlyThroughItsOwnSlot) {
+    EnemyState* a = add(1, {10, 10}, 0);
+    EnemyState* b = add(2, {20, 20}, 1);
+    const SpatialHash::Cell* list = hash.cell(0, 0);
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->size(), 2u);
+    // A record moved, hurt into dying and resized: the copy keeps the old
+    // values (the cell too) until synced.
+    a->pos = {300, -7};
+    a->radius = 9.5;
+    a->flags |= EnemyState::FLAG_DYING;
+    EXPECT_FALSE((*list)[0].matches_record());
+    hash.sync(*a, 1);  // another record's slot changes nothing
+    hash.sync(*a, 7);  // nor does a slot never inserted
+    EXPECT_FALSE((*list)[0].matches_record());
+    hash.sync(*a, 0);
+    EXPECT_TRUE((*list)[0].matches_record());
+    EXPECT_TRUE((*list)[0].is_dying());
+    EXPECT_EQ((*list)[0].pos, (Vec2{300, -7}));
+    EXPECT_EQ(hash.cell(7, -1), nullptr);
+    EXPECT_TRUE((*list)[1].matches_record());
+    // After a clear a slot's old place holds another record: nothing moves.
+    hash.clear();
+    EnemyState* c = add(3, {5, 5}, 2);
+    b->pos = {1, 1};
+    hash.sync(*b, 1);
+    EXPECT_EQ(hash.cell(0, 0)->front().rec, c);
+    EXPECT_EQ(hash.cell(0, 0)->front().pos, (Vec2{5, 5}));
+    // sync_all catches up every entry at once.
+    c->pos = {6, 6};
+    hash.sync_all();
+    EXPECT_TRUE(hash.cell(0, 0)->front().matches_record());
 }
 
 }  // namespace
