@@ -472,29 +472,21 @@ void EnemySim::_separate(EnemyState& st) {
     // its own position can live in a register until the end.
     Vec2 pos = st.pos;
     const double radius = st.radius;
-    const int64_t cx = SpatialHash::cell_of(pos.x);
-    const int64_t cy = SpatialHash::cell_of(pos.y);
-    for (int64_t x = cx - 1; x <= cx + 1; ++x) {
-        for (int64_t y = cy - 1; y <= cy + 1; ++y) {
-            SpatialHash::Cell* list = _hash.cell(x, y);
-            if (!list) continue;
-            for (SpatialHash::Entry& other : *list) {
-                if (other.rec == &st || other.is_dying()) continue;
-                assert(other.matches_record() && "an enemy changed without its hash entry");
-                const Vec2 d = pos - other.pos;
-                const double d2 = d.length_squared();
-                const double rr = (radius + other.radius) * SEPARATION;
-                if (d2 <= 0.01 || d2 >= rr * rr) continue;
-                const double len = std::sqrt(d2);
-                const Vec2 push = d * ((rr - len) * 0.5 / len);
-                pos += push;
-                if (!other.is_boss_or_miniboss()) {
-                    other.pos -= push;
-                    other.rec->pos = other.pos;
-                }
-            }
+    _hash.for_each_around(SpatialHash::cell_of(pos.x), SpatialHash::cell_of(pos.y), [&](SpatialHash::Entry& other) {
+        if (other.rec == &st || other.is_dying()) return;
+        assert(other.matches_record() && "an enemy changed without its hash entry");
+        const Vec2 d = pos - other.pos;
+        const double d2 = d.length_squared();
+        const double rr = (radius + other.radius) * SEPARATION;
+        if (d2 <= 0.01 || d2 >= rr * rr) return;
+        const double len = std::sqrt(d2);
+        const Vec2 push = d * ((rr - len) * 0.5 / len);
+        pos += push;
+        if (!other.is_boss_or_miniboss()) {
+            other.pos -= push;
+            other.rec->pos = other.pos;
         }
-    }
+    });
     st.pos = pos;
 }
 

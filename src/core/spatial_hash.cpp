@@ -20,120 +20,169 @@ bool SpatialHash::Entry::matches_record() const {
 }
 
 void SpatialHash::clear() {
-    // Too many remembered empty cells (the enemies wandered far): forget them.
-    if (_buckets.size() > 64 && _buckets.size() > 8 * std::max<size_t>(_count, 1)) {
-        _cells.clear();
-        _buckets.clear();
-    } else {
-        for (Bucket& b : _buckets) b.list.clear();
-    }
     _count = 0;
     _min_x = _min_y = 1;
     _max_x = _max_y = 0;
-    _grid_dirty = true;
+    _pending.clear();
+    _entries.clear();
+    _keys.clear();
+    _slots.clear();
+    _late.clear();
+    _late_next.clear();
+    _grid = false;
+    _dirty = false;
 }
 
 void SpatialHash::insert(EnemyState* st, uint32_t slot) {
     if (!st) return;
     const int64_t cx = cell_of(st->pos.x);
     const int64_t cy = cell_of(st->pos.y);
-    const int64_t k = key(cx, cy);
-    auto [it, made] = _cells.try_emplace(k, static_cast<uint32_t>(_buckets.size()));
-    if (made) _buckets.push_back({k, {}});
-    Cell& list = _buckets[it->second].list;
-    if (slot != NO_SLOT) {
-        if (slot >= _where.size()) _where.resize(static_cast<size_t>(slot) + 1);
-        _where[slot] = {it->second, static_cast<uint32_t>(list.size())};
-    }
-    list.push_back({st->pos, st->radius, st->flags, st});
-    if (made || _count == 0 || cx < _min_x || cx > _max_x || cy < _min_y || cy > _max_y) _grid_dirty = true;
-    if (_count == 0) {
-        _min_x = _max_x = cx;
-        _min_y = _max_y = cy;
+    const Item item{{st->pos, st->radius, st->flags, st}, key(cx, cy), slot};
+    uint32_t where;
+    if (!_dirty && _grid && _count > 0 && _in_bounds(cx, cy)) {
+        // A spawn during the tick inside the laid-out cells: it joins its
+        // cell's chain, after the cell's run.
+        const uint32_t j = static_cast<uint32_t>(_late.size());
+        const size_t c = _cell_index(cx, cy);
+        _late.push_back(item);
+        _late_next.push_back(NONE);
+        if (_late_tail[c] == NONE)
+            _late_head[c] = j;
+        else
+            _late_next[_late_tail[c]] = j;
+        _late_tail[c] = j;
+        where = IN_LATE | j;
     } else {
-        _min_x = std::min(_min_x, cx);
-        _max_x = std::max(_max_x, cx);
-        _min_y = std::min(_min_y, cy);
-        _max_y = std::max(_max_y, cy);
+        where = IN_PENDING | static_cast<uint32_t>(_pending.size());
+        _pending.push_back(item);
+        _dirty = true;
+        if (_count == 0) {
+            _min_x = _max_x = cx;
+            _min_y = _max_y = cy;
+        } else {
+            _min_x = std::min(_min_x, cx);
+            _max_x = std::max(_max_x, cx);
+            _min_y = std::min(_min_y, cy);
+            _max_y = std::max(_max_y, cy);
+        }
     }
     ++_count;
+    if (slot != NO_SLOT) {
+        if (slot >= _where.size()) _where.resize(static_cast<size_t>(slot) + 1, NONE);
+        _where[slot] = where;
+    }
+}
+
+SpatialHash::Entry* SpatialHash::_entry_of(uint32_t where) const {
+    if (where == NONE) return nullptr;
+    const size_t i = where & ~KIND_MASK;
+    switch (where & KIND_MASK) {
+        case IN_RUNS:
+            return i < _entries.size() ? &_entries[i] : nullptr;
+        case IN_LATE:
+            return i < _late.size() ? &_late[i].e : nullptr;
+        case IN_PENDING:
+            return i < _pending.size() ? &_pending[i].e : nullptr;
+        default:
+            return nullptr;
+    }
 }
 
 void SpatialHash::sync(const EnemyState& st, uint32_t slot) {
     if (slot >= _where.size()) return;
-    const Where w = _where[slot];
-    if (w.bucket >= _buckets.size()) return;
-    Cell& list = _buckets[w.bucket].list;
-    if (w.index >= list.size()) return;
-    Entry& e = list[w.index];
-    if (e.rec != &st) return;  // a place left from before the last clear
-    e.pos = st.pos;
-    e.radius = st.radius;
-    e.flags = st.flags;
+    Entry* e = _entry_of(_where[slot]);
+    if (!e || e->rec != &st) return;  // a place left from before the last clear
+    e->pos = st.pos;
+    e->radius = st.radius;
+    e->flags = st.flags;
 }
 
 void SpatialHash::sync_all() {
-    for (Bucket& b : _buckets)
-        for (Entry& e : b.list) {
-            e.pos = e.rec->pos;
-            e.radius = e.rec->radius;
-            e.flags = e.rec->flags;
+    auto copy = [](Entry& e) {
+        e.pos = e.rec->pos;
+        e.radius = e.rec->radius;
+        e.flags = e.rec->flags;
+    };
+    for (Entry& e : _entries) copy(e);
+    for (Item& it : _late) copy(it.e);
+    for (Item& it : _pending) copy(it.e);
+}
+
+void SpatialHash::_build() const {
+    _dirty = false;
+    if (_entries.empty() && _late.empty()) {
+        _place(_pending);
+    } else {
+        // A layout already made: its entries cell by cell (each run, then the
+        // cell's chain) come before the new ones, which keeps every cell in
+        // insertion order.
+        _merge.clear();
+        if (_grid) {
+            for (size_t c = 0; c + 1 < _start.size(); ++c) {
+                for (uint32_t i = _start[c]; i < _start[c + 1]; ++i)
+                    _merge.push_back({_entries[i], _keys[i], _slots[i]});
+                for (uint32_t j = _late_head[c]; j != NONE; j = _late_next[j]) _merge.push_back(_late[j]);
+            }
+        } else {
+            for (size_t i = 0; i < _entries.size(); ++i) _merge.push_back({_entries[i], _keys[i], _slots[i]});
         }
+        _merge.insert(_merge.end(), _pending.begin(), _pending.end());
+        _place(_merge);
+    }
+    _pending.clear();
+    _late.clear();
+    _late_next.clear();
 }
 
-void SpatialHash::build_grid() const {
-    _grid_dirty = false;
-    _grid_ok = false;
-    if (_count == 0) return;
+void SpatialHash::_place(const std::vector<Item>& items) const {
+    const size_t n = items.size();
+    _entries.resize(n);
+    _keys.resize(n);
+    _slots.resize(n);
     const int64_t w = _max_x - _min_x + 1, h = _max_y - _min_y + 1;
-    if (w * h > GRID_MAX_CELLS) return;  // spread too far: the map answers
-    _grid.assign(static_cast<size_t>(w * h), NO_BUCKET);
-    for (size_t i = 0; i < _buckets.size(); ++i) {
-        const Bucket& b = _buckets[i];
-        const int64_t cx = b.key / 65536 - 32768, cy = b.key % 65536 - 32768;
-        if (cx < _min_x || cx > _max_x || cy < _min_y || cy > _max_y) continue;
-        _grid[static_cast<size_t>((cx - _min_x) * h + (cy - _min_y))] = static_cast<uint32_t>(i);
+    _grid = n > 0 && w * h <= GRID_MAX_CELLS;
+    if (_grid) {
+        // A counting sort by cell: stable, so each cell keeps insertion order.
+        const size_t cells = static_cast<size_t>(w * h);
+        _start.assign(cells + 1, 0);
+        for (const Item& it : items) ++_start[_cell_index(it.key / 65536 - 32768, it.key % 65536 - 32768) + 1];
+        for (size_t c = 0; c < cells; ++c) _start[c + 1] += _start[c];
+        _cursor.assign(_start.begin(), _start.end() - 1);
+        for (const Item& it : items) {
+            const uint32_t i = _cursor[_cell_index(it.key / 65536 - 32768, it.key % 65536 - 32768)]++;
+            _entries[i] = it.e;
+            _keys[i] = it.key;
+            _slots[i] = it.slot;
+        }
+        _late_head.assign(cells, NONE);
+        _late_tail.assign(cells, NONE);
+    } else {
+        // Far apart beyond any table (rare): sorted by key, equal keys in order.
+        _cursor.resize(n);
+        for (size_t i = 0; i < n; ++i) _cursor[i] = static_cast<uint32_t>(i);
+        std::stable_sort(_cursor.begin(), _cursor.end(),
+                         [&items](uint32_t a, uint32_t b) { return items[a].key < items[b].key; });
+        for (size_t i = 0; i < n; ++i) {
+            const Item& it = items[_cursor[i]];
+            _entries[i] = it.e;
+            _keys[i] = it.key;
+            _slots[i] = it.slot;
+        }
     }
-    _grid_ok = true;
+    for (size_t i = 0; i < n; ++i)
+        if (_slots[i] != NO_SLOT && _slots[i] < _where.size()) _where[_slots[i]] = IN_RUNS | static_cast<uint32_t>(i);
 }
 
-uint32_t SpatialHash::find_bucket(int64_t cx, int64_t cy) const {
-    if (_grid_dirty) build_grid();
-    uint32_t b = NO_BUCKET;
-    if (_grid_ok) {
-        if (cx < _min_x || cx > _max_x || cy < _min_y || cy > _max_y) return NO_BUCKET;
-        const int64_t h = _max_y - _min_y + 1;
-        b = _grid[static_cast<size_t>((cx - _min_x) * h + (cy - _min_y))];
-    } else if (auto it = _cells.find(key(cx, cy)); it != _cells.end()) {
-        b = it->second;
-    }
-    return b != NO_BUCKET && !_buckets[b].list.empty() ? b : NO_BUCKET;
+size_t SpatialHash::_lower(int64_t k) const {
+    return static_cast<size_t>(std::lower_bound(_keys.begin(), _keys.end(), k) - _keys.begin());
 }
 
 void SpatialHash::scan(Vec2 pos, double radius, std::vector<EnemyState*>& out) const {
     out.clear();
     if (_count == 0) return;
     const double reach = radius + SCAN_PAD;
-    const int64_t x0 = std::max(cell_of(pos.x - reach), _min_x);
-    const int64_t x1 = std::min(cell_of(pos.x + reach), _max_x);
-    const int64_t y0 = std::max(cell_of(pos.y - reach), _min_y);
-    const int64_t y1 = std::min(cell_of(pos.y + reach), _max_y);
-    if (_grid_dirty) build_grid();
-    if (_grid_ok) {
-        // The dense table column by column, without a lookup per cell.
-        const int64_t h = _max_y - _min_y + 1;
-        for (int64_t cx = x0; cx <= x1; ++cx) {
-            const uint32_t* column = _grid.data() + (cx - _min_x) * h;
-            for (int64_t cy = y0; cy <= y1; ++cy)
-                if (const uint32_t b = column[cy - _min_y]; b != NO_BUCKET)
-                    for (const Entry& e : _buckets[b].list) out.push_back(e.rec);
-        }
-        return;
-    }
-    for (int64_t cx = x0; cx <= x1; ++cx)
-        for (int64_t cy = y0; cy <= y1; ++cy)
-            if (const Cell* list = cell(cx, cy))
-                for (const Entry& e : *list) out.push_back(e.rec);
+    _visit(cell_of(pos.x - reach), cell_of(pos.x + reach), cell_of(pos.y - reach), cell_of(pos.y + reach),
+           [&out](const Entry& e) { out.push_back(e.rec); });
 }
 
 }  // namespace fw
