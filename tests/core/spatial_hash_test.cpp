@@ -134,10 +134,14 @@ TEST_F(SpatialHashTest, EntriesFollowTheirRecordOnlyThroughItsOwnSlot) {
         a->pos = {300, laid_out ? -8.0 : -7.0};
         a->radius = laid_out ? 9.5 : 8.5;
         a->flags |= EnemyState::FLAG_DYING;
-        if (laid_out) EXPECT_FALSE(entries(0, 0).at(0).matches_record());
+        if (laid_out) {
+            EXPECT_FALSE(entries(0, 0).at(0).matches_record());
+        }
         hash.sync(*a, 1);  // another record's slot changes nothing
         hash.sync(*a, 7);  // nor does a slot never inserted
-        if (laid_out) EXPECT_FALSE(entries(0, 0).at(0).matches_record());
+        if (laid_out) {
+            EXPECT_FALSE(entries(0, 0).at(0).matches_record());
+        }
         hash.sync(*a, 0);
         const SpatialHash::Entry e = entries(0, 0).at(0);
         EXPECT_TRUE(e.matches_record());
