@@ -26,6 +26,9 @@ std::shared_ptr<const EnemyDef> RunScene::entity_def(int32_t id) const {
 std::vector<int32_t> RunScene::query_radius(Vec2 centre, double radius, int mask) const {
     return _sim.query_radius(centre, radius, mask);
 }
+void RunScene::query_radius_into(Vec2 centre, double radius, int mask, std::vector<int32_t>& out) const {
+    _sim.query_radius(centre, radius, mask, out);
+}
 int32_t RunScene::query_nearest(Vec2 centre, double radius, int mask) const {
     return _sim.query_nearest(centre, radius, mask);
 }
