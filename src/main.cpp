@@ -79,6 +79,11 @@ int run_game(fw::App& app, fw::SdlAudio& audio, uint64_t frames) {
         canvas.draw(*app.tree().root(), out);
     });
     int code = app.run(frames);
+    // What a headless run cost in pixels: nothing, unless something asked.
+    if (on_demand)
+        fw::log_info(fw::format("Headless run: %llu frames drawn, %llu rasterised",
+                                static_cast<unsigned long long>(on_demand->stats().frames),
+                                static_cast<unsigned long long>(on_demand->frames_rasterised())));
     // The window closes when this returns, the App lives on a little longer:
     // nothing of it may still reach the window.
     app.loop().set_draw(nullptr);

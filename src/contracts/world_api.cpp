@@ -33,6 +33,9 @@ std::shared_ptr<const EnemyDef> WorldAPI::entity_def(int32_t) const {
 std::vector<int32_t> WorldAPI::query_radius(Vec2, double, int) const {
     return {};
 }
+void WorldAPI::query_radius_into(Vec2 centre, double radius, int mask, std::vector<int32_t>& out) const {
+    out = query_radius(centre, radius, mask);
+}
 int32_t WorldAPI::query_nearest(Vec2, double, int) const {
     return NO_ID;
 }

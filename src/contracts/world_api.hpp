@@ -97,6 +97,9 @@ public:
     virtual Vec2 entity_pos(int32_t id) const;
     virtual std::shared_ptr<const EnemyDef> entity_def(int32_t id) const;
     virtual std::vector<int32_t> query_radius(Vec2 centre, double radius, int mask = MASK_ENEMY) const;
+    // The same into `out` (emptied first): a caller that asks every frame
+    // keeps one list and takes nothing from the heap once it has grown.
+    virtual void query_radius_into(Vec2 centre, double radius, int mask, std::vector<int32_t>& out) const;
     virtual int32_t query_nearest(Vec2 centre, double radius, int mask = MASK_ENEMY) const;
     virtual std::vector<int32_t> query_rect(const Rect2& rect, int mask = MASK_ENEMY) const;
     // Damage actually dealt; 0 for an id with no live enemy.

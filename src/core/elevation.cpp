@@ -83,17 +83,39 @@ bool Elevation::box_clear(Vec2 pos, double r) const {
     if (!_cur) return true;
     const int tx0 = ElevationMap::tile_of(pos.x - r), ty0 = ElevationMap::tile_of(pos.y - 0.6 * r);
     const int tx1 = ElevationMap::tile_of(pos.x + r), ty1 = ElevationMap::tile_of(pos.y + 0.6 * r);
-    const int64_t k = ElevationMap::key_of_tile(tx0, ty0);
-    if (k != ElevationMap::key_of_tile(tx1, ty1)) return false;
-    const Chunk& c = _cur->chunk(k);
-    if (!c.has_plateau()) return true;
-    const TileRect& b = c.bounds;
-    const bool touches = tx0 < b.end_x() && b.x <= tx1 && ty0 < b.end_y() && b.y <= ty1;
-    return !touches;
+    // Clear when no chunk the box reaches has its plateau (grown by a tile)
+    // inside it: then every tile of the box has code 0. A body's box reaches
+    // four chunks at most; a bigger one is left to the exact test.
+    const int cx0 = ElevationMap::chunk_of_tile(tx0), cx1 = ElevationMap::chunk_of_tile(tx1);
+    const int cy0 = ElevationMap::chunk_of_tile(ty0), cy1 = ElevationMap::chunk_of_tile(ty1);
+    if (cx1 - cx0 > 1 || cy1 - cy0 > 1) return false;
+    for (int cx = cx0; cx <= cx1; ++cx) {
+        for (int cy = cy0; cy <= cy1; ++cy) {
+            const Chunk& c = _cur->chunk_at(cx, cy);
+            if (!c.has_plateau()) continue;
+            const TileRect& b = c.bounds;
+            if (tx0 < b.end_x() && b.x <= tx1 && ty0 < b.end_y() && b.y <= ty1) return false;
+        }
+    }
+    return true;
 }
 
 bool Elevation::acceptable(Vec2 pos, int hl, double r) const {
     if (hl <= 1 && box_clear(pos, r)) return true;
+    if (_cur) {
+        // The five points of the body usually lie in one chunk: look it up once.
+        const int tx = ElevationMap::tile_of(pos.x), ty = ElevationMap::tile_of(pos.y);
+        const int txp = ElevationMap::tile_of(pos.x + r), txm = ElevationMap::tile_of(pos.x - r);
+        const int typ = ElevationMap::tile_of(pos.y + 0.6 * r), tym = ElevationMap::tile_of(pos.y - 0.6 * r);
+        const int64_t k = ElevationMap::key_of_tile(txm, tym);
+        if (k == ElevationMap::key_of_tile(txp, typ)) {
+            const Chunk& c = _cur->chunk(k);
+            const int tiles[5][2] = {{tx, ty}, {txp, ty}, {txm, ty}, {tx, typ}, {tx, tym}};
+            for (const auto& t : tiles)
+                if (!passable(ElevationMap::code_in(c, t[0], t[1]), hl)) return false;
+            return true;
+        }
+    }
     const Vec2 points[5] = {pos, pos + Vec2{r, 0.0}, pos - Vec2{r, 0.0}, pos + Vec2{0.0, 0.6 * r},
                             pos - Vec2{0.0, 0.6 * r}};
     for (const Vec2& p : points)

@@ -239,7 +239,10 @@ void ElevationMap::put_chunk(int cx, int cy, Chunk c) {
 }
 
 int ElevationMap::code(int tx, int ty) const {
-    const Chunk& c = chunk(key_of_tile(tx, ty));
+    return code_in(chunk(key_of_tile(tx, ty)), tx, ty);
+}
+
+int ElevationMap::code_in(const Chunk& c, int tx, int ty) {
     if (!c.has_plateau() || !c.bounds.has(tx, ty)) return 0;
     for (const Ramp& r : c.ramps)
         if (r.rect.has(tx, ty)) return r.code;

@@ -120,6 +120,8 @@ public:
 
     // The tile code of a tile or of the tile under a position.
     int code(int tx, int ty) const;
+    // The code of a tile of chunk `c` (the chunk that holds the tile).
+    static int code_in(const Chunk& c, int tx, int ty);
     int code_at(Vec2 pos) const;
     // The ramp whose rectangle holds the tile under pos, none otherwise.
     const Ramp* ramp_at(Vec2 pos) const;

@@ -1,6 +1,7 @@
 #include "core/enemy_sim.hpp"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -71,17 +72,24 @@ int32_t EnemySim::spawn(const std::string& def_id, Vec2 pos, const Var& options)
 
     // init may already have killed it: then it never goes live.
     if (!enemies().list(id)) return WorldAPI::NO_ID;
-    _hash.insert(&st);
+    const uint32_t slot = enemies().handle(id).slot;
+    _hash.insert(&st, slot);
     _events.enemy_spawned.emit(id, def->id, st.pos);
+    // A listener may have moved or killed it.
+    _hash.sync(st, slot);
     return id;
 }
 
 void EnemySim::despawn(int32_t id) {
-    enemies().retire(id);
+    EnemyPool& pool = enemies();
+    const PoolHandle h = pool.handle(id);
+    pool.retire(id);
+    if (const EnemyState* st = pool.get(h)) _hash.sync(*st, h.slot);
 }
 
 void EnemySim::despawn_all() {
     enemies().retire_all();
+    _hash.sync_all();
 }
 
 bool EnemySim::is_alive(int32_t id) const {
@@ -222,7 +230,9 @@ double EnemySim::damage(int32_t id, const DamageInfo& info) {
 bool EnemySim::kill(int32_t id, const std::string& source) {
     EnemyState* st = enemies().find(id);
     if (!st || st->is_dying()) return false;
+    const uint32_t slot = enemies().handle(id).slot;
     enemies().retire(id);  // sets FLAG_DYING; the record stays readable this tick
+    _hash.sync(*st, slot);
 
     st->behavior->on_death(*st, _world);
     _drops_of(*st);
@@ -333,7 +343,7 @@ void EnemySim::rebuild_hash() {
     enemies().recycle();
     EnemyPool& pool = enemies();
     for (PoolHandle h : pool.handles())
-        if (EnemyState* st = pool.get(h)) _hash.insert(st);
+        if (EnemyState* st = pool.get(h)) _hash.insert(st, h.slot);
 }
 
 void EnemySim::update(double dt, int64_t tick) {
@@ -343,7 +353,11 @@ void EnemySim::update(double dt, int64_t tick) {
     _walk.assign(pool.handles().begin(), pool.handles().end());
     for (PoolHandle h : _walk) {
         EnemyState* st = pool.get(h);
-        if (st && !st->is_dying()) _update_one(*st, dt, tick);
+        if (st && !st->is_dying()) {
+            _update_one(*st, dt, tick);
+            // Its neighbours' separation reads the hash's copy of it.
+            _hash.sync(*st, h.slot);
+        }
     }
 }
 
@@ -453,25 +467,27 @@ void EnemySim::_contact(EnemyState& st) {
 }
 
 void EnemySim::_separate(EnemyState& st) {
-    const int64_t cx = SpatialHash::cell_of(st.pos.x);
-    const int64_t cy = SpatialHash::cell_of(st.pos.y);
-    for (int64_t x = cx - 1; x <= cx + 1; ++x) {
-        for (int64_t y = cy - 1; y <= cy + 1; ++y) {
-            const auto* list = _hash.cell(x, y);
-            if (!list) continue;
-            for (EnemyState* other : *list) {
-                if (other == &st || other->is_dying()) continue;
-                const Vec2 d = st.pos - other->pos;
-                const double d2 = d.length_squared();
-                const double rr = (st.radius + other->radius) * SEPARATION;
-                if (d2 <= 0.01 || d2 >= rr * rr) continue;
-                const double len = std::sqrt(d2);
-                const Vec2 push = d * ((rr - len) * 0.5 / len);
-                st.pos += push;
-                if (!other->is_boss_or_miniboss()) other->pos -= push;
-            }
+    // Neighbours are read from the hash's entries, which the tick keeps equal
+    // to the records; the record of the enemy itself is never among them, so
+    // its own position can live in a register until the end.
+    Vec2 pos = st.pos;
+    const double radius = st.radius;
+    _hash.for_each_around(SpatialHash::cell_of(pos.x), SpatialHash::cell_of(pos.y), [&](SpatialHash::Entry& other) {
+        if (other.rec == &st || other.is_dying()) return;
+        assert(other.matches_record() && "an enemy changed without its hash entry");
+        const Vec2 d = pos - other.pos;
+        const double d2 = d.length_squared();
+        const double rr = (radius + other.radius) * SEPARATION;
+        if (d2 <= 0.01 || d2 >= rr * rr) return;
+        const double len = std::sqrt(d2);
+        const Vec2 push = d * ((rr - len) * 0.5 / len);
+        pos += push;
+        if (!other.is_boss_or_miniboss()) {
+            other.pos -= push;
+            other.rec->pos = other.pos;
         }
-    }
+    });
+    st.pos = pos;
 }
 
 const BossDef* EnemySim::_boss_def(const EnemyState& st) const {

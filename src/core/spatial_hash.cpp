@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace fw {
 
@@ -13,89 +14,175 @@ int64_t SpatialHash::cell_of(double v) {
     return static_cast<int64_t>(c);
 }
 
+bool SpatialHash::Entry::matches_record() const {
+    return rec && std::memcmp(&pos, &rec->pos, sizeof pos) == 0 &&
+           std::memcmp(&radius, &rec->radius, sizeof radius) == 0 && flags == rec->flags;
+}
+
 void SpatialHash::clear() {
-    // Too many remembered empty cells (the enemies wandered far): forget them.
-    if (_cells.size() > 64 && _cells.size() > 8 * std::max<size_t>(_count, 1)) {
-        _cells.clear();
-        _buckets.clear();
-    } else {
-        for (const Bucket& b : _buckets) b.list->clear();
-    }
     _count = 0;
     _min_x = _min_y = 1;
     _max_x = _max_y = 0;
-    _grid_dirty = true;
+    _pending.clear();
+    _entries.clear();
+    _keys.clear();
+    _slots.clear();
+    _late.clear();
+    _late_next.clear();
+    _grid = false;
+    _dirty = false;
 }
 
-void SpatialHash::insert(EnemyState* st) {
+void SpatialHash::insert(EnemyState* st, uint32_t slot) {
     if (!st) return;
     const int64_t cx = cell_of(st->pos.x);
     const int64_t cy = cell_of(st->pos.y);
-    auto [it, made] = _cells.try_emplace(key(cx, cy));
-    if (made) _buckets.push_back({it->first, &it->second});
-    it->second.push_back(st);
-    if (made || _count == 0 || cx < _min_x || cx > _max_x || cy < _min_y || cy > _max_y) _grid_dirty = true;
-    if (_count == 0) {
-        _min_x = _max_x = cx;
-        _min_y = _max_y = cy;
+    const Item item{{st->pos, st->radius, st->flags, st}, key(cx, cy), slot};
+    uint32_t where;
+    if (!_dirty && _grid && _count > 0 && _in_bounds(cx, cy)) {
+        // A spawn during the tick inside the laid-out cells: it joins its
+        // cell's chain, after the cell's run.
+        const uint32_t j = static_cast<uint32_t>(_late.size());
+        const size_t c = _cell_index(cx, cy);
+        _late.push_back(item);
+        _late_next.push_back(NONE);
+        if (_late_tail[c] == NONE)
+            _late_head[c] = j;
+        else
+            _late_next[_late_tail[c]] = j;
+        _late_tail[c] = j;
+        where = IN_LATE | j;
     } else {
-        _min_x = std::min(_min_x, cx);
-        _max_x = std::max(_max_x, cx);
-        _min_y = std::min(_min_y, cy);
-        _max_y = std::max(_max_y, cy);
+        where = IN_PENDING | static_cast<uint32_t>(_pending.size());
+        _pending.push_back(item);
+        _dirty = true;
+        if (_count == 0) {
+            _min_x = _max_x = cx;
+            _min_y = _max_y = cy;
+        } else {
+            _min_x = std::min(_min_x, cx);
+            _max_x = std::max(_max_x, cx);
+            _min_y = std::min(_min_y, cy);
+            _max_y = std::max(_max_y, cy);
+        }
     }
     ++_count;
+    if (slot != NO_SLOT) {
+        if (slot >= _where.size()) _where.resize(static_cast<size_t>(slot) + 1, NONE);
+        _where[slot] = where;
+    }
 }
 
-void SpatialHash::build_grid() const {
-    _grid_dirty = false;
-    _grid_ok = false;
-    if (_count == 0) return;
+SpatialHash::Entry* SpatialHash::_entry_of(uint32_t where) const {
+    if (where == NONE) return nullptr;
+    const size_t i = where & ~KIND_MASK;
+    switch (where & KIND_MASK) {
+        case IN_RUNS:
+            return i < _entries.size() ? &_entries[i] : nullptr;
+        case IN_LATE:
+            return i < _late.size() ? &_late[i].e : nullptr;
+        case IN_PENDING:
+            return i < _pending.size() ? &_pending[i].e : nullptr;
+        default:
+            return nullptr;
+    }
+}
+
+void SpatialHash::sync(const EnemyState& st, uint32_t slot) {
+    if (slot >= _where.size()) return;
+    Entry* e = _entry_of(_where[slot]);
+    if (!e || e->rec != &st) return;  // a place left from before the last clear
+    e->pos = st.pos;
+    e->radius = st.radius;
+    e->flags = st.flags;
+}
+
+void SpatialHash::sync_all() {
+    auto copy = [](Entry& e) {
+        e.pos = e.rec->pos;
+        e.radius = e.rec->radius;
+        e.flags = e.rec->flags;
+    };
+    for (Entry& e : _entries) copy(e);
+    for (Item& it : _late) copy(it.e);
+    for (Item& it : _pending) copy(it.e);
+}
+
+void SpatialHash::_build() const {
+    _dirty = false;
+    if (_entries.empty() && _late.empty()) {
+        _place(_pending);
+    } else {
+        // A layout already made: its entries cell by cell (each run, then the
+        // cell's chain) come before the new ones, which keeps every cell in
+        // insertion order.
+        _merge.clear();
+        if (_grid) {
+            for (size_t c = 0; c + 1 < _start.size(); ++c) {
+                for (uint32_t i = _start[c]; i < _start[c + 1]; ++i)
+                    _merge.push_back({_entries[i], _keys[i], _slots[i]});
+                for (uint32_t j = _late_head[c]; j != NONE; j = _late_next[j]) _merge.push_back(_late[j]);
+            }
+        } else {
+            for (size_t i = 0; i < _entries.size(); ++i) _merge.push_back({_entries[i], _keys[i], _slots[i]});
+        }
+        _merge.insert(_merge.end(), _pending.begin(), _pending.end());
+        _place(_merge);
+    }
+    _pending.clear();
+    _late.clear();
+    _late_next.clear();
+}
+
+void SpatialHash::_place(const std::vector<Item>& items) const {
+    const size_t n = items.size();
+    _entries.resize(n);
+    _keys.resize(n);
+    _slots.resize(n);
     const int64_t w = _max_x - _min_x + 1, h = _max_y - _min_y + 1;
-    if (w * h > GRID_MAX_CELLS) return;  // spread too far: the map answers
-    _grid.assign(static_cast<size_t>(w * h), nullptr);
-    for (const Bucket& b : _buckets) {
-        const int64_t cx = b.key / 65536 - 32768, cy = b.key % 65536 - 32768;
-        if (cx < _min_x || cx > _max_x || cy < _min_y || cy > _max_y) continue;
-        _grid[static_cast<size_t>((cx - _min_x) * h + (cy - _min_y))] = b.list;
+    _grid = n > 0 && w * h <= GRID_MAX_CELLS;
+    if (_grid) {
+        // A counting sort by cell: stable, so each cell keeps insertion order.
+        const size_t cells = static_cast<size_t>(w * h);
+        _start.assign(cells + 1, 0);
+        for (const Item& it : items) ++_start[_cell_index(it.key / 65536 - 32768, it.key % 65536 - 32768) + 1];
+        for (size_t c = 0; c < cells; ++c) _start[c + 1] += _start[c];
+        _cursor.assign(_start.begin(), _start.end() - 1);
+        for (const Item& it : items) {
+            const uint32_t i = _cursor[_cell_index(it.key / 65536 - 32768, it.key % 65536 - 32768)]++;
+            _entries[i] = it.e;
+            _keys[i] = it.key;
+            _slots[i] = it.slot;
+        }
+        _late_head.assign(cells, NONE);
+        _late_tail.assign(cells, NONE);
+    } else {
+        // Far apart beyond any table (rare): sorted by key, equal keys in order.
+        _cursor.resize(n);
+        for (size_t i = 0; i < n; ++i) _cursor[i] = static_cast<uint32_t>(i);
+        std::stable_sort(_cursor.begin(), _cursor.end(),
+                         [&items](uint32_t a, uint32_t b) { return items[a].key < items[b].key; });
+        for (size_t i = 0; i < n; ++i) {
+            const Item& it = items[_cursor[i]];
+            _entries[i] = it.e;
+            _keys[i] = it.key;
+            _slots[i] = it.slot;
+        }
     }
-    _grid_ok = true;
+    for (size_t i = 0; i < n; ++i)
+        if (_slots[i] != NO_SLOT && _slots[i] < _where.size()) _where[_slots[i]] = IN_RUNS | static_cast<uint32_t>(i);
 }
 
-const std::vector<EnemyState*>* SpatialHash::cell(int64_t cx, int64_t cy) const {
-    if (_grid_dirty) build_grid();
-    if (_grid_ok) {
-        if (cx < _min_x || cx > _max_x || cy < _min_y || cy > _max_y) return nullptr;
-        const int64_t h = _max_y - _min_y + 1;
-        const auto* list = _grid[static_cast<size_t>((cx - _min_x) * h + (cy - _min_y))];
-        return list && !list->empty() ? list : nullptr;
-    }
-    auto it = _cells.find(key(cx, cy));
-    return it == _cells.end() || it->second.empty() ? nullptr : &it->second;
+size_t SpatialHash::_lower(int64_t k) const {
+    return static_cast<size_t>(std::lower_bound(_keys.begin(), _keys.end(), k) - _keys.begin());
 }
 
 void SpatialHash::scan(Vec2 pos, double radius, std::vector<EnemyState*>& out) const {
     out.clear();
     if (_count == 0) return;
     const double reach = radius + SCAN_PAD;
-    const int64_t x0 = std::max(cell_of(pos.x - reach), _min_x);
-    const int64_t x1 = std::min(cell_of(pos.x + reach), _max_x);
-    const int64_t y0 = std::max(cell_of(pos.y - reach), _min_y);
-    const int64_t y1 = std::min(cell_of(pos.y + reach), _max_y);
-    if (_grid_dirty) build_grid();
-    if (_grid_ok) {
-        // The dense table column by column, without a lookup per cell.
-        const int64_t h = _max_y - _min_y + 1;
-        for (int64_t cx = x0; cx <= x1; ++cx) {
-            const auto* column = _grid.data() + (cx - _min_x) * h;
-            for (int64_t cy = y0; cy <= y1; ++cy)
-                if (const auto* list = column[cy - _min_y]) out.insert(out.end(), list->begin(), list->end());
-        }
-        return;
-    }
-    for (int64_t cx = x0; cx <= x1; ++cx)
-        for (int64_t cy = y0; cy <= y1; ++cy)
-            if (const auto* list = cell(cx, cy)) out.insert(out.end(), list->begin(), list->end());
+    _visit(cell_of(pos.x - reach), cell_of(pos.x + reach), cell_of(pos.y - reach), cell_of(pos.y + reach),
+           [&out](const Entry& e) { out.push_back(e.rec); });
 }
 
 }  // namespace fw

@@ -8,10 +8,20 @@
 // thousands of pixels) costs as much as walking the occupied cells, while the
 // result order stays columns outer, rows inner, insertion order within a cell.
 //
-// Buckets keep their capacity across rebuilds: a warm hash does not allocate.
+// The entries live in one array grouped by cell in that same order (laid out
+// at the first lookup after the inserts of a rebuild), so the three cells of
+// a column next to a point are one contiguous run. Each entry keeps, beside
+// the record, a copy of what separation reads of it (position, body radius,
+// flags): a crowd's neighbours are read from that run instead of a cache
+// line of every neighbour's record. The copy must never differ from the
+// record while separation runs: whoever moves, kills or re-flags a record
+// during the tick calls `sync` for it (the enemy simulation does so for
+// everything it does). Records inserted after the layout (spawns during the
+// tick) join a short list of their cell and are visited after its run.
+//
+// The arrays keep their capacity across rebuilds: a warm hash does not allocate.
 
 #include <cstdint>
-#include <unordered_map>
 #include <vector>
 
 #include "contracts/enemy_state.hpp"
@@ -26,43 +36,138 @@ public:
     static constexpr double SCAN_PAD = 46.0;
     static constexpr int64_t CELL_MIN = -32768;
     static constexpr int64_t CELL_MAX = 32767;
+    // `insert` without a pool slot: such a record is never synced.
+    static constexpr uint32_t NO_SLOT = UINT32_MAX;
 
-    // Distinct for every cell from CELL_MIN to CELL_MAX in each axis.
+    // One record of a cell with its copy of the fields separation reads.
+    struct Entry {
+        Vec2 pos;
+        double radius = 0.0;
+        int flags = 0;
+        EnemyState* rec = nullptr;
+
+        bool is_dying() const { return (flags & EnemyState::FLAG_DYING) != 0; }
+        bool is_boss_or_miniboss() const { return (flags & (EnemyState::FLAG_BOSS | EnemyState::FLAG_MINIBOSS)) != 0; }
+        // Bit for bit the record's own fields (NaN positions included).
+        bool matches_record() const;
+    };
+
+    // Distinct for every cell from CELL_MIN to CELL_MAX in each axis, and
+    // ordered like the scans: columns outer, rows inner.
     static constexpr int64_t key(int64_t cx, int64_t cy) { return (cx + 32768) * 65536 + (cy + 32768); }
     // The cell column (or row) of a coordinate, clamped to the keyed range.
     static int64_t cell_of(double v);
 
     void clear();
-    void insert(EnemyState* st);
+    // `slot` is the record's slot in its pool, by which `sync` finds its entry.
+    void insert(EnemyState* st, uint32_t slot = NO_SLOT);
+    // Copies a record's position, radius and flags into its entry; nothing
+    // for a record the hash does not hold under that slot since its last clear.
+    void sync(const EnemyState& st, uint32_t slot);
+    // `sync` for every entry (after many records changed at once).
+    void sync_all();
     // Empties `out` and fills it with every record of every cell in the range
     // of pos ± (radius + SCAN_PAD).
     void scan(Vec2 pos, double radius, std::vector<EnemyState*>& out) const;
-    // The records of one cell in insertion order; null when it holds none.
-    const std::vector<EnemyState*>* cell(int64_t cx, int64_t cy) const;
+    // fn(Entry&) for the entries of the cells cx-1..cx+1 by cy-1..cy+1, in
+    // scan order. fn must not insert.
+    template <class F>
+    void for_each_around(int64_t cx, int64_t cy, F&& fn) {
+        _visit(cx - 1, cx + 1, cy - 1, cy + 1, fn);
+    }
+    // fn(const Entry&) for one cell's entries in insertion order.
+    template <class F>
+    void for_each_in_cell(int64_t cx, int64_t cy, F&& fn) const {
+        _visit(cx, cx, cy, cy, [&fn](const Entry& e) { fn(e); });
+    }
 
     size_t size() const { return _count; }
 
 private:
-    // A dense table of the buckets over the occupied bounds, so `cell` is an
-    // index instead of a hash lookup; remade at the first lookup after a
-    // change of the bounds or a new bucket (bucket addresses never move).
-    void build_grid() const;
+    static constexpr uint32_t NONE = UINT32_MAX;
     static constexpr int64_t GRID_MAX_CELLS = int64_t{1} << 20;
+    // Where a slot's entry is: the kind in the top two bits, then its index.
+    static constexpr uint32_t IN_RUNS = 0u << 30, IN_LATE = 1u << 30, IN_PENDING = 2u << 30;
+    static constexpr uint32_t KIND_MASK = 3u << 30;
 
-    std::unordered_map<int64_t, std::vector<EnemyState*>> _cells;
-    // Every bucket of _cells in one flat list, so that clearing and laying
-    // out the grid walk contiguous memory instead of the map's nodes.
-    struct Bucket {
-        int64_t key;
-        std::vector<EnemyState*>* list;
+    struct Item {
+        Entry e;
+        int64_t key = 0;
+        uint32_t slot = NO_SLOT;
     };
-    std::vector<Bucket> _buckets;
+
+    // Lays the entries out by cell when inserts are waiting.
+    void build() const {
+        if (_dirty) _build();
+    }
+    void _build() const;
+    void _place(const std::vector<Item>& items) const;
+    Entry* _entry_of(uint32_t where) const;
+    size_t _cell_index(int64_t cx, int64_t cy) const {
+        return static_cast<size_t>((cx - _min_x) * (_max_y - _min_y + 1) + (cy - _min_y));
+    }
+    bool _in_bounds(int64_t cx, int64_t cy) const {
+        return cx >= _min_x && cx <= _max_x && cy >= _min_y && cy <= _max_y;
+    }
+
+    // fn(Entry&) over the cells x0..x1 by y0..y1 in scan order.
+    template <class F>
+    void _visit(int64_t x0, int64_t x1, int64_t y0, int64_t y1, F&& fn) const {
+        if (_count == 0) return;
+        build();
+        x0 = x0 < _min_x ? _min_x : x0;
+        x1 = x1 > _max_x ? _max_x : x1;
+        y0 = y0 < _min_y ? _min_y : y0;
+        y1 = y1 > _max_y ? _max_y : y1;
+        if (x0 > x1 || y0 > y1) return;
+        Entry* entries = _entries.data();
+        if (!_grid) {
+            // Spread too far for a table: the runs are found by key.
+            for (int64_t x = x0; x <= x1; ++x) {
+                const size_t a = _lower(key(x, y0)), b = _lower(key(x, y1) + 1);
+                for (size_t i = a; i < b; ++i) fn(entries[i]);
+            }
+            return;
+        }
+        const uint32_t* start = _start.data();
+        for (int64_t x = x0; x <= x1; ++x) {
+            const size_t a = _cell_index(x, y0), b = _cell_index(x, y1);
+            if (_late.empty()) {
+                for (uint32_t i = start[a], end = start[b + 1]; i < end; ++i) fn(entries[i]);
+                continue;
+            }
+            for (size_t c = a; c <= b; ++c) {
+                for (uint32_t i = start[c], end = start[c + 1]; i < end; ++i) fn(entries[i]);
+                for (uint32_t j = _late_head[c]; j != NONE; j = _late_next[j]) fn(_late[j].e);
+            }
+        }
+    }
+    // The first laid-out entry whose key is at least k (the spread-out case).
+    size_t _lower(int64_t k) const;
+
     size_t _count = 0;
-    mutable std::vector<const std::vector<EnemyState*>*> _grid;
-    mutable bool _grid_dirty = true;
-    mutable bool _grid_ok = false;
     // Bounds of the occupied cells (empty when min > max).
     int64_t _min_x = 1, _max_x = 0, _min_y = 1, _max_y = 0;
+    // Inserted since the last layout, in insertion order.
+    mutable std::vector<Item> _pending;
+    mutable bool _dirty = false;
+    // The layout: entries grouped by cell, with their keys and slots.
+    mutable std::vector<Entry> _entries;
+    mutable std::vector<int64_t> _keys;
+    mutable std::vector<uint32_t> _slots;
+    // With the table: the first entry of every cell of the bounds, and one
+    // more at the end (column-major like the keys).
+    mutable bool _grid = false;
+    mutable std::vector<uint32_t> _start;
+    // Inserted into the bounds after the layout: chained per cell.
+    mutable std::vector<Item> _late;
+    mutable std::vector<uint32_t> _late_next, _late_head, _late_tail;
+    // By pool slot: where the slot's record was put at its last insert or
+    // layout (checked against the entry's record before use).
+    mutable std::vector<uint32_t> _where;
+    // Scratch of a layout that merges the late and pending entries.
+    mutable std::vector<Item> _merge;
+    mutable std::vector<uint32_t> _cursor;
 };
 
 }  // namespace fw

@@ -147,12 +147,14 @@ void Critter::update(double dt) {
     const std::string& b = def->behavior;
     if (b == "orbit") {
         goal = owner_pos + Vec2::from_angle(_angle * 2.0 + s * 2.1) * stat("orbit_radius", 36.0);
-        for (int32_t e : world->query_radius(position(), stat("radius", 8.0))) touch(*world, e);
+        world->query_radius_into(position(), stat("radius", 8.0), WorldAPI::MASK_ENEMY, _near);
+        for (int32_t e : _near) touch(*world, e);
     } else if (b == "follow_attack") {
         const int32_t target = world->query_nearest(position(), stat("range", 120.0));
         if (target != WorldAPI::NO_ID && world->is_alive(target)) {
             goal = world->entity_pos(target);
-            for (int32_t e : world->query_radius(position(), stat("radius", 8.0))) touch(*world, e);
+            world->query_radius_into(position(), stat("radius", 8.0), WorldAPI::MASK_ENEMY, _near);
+            for (int32_t e : _near) touch(*world, e);
         }
     } else if (b == "heal") {
         if (time_up(_action)) {

@@ -98,6 +98,8 @@ protected:
     double _flash = 0.0;
     double _clock = 0.0;
     std::unordered_map<int32_t, double> _touched;
+    // The enemies within reach this frame (kept to spare the heap).
+    std::vector<int32_t> _near;
     TextureRef _tex;
     Color _color;
 };

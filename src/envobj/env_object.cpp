@@ -77,10 +77,12 @@ bool EnvObject::_player_near(double d) const {
     return false;
 }
 
-std::vector<int32_t> EnvObject::_enemies_in_range(double d) const {
+const std::vector<int32_t>& EnvObject::_enemies_in_range(double d) const {
+    _in_range.clear();
     WorldAPI* w = _service->world();
-    if (!w || !_service->host() || !def->affects_enemies) return {};
-    return w->query_radius(position(), d);
+    if (w && _service->host() && def->affects_enemies)
+        w->query_radius_into(position(), d, WorldAPI::MASK_ENEMY, _in_range);
+    return _in_range;
 }
 
 void EnvObject::_trigger(std::string_view name) {

@@ -83,7 +83,8 @@ protected:
 private:
     bool _inside(const Player* p) const;
     bool _player_near(double d) const;
-    std::vector<int32_t> _enemies_in_range(double d) const;
+    // Valid until the next call: callers walk it without asking again.
+    const std::vector<int32_t>& _enemies_in_range(double d) const;
     void _trigger(std::string_view name);
     void _hurt(double amount);
     void _strike(Vec2 at, double rad);
@@ -115,6 +116,9 @@ private:
     double _charge = 30.0;
     double _mine_t = 0.0;
     std::vector<int32_t> _wave;
+    // What _enemies_in_range found last, kept so the per-tick checks take
+    // nothing from the heap.
+    mutable std::vector<int32_t> _in_range;
     WeakRef<PointLight2D> _light;
     std::vector<Vec2> _scatter;
 };

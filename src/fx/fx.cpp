@@ -263,14 +263,14 @@ void Fx::_step_shake(double rd) {
         _shake_left = 0.0;
         _shake_amp = 0.0;
         _shake_offset = {};
-        if (cam && _shake_applied) cam->set_offset({});
+        if (cam && _shake_applied) cam->set_shake({});
         _shake_applied = false;
         return;
     }
     const double s = _shake_amp * std::clamp(_shake_left / _shake_dur, 0.0, 1.0);
     _shake_offset = {rng.randf_range(-s, s), rng.randf_range(-s, s)};
     if (cam) {
-        cam->set_offset(_shake_offset);
+        cam->set_shake(_shake_offset);
         _shake_applied = true;
     }
 }

@@ -169,6 +169,7 @@ public:
     Vec2 entity_pos(int32_t id) const override;
     std::shared_ptr<const EnemyDef> entity_def(int32_t id) const override;
     std::vector<int32_t> query_radius(Vec2 centre, double radius, int mask = MASK_ENEMY) const override;
+    void query_radius_into(Vec2 centre, double radius, int mask, std::vector<int32_t>& out) const override;
     int32_t query_nearest(Vec2 centre, double radius, int mask = MASK_ENEMY) const override;
     std::vector<int32_t> query_rect(const Rect2& rect, int mask = MASK_ENEMY) const override;
     double damage(int32_t id, const DamageInfo& info) override;

@@ -87,7 +87,9 @@ void RunScene::frame(double dt) {
     }
     // Fx owns the shake (scaled by the player's setting); the run camera shows it.
     _shake_shown = _s.fx ? _s.fx->shake_offset() : Vec2{};
-    cam->set_offset(_shake_shown);
+    cam->set_shake(_shake_shown);
+    // Look-ahead is added to the offset anew every frame.
+    cam->set_offset({});
     for (const char* name : {"ground", "entities"})
         if (auto* item = dynamic_cast<CanvasItem*>(layer(name))) item->queue_redraw();
 }

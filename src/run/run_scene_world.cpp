@@ -26,6 +26,9 @@ std::shared_ptr<const EnemyDef> RunScene::entity_def(int32_t id) const {
 std::vector<int32_t> RunScene::query_radius(Vec2 centre, double radius, int mask) const {
     return _sim.query_radius(centre, radius, mask);
 }
+void RunScene::query_radius_into(Vec2 centre, double radius, int mask, std::vector<int32_t>& out) const {
+    _sim.query_radius(centre, radius, mask, out);
+}
 int32_t RunScene::query_nearest(Vec2 centre, double radius, int mask) const {
     return _sim.query_nearest(centre, radius, mask);
 }
@@ -59,9 +62,7 @@ Rect2 RunScene::view_rect() const {
     // so spawns meant to be out of sight stay out of it. The shake is left
     // out: it is a few pixels drawn from the effects' own random numbers, and
     // the run's spawns must not depend on them (a seed replays the same run).
-    Rect2 view = cam->visible_rect();
-    view.position -= _shake_shown;
-    return view;
+    return cam->steady_rect();
 }
 
 void RunScene::fire_projectile(const Var& options) {

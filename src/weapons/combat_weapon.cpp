@@ -317,9 +317,9 @@ bool CombatWeapon::_has_target(WorldAPI& w, double range) const {
 }
 
 int32_t CombatWeapon::_random_enemy(WorldAPI& w, double range) {
-    const auto ids = w.query_radius(_here(), range);
-    if (ids.empty()) return WorldAPI::NO_ID;
-    return ids[static_cast<size_t>(_rng().randi_range(0, static_cast<int64_t>(ids.size()) - 1))];
+    w.query_radius_into(_here(), range, WorldAPI::MASK_ENEMY, _scratch);
+    if (_scratch.empty()) return WorldAPI::NO_ID;
+    return _scratch[static_cast<size_t>(_rng().randi_range(0, static_cast<int64_t>(_scratch.size()) - 1))];
 }
 
 // --- Hits ------------------------------------------------------------------------
@@ -723,7 +723,7 @@ void CombatWeapon::_step_shots(WorldAPI& w, double dt) {
         }
         const double reach = radius * (mode == M_ZONE ? 3.0 : 1.0) + 4.0;
         const Vec2 dir = mode == M_ZONE ? Vec2{} : unit(_vel[k]);
-        _scratch = w.query_radius(_pos[k], reach);
+        w.query_radius_into(_pos[k], reach, WorldAPI::MASK_ENEMY, _scratch);
         for (int32_t id : _scratch) {
             if (contains(_hits[k], id)) continue;
             _hits[k].push_back(id);

@@ -378,8 +378,8 @@ TEST_F(RunSceneTest, CameraGlidesJumpsAndShowsTheEffectsShake) {
 
     app->fx().shake(5.0, 0.5);
     app->tree().frame(DT, DT);
-    EXPECT_EQ(cam->offset(), app->fx().shake_offset());
-    EXPECT_NE(cam->offset(), fw::Vec2{});
+    EXPECT_EQ(cam->shake(), app->fx().shake_offset());
+    EXPECT_NE(cam->shake(), fw::Vec2{});
 
     // The view is the viewport's size, shrunk by zoom, around the camera:
     // the random shake is left out, what else the offset holds counts.

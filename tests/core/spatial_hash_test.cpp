@@ -10,11 +10,11 @@ namespace {
 
 class SpatialHashTest : public ::testing::Test {
 protected:
-    EnemyState* add(int32_t id, Vec2 pos) {
+    EnemyState* add(int32_t id, Vec2 pos, uint32_t slot = SpatialHash::NO_SLOT) {
         EnemyState& st = records.emplace_back();
         st.id = id;
         st.pos = pos;
-        hash.insert(&st);
+        hash.insert(&st, slot);
         return &st;
     }
     std::vector<int32_t> scan(Vec2 pos, double radius) {
@@ -23,6 +23,18 @@ protected:
         std::vector<int32_t> ids;
         for (EnemyState* st : out) ids.push_back(st->id);
         return ids;
+    }
+
+    // The ids of one cell in order, and the cell's entries.
+    std::vector<int32_t> cell(int64_t cx, int64_t cy) {
+        std::vector<int32_t> ids;
+        hash.for_each_in_cell(cx, cy, [&ids](const SpatialHash::Entry& e) { ids.push_back(e.rec->id); });
+        return ids;
+    }
+    std::vector<SpatialHash::Entry> entries(int64_t cx, int64_t cy) {
+        std::vector<SpatialHash::Entry> out;
+        hash.for_each_in_cell(cx, cy, [&out](const SpatialHash::Entry& e) { out.push_back(e); });
+        return out;
     }
 
     std::deque<EnemyState> records;
@@ -82,27 +94,78 @@ namespace fw {
 namespace {
 
 TEST_F(SpatialHashTest, CellsFoundAfterInsertsBetweenLookups) {
+    using Ids = std::vector<int32_t>;
     add(1, {10, 10});
-    ASSERT_NE(hash.cell(0, 0), nullptr);
-    EXPECT_EQ(hash.cell(1, 0), nullptr);
-    // A spawn during the tick: a new cell beyond the bounds, then one inside
-    // them, each found at once along with the old ones.
+    EXPECT_EQ(cell(0, 0), Ids{1});
+    EXPECT_TRUE(cell(1, 0).empty());
+    // Spawns during the tick: a new cell beyond the bounds, then ones inside
+    // them, each found at once along with the old ones and after them.
     add(2, {-500, 300});
     add(3, {50, 10});
-    ASSERT_NE(hash.cell(-13, 7), nullptr);
-    EXPECT_EQ(hash.cell(-13, 7)->front()->id, 2);
-    EXPECT_EQ(hash.cell(1, 0)->front()->id, 3);
-    EXPECT_EQ(hash.cell(0, 0)->size(), 1u);
-    EXPECT_EQ(scan({0, 0}, 600), (std::vector<int32_t>{2, 1, 3}));
+    EXPECT_EQ(cell(-13, 7), Ids{2});
+    EXPECT_EQ(cell(1, 0), Ids{3});
+    add(6, {15, 20});
+    add(7, {-490, 310});
+    EXPECT_EQ(cell(0, 0), (Ids{1, 6}));
+    EXPECT_EQ(scan({0, 0}, 600), (Ids{2, 7, 1, 6, 3}));
+    add(8, {12, 12});
+    EXPECT_EQ(cell(0, 0), (Ids{1, 6, 8}));
     // Far apart beyond any table: the answers stay the same.
     add(4, {1.0e6, -1.0e6});
-    EXPECT_EQ(hash.cell(25000, -25000)->front()->id, 4);
-    EXPECT_EQ(hash.cell(-13, 7)->front()->id, 2);
+    EXPECT_EQ(cell(25000, -25000), Ids{4});
+    EXPECT_EQ(cell(-13, 7), (Ids{2, 7}));
+    EXPECT_EQ(cell(0, 0), (Ids{1, 6, 8}));
+    add(9, {20, 30});
+    EXPECT_EQ(scan({0, 0}, 600), (Ids{2, 7, 1, 6, 8, 9, 3}));
     // After a clear, emptied cells hold nothing.
     hash.clear();
     add(5, {-500, 300});
-    EXPECT_EQ(hash.cell(0, 0), nullptr);
-    EXPECT_EQ(hash.cell(-13, 7)->front()->id, 5);
+    EXPECT_TRUE(cell(0, 0).empty());
+    EXPECT_EQ(cell(-13, 7), Ids{5});
+}
+
+TEST_F(SpatialHashTest, EntriesFollowTheirRecordOnlyThroughItsOwnSlot) {
+    EnemyState* a = add(1, {10, 10}, 0);
+    EnemyState* b = add(2, {20, 20}, 1);
+    // A record moved, hurt into dying and resized: the copy keeps the old
+    // values (the cell too) until synced through the record's own slot,
+    // before the layout (no lookup yet) and after it.
+    for (bool laid_out : {false, true}) {
+        a->pos = {300, laid_out ? -8.0 : -7.0};
+        a->radius = laid_out ? 9.5 : 8.5;
+        a->flags |= EnemyState::FLAG_DYING;
+        if (laid_out) {
+            EXPECT_FALSE(entries(0, 0).at(0).matches_record());
+        }
+        hash.sync(*a, 1);  // another record's slot changes nothing
+        hash.sync(*a, 7);  // nor does a slot never inserted
+        if (laid_out) {
+            EXPECT_FALSE(entries(0, 0).at(0).matches_record());
+        }
+        hash.sync(*a, 0);
+        const SpatialHash::Entry e = entries(0, 0).at(0);
+        EXPECT_TRUE(e.matches_record());
+        EXPECT_TRUE(e.is_dying());
+        EXPECT_EQ(e.pos, a->pos);
+        EXPECT_TRUE(cell(7, -1).empty());
+        EXPECT_TRUE(entries(0, 0).at(1).matches_record());
+    }
+    // A record added after the layout is synced in its cell's chain.
+    EnemyState* c = add(3, {30, 30}, 2);
+    c->pos = {31, 31};
+    hash.sync(*c, 2);
+    EXPECT_TRUE(entries(0, 0).at(2).matches_record());
+    // After a clear a slot's old place holds another record: nothing moves.
+    hash.clear();
+    EnemyState* d = add(4, {5, 5}, 3);
+    b->pos = {1, 1};
+    hash.sync(*b, 1);
+    EXPECT_EQ(entries(0, 0).at(0).rec, d);
+    EXPECT_EQ(entries(0, 0).at(0).pos, (Vec2{5, 5}));
+    // sync_all catches up every entry at once.
+    d->pos = {6, 6};
+    hash.sync_all();
+    EXPECT_TRUE(entries(0, 0).at(0).matches_record());
 }
 
 }  // namespace

@@ -132,12 +132,13 @@ TEST_F(FxTest, ShakeMovesTheCurrentCameraWithinItsStrengthThenReturnsIt) {
     for (int i = 0; i < 5; ++i) {
         step(0.01);
         const double s = 4.0 * fx->shake_time_left() / 0.1 + 1e-9;
-        EXPECT_LE(std::abs(cam->offset().x), s + 4.0 * 0.01 / 0.1);
-        EXPECT_LE(std::abs(cam->offset().y), s + 4.0 * 0.01 / 0.1);
-        moved = moved || cam->offset() != Vec2{};
+        EXPECT_LE(std::abs(cam->shake().x), s + 4.0 * 0.01 / 0.1);
+        EXPECT_LE(std::abs(cam->shake().y), s + 4.0 * 0.01 / 0.1);
+        moved = moved || cam->shake() != Vec2{};
     }
     EXPECT_TRUE(moved);
     run_for(0.1, 0.01);
+    EXPECT_EQ(cam->shake(), Vec2{});
     EXPECT_EQ(cam->offset(), Vec2{});
     EXPECT_EQ(fx->shake_amplitude(), 0.0);
 }

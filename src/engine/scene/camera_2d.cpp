@@ -25,6 +25,11 @@ Rect2 Camera2D::visible_rect() const {
     return {screen_center() - size * 0.5, size};
 }
 
+Rect2 Camera2D::steady_rect() const {
+    Vec2 size{_viewport.x / _zoom.x, _viewport.y / _zoom.y};
+    return {global_position() + _offset - size * 0.5, size};
+}
+
 Transform2D Camera2D::canvas_transform() const {
     Vec2 c = screen_center();
     Vec2 half = _viewport * 0.5;

@@ -39,6 +39,21 @@ TEST(CameraTest, VisibleRectAndWorldScreenMapping) {
     EXPECT_EQ(cam.zoom(), Vec2(2, 2));
 }
 
+TEST(CameraTest, TheShakeMovesThePictureButNotTheSteadyView) {
+    Camera2D cam;
+    cam.set_viewport_size({640, 360});
+    cam.set_position({100.03, 50});
+    const Rect2 steady = cam.visible_rect();
+    // Values where taking the shake off the shaken view again would leave
+    // a rounding crumb: the steady view must be bit for bit the unshaken one.
+    cam.set_shake({0.11, -0.11});
+    EXPECT_EQ(cam.steady_rect(), steady);
+    expect_vec_near(cam.visible_rect().position, steady.position + Vec2(0.11, -0.11));
+    expect_vec_near(cam.world_to_screen(cam.screen_center()), {320, 180});
+    cam.set_offset({20, 0});
+    EXPECT_EQ(cam.steady_rect().position, Vec2(100.03 + 20 - 320, 50 - 180));
+}
+
 TEST(CameraTest, FollowsItsParentAndOnlyOneIsCurrent) {
     SceneTree tree;
     auto* player = tree.root()->add_child(std::make_unique<CanvasItem>("player"));
