@@ -1,7 +1,8 @@
 // The packaged art against everything that names it: the run's enemy, boss
 // and effect tables, the catalogue's enemies, bosses, critters and weapons,
-// the pack icons, the heroes' spell and ultimate icons, the maps' pictures, the plateau decoration, the meadow sheets and the ground
-// props. Each must exist with the layout its reader expects.
+// the pack icons, the heroes' spell and ultimate icons, the maps' pictures,
+// the plateau decoration, the meadow sheets and the ground props. Each must
+// exist with the layout its reader expects.
 
 #include <gtest/gtest.h>
 
