@@ -57,6 +57,7 @@
 #include "ui/modes_tutorial.hpp"
 #include "ui/placeholder_screen.hpp"
 #include "ui/router.hpp"
+#include "ui/toast.hpp"
 
 namespace fw {
 
@@ -155,8 +156,6 @@ const std::vector<MenuShot>& shots() {
         // Half-way through its fade and fill (it leaves after 1.1 s).
         {"boot", "boot", 36, {}},
         {"credits", "credits", 20, {}},
-        // A run the credits ended can leave its achievement notice up.
-        {"credits_notice", "credits", 20, [](App& a) { a.events().achievement_unlocked.emit("first_blood"); }},
         // The garden an hour after its last harvest, so the bubble shows.
         {"hub", "hub", 30, {}},
         {"battle_pass", "battle_pass", 20, {}},
@@ -171,6 +170,8 @@ const std::vector<MenuShot>& shots() {
         {"spin_wheel_jackpot", "spin_wheel", 20, [](App& a) { show_jackpot(a); }},
         {"shop_gold", "shop", 20, {}},
         {"shop_free", "shop", 20, [](App& a) { press_tab(a, 1); }},
+        // A run the credits ended can leave its achievement notice up.
+        {"credits_notice", "credits", 20, [](App& a) { a.events().achievement_unlocked.emit("first_blood"); }},
     };
     return list;
 }
@@ -300,6 +301,8 @@ bool celebration_shot(App& app, MenuShooter& s) {
 // The inbox with an unread, a claimed and an expiring mail; the age prompt,
 // the maintenance banner and the update gate over the home screen.
 bool live_service_shots(App& app, MenuShooter& s) {
+    // The rank-up banner of the celebration picture goes first.
+    for (int i = 0; i < 900 && app.fx().ui_vfx() && app.fx().ui_vfx()->banner_shown(); ++i) s.frames(1);
     const int64_t now = app.mailbox().now();
     app.mailbox().accept_list(*Var::parse(format(
         R"({"unread": 2, "mails": [
@@ -452,15 +455,24 @@ int play(App& app, Display& display, const fs::path& out) {
     seed_profile(app);
     s.frames(10);
     bool ok = true;
+    bool settle = false;
     for (const MenuShot& m : shots()) {
+        // What the last picture's action set going (coins flying to a label,
+        // a claim's notices, which stay about two seconds) ends before the
+        // next screen is pictured.
+        if (settle) s.frames(150);
+        app.toast().clear();
         app.events().navigate.emit(m.screen, Var::dict());
         s.frames(m.frames);
+        settle = static_cast<bool>(m.then);
         if (m.then) {
             m.then(app);
             s.frames(2);
         }
         ok = s.shot(m.name) && ok;
     }
+    if (settle) s.frames(150);
+    app.toast().clear();
     ok = shoot_lobby(app, s) && ok;
     ok = event_shots(app, s) && ok;
     ok = celebration_shot(app, s) && ok;

@@ -522,6 +522,12 @@ void App::register_menu_scenes(RunUiServices& ui) {
     m.cosmetics = _cosmetics.get();
     m.hub = _kit.get();
     m.textures = _textures.get();
+    m.event_active = [this] { return _seasonal && !_seasonal->active().empty(); };
+    m.open_event = [this](const std::string& back) { _seasonal->open(back); };
+    m.unread_mail = [this] { return _mailbox ? _mailbox->unread() : int64_t{0}; };
+    m.open_inbox = [this](const std::string& back) {
+        if (_mailbox) _mailbox->open(back);
+    };
     m.screen_exists = [this](std::string_view screen) {
         const Main* router = _router.get();
         return router && router->resolve(screen, Var()).has_value();

@@ -23,7 +23,7 @@ InboxScreen::InboxScreen(RunUiServices& services, Mailbox& mailbox)
 void InboxScreen::_setup() {
     title_text = "MAIL_TITLE";
     show_currency = true;
-    back_to = args.get("back").is_string() ? args.get("back").as_string() : std::string("lobby");
+    back_to = args.get("back").is_string() ? args.get("back").as_string() : std::string("title");
 }
 
 void InboxScreen::_build() {

@@ -4,7 +4,8 @@
 // shows its title (a dot and the accent colour while unread), the time left
 // when it expires, the sender, the body, its attachments and one button:
 // "Claim" while it has unclaimed attachments, else "Delete". Drawing an
-// unread mail marks it read. Back goes to the "back" argument ("lobby").
+// unread mail marks it read. Back goes to the "back" argument ("title", the
+// home screen, without one).
 
 #include <string>
 

@@ -51,7 +51,7 @@ public:
     // Refreshes after every successful sign-in.
     void start();
 
-    void open(const std::string& back = "lobby");
+    void open(const std::string& back = "title");
     Task<Var> refresh();
     Task<bool> claim(std::string id);
     Task<int> claim_all();

@@ -444,6 +444,20 @@ void HubScreen::open_market() {
     };
     // The gem shop stands in for the market stall until the stall is built.
     row->add_child(kit.button("Shop", go("shop"), "GreenButton", {90.0, 32.0}))->set_name("Shop");
+    if (_m.open_inbox) {
+        const int64_t unread = _m.unread_mail ? _m.unread_mail() : 0;
+        const std::string text = unread > 0 ? fill_numbers("Inbox (%d)", {unread}) : std::string("Inbox");
+        auto open = [self] {
+            if (HubScreen* s = self.get()) s->_m.open_inbox("hub");
+        };
+        row->add_child(kit.button(text, open, "GreenButton", {90.0, 32.0}))->set_name("Inbox");
+    }
+    if (_m.open_event && _m.event_active && _m.event_active()) {
+        auto open = [self] {
+            if (HubScreen* s = self.get()) s->_m.open_event("hub");
+        };
+        row->add_child(kit.button("Event", open, "GreenButton", {90.0, 32.0}))->set_name("Event");
+    }
     if (_m.has_screen("battle_pass"))
         row->add_child(kit.button("Battle Pass", go("battle_pass"), "GreenButton", {90.0, 32.0}))
             ->set_name("BattlePass");

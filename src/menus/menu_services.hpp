@@ -4,8 +4,10 @@
 // services are required; every other pointer may be null in a test or a
 // tool, and each screen leaves out what it cannot reach.
 
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "ui/run_ui_services.hpp"
@@ -35,6 +37,12 @@ struct MenuServices {
     std::function<bool(std::string_view screen)> screen_exists;
     // The placed decor the garden draws; made over the cosmetics when empty.
     std::shared_ptr<HubDecor> hub_decor;
+    // The garden market's links to services made later than these screens:
+    // the live event (empty or false: no event on) and the mailbox.
+    std::function<bool()> event_active;
+    std::function<void(const std::string& back)> open_event;
+    std::function<int64_t()> unread_mail;
+    std::function<void(const std::string& back)> open_inbox;
 
     bool has_screen(std::string_view screen) const { return !screen_exists || screen_exists(screen); }
 };

@@ -173,6 +173,46 @@ TEST_F(HubScreenTest, UpgradeRowsFollowEveryPurchaseAndTheMarketOpensTheShop) {
     EXPECT_EQ(toasts.back(), "The Clan Tree is still growing");
 }
 
+TEST_F(HubScreenTest, TheMarketLinksTheInboxWithItsCountAndTheEventOnlyWhileOneIsOn) {
+    start();
+    HubScreen* hub = open_hub();
+    hub->tap_building(2);
+    // Without the services the market has the shop alone.
+    EXPECT_EQ(in_window(hub, "Inbox"), nullptr);
+    EXPECT_EQ(in_window(hub, "Event"), nullptr);
+    close(hub);
+
+    int64_t unread = 0;
+    bool event_on = false;
+    std::vector<std::string> opened;
+    menus->unread_mail = [&] { return unread; };
+    menus->open_inbox = [&](const std::string& back) { opened.push_back("inbox:" + back); };
+    menus->event_active = [&] { return event_on; };
+    menus->open_event = [&](const std::string& back) { opened.push_back("event:" + back); };
+    struct Case {
+        int64_t unread;
+        bool event_on;
+        const char* inbox_text;
+    };
+    for (const Case& c : {Case{0, false, "Inbox"}, Case{3, true, "Inbox (3)"}}) {
+        SCOPED_TRACE(c.inbox_text);
+        unread = c.unread;
+        event_on = c.event_on;
+        hub = open_hub();
+        hub->tap_building(2);
+        Button* inbox = in_window(hub, "Inbox");
+        ASSERT_NE(inbox, nullptr);
+        EXPECT_EQ(inbox->text(), c.inbox_text);
+        EXPECT_EQ(in_window(hub, "Event") != nullptr, c.event_on);
+        close(hub);
+    }
+    hub = open_hub();
+    hub->tap_building(2);
+    in_window(hub, "Inbox")->activate();
+    in_window(hub, "Event")->activate();
+    EXPECT_EQ(opened, (std::vector<std::string>{"inbox:hub", "event:hub"}));
+}
+
 TEST_F(HubScreenTest, LobbyLeadsToTheBackItWasGivenOrTheTitle) {
     start();
     HubScreen* hub = open_hub();
