@@ -388,6 +388,10 @@ void HubScreen::fill_upgrades(const std::string& category) {
     UiKit& kit = _m.ui.kit;
     UIScreen::clear(*window_body);
     WeakRef<HubScreen> self(this);
+    // Compact rows: seven of them and Close fit a 640 x 360 screen (our
+    // scroll areas cannot clip what they hold).
+    auto list = kit.vbox(2);
+    list->set_size_flags_horizontal(SIZE_EXPAND_FILL);
     if (_m.ui.data && _m.ui.meta)
         for (const auto& def : _m.ui.data->all("hub_buildings")) {
             const auto* b = dynamic_cast<const HubBuildingDef*>(def.get());
@@ -404,9 +408,12 @@ void HubScreen::fill_upgrades(const std::string& category) {
                                   16, UiTheme::TEXT);
             name->set_auto_translate(false);
             texts->add_child(std::move(name));
-            auto desc = kit.label(tr_or(_m, b->desc_key, ""), 11, UiTheme::DIM);
-            desc->set_auto_translate(false);
-            texts->add_child(std::move(desc));
+            const std::string desc_text = tr_or(_m, b->desc_key, "");
+            if (!desc_text.empty()) {
+                auto desc = kit.label(desc_text, 11, UiTheme::DIM);
+                desc->set_auto_translate(false);
+                texts->add_child(std::move(desc));
+            }
             row->add_child(std::move(texts));
             const Var next = _m.ui.meta->hub_next_level(id);
             const bool max = !next.is_dict() || next.empty();
@@ -418,12 +425,13 @@ void HubScreen::fill_upgrades(const std::string& category) {
                                           s->_m.ui.events.sfx_request.emit("upgrade", Vec2());
                                       s->fill_upgrades(category);
                                   },
-                                  "YellowButton", {96.0, 30.0});
+                                  "YellowButton", {96.0, 26.0});
             buy->set_name("Buy");
             buy->set_disabled(!_m.ui.meta->can_buy_hub_upgrade(id));
             row->add_child(std::move(buy));
-            window_body->add_child(std::move(row));
+            list->add_child(std::move(row));
         }
+    window_body->add_child(std::move(list));
     window_body->add_child(kit.button("Close",
                                       [self] {
                                           if (HubScreen* s = self.get()) s->close_window();
