@@ -651,6 +651,7 @@ void App::start_offers() {
     hooks.send = [online = _online.get()](const Var& records) { online->log_events(records); };
     hooks.best_score = [this](const std::string& mode) { return _save->best_score(_game->map_id + ":" + mode); };
     hooks.flags = _flags.get();
+    hooks.is_child = [age = _age_gate.get()] { return age->is_child(); };
     _offers = std::make_unique<Offers>(*_events, _files, _data.get(), hooks);
     Offers* offers = _offers.get();
     _ads->set_targeting({
