@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <deque>
 #include <future>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -58,10 +59,13 @@ public:
         if (!_ws) return;
         auto done = std::make_shared<std::promise<void>>();
         auto future = done->get_future();
-        boost::asio::post(_ioc, [this, text, binary, done] {
+        // The bytes live until the write ends: the posted function that
+        // starts it is gone by then.
+        auto data = std::make_shared<const std::string>(text);
+        boost::asio::post(_ioc, [this, data, binary, done] {
             _ws->binary(binary);
-            _ws->async_write(boost::asio::buffer(text),
-                             [text, done](boost::system::error_code, size_t) { done->set_value(); });
+            _ws->async_write(boost::asio::buffer(*data),
+                             [data, done](boost::system::error_code, size_t) { done->set_value(); });
         });
         future.wait_for(std::chrono::seconds(5));
     }
