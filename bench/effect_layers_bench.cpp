@@ -153,15 +153,7 @@ void BM_EffectLayersFrame(benchmark::State& state) {
     };
     for (int i = 0; i < 120; ++i) frame();  // warm: particles, lists and textures grown
 
-    const uint64_t allocs_before = fw_bench::allocations();
-    int64_t frames = 0;
-    for (auto _ : state) {
-        frame();
-        ++frames;
-    }
-    const uint64_t allocs = fw_bench::allocations() - allocs_before;
-    state.counters["allocs_per_frame"] =
-        static_cast<double>(allocs) / static_cast<double>(std::max<int64_t>(frames, 1));
+    state.counters["allocs_per_frame"] = fw_bench::timed_allocations_per_step(state, frame);
     state.counters["anims"] = static_cast<double>(pv.anims().size());
     state.counters["gibs"] = static_cast<double>(pv.gibs().size());
     state.counters["embers"] = static_cast<double>(pv.embers().size());

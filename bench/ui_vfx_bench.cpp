@@ -69,15 +69,7 @@ void BM_UiVfxFrame(benchmark::State& state) {
     vfx->coins_to("gold", 1000);
     for (int i = 0; i < 120; ++i) frame();  // warm: lists and draw arrays grown
 
-    const uint64_t allocs_before = fw_bench::allocations();
-    int64_t frames = 0;
-    for (auto _ : state) {
-        frame();
-        ++frames;
-    }
-    const uint64_t allocs = fw_bench::allocations() - allocs_before;
-    state.counters["allocs_per_frame"] =
-        static_cast<double>(allocs) / static_cast<double>(std::max<int64_t>(frames, 1));
+    state.counters["allocs_per_frame"] = fw_bench::timed_allocations_per_step(state, frame);
     state.counters["chips"] = static_cast<double>(vfx->chips());
     state.counters["flyers"] = static_cast<double>(vfx->flyers());
     state.counters["rings"] = static_cast<double>(vfx->rings());

@@ -151,18 +151,12 @@ void BM_WorldContentTick(benchmark::State& state) {
     };
     for (int i = 0; i < 4000; ++i) one_tick();  // warm: pools, caches, terrain chunks, all containers
 
-    const uint64_t allocs_before = fw_bench::allocations();
-    int64_t ticks = 0;
-    for (auto _ : state) {
-        one_tick();
-        ++ticks;
-    }
-    const uint64_t allocs = fw_bench::allocations() - allocs_before;
+    const double allocs_per_tick = fw_bench::timed_allocations_per_step(state, one_tick);
     benchmark::DoNotOptimize(collected);
     benchmark::DoNotOptimize(enemies.dealt);
     state.counters["projectiles"] = static_cast<double>(projs.size());
     state.counters["pickups"] = static_cast<double>(picks.size());
-    state.counters["allocs_per_tick"] = static_cast<double>(allocs) / static_cast<double>(std::max<int64_t>(ticks, 1));
+    state.counters["allocs_per_tick"] = allocs_per_tick;
 }
 BENCHMARK(BM_WorldContentTick)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 

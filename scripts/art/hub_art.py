@@ -11,26 +11,14 @@ from the top left like the rest of the garden.
 """
 import os
 
+import lobby_art
+
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 SRC = os.path.join(ROOT, "assets", "art_src")
 
 
-class Grid:
-    def __init__(self, w, h):
-        self.w, self.h = w, h
-        self.rows = [["."] * w for _ in range(h)]
-
-    def set(self, x, y, c):
-        if 0 <= x < self.w and 0 <= y < self.h:
-            self.rows[y][x] = c
-
-    def get(self, x, y):
-        return self.rows[y][x] if 0 <= x < self.w and 0 <= y < self.h else "."
-
-    def rect(self, x0, y0, x1, y1, c):
-        for y in range(y0, y1 + 1):
-            for x in range(x0, x1 + 1):
-                self.set(x, y, c)
+class Grid(lobby_art.Grid):
+    """The home screen's text grid with the shapes the buildings need."""
 
     def disc(self, cx, cy, rx, ry, c):
         for y in range(self.h):
@@ -51,9 +39,6 @@ class Grid:
             for x in range(x0, x1 + 1):
                 if (x * 7 + y * 13) % step == 0 and (where is None or self.get(x, y) == where):
                     self.set(x, y, c)
-
-    def text(self):
-        return ["".join(r) for r in self.rows]
 
 
 def seed_shrine():
