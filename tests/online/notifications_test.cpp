@@ -176,8 +176,11 @@ TEST(DesktopNotifier, TextsNeverBecomeOptionsOrCommands) {
     // The texts reach notify-send only through the two variables, after "--".
     const Argv tail(run.end() - 3, run.end());
     EXPECT_EQ(tail, (Argv{"--", "${FERNWHISK_TITLE}", "${FERNWHISK_BODY}"}));
-    for (size_t i = 0; i < run.size(); ++i)
-        if (i != 7 && i != 8) EXPECT_EQ(run[i].find("rm -rf"), std::string::npos) << i;
+    for (size_t i = 0; i < run.size(); ++i) {
+        if (i != 7 && i != 8) {
+            EXPECT_EQ(run[i].find("rm -rf"), std::string::npos) << i;
+        }
+    }
 }
 
 // --- Running programs ----------------------------------------------------------
