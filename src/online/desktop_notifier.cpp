@@ -72,13 +72,13 @@ void DesktopNotifier::schedule(std::string_view title, std::string_view body, in
         "--unit=" + unit,
         "--on-active=" + std::to_string(std::max<int64_t>(1, delay_s)) + "s",
         "--timer-property=RemainAfterElapse=no",
-        "--setenv=" + std::string(TITLE_VAR) + "=" + one_line(title),
-        "--setenv=" + std::string(BODY_VAR) + "=" + one_line(body),
+        "--setenv=" + std::string(TITLE_ENV) + "=" + one_line(title),
+        "--setenv=" + std::string(BODY_ENV) + "=" + one_line(body),
         _notify_send,
         "--app-name=Fernwhisk",
         "--",
-        "${" + std::string(TITLE_VAR) + "}",
-        "${" + std::string(BODY_VAR) + "}",
+        "${" + std::string(TITLE_ENV) + "}",
+        "${" + std::string(BODY_ENV) + "}",
     };
     if (!_run(argv)) log_warning("Reminders: could not schedule reminder " + std::to_string(id));
 }

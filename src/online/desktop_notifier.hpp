@@ -28,8 +28,8 @@ public:
     using FindProgram = std::function<std::optional<std::string>(std::string_view name)>;
 
     static constexpr const char* UNIT_PREFIX = "fernwhisk-reminder-";
-    static constexpr const char* TITLE_VAR = "FERNWHISK_TITLE";
-    static constexpr const char* BODY_VAR = "FERNWHISK_BODY";
+    static constexpr const char* TITLE_ENV = "FERNWHISK_TITLE";
+    static constexpr const char* BODY_ENV = "FERNWHISK_BODY";
 
     // Null unless "systemd-run", "systemctl" (which stops a pending timer)
     // and "notify-send" are all installed.
