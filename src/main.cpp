@@ -23,6 +23,7 @@
 #include "engine/sdl/sdl_audio.hpp"
 #include "engine/sdl/sdl_input.hpp"
 #include "fx/fx.hpp"
+#include "online/desktop_notifier.hpp"
 #include "tools/tool.hpp"
 #include "ui/run_ui_services.hpp"
 #include "ui/ui_tokens.hpp"
@@ -62,7 +63,7 @@ int run_game(fw::App& app, fw::SdlAudio& audio, uint64_t frames) {
     fw::SdlInput sdl_input;
     sdl_input.set_touch_area(fw::Vec2(display->logical_size().width, display->logical_size().height));
     display->set_event_hook([&](const SDL_Event& e) { sdl_input.process(e, app.input()); });
-    display->back_requested.connect([&app] { app.input().parse_input(fw::InputEvent::back_request()); });
+    display->back_requested.connect([&app] { app.notify_back_request(); });
     // Keys held when the window loses focus would otherwise stay down.
     display->focus_lost.connect([&app] {
         app.input().release_all();
@@ -129,6 +130,8 @@ int main(int argc, char** argv) {
         return audio.load_bytes(*bytes, rel);
     };
     options.image_decoder = [](std::string_view bytes) { return fw::load_png_bytes(bytes); };
+    // Reminders are for a player's own session, never for headless runs or tools.
+    if (!options.headless) options.notification_plugin = [] { return fw::DesktopNotifier::find_installed(); };
     // The interface's fonts: packaged ones when shipped, else the system face.
     fw::TtfFontCache fonts;
     const fw::Files files = fw::Files::from_environment(argc > 0 ? argv[0] : nullptr);

@@ -59,6 +59,7 @@
 #include "monetize/ads.hpp"
 #include "monetize/local_ads.hpp"
 #include "monetize/offers.hpp"
+#include "online/notifications.hpp"
 #include "online/online.hpp"
 #include "online/remote_calls.hpp"
 #include "online/remote_flags.hpp"
@@ -186,6 +187,8 @@ App::App(AppOptions options, Files files) : _options(options), _files(std::move(
     };
     _age_gate = std::make_unique<AgeGate>(_files, age_options);
     _age_gate->start();
+    _notifications = std::make_unique<Notifications>(_translations.get());
+    _notifications->start(_options.notification_plugin);
     make_ads();
     _game = std::make_unique<Game>(
         *_events, *_tree, *_progression, [online = _online.get()] { return online->is_host(); }, _data.get());
@@ -528,6 +531,7 @@ void App::register_menu_scenes(RunUiServices& ui) {
     m.open_inbox = [this](const std::string& back) {
         if (_mailbox) _mailbox->open(back);
     };
+    m.notifications = _notifications.get();
     m.screen_exists = [this](std::string_view screen) {
         const Main* router = _router.get();
         return router && router->resolve(screen, Var()).has_value();
@@ -597,14 +601,23 @@ void App::request_quit(int exit_code) {
 
 void App::notify_background() {
     _crash->on_background();
+    _notifications->on_background();
     _offers->end_session();
     _save->flush();
     _resume->on_app_paused();
     if (auto* run = dynamic_cast<RunScene*>(_router.get() ? _router.get()->current() : nullptr)) run->on_app_paused();
 }
 
+// The system's back request may be the player leaving: the reminders are
+// set as for the background, then the screens get the back input.
+void App::notify_back_request() {
+    _notifications->on_background();
+    _input->parse_input(InputEvent::back_request());
+}
+
 void App::notify_foreground() {
     _crash->on_foreground();
+    _notifications->on_foreground();
     _remote->on_foreground();
 }
 

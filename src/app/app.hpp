@@ -32,6 +32,8 @@ class RemoteFlags;
 class Ads;
 class Remote;
 class AgeGate;
+class Notifications;
+class NotificationPlugin;
 class Crash;
 class Mailbox;
 class LocalAds;
@@ -101,6 +103,9 @@ struct AppOptions {
     // Opens the interface's fonts by packaged path; empty draws every text
     // with the built-in pixel face.
     std::function<std::shared_ptr<FontSource>(std::string_view packaged_path)> font_loader;
+    // Finds the platform's local-notification plugin; empty (headless runs,
+    // tools and tests) leaves reminders off.
+    std::function<std::unique_ptr<NotificationPlugin>()> notification_plugin;
 };
 
 class HeroSpells;
@@ -130,6 +135,7 @@ public:
     Ads& ads() { return *_ads; }
     Remote& remote() { return *_remote; }
     AgeGate& age_gate() { return *_age_gate; }
+    Notifications& notifications() { return *_notifications; }
     Crash& crash() { return *_crash; }
     Mailbox& mailbox() { return *_mailbox; }
     Offers& offers() { return *_offers; }
@@ -215,6 +221,8 @@ public:
     void notify_background();
     // The app came back to the foreground.
     void notify_foreground();
+    // The system's back request (a phone's back button).
+    void notify_back_request();
 
     // Announced once when the game is asked to close, before it quits.
     Signal<> close_requested;
@@ -259,6 +267,7 @@ private:
     // Before the services that read flags, and the age gate before Ads.
     std::unique_ptr<Remote> _remote;
     std::unique_ptr<AgeGate> _age_gate;
+    std::unique_ptr<Notifications> _notifications;
     std::unique_ptr<Ads> _ads;
     std::unique_ptr<Crash> _crash;
     std::unique_ptr<Mailbox> _mailbox;

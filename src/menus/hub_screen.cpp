@@ -24,6 +24,7 @@
 #include "menus/menu_services.hpp"
 #include "meta/meta.hpp"
 #include "monetize/ads.hpp"
+#include "online/notifications.hpp"
 #include "ui/ui_kit.hpp"
 #include "ui/ui_screen.hpp"
 #include "ui/ui_theme.hpp"
@@ -522,8 +523,17 @@ int64_t HubScreen::collect(bool doubled) {
         _m.ui.events.toast.emit(fill_numbers("+%d gold", {got}));
         _m.ui.events.sfx_request.emit("coin", Vec2());
     }
+    schedule_harvest_reminder(_m.notifications, _m.ui.translations);
     refresh_bubble();
     return got;
+}
+
+// Collected or not, the clock restarts: the reminder is due when the
+// garden's store is full again, replacing the one set before.
+void HubScreen::schedule_harvest_reminder(Notifications* n, const Translations* tr) {
+    if (!n) return;
+    const auto text = [tr](const char* key) { return tr ? tr->tr(key) : std::string(key); };
+    n->schedule(HARVEST_REMINDER_ID, text("NOTIFY_HARVEST_TITLE"), text("NOTIFY_HARVEST_HUB_BODY"), HARVEST_REMINDER_S);
 }
 
 Task<void> HubScreen::collect_doubled() {
@@ -535,12 +545,17 @@ Task<void> HubScreen::collect_doubled() {
     if (double_button) double_button->set_disabled(true);
     WeakRef<HubScreen> self(this);
     Meta* meta = _m.ui.meta;
+    Notifications* notifications = _m.notifications;
+    const Translations* translations = _m.ui.translations;
     const bool watched = co_await _m.ui.ads->show_rewarded(PLACEMENT_HARVEST);
     HubScreen* s = self.get();
     if (!s) {
         // Watched to the end: the doubled gold is the player's even when the
         // garden was left meanwhile.
-        if (watched) meta->collect_harvest(true);
+        if (watched) {
+            meta->collect_harvest(true);
+            schedule_harvest_reminder(notifications, translations);
+        }
         co_return;
     }
     s->_ad_pending = false;

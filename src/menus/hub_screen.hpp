@@ -33,6 +33,8 @@ class HubDecor;
 class Label;
 class VBoxContainer;
 struct MenuServices;
+class Notifications;
+class Translations;
 
 class HubScreen : public Control, public ScreenArgs {
 public:
@@ -105,6 +107,10 @@ public:
     // "Collect" of the harvest window; the gold granted.
     int64_t collect(bool doubled);
     Task<void> collect_doubled();
+    // The harvest's own local reminder, set at every collection.
+    static constexpr int HARVEST_REMINDER_ID = 3;
+    static constexpr int64_t HARVEST_REMINDER_S = 8 * 3600;
+    static void schedule_harvest_reminder(Notifications* notifications, const Translations* translations);
 
     Button* lobby_button = nullptr;
     Label* money = nullptr;

@@ -18,6 +18,7 @@ class Cosmetics;
 class Heroes;
 class HubDecor;
 class Kit;
+class Notifications;
 class Save;
 class TextureCache;
 
@@ -43,6 +44,8 @@ struct MenuServices {
     std::function<void(const std::string& back)> open_event;
     std::function<int64_t()> unread_mail;
     std::function<void(const std::string& back)> open_inbox;
+    // Local reminders (the garden's harvest); null: none are scheduled.
+    Notifications* notifications = nullptr;
 
     bool has_screen(std::string_view screen) const { return !screen_exists || screen_exists(screen); }
 };

@@ -12,6 +12,7 @@
 #include "menus/hub_decor.hpp"
 #include "menus/menu_clock_fixture.hpp"
 #include "meta/meta.hpp"
+#include "online/notifications.hpp"
 
 namespace fw {
 namespace {
@@ -29,6 +30,19 @@ public:
     }
     std::string glow(std::string_view id) const override { return id == "lamp" ? "ffd86b" : ""; }
     TextureRef tile(int) override { return nullptr; }
+};
+
+class ReminderLog final : public NotificationPlugin {
+public:
+    explicit ReminderLog(std::vector<std::string>& out) : _out(out) {}
+    void schedule(std::string_view title, std::string_view body, int64_t delay_s, int id) override {
+        _out.push_back(std::to_string(id) + " " + std::to_string(delay_s) + " " + std::string(title) + " | " +
+                       std::string(body));
+    }
+    void cancel(int id) override { _out.push_back("cancel " + std::to_string(id)); }
+
+private:
+    std::vector<std::string>& _out;
 };
 
 class HubScreenTest : public test::MenuClockFixture {
@@ -141,6 +155,32 @@ TEST_F(HubScreenTest, TenHoursAwayPayEightHoursAndTheAdvertDoublesThemOnce) {
     EXPECT_EQ(save->get_currency("gold"), gold + 384);
     EXPECT_EQ(toasts.back(), "+384 gold");
     EXPECT_EQ(hub->window, nullptr);
+}
+
+TEST_F(HubScreenTest, EveryCollectionSetsTheHarvestReminderEvenWithNothingToCollect) {
+    start("Linux", 0.0);
+    translations.add_table("en",
+                           Var::dict({{"NOTIFY_HARVEST_TITLE", "Harvest ready"},
+                                      {"NOTIFY_HARVEST_HUB_BODY", "Your moon garden is overflowing with gold!"}}));
+    std::vector<std::string> reminders;
+    Notifications notifications(&translations);
+    notifications.start([&reminders] { return std::make_unique<ReminderLog>(reminders); });
+    menus->notifications = &notifications;
+    save->set_value("hub", Var::dict({{"well", 2}}));
+    save->set_value("harvest", Var::dict({{"last", now}}));
+    HubScreen* hub = open_hub();
+    const std::string due = "3 28800 Harvest ready | Your moon garden is overflowing with gold!";
+
+    EXPECT_EQ(hub->collect(false), 0);
+    EXPECT_EQ(reminders, std::vector<std::string>{due});
+
+    now += HOUR;
+    const int64_t gold = save->get_currency("gold");
+    hub->collect_doubled().detach();
+    close(hub);  // the advert still pays, and still sets the reminder
+    for (int i = 0; i < 30; ++i) frame(0.05);
+    EXPECT_EQ(save->get_currency("gold"), gold + 48);
+    EXPECT_EQ(reminders, (std::vector<std::string>{due, due}));
 }
 
 TEST_F(HubScreenTest, UpgradeRowsFollowEveryPurchaseAndTheMarketOpensTheShop) {
