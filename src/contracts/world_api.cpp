@@ -96,6 +96,17 @@ void WorldAPI::unlist_enemy_shot(const EnemyShot* shot) {
     std::erase_if(_shots, [shot](const WeakRef<EnemyShot>& s) { return !s.alive() || s.get() == shot; });
 }
 
+bool WorldAPI::keep_spare_shot(EnemyShot* shot) {
+    if (!shot || _spare_shots.size() >= MAX_SPARE_SHOTS) return false;
+    Node* parent = shot->get_parent();
+    if (!parent) return false;
+    std::unique_ptr<Node> owned = parent->remove_child(shot);
+    if (!owned) return false;
+    owned.release();
+    _spare_shots.emplace_back(shot);
+    return true;
+}
+
 Node* WorldAPI::layer(std::string_view) {
     return nullptr;
 }

@@ -12,6 +12,7 @@
 // at 1; an id is never 0, and -1 stands for "no id". Ids are not reused within
 // a run world.
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -138,6 +139,24 @@ public:
     void list_enemy_shot(EnemyShot* shot);
     void unlist_enemy_shot(const EnemyShot* shot);
     const std::vector<WeakRef<EnemyShot>>& enemy_shots() const { return _shots; }
+    // Spent shots wait here to be fired again, so steady fire makes no new
+    // nodes. Keeping takes the shot out of its layer at once (it stays whole:
+    // the caller may be inside one of its methods); false when there is no
+    // room or the shot has no parent, and the caller frees it the usual way.
+    static constexpr size_t MAX_SPARE_SHOTS = 1024;
+    bool keep_spare_shot(EnemyShot* shot);
+    // The most recently kept spare that `fits` accepts, or null.
+    template <class Fits>
+    std::unique_ptr<EnemyShot> take_spare_shot(Fits fits) {
+        for (size_t i = _spare_shots.size(); i-- > 0;) {
+            if (!fits(*_spare_shots[i])) continue;
+            std::unique_ptr<EnemyShot> out = std::move(_spare_shots[i]);
+            _spare_shots.erase(_spare_shots.begin() + static_cast<std::ptrdiff_t>(i));
+            return out;
+        }
+        return nullptr;
+    }
+    size_t spare_shot_count() const { return _spare_shots.size(); }
 
     // --- Fields read directly -------------------------------------------------
     // Live enemies by id; borrows of records last for the current tick.
@@ -166,6 +185,7 @@ private:
     std::vector<Cont> _conts;
     std::vector<Proj> _projs;
     std::vector<WeakRef<EnemyShot>> _shots;
+    std::vector<std::unique_ptr<EnemyShot>> _spare_shots;
 };
 
 }  // namespace fw

@@ -20,15 +20,25 @@ EnemyProjectile::~EnemyProjectile() = default;
 
 EnemyProjectile* EnemyProjectile::fire(const EnemyKit& kit, WorldAPI& world, Vec2 pos, Vec2 dir, double speed,
                                        double dmg, const ShotOpts& opts) {
-    auto shot = std::make_unique<EnemyProjectile>(kit, world);
+    std::unique_ptr<EnemyProjectile> shot;
+    if (std::unique_ptr<EnemyShot> spare = world.take_spare_shot([&kit](const EnemyShot& s) {
+            const auto* p = dynamic_cast<const EnemyProjectile*>(&s);
+            return p && &p->_kit == &kit;
+        })) {
+        shot.reset(static_cast<EnemyProjectile*>(spare.release()));
+        shot->_renew();
+    } else {
+        shot = std::make_unique<EnemyProjectile>(kit, world);
+    }
     shot->vel = dir.normalized() * speed;
     shot->damage = dmg;
     shot->radius = opts.radius;
     shot->life = opts.life;
-    shot->color = opts.color;
     shot->accel = opts.accel;
     shot->turn = opts.turn;
-    shot->shape = std::string(opts.sprite);
+    if (shot->shape != opts.sprite || shot->color != opts.color) shot->_strip = {};
+    shot->color = opts.color;
+    shot->shape = opts.sprite;
     shot->set_position(pos);
     shot->set_physics_process(true);
     auto* placed = static_cast<EnemyProjectile*>(world.add_to_layer(std::move(shot), WorldAPI::LAYER_PROJ));
@@ -36,10 +46,18 @@ EnemyProjectile* EnemyProjectile::fire(const EnemyKit& kit, WorldAPI& world, Vec
     return placed;
 }
 
+void EnemyProjectile::_renew() {
+    // The name counter moves on as for a newly made shot.
+    set_name(serial_name("shot"));
+    age = 0.0;
+    source = "enemy_proj";
+    _spent = false;
+}
+
 void EnemyProjectile::_end() {
     _spent = true;
     _world.unlist_enemy_shot(this);
-    queue_free();
+    if (!_world.keep_spare_shot(this)) queue_free();
 }
 
 void EnemyProjectile::step(double dt) {

@@ -3,7 +3,8 @@
 // simulation rate (turning and speeding up if asked), hurts only the local
 // hero, is spent on its first touch even when the hero is invulnerable, and
 // ends with its life. It lists itself with the world while it flies, so the
-// world can tell who must see it coming.
+// world can tell who must see it coming. A spent shot goes back to the world's
+// spares and the next one fired is made from it.
 
 #include <string>
 #include <string_view>
@@ -45,6 +46,9 @@ protected:
     void _draw(DrawList& list) override;
 
 private:
+    // A spare of this kit fired again: as a new shot apart from the settings
+    // `fire` gives it.
+    void _renew();
     void _end();
 
     const EnemyKit& _kit;

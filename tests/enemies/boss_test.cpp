@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <vector>
 
 #include "enemies_fixture.hpp"
 
@@ -359,6 +360,75 @@ TEST_F(BossTest, ShotsTurnSpeedUpAndAreSpentOnTouch) {
     EnemyProjectile* old = EnemyProjectile::fire(kit, *world, {500, 500}, {1, 0}, 10.0, 4.0);
     for (int i = 0; i < 301; ++i) old->step(DT);
     EXPECT_TRUE(old->spent());
+}
+
+// A spent shot is the next one fired: it flies, hits and lists itself like a
+// newly made one; with the store of spares full the rest are freed as before.
+TEST_F(BossTest, ASpentShotIsFiredAgainAsANewOne) {
+    EnemyKit& kit = registry->kit();
+    player_at({1000, 1000});
+    ShotOpts odd;
+    odd.radius = 7.0;
+    odd.life = 0.05;
+    odd.color = {0.2, 0.9, 0.3, 1.0};
+    odd.accel = 30.0;
+    odd.turn = 1.0;
+    odd.sprite = "orb";
+    EnemyProjectile* first = EnemyProjectile::fire(kit, *world, {0, 0}, {1, 0}, 60.0, 9.0, odd);
+    for (int i = 0; i < 4; ++i) first->step(DT);
+    ASSERT_TRUE(first->spent());
+    EXPECT_EQ(first->get_parent(), nullptr);
+    EXPECT_TRUE(world->enemy_shots().empty());
+    EXPECT_EQ(world->spare_shot_count(), 1u);
+
+    EnemyProjectile* again = EnemyProjectile::fire(kit, *world, {0, 0}, {0, 1}, 90.0, 4.0);
+    EnemyProjectile* fresh = EnemyProjectile::fire(kit, *world, {0, 0}, {0, 1}, 90.0, 4.0);
+    EXPECT_EQ(again, first);
+    EXPECT_NE(fresh, again);
+    EXPECT_EQ(world->spare_shot_count(), 0u);
+    EXPECT_FALSE(again->spent());
+    EXPECT_EQ(again->get_parent(), world.get());
+    EXPECT_NE(again->name(), fresh->name());
+    ASSERT_EQ(world->enemy_shots().size(), 2u);
+    EXPECT_EQ(world->enemy_shots()[0].get(), again);
+    EXPECT_EQ(shots().size(), 2u);
+    EXPECT_EQ(again->age, fresh->age);
+    EXPECT_EQ(again->life, fresh->life);
+    EXPECT_EQ(again->radius, fresh->radius);
+    EXPECT_EQ(again->accel, fresh->accel);
+    EXPECT_EQ(again->turn, fresh->turn);
+    EXPECT_EQ(again->color, fresh->color);
+    EXPECT_EQ(again->shape, fresh->shape);
+    EXPECT_EQ(again->source, fresh->source);
+    for (int i = 0; i < 30; ++i) {
+        again->step(DT);
+        fresh->step(DT);
+    }
+    EXPECT_EQ(again->position(), fresh->position());
+    EXPECT_EQ(again->vel, fresh->vel);
+    // Both reach the hero on the same tick.
+    world->hero.hits.clear();
+    player_at(fresh->position() + Vec2{0.0, 3.0});
+    again->step(DT);
+    fresh->step(DT);
+    ASSERT_EQ(world->hero.hits.size(), 2u);
+    EXPECT_EQ(world->hero.hits[0].source, "enemy_proj");
+    EXPECT_EQ(world->hero.hits[0].amount, world->hero.hits[1].amount);
+    EXPECT_EQ(world->spare_shot_count(), 2u);
+
+    player_at({1000, 1000});
+    std::vector<EnemyProjectile*> many;
+    for (size_t i = 0; i <= WorldAPI::MAX_SPARE_SHOTS; ++i)
+        many.push_back(EnemyProjectile::fire(kit, *world, {0, 0}, {1, 0}, 10.0, 1.0, odd));
+    EXPECT_EQ(world->spare_shot_count(), 0u);
+    for (int i = 0; i < 4; ++i)
+        for (EnemyProjectile* s : many) s->step(DT);
+    EXPECT_EQ(world->spare_shot_count(), WorldAPI::MAX_SPARE_SHOTS);
+    EXPECT_EQ(many.front()->get_parent(), nullptr);
+    EXPECT_TRUE(many.back()->spent());
+    EXPECT_TRUE(many.back()->is_queued_for_deletion());
+    EXPECT_TRUE(shots().empty());
+    EXPECT_TRUE(world->enemy_shots().empty());
 }
 
 TEST_F(BossTest, AWarningOfNoTimeIsFullAndActsOnce) {
