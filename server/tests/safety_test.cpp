@@ -1,5 +1,8 @@
 // Block lists and player reports, on both backends.
 
+#include <sstream>
+
+#include "admin.hpp"
 #include "rpc/safety_calls.hpp"
 #include "server_fixture.hpp"
 
@@ -14,6 +17,18 @@ protected:
         Json out = Json::array();
         for (const Json& u : r.body["users"]) out.push_back(u["user_id"]);
         return out;
+    }
+    // Runs `admin reports ...` against the test's database; its output.
+    std::string admin(std::vector<std::string> args, int want = 0) {
+        args.insert(args.begin(), "reports");
+        args.push_back("--db=" + config.db_url);
+        args.push_back("--data=" + config.data_dir);
+        std::ostringstream out, err;
+        EXPECT_EQ(run_admin(
+                      args, [](std::string_view) { return std::string(); }, out, err),
+                  want)
+            << err.str();
+        return out.str();
     }
     Json report(std::string target, Json extra = Json::object()) {
         Json p = {{"target_id", std::move(target)},
@@ -86,8 +101,17 @@ TEST_P(SafetyTest, ReportsAreCheckedStoredAndRateLimited) {
     for (int64_t i = 1; i < PLAYER_REPORTS_PER_HOUR; ++i) ASSERT_EQ(rpc(t, "report_submit", report(id(b))).status, 200);
     EXPECT_EQ(rpc(t, "report_submit", report(id(b))).status, 429);
 
-    EXPECT_TRUE(app->store().close_player_report(stored[0].id));
-    EXPECT_FALSE(app->store().close_player_report(stored[0].id));
+    const std::string listed = admin({});
+    EXPECT_EQ(listed.rfind(std::to_string(PLAYER_REPORTS_PER_HOUR) + " open reports\n", 0), 0u) << listed;
+    EXPECT_NE(listed.find(stored[0].id + " "), std::string::npos);
+    EXPECT_NE(listed.find("clan/hate from clan: Bo (" + id(b) + ") by " + id(a)), std::string::npos);
+    EXPECT_NE(listed.find(R"({"clan_id":"c1","clan_name":"Moss"})"), std::string::npos);
+    EXPECT_EQ(admin({"close", stored[0].id}), "closed " + stored[0].id + "\n");
+    admin({"close", stored[0].id}, 1);
+    EXPECT_EQ(admin({}).find(stored[0].id + " "), std::string::npos);
+    const std::string all = admin({"--all"});
+    EXPECT_EQ(all.rfind(std::to_string(PLAYER_REPORTS_PER_HOUR) + " reports\n", 0), 0u) << all;
+    EXPECT_NE(all.find(" UTC closed clan/hate"), std::string::npos) << all;
     EXPECT_EQ(app->store().player_reports(false, 100).size(), static_cast<size_t>(PLAYER_REPORTS_PER_HOUR - 1));
 }
 
