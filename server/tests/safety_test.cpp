@@ -1,8 +1,5 @@
 // Block lists and player reports, on both backends.
 
-#include <sstream>
-
-#include "admin.hpp"
 #include "rpc/safety_calls.hpp"
 #include "server_fixture.hpp"
 
@@ -18,17 +15,9 @@ protected:
         for (const Json& u : r.body["users"]) out.push_back(u["user_id"]);
         return out;
     }
-    // Runs `admin reports ...` against the test's database; its output.
     std::string admin(std::vector<std::string> args, int want = 0) {
         args.insert(args.begin(), "reports");
-        args.push_back("--db=" + config.db_url);
-        args.push_back("--data=" + config.data_dir);
-        std::ostringstream out, err;
-        EXPECT_EQ(run_admin(
-                      args, [](std::string_view) { return std::string(); }, out, err),
-                  want)
-            << err.str();
-        return out.str();
+        return admin_output(std::move(args), want);
     }
     Json report(std::string target, Json extra = Json::object()) {
         Json p = {{"target_id", std::move(target)},
