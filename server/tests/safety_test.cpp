@@ -1,5 +1,7 @@
 // Block lists and player reports, on both backends.
 
+#include <algorithm>
+
 #include "rpc/safety_calls.hpp"
 #include "server_fixture.hpp"
 
@@ -13,6 +15,8 @@ protected:
         EXPECT_EQ(r.status, 200) << r.text;
         Json out = Json::array();
         for (const Json& u : r.body["users"]) out.push_back(u["user_id"]);
+        // Two blocks within one millisecond may list either way round.
+        std::sort(out.begin(), out.end());
         return out;
     }
     std::string admin(std::vector<std::string> args, int want = 0) {
@@ -40,8 +44,9 @@ TEST_P(SafetyTest, BlockListKeepsExistingOthersOnly) {
     Reply added = rpc(t, "block_add", {{"user_id", id(b)}, {"name", "whatever"}});
     EXPECT_EQ(users(added), Json::array({id(b)}));
     EXPECT_EQ(added.body["users"][0]["name"], "Bo");  // the account's name, not the caller's
-    EXPECT_EQ(users(rpc(t, "block_add", {{"user_id", id(c)}})), Json::array({id(b), id(c)}));
-    EXPECT_EQ(users(rpc(t, "block_add", {{"user_id", id(b)}})), Json::array({id(b), id(c)}));
+    const Json both = id(b) < id(c) ? Json::array({id(b), id(c)}) : Json::array({id(c), id(b)});
+    EXPECT_EQ(users(rpc(t, "block_add", {{"user_id", id(c)}})), both);
+    EXPECT_EQ(users(rpc(t, "block_add", {{"user_id", id(b)}})), both);
 
     for (const Json& bad : {Json{{"user_id", id(a)}}, Json{{"user_id", "no-such-player"}}, Json::object()})
         EXPECT_GE(rpc(t, "block_add", bad).status, 400) << bad.dump();
