@@ -20,7 +20,9 @@ namespace {
 constexpr const char* USAGE =
     "usage: fernwhisk-server admin mail send --to=USER_ID|all --title=TEXT [--from=TEXT] [--body=TEXT]\n"
     "           [--expires=SECONDS] [--attachments=JSON] [--db=URL] [--data=DIR]\n"
-    "       fernwhisk-server admin crashes [--days=N] [--db=URL] [--data=DIR]\n";
+    "       fernwhisk-server admin crashes [--days=N] [--db=URL] [--data=DIR]\n"
+    "       fernwhisk-server admin reports [--all] [--db=URL] [--data=DIR]\n"
+    "       fernwhisk-server admin reports close REPORT_ID [--db=URL] [--data=DIR]\n";
 constexpr int64_t CRASH_DAYS = 90;
 constexpr size_t LOG_LINES_SHOWN = 5;
 constexpr size_t TITLE_MAX = 120;
@@ -126,6 +128,31 @@ int crashes(Store& store, const std::map<std::string, std::string>& opts, std::o
     return 0;
 }
 
+constexpr int64_t REPORTS_SHOWN = 500;
+
+// Open player reports, newest first (every report with --all); or closes one.
+int reports(Store& store, const std::vector<std::string>& words, const std::map<std::string, std::string>& opts,
+            std::ostream& out, std::ostream& err) {
+    if (words.size() == 3) {
+        if (!store.close_player_report(words[2])) {
+            err << "admin reports close: no open report " << words[2] << "\n";
+            return 1;
+        }
+        out << "closed " << words[2] << "\n";
+        return 0;
+    }
+    const std::vector<PlayerReport> list = store.player_reports(opts.contains("all"), REPORTS_SHOWN);
+    out << list.size() << (opts.contains("all") ? " reports\n" : " open reports\n");
+    for (const PlayerReport& r : list) {
+        out << r.id << " " << utc_text(r.received) << " UTC" << (r.closed ? " closed" : "") << " " << r.kind << "/"
+            << r.reason << " from " << r.context << ": " << r.target_name << " (" << r.target_id << ") by "
+            << r.reporter;
+        if (r.extra != "{}") out << " " << r.extra;
+        out << "\n";
+    }
+    return 0;
+}
+
 }  // namespace
 
 int run_admin(const std::vector<std::string>& args, const std::function<std::string(std::string_view)>& env,
@@ -147,7 +174,9 @@ int run_admin(const std::vector<std::string>& args, const std::function<std::str
     }
     const bool send = words.size() == 2 && words[0] == "mail" && words[1] == "send";
     const bool list_crashes = words.size() == 1 && words[0] == "crashes";
-    if (!send && !list_crashes) {
+    const bool list_reports =
+        !words.empty() && words[0] == "reports" && (words.size() == 1 || (words.size() == 3 && words[1] == "close"));
+    if (!send && !list_crashes && !list_reports) {
         err << USAGE;
         return 2;
     }
@@ -162,6 +191,7 @@ int run_admin(const std::vector<std::string>& args, const std::function<std::str
         Pool pool(open_db(parsed.config->db_url));
         migrate(pool, wall_ms());
         Store store(pool, wall_ms);
+        if (list_reports) return reports(store, words, opts, out, err);
         return send ? mail_send(store, opts, out, err) : crashes(store, opts, out, err);
     } catch (const DbError& e) {
         err << "admin: cannot open the database: " << e.what() << "\n";

@@ -10,15 +10,7 @@ namespace {
 
 class CrashesTest : public ServerTest {
 protected:
-    std::string admin_crashes() {
-        std::ostringstream out, err;
-        EXPECT_EQ(run_admin(
-                      {"crashes", "--db=" + config.db_url, "--data=" + config.data_dir},
-                      [](std::string_view) { return std::string(); }, out, err),
-                  0)
-            << err.str();
-        return out.str();
-    }
+    std::string admin_crashes() { return admin_output({"crashes"}); }
 };
 FWS_BACKEND_TESTS(CrashesTest);
 

@@ -16,14 +16,7 @@ protected:
     // Runs `admin` against the test's database; the sent mail's id.
     std::string send(std::vector<std::string> args, int want = 0) {
         args.insert(args.begin(), {"mail", "send"});
-        args.push_back("--db=" + config.db_url);
-        args.push_back("--data=" + config.data_dir);
-        std::ostringstream out, err;
-        EXPECT_EQ(run_admin(
-                      args, [](std::string_view) { return std::string(); }, out, err),
-                  want)
-            << err.str();
-        const std::string text = out.str();
+        const std::string text = admin_output(std::move(args), want);
         return text.rfind("sent ", 0) == 0 ? text.substr(5, text.find(' ', 5) - 5) : std::string();
     }
     Json list(const std::string& token) {

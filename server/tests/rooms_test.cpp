@@ -373,6 +373,9 @@ TEST_P(RoomsTest, InvitesGoOnlyToTheSendersOwnOpenRoom) {
     };
     for (const Case& c : refused)
         EXPECT_EQ(rpc(c.token, "invite_to_room", {{"user_id", c.user}, {"code", c.code}}).status, c.status) << c.code;
+    // A player who blocked the host takes no invites from it.
+    ASSERT_EQ(rpc(friend_->token(), "block_add", {{"user_id", host->id()}}).status, 200);
+    EXPECT_EQ(rpc(host->token(), "invite_to_room", {{"user_id", friend_->id()}, {"code", mine["code"]}}).status, 403);
     // Once the host has left, its code invites nobody.
     host->socket.send(Json{{"cid", "l"}, {"op", "match_leave"}, {"match_id", mine["match_id"]}}.dump());
     host->socket.next_op("match_left");

@@ -16,8 +16,10 @@
 #include <filesystem>
 #include <memory>
 #include <pqxx/pqxx>
+#include <sstream>
 #include <string>
 
+#include "admin.hpp"
 #include "server_app.hpp"
 
 namespace fw::server::test {
@@ -203,6 +205,18 @@ protected:
     }
     Reply rpc(const std::string& token, const std::string& id, const Json& payload = Json::object()) {
         return client->post("/v1/rpc/" + id, payload, token);
+    }
+    // Runs `fernwhisk-server admin` against the test's database and data
+    // folder with no environment; its output, after checking its status.
+    std::string admin_output(std::vector<std::string> args, int want = 0) {
+        args.push_back("--db=" + config.db_url);
+        args.push_back("--data=" + config.data_dir);
+        std::ostringstream out, err;
+        EXPECT_EQ(run_admin(
+                      args, [](std::string_view) { return std::string(); }, out, err),
+                  want)
+            << err.str();
+        return out.str();
     }
 
     Config config;

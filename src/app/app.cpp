@@ -72,6 +72,7 @@
 #include "resume/resume.hpp"
 #include "resume/resume_prompt.hpp"
 #include "run/run_scene.hpp"
+#include "safety/safety.hpp"
 #include "seasonal/seasonal.hpp"
 #include "seasonal/ui/event_screen.hpp"
 #include "spectacle/spec_spin_wheel.hpp"
@@ -209,6 +210,15 @@ App::App(AppOptions options, Files files) : _options(options), _files(std::move(
     _onboarding = std::make_unique<Onboarding>(std::move(funnel));
     _onboarding->start();
     _tree->process_frame.connect([this] { _onboarding->launched(); }, CONNECT_ONE_SHOT);
+    Safety::Hooks safety_hooks;
+    safety_hooks.own_id = [online = _online.get()] { return online->user_id; };
+    safety_hooks.roster = [online = _online.get()] {
+        std::vector<Safety::Member> members;
+        for (const auto& [peer_id, peer] : online->peers()) members.push_back({peer.user_id, peer.name});
+        return members;
+    };
+    _safety = std::make_unique<Safety>(*_events, *_remote_calls, _files, std::move(safety_hooks));
+    _safety->start();
     start_offers();
     _online->start(*_tree, _options.headless);
 

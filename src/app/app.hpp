@@ -51,6 +51,7 @@ class Fx;
 class Spectacle;
 class Canvas;
 class Modes;
+class Safety;
 class Codex;
 class Elevation;
 class EnvObjects;
@@ -138,6 +139,7 @@ public:
     Notifications& notifications() { return *_notifications; }
     Crash& crash() { return *_crash; }
     Mailbox& mailbox() { return *_mailbox; }
+    Safety& safety() { return *_safety; }
     Offers& offers() { return *_offers; }
     // The stand-in advertising network, when it is on; null otherwise.
     LocalAds* local_ads() const { return _local_ads; }
@@ -279,6 +281,8 @@ private:
     std::unique_ptr<RemoteCalls> _remote_calls;
     std::unique_ptr<Seasonal> _seasonal;
     std::unique_ptr<Onboarding> _onboarding;
+    // After Modes as well, and after the calls it makes through.
+    std::unique_ptr<Safety> _safety;
     // After Modes too, for the same reason; Ads logs through it.
     std::unique_ptr<Offers> _offers;
     LocalAds* _local_ads = nullptr;  // owned by _ads

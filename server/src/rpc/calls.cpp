@@ -10,6 +10,7 @@
 #include "realtime/realtime.hpp"
 #include "realtime/rooms.hpp"
 #include "rpc/mail_calls.hpp"
+#include "rpc/safety_calls.hpp"
 
 namespace fw::server {
 namespace {
@@ -146,6 +147,7 @@ Json invite_to_room(Context& ctx, const RpcCaller& caller, const Json& p) {
     if (!ctx.rooms->is_open_room_of(caller.account.id, code))
         throw conflict("not_in_room", "the code names no open room of yours");
     if (!ctx.store.account(user)) throw not_found("no such player");
+    if (ctx.store.is_blocked_by(user, caller.account.id)) throw forbidden("the player does not take your invites");
     if (ctx.realtime)
         ctx.realtime->notify(user, INVITE_NOTIFICATION,
                              Json{{"code", Rooms::canonical_code(code)},
@@ -161,6 +163,8 @@ const std::map<std::string, RpcHandler, std::less<>>& served() {
         {"remote_config", remote_config},   {"mail_list", mail_list},         {"mail_claim", mail_claim},
         {"mail_claim_all", mail_claim_all}, {"mail_read", mail_read},         {"mail_delete", mail_delete},
         {"create_room", create_room},       {"find_room", find_room},         {"invite_to_room", invite_to_room},
+        {"block_list", block_list},         {"block_add", block_add},         {"block_remove", block_remove},
+        {"report_submit", report_submit},
     };
     return calls;
 }

@@ -71,6 +71,17 @@ const std::vector<std::vector<const char*>> STEPS = {
         " host TEXT NOT NULL, created BIGINT NOT NULL)",
         "CREATE INDEX room_codes_node ON room_codes(node)",
     },
+    // 5: players' block lists and the reports they file about others.
+    {
+        "CREATE TABLE blocks (user_id TEXT NOT NULL REFERENCES accounts(id) ON DELETE CASCADE,"
+        " blocked_id TEXT NOT NULL REFERENCES accounts(id) ON DELETE CASCADE, created BIGINT NOT NULL,"
+        " PRIMARY KEY (user_id, blocked_id))",
+        "CREATE TABLE player_reports (id TEXT PRIMARY KEY, reporter TEXT NOT NULL, target_id TEXT NOT NULL,"
+        " target_name TEXT NOT NULL, kind TEXT NOT NULL, reason TEXT NOT NULL, context TEXT NOT NULL,"
+        " extra TEXT NOT NULL, received BIGINT NOT NULL, closed BIGINT NOT NULL DEFAULT 0)",
+        "CREATE INDEX player_reports_reporter ON player_reports(reporter, received)",
+        "CREATE INDEX player_reports_open ON player_reports(closed, received)",
+    },
 };
 
 }  // namespace

@@ -51,6 +51,9 @@ bool Store::add_friend(const std::string& user_id, const std::string& other) {
     if (user_id == other) return false;
     return _pool.transaction([&](Conn& c) {
         if (c.exec("SELECT 1 FROM accounts WHERE id = $1", {other}).empty()) return false;
+        // A player who blocked the caller hears no requests from them.
+        if (!c.exec("SELECT 1 FROM blocks WHERE user_id = $1 AND blocked_id = $2", {other, user_id}).empty())
+            return false;
         const int64_t now = _now();
         Rows mine = c.exec("SELECT state FROM friends WHERE user_id = $1 AND friend_id = $2", {user_id, other});
         const int64_t state = mine.empty() ? -1 : mine.integer(0, 0);

@@ -70,6 +70,20 @@ struct Friend {
     int64_t updated = 0;
 };
 
+// One report a player filed about another.
+struct PlayerReport {
+    std::string id;
+    std::string reporter;
+    std::string target_id;
+    std::string target_name;
+    std::string kind;
+    std::string reason;
+    std::string context;
+    std::string extra;  // JSON object text
+    int64_t received = 0;
+    int64_t closed = 0;  // Unix milliseconds, 0 while open
+};
+
 struct Group {
     std::string id;
     std::string name;
@@ -191,6 +205,21 @@ public:
     std::vector<MailClaim> mail_claim_all(const std::string& user_id, const std::string& session);
     void mail_read(const std::string& user_id, const std::string& mail_id);
     bool mail_delete(const std::string& user_id, const std::string& mail_id);
+
+    // --- Block lists and player reports --------------------------------------
+    // The players `user_id` blocked, oldest first (user id and current name).
+    std::vector<Friend> block_list(const std::string& user_id);
+    // False for oneself, an unknown account, or a list already at `max_count`;
+    // blocking a blocked player again is accepted.
+    bool block_add(const std::string& user_id, const std::string& other, int64_t max_count);
+    void block_remove(const std::string& user_id, const std::string& other);
+    bool is_blocked_by(const std::string& blocker, const std::string& other);
+    // Stores a report unless the reporter filed `max_per_hour` in the last
+    // hour; the new id, or "" when refused.
+    std::string add_player_report(const PlayerReport& report, int64_t max_per_hour);
+    // Newest first; only open ones unless `all`.
+    std::vector<PlayerReport> player_reports(bool all, int64_t limit);
+    bool close_player_report(const std::string& id);
 
     // --- Friends -----------------------------------------------------------
     // The caller's friends, of one state or of all (state < 0).
