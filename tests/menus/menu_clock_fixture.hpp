@@ -30,17 +30,7 @@ protected:
         meta.reset();
         save.reset();
         boot_progression({events, tree, files, [this] { return now; }});
-        services = std::make_unique<RunUiServices>(events, *game, kit);
-        services->data = data.get();
-        services->translations = &translations;
-        services->save = save.get();
-        services->meta = meta.get();
-        services->ads = ads.get();
-        services->display_facts = [platform] {
-            DisplayFacts d;
-            d.platform = platform;
-            return d;
-        };
+        make_services(platform);
         menus = std::make_unique<MenuServices>(*services);
         menus->save = save.get();
     }

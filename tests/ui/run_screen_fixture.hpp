@@ -74,6 +74,11 @@ protected:
         o.seed = 7;
         boot_ads(events, flags, std::move(o));
         ads->set_targeting({{}, [this](std::string_view name, const Var&) { ad_log.push_back(std::string(name)); }});
+        make_services(platform);
+    }
+    // The screens' services over the current game, profile, progression and
+    // adverts (again after a test rebuilds any of them).
+    void make_services(const std::string& platform) {
         services = std::make_unique<RunUiServices>(events, *game, kit);
         services->data = data.get();
         services->translations = &translations;
