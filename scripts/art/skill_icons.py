@@ -471,12 +471,7 @@ def wave(col):
 def blackout(col):
     c = canvas()
     c.circle(8, 8, 5.5, "1a1020")
-    b = bolt(col)
-    for y in range(16):
-        for x in range(16):
-            ch = b.px[y][x]
-            if ch != ".":
-                c.set(x, y, next(h for h, k in b.pal.by_hex.items() if k == ch))
+    c.blit(bolt(col), 0, 0)
     return c
 
 

@@ -304,7 +304,6 @@ private:
     double _room_wait = -1.0;
     Signal<> _room_wait_over;
     RoomTransport* _transport = nullptr;  // in place of the socket while attached
-    void _room_send(int64_t target, int64_t op, std::string_view body);
     // Every received room message, from the socket or an attached transport.
     void _on_room_message(int64_t op, int64_t from_peer, std::string_view body);
 
