@@ -28,6 +28,67 @@
 
 namespace fw {
 
+// The jackpot's light rays behind the wheel. They are painted at a quarter of
+// the screen's resolution into a picture of their own, which is then added
+// to the screen in one stretched quad: the software renderer fills a blended
+// triangle through its whole bounding box, and fourteen long rays drawn at
+// full size cost many frames' worth of time. Soft edges suit light anyway.
+class JackpotRays final : public CanvasItem {
+public:
+    static constexpr int SCALE = 4;
+    static constexpr double LENGTH = 460.0;
+
+    // `area`: the part of the wheel's own pixels the rays may cover.
+    void show(const Rect2& area, Vec2 centre, double angle, double disc_radius, double strength) {
+        const int w = std::max(1, static_cast<int>(std::ceil(area.size.x / SCALE)));
+        const int h = std::max(1, static_cast<int>(std::ceil(area.size.y / SCALE)));
+        if (!target() || target()->width() != w || target()->height() != h) set_target(Texture::create_target(w, h));
+        _area = Rect2(area.position, Vec2(w * SCALE, h * SCALE));
+        _centre = centre;
+        _angle = angle;
+        _disc = disc_radius;
+        _strength = strength;
+        set_visible(true);
+        queue_target_redraw();
+        queue_redraw();
+    }
+
+protected:
+    void _draw_target(DrawList& list) override {
+        // An opaque black ground, so that the additive rays keep their light
+        // in the picture's colour rather than in an alpha the screen ignores.
+        const double w = target()->width(), h = target()->height();
+        list.rect(Rect2({}, {w, h}), Color(0.0, 0.0, 0.0, 1.0));
+        list.set_blend(SpecTex::additive());
+        const Vec2 c = (_centre - _area.position) / SCALE;
+        const double len = LENGTH / SCALE;
+        const Color ray(1.0, 0.82, 0.3, 0.28);
+        for (int i = 0; i < 14; ++i) {
+            const double a = _angle + i * 2.0 * std::numbers::pi / 14.0;
+            const std::array<Vec2, 3> tri = {c, c + Vec2(std::cos(a - 0.1), std::sin(a - 0.1)) * len,
+                                             c + Vec2(std::cos(a + 0.1), std::sin(a + 0.1)) * len};
+            list.polygon(tri, ray);
+        }
+        std::array<Vec2, 24> disc;
+        for (size_t k = 0; k < disc.size(); ++k) {
+            const double a = k * 2.0 * std::numbers::pi / disc.size();
+            disc[k] = c + Vec2(std::cos(a), std::sin(a)) * (_disc / SCALE);
+        }
+        list.polygon(disc, Color(1.0, 0.85, 0.4, 0.15));
+        list.set_blend(BlendMode::NORMAL);
+    }
+    void _draw(DrawList& list) override {
+        list.set_blend(SpecTex::additive());
+        list.texture_rect(target(), _area, {}, Color(1.0, 1.0, 1.0, _strength));
+        list.set_blend(BlendMode::NORMAL);
+    }
+
+private:
+    Rect2 _area;
+    Vec2 _centre;
+    double _angle = 0.0, _disc = 0.0, _strength = 0.0;
+};
+
 namespace {
 
 constexpr double PI = std::numbers::pi;
@@ -174,6 +235,11 @@ void SpecSpinWheel::_ready() {
     _jackpot = jackpot_slot(_slots);
     _face = Texture::create_target(FACE, FACE);
     set_target(_face);
+    auto rays = std::make_unique<JackpotRays>();
+    rays->set_name("Rays");
+    rays->set_show_behind_parent(true);
+    rays->set_visible(false);
+    _ray_layer = add_child(std::move(rays));
 
     WeakRef<SpecSpinWheel> self(this);
     auto make_button = [&](const char* name, const char* variant, Vec2 size, int font, bool ad) {
@@ -512,6 +578,7 @@ void SpecSpinWheel::_process(double dt) {
         _rays_t += dt;
         _rays = std::min(1.0, _rays_t / 0.6);
     }
+    update_rays();
     _shake *= std::exp(-7.0 * dt);
     _shake_offset = _shake > 0.3 ? Vec2((random01() * 2.0 - 1.0) * _shake, (random01() * 2.0 - 1.0) * _shake) : Vec2();
     if (spin_button) {
@@ -552,6 +619,23 @@ void SpecSpinWheel::_process(double dt) {
         }
     }
     queue_redraw();
+}
+
+void SpecSpinWheel::update_rays() {
+    if (!_ray_layer) return;
+    if (_rays <= 0.01) {
+        _ray_layer->set_visible(false);
+        return;
+    }
+    // The rays reach 460 px from the centre, but never past the screen.
+    const Vec2 c = wheel_centre() + _shake_offset;
+    Rect2 area(c - Vec2(JackpotRays::LENGTH, JackpotRays::LENGTH),
+               Vec2(2.0 * JackpotRays::LENGTH, 2.0 * JackpotRays::LENGTH));
+    if (const UiContext* ctx = context()) {
+        const Vec2 origin = global_rect().position;
+        area = area.intersection(Rect2(-origin, ctx->viewport_size()));
+    }
+    _ray_layer->show(area, c, _rays_angle, (R + 40.0) * fit() * _pop, _rays);
 }
 
 void SpecSpinWheel::_draw_target(DrawList& list) {
@@ -610,25 +694,6 @@ void SpecSpinWheel::_draw_target(DrawList& list) {
 void SpecSpinWheel::_draw(DrawList& list) {
     const Vec2 c = wheel_centre() + _shake_offset;
     const double s = fit() * _pop;
-    if (_rays > 0.01) {
-        list.set_blend(SpecTex::additive());
-        // Each long thin ray goes in eight pieces along its length: a
-        // rasteriser walks a triangle's bounding box, and the whole ray's box
-        // would be most of the screen.
-        const Color ray(1.0, 0.82, 0.3, 0.28 * _rays);
-        for (int i = 0; i < 14; ++i) {
-            const double a = _rays_angle + i * TAU / 14.0;
-            const Vec2 l(std::cos(a - 0.1), std::sin(a - 0.1));
-            const Vec2 r(std::cos(a + 0.1), std::sin(a + 0.1));
-            for (int k = 0; k < 8; ++k) {
-                const double r0 = 460.0 * k / 8.0, r1 = 460.0 * (k + 1) / 8.0;
-                const std::array<Vec2, 4> piece = {c + l * r0, c + l * r1, c + r * r1, c + r * r0};
-                list.polygon(piece, ray);
-            }
-        }
-        list.circle(c, (R + 40.0) * s, Color(1.0, 0.85, 0.4, 0.15 * _rays));
-        list.set_blend(BlendMode::NORMAL);
-    }
     list.push_transform(Transform2D::make(c, _tilt, {s, s}));
     list.push_transform(Transform2D::rotation(_angle));
     list.texture_rect(_face, Rect2(Vec2(-FACE / 2.0, -FACE / 2.0), {FACE * 1.0, FACE * 1.0}));

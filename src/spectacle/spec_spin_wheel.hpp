@@ -33,6 +33,7 @@ class ColorRect;
 class Events;
 class Fx;
 class InputRouter;
+class JackpotRays;
 class Label;
 class Meta;
 class Perf;
@@ -134,6 +135,7 @@ protected:
 
 private:
     void layout();
+    void update_rays();
     void celebrate(const Var& reward, bool jackpot);
     void burst(Vec2 at, Vec2 dir, int amount, bool confetti, TextureRef tex, double life, double explosiveness,
                double spread_deg, Vec2 speed, double gravity, bool additive, const Color& colour);
@@ -160,6 +162,7 @@ private:
     int _under = -1;
     double _tick_cd = 0.0, _flap = 0.0;
     double _rays = 0.0, _rays_angle = 0.0, _rays_t = -1.0;
+    JackpotRays* _ray_layer = nullptr;
     double _shake = 0.0;
     Vec2 _shake_offset;
     double _pop = 1.0, _tilt = 0.0, _open_t = 0.0;

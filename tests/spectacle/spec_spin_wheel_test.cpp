@@ -247,6 +247,14 @@ TEST_F(SpecSpinWheelTest, TheJackpotSlotIsCelebratedWithRaysAndAHeavyBuzz) {
     play(0.7);
     EXPECT_DOUBLE_EQ(w.rays(), 1.0);
     EXPECT_NE(w.result->text().find("JACKPOT"), std::string::npos);
+    // The rays are their own picture behind the wheel, painted small and
+    // stretched over the wheel's area.
+    auto* rays = dynamic_cast<CanvasItem*>(w.find_child("Rays", false));
+    ASSERT_NE(rays, nullptr);
+    EXPECT_TRUE(rays->visible());
+    EXPECT_TRUE(rays->show_behind_parent());
+    ASSERT_TRUE(rays->target());
+    EXPECT_LE(rays->target()->width(), static_cast<int>(w.size().x) / 4 + 1);
 }
 
 }  // namespace

@@ -251,13 +251,15 @@ void SdlRenderer::append(const Mesh& mesh, double subtract, bool over_part) {
         }
         _verts.push_back(s);
     }
-    if (_batch_blend != BlendMode::ADDITIVE) {
+    if (_batch_blend != BlendMode::ADDITIVE || _batch_tex) {
         for (int i : mesh.indices) _indices.push_back(base + i);
         return;
     }
-    // SDL's software renderer blits triangle pairs that form a rectangle as a
-    // rectangle and then blends them normally, losing the additive mode; three
-    // triangles around each centroid are never taken for a rectangle.
+    // SDL's software renderer fills untextured triangle pairs that form a
+    // rectangle as a rectangle and then blends them normally, losing the
+    // additive mode; three triangles around each centroid are never taken
+    // for a rectangle. Textured rectangles keep their mode, and their fast
+    // blit is worth having for a full-screen glow.
     for (size_t t = 0; t + 2 < mesh.indices.size(); t += 3) {
         int a = base + mesh.indices[t], b = base + mesh.indices[t + 1], c = base + mesh.indices[t + 2];
         const SDL_Vertex &va = _verts[static_cast<size_t>(a)], &vb = _verts[static_cast<size_t>(b)],

@@ -271,6 +271,23 @@ TEST_F(DrawTest, AdditiveBlendingAddsToWhatIsBelow) {
     EXPECT_TRUE(pixel_near(img, 4, 4, {153, 51, 0, 255}));
     EXPECT_TRUE(pixel_near(img, 12, 4, {to_byte(0.6 + 0.15), to_byte(0.2 + 0.25), 0, 255}));
     EXPECT_TRUE(pixel_near(img, 20, 4, {to_byte(0.15), to_byte(0.25), 0, 255}));
+
+    // A textured rectangle adds too (it takes the renderer's rectangle copy),
+    // with its modulation's alpha scaling what it adds.
+    auto glow = Texture::create_target(4, 4);
+    DrawList fill;
+    fill.rect({0, 0, 4, 4}, {0.2, 0.4, 0.0});
+    ASSERT_TRUE(r->begin_target(glow, Color::BLACK));
+    r->draw_list(fill, {});
+    r->end_target();
+    DrawList textured;
+    textured.rect({0, 0, 16, 16}, {0.6, 0.2, 0.0});
+    textured.set_blend(BlendMode::ADDITIVE);
+    textured.texture_rect(glow, {0, 0, 16, 8});
+    textured.texture_rect(glow, {0, 8, 16, 8}, {}, {1.0, 1.0, 1.0, 0.5});
+    Image tex_img = render_list(*r, textured);
+    EXPECT_TRUE(pixel_near(tex_img, 4, 4, {to_byte(0.8), to_byte(0.6), 0, 255}));
+    EXPECT_TRUE(pixel_near(tex_img, 4, 12, {to_byte(0.7), to_byte(0.4), 0, 255}));
 }
 
 TEST_F(DrawTest, CanvasMultiplierAppliesAfterTheMaterials) {
