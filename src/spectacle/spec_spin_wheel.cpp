@@ -37,6 +37,8 @@ class JackpotRays final : public CanvasItem {
 public:
     static constexpr int SCALE = 4;
     static constexpr double LENGTH = 460.0;
+    static constexpr Color RAY{1.0, 0.82, 0.3}, DISC{1.0, 0.85, 0.4};
+    static constexpr double RAY_ALPHA = 0.28, DISC_ALPHA = 0.15;
 
     // `area`: the part of the wheel's own pixels the rays may cover.
     void show(const Rect2& area, Vec2 centre, double angle, double disc_radius, double strength) {
@@ -55,27 +57,30 @@ public:
 
 protected:
     void _draw_target(DrawList& list) override {
-        // An opaque black ground, so that the additive rays keep their light
-        // in the picture's colour rather than in an alpha the screen ignores.
+        // The light the rays and the disc add, worked out here on a black
+        // ground and drawn opaque: the rays never overlap each other, so the
+        // picture is exact, and opaque fills are the renderer's fastest.
+        const Color ray(RAY.r * RAY_ALPHA, RAY.g * RAY_ALPHA, RAY.b * RAY_ALPHA);
+        const Color disc(DISC.r * DISC_ALPHA, DISC.g * DISC_ALPHA, DISC.b * DISC_ALPHA);
+        const Color both(ray.r + disc.r, ray.g + disc.g, ray.b + disc.b);
         const double w = target()->width(), h = target()->height();
         list.rect(Rect2({}, {w, h}), Color(0.0, 0.0, 0.0, 1.0));
-        list.set_blend(SpecTex::additive());
         const Vec2 c = (_centre - _area.position) / SCALE;
-        const double len = LENGTH / SCALE;
-        const Color ray(1.0, 0.82, 0.3, 0.28);
+        const double len = LENGTH / SCALE, rd = std::min(len, _disc / SCALE);
+        std::array<Vec2, 24> ring;
+        for (size_t k = 0; k < ring.size(); ++k) {
+            const double a = k * 2.0 * std::numbers::pi / ring.size();
+            ring[k] = c + Vec2(std::cos(a), std::sin(a)) * rd;
+        }
+        list.polygon(ring, disc);
         for (int i = 0; i < 14; ++i) {
             const double a = _angle + i * 2.0 * std::numbers::pi / 14.0;
-            const std::array<Vec2, 3> tri = {c, c + Vec2(std::cos(a - 0.1), std::sin(a - 0.1)) * len,
-                                             c + Vec2(std::cos(a + 0.1), std::sin(a + 0.1)) * len};
-            list.polygon(tri, ray);
+            const Vec2 l(std::cos(a - 0.1), std::sin(a - 0.1)), r(std::cos(a + 0.1), std::sin(a + 0.1));
+            const std::array<Vec2, 3> inner = {c, c + l * rd, c + r * rd};
+            const std::array<Vec2, 4> outer = {c + l * rd, c + l * len, c + r * len, c + r * rd};
+            list.polygon(inner, both);
+            list.polygon(outer, ray);
         }
-        std::array<Vec2, 24> disc;
-        for (size_t k = 0; k < disc.size(); ++k) {
-            const double a = k * 2.0 * std::numbers::pi / disc.size();
-            disc[k] = c + Vec2(std::cos(a), std::sin(a)) * (_disc / SCALE);
-        }
-        list.polygon(disc, Color(1.0, 0.85, 0.4, 0.15));
-        list.set_blend(BlendMode::NORMAL);
     }
     void _draw(DrawList& list) override {
         list.set_blend(SpecTex::additive());
@@ -87,6 +92,37 @@ private:
     Rect2 _area;
     Vec2 _centre;
     double _angle = 0.0, _disc = 0.0, _strength = 0.0;
+};
+
+// The face as shown: the wheel's upright face turned into a picture of the
+// screen's orientation, which the wheel then draws as a plain copy. The
+// software renderer walks a turned picture pixel by pixel, and for a wheel
+// at rest (a jackpot's celebration) that walk was most of the frame; the
+// copy is painted again only when the turn or the face changes.
+class TurnedFace final : public CanvasItem {
+public:
+    explicit TurnedFace(int size) { set_target(Texture::create_target(size, size)); }
+
+    void show(const TextureRef& face, double turn) {
+        if (!visible() || turn != _turn || face != _face) queue_target_redraw();
+        set_visible(true);
+        _face = face;
+        _turn = turn;
+    }
+
+protected:
+    void _draw_target(DrawList& list) override {
+        if (!_face) return;
+        const double half = target()->width() / 2.0;
+        list.push_transform(Transform2D::make({half, half}, _turn, {1.0, 1.0}));
+        list.texture_rect(
+            _face, Rect2(Vec2(-_face->width() / 2.0, -_face->height() / 2.0), Vec2(_face->width(), _face->height())));
+        list.pop_transform();
+    }
+
+private:
+    TextureRef _face;
+    double _turn = 0.0;
 };
 
 namespace {
@@ -240,6 +276,12 @@ void SpecSpinWheel::_ready() {
     rays->set_show_behind_parent(true);
     rays->set_visible(false);
     _ray_layer = add_child(std::move(rays));
+    auto shown = std::make_unique<TurnedFace>(FACE);
+    shown->set_name("Face");
+    // It only paints its picture, which the wheel draws; being in front in
+    // the tree, it is painted after the face it copies.
+    shown->set_visible(false);
+    _face_shown = add_child(std::move(shown));
 
     WeakRef<SpecSpinWheel> self(this);
     auto make_button = [&](const char* name, const char* variant, Vec2 size, int font, bool ad) {
@@ -579,6 +621,16 @@ void SpecSpinWheel::_process(double dt) {
         _rays = std::min(1.0, _rays_t / 0.6);
     }
     update_rays();
+    // A face that keeps its turn and picture from one frame to the next is
+    // shown through its turned copy; a turning one is drawn turned directly,
+    // as painting the copy every frame would only add a copy.
+    const double turn = _tilt + _angle;
+    const bool steady = turn == _last_turn && !target_redraw_pending();
+    _last_turn = turn;
+    if (steady)
+        _face_shown->show(_face, turn);
+    else
+        _face_shown->set_visible(false);
     _shake *= std::exp(-7.0 * dt);
     _shake_offset = _shake > 0.3 ? Vec2((random01() * 2.0 - 1.0) * _shake, (random01() * 2.0 - 1.0) * _shake) : Vec2();
     if (spin_button) {
@@ -694,10 +746,15 @@ void SpecSpinWheel::_draw_target(DrawList& list) {
 void SpecSpinWheel::_draw(DrawList& list) {
     const Vec2 c = wheel_centre() + _shake_offset;
     const double s = fit() * _pop;
-    list.push_transform(Transform2D::make(c, _tilt, {s, s}));
-    list.push_transform(Transform2D::rotation(_angle));
-    list.texture_rect(_face, Rect2(Vec2(-FACE / 2.0, -FACE / 2.0), {FACE * 1.0, FACE * 1.0}));
-    list.pop_transform();
+    if (_face_shown->visible()) {
+        list.texture_rect(_face_shown->target(), Rect2(c - Vec2(FACE, FACE) * (s / 2.0), Vec2(FACE, FACE) * s));
+        list.push_transform(Transform2D::make(c, _tilt, {s, s}));
+    } else {
+        list.push_transform(Transform2D::make(c, _tilt, {s, s}));
+        list.push_transform(Transform2D::rotation(_angle));
+        list.texture_rect(_face, Rect2(Vec2(-FACE / 2.0, -FACE / 2.0), {FACE * 1.0, FACE * 1.0}));
+        list.pop_transform();
+    }
     for (int k = 0; k < BULBS; ++k) {
         const double a = k * PI / 12.0 - PI / 2.0;
         const Vec2 p = Vec2(std::cos(a), std::sin(a)) * (R + 15.0);

@@ -34,6 +34,7 @@ class Events;
 class Fx;
 class InputRouter;
 class JackpotRays;
+class TurnedFace;
 class Label;
 class Meta;
 class Perf;
@@ -163,6 +164,8 @@ private:
     double _tick_cd = 0.0, _flap = 0.0;
     double _rays = 0.0, _rays_angle = 0.0, _rays_t = -1.0;
     JackpotRays* _ray_layer = nullptr;
+    TurnedFace* _face_shown = nullptr;
+    double _last_turn = 0.0;
     double _shake = 0.0;
     Vec2 _shake_offset;
     double _pop = 1.0, _tilt = 0.0, _open_t = 0.0;

@@ -249,6 +249,7 @@ void SdlRenderer::append(const Mesh& mesh, double subtract, bool over_part) {
         } else {
             s.color = {byte(v.color.r), byte(v.color.g), byte(v.color.b), byte(v.color.a)};
         }
+        if (s.color.a < 255) _batch_opaque = false;
         _verts.push_back(s);
     }
     if (_batch_blend != BlendMode::ADDITIVE || _batch_tex) {
@@ -280,6 +281,8 @@ void SdlRenderer::append(const Mesh& mesh, double subtract, bool over_part) {
 }
 
 void SdlRenderer::flush() {
+    const bool opaque = _batch_opaque;
+    _batch_opaque = true;
     if (_indices.empty()) {
         _verts.clear();
         return;
@@ -289,7 +292,10 @@ void SdlRenderer::flush() {
         SDL_SetTextureColorMod(_batch_tex, 255, 255, 255);
         SDL_SetTextureAlphaMod(_batch_tex, 255);
     } else {
-        SDL_SetRenderDrawBlendMode(_r, sdl_blend(_batch_blend));
+        // Opaque fills blended normally replace what is beneath, and the
+        // software renderer fills them several times faster unblended.
+        const bool replace = opaque && _batch_blend == BlendMode::NORMAL;
+        SDL_SetRenderDrawBlendMode(_r, replace ? SDL_BLENDMODE_NONE : sdl_blend(_batch_blend));
     }
     if (SDL_RenderGeometry(_r, _batch_tex, _verts.data(), static_cast<int>(_verts.size()), _indices.data(),
                            static_cast<int>(_indices.size())) != 0) {

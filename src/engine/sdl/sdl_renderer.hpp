@@ -97,6 +97,7 @@ private:
 
     SDL_Texture* _batch_tex = nullptr;
     BlendMode _batch_blend = BlendMode::NORMAL;
+    bool _batch_opaque = true;  // every vertex of the batch has full alpha
     std::vector<SDL_Vertex> _verts;
     std::vector<int> _indices;
     Mesh _scratch;
