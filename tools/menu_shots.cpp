@@ -41,6 +41,7 @@
 #include "fx/fx.hpp"
 #include "fx/ui_vfx.hpp"
 #include "mailbox/mailbox.hpp"
+#include "menus/hub_screen.hpp"
 #include "meta/meta.hpp"
 #include "modes/modes.hpp"
 #include "monetize/local_ads.hpp"
@@ -158,6 +159,21 @@ const std::vector<MenuShot>& shots() {
         {"credits", "credits", 20, {}},
         // The garden an hour after its last harvest, so the bubble shows.
         {"hub", "hub", 30, {}},
+        {"hub_decor", "hub", 30,
+         [](App& a) {
+             if (auto* hub = dynamic_cast<HubScreen*>(a.router().current())) hub->set_editing(true);
+             for (int i = 0; i < 30; ++i) a.loop().iteration(DT);
+         }},
+        {"hub_market", "hub", 30,
+         [](App& a) {
+             if (auto* hub = dynamic_cast<HubScreen*>(a.router().current())) hub->open_market();
+             for (int i = 0; i < 30; ++i) a.loop().iteration(DT);
+         }},
+        {"hub_style", "hub", 30,
+         [](App& a) {
+             if (auto* hub = dynamic_cast<HubScreen*>(a.router().current())) hub->open_wardrobe();
+             for (int i = 0; i < 30; ++i) a.loop().iteration(DT);
+         }},
         {"battle_pass", "battle_pass", 20, {}},
         {"daily_login", "daily_login", 20, {}},
         {"daily_login_claimed", "daily_login", 20, [](App& a) { press_named(a, "Claim"); }},

@@ -27,6 +27,20 @@ public:
     virtual std::string glow(std::string_view id) const = 0;
     // A 16 x 16 town tile, null when there is none.
     virtual TextureRef tile(int index) = 0;
+
+    // --- Decor mode (a source that cannot edit lists nothing to place)
+    // The decor the player owns, in catalogue order.
+    virtual std::vector<std::string> owned() const { return {}; }
+    virtual std::string name(std::string_view id) const { return std::string(id); }
+    // Whether the piece may be placed again (a free one always; any other once).
+    virtual bool available(std::string_view /*id*/) { return false; }
+    // Whether the player owns any decor bought with gems.
+    virtual bool owns_premium() const { return false; }
+    virtual bool occupied(int /*c*/, int /*r*/) { return false; }
+    // True when the piece now stands on the free cell.
+    virtual bool place(std::string_view /*id*/, int /*c*/, int /*r*/) { return false; }
+    // The id taken off the cell; empty when nothing stood there.
+    virtual std::string remove(int /*c*/, int /*r*/) { return {}; }
 };
 
 // The decor of the cosmetics service.

@@ -8,6 +8,9 @@
 #include "contracts/defs.hpp"
 #include "contracts/events.hpp"
 #include "core/save.hpp"
+#include "cosmetics/catalog.hpp"
+#include "cosmetics/cosmetics.hpp"
+#include "cosmetics/kit.hpp"
 #include "engine/render/draw_list.hpp"
 #include "engine/render/text_cache.hpp"
 #include "engine/render/texture_cache.hpp"
@@ -161,6 +164,12 @@ void HubScreen::_ready() {
     build_hud();
 
     ev.currency_changed.connect(this, [this](const std::string&, int64_t) { refresh_money(); });
+    if (_m.cosmetics)
+        _m.cosmetics->changed.connect(this, [this](const std::string& kind) {
+            if (kind != "decor") return;
+            reload_decor();
+            if (_editing) fill_strip();
+        });
     resized.connect(this, [this] { layout_hud(); });
     gui_input.connect(this, [this](InputEvent& e) {
         Vec2 at;
@@ -203,6 +212,32 @@ void HubScreen::build_hud() {
     b->set_name("Bubble");
     b->add_theme_font_size_override("font_size", 8);
     bubble = add_child(std::move(b));
+    auto style = kit.button("Style",
+                            [self] {
+                                if (HubScreen* s = self.get()) s->open_wardrobe();
+                            },
+                            "", {80.0, 30.0});
+    style->set_name("Style");
+    style_button = add_child(std::move(style));
+    auto decor = kit.button("Decor",
+                            [self] {
+                                if (HubScreen* s = self.get()) s->set_editing(!s->editing());
+                            },
+                            "YellowButton", {80.0, 30.0});
+    decor->set_name("Decor");
+    decor_button = add_child(std::move(decor));
+    auto h = kit.label(DECOR_HINT, 12, UiTheme::TEXT, HAlign::CENTER, true);
+    h->set_name("Hint");
+    h->set_visible(false);
+    hint = add_child(std::move(h));
+    // The strip scrolls sideways: a player may own more decor than fits.
+    auto area = kit.scroll(true);
+    area->set_name("StripArea");
+    area->set_visible(false);
+    auto row = kit.hbox(4);
+    row->set_name("Strip");
+    strip = area->add_child(std::move(row));
+    _strip_area = add_child(std::move(area));
     refresh_money();
 }
 
@@ -215,6 +250,13 @@ void HubScreen::layout_hud() {
         money->set_size({220.0, 24.0});
         money->set_position({size().x - 228.0, 10.0});
     }
+    if (decor_button) decor_button->set_position({size().x - 88.0, size().y - 38.0});
+    if (style_button) style_button->set_position({size().x - 176.0, size().y - 38.0});
+    if (hint) {
+        hint->set_size({size().x - 220.0, 20.0});
+        hint->set_position({110.0, 12.0});
+    }
+    if (_strip_area) _strip_area->set_rect(Rect2({8.0, size().y - 88.0}, {size().x - 16.0, 44.0}));
     queue_redraw();
 }
 
@@ -237,7 +279,7 @@ void HubScreen::refresh_bubble() {
     if (!bubble) return;
     const int64_t n = _m.ui.meta ? _m.ui.meta->harvest_pending() : 0;
     bubble->set_text(fill_numbers("+%d", {n}));
-    bubble->set_visible(n > 0);
+    bubble->set_visible(n > 0 && !_editing);
 }
 
 void HubScreen::reload_decor() {
@@ -314,6 +356,10 @@ void HubScreen::_process(double dt) {
 }
 
 void HubScreen::press(Vec2 p) {
+    if (_editing) {
+        press_grid(p);
+        return;
+    }
     const int b = building_at(p);
     if (b >= 0) {
         tap_building(b);
@@ -324,13 +370,14 @@ void HubScreen::press(Vec2 p) {
     for (Critter& c : _critters) {
         if ((c.pos - feet).length() > 12.0) continue;
         if (c.hop_t < 0.0) c.hop_t = 0.0;
+        pop(global_rect().position + to_screen(c.pos - Vec2(0.0, 24.0)), 0.5, "death_fx_hearts");
         _m.ui.events.sfx_request.emit("critter", Vec2());
         return;
     }
 }
 
 void HubScreen::tap_building(int index) {
-    if (index < 0 || static_cast<size_t>(index) >= BUILDINGS().size()) return;
+    if (_editing || index < 0 || static_cast<size_t>(index) >= BUILDINGS().size()) return;
     Events& ev = _m.ui.events;
     ev.sfx_request.emit("ui_tap", Vec2());
     ev.haptic_request.emit("light");
@@ -418,15 +465,20 @@ void HubScreen::fill_upgrades(const std::string& category) {
             row->add_child(std::move(texts));
             const Var next = _m.ui.meta->hub_next_level(id);
             const bool max = !next.is_dict() || next.empty();
-            auto buy = kit.button(max ? std::string("MAX") : fill_numbers("%d Gold", {next.get("cost").as_int(0)}),
-                                  [self, id, category] {
-                                      HubScreen* s = self.get();
-                                      if (!s || !s->_m.ui.meta) return;
-                                      if (s->_m.ui.meta->buy_hub_upgrade(id))
-                                          s->_m.ui.events.sfx_request.emit("upgrade", Vec2());
-                                      s->fill_upgrades(category);
-                                  },
-                                  "YellowButton", {96.0, 26.0});
+            auto buy = kit.button(
+                max ? std::string("MAX") : fill_numbers("%d Gold", {next.get("cost").as_int(0)}),
+                [self, id, category] {
+                    HubScreen* s = self.get();
+                    if (!s || !s->_m.ui.meta) return;
+                    if (s->_m.ui.meta->buy_hub_upgrade(id)) {
+                        s->_m.ui.events.sfx_request.emit("upgrade", Vec2());
+                        if (Node* line = s->window_body ? s->window_body->find_child("Upgrade_" + id) : nullptr)
+                            if (auto* c = dynamic_cast<Control*>(line))
+                                s->pop(c->global_rect().center(), 1.0, "death_fx_stars");
+                    }
+                    s->fill_upgrades(category);
+                },
+                "YellowButton", {96.0, 26.0});
             buy->set_name("Buy");
             buy->set_disabled(!_m.ui.meta->can_buy_hub_upgrade(id));
             row->add_child(std::move(buy));
@@ -473,6 +525,18 @@ void HubScreen::open_market() {
     if (_m.has_screen("spin_wheel"))
         row->add_child(kit.button("Spin", go("spin_wheel"), "GreenButton", {90.0, 32.0}))->set_name("Spin");
     window_body->add_child(std::move(row));
+    if (_m.hub && _m.cosmetics) {
+        window_body->add_child(kit.label("Gem Cosmetics", 18, Kit::GEM))->set_name("GemHeading");
+        // Scrolled: the catalogue holds more rows than a 640 x 360 screen.
+        auto area = kit.scroll();
+        area->set_custom_minimum_size({340.0, 168.0});
+        area->set_size_flags_vertical(SIZE_FILL);
+        auto gems = kit.vbox(2);
+        gems->set_name("GemCosmetics");
+        gems->set_size_flags_horizontal(SIZE_EXPAND_FILL);
+        fill_gem_cosmetics(*area->add_child(std::move(gems)));
+        window_body->add_child(std::move(area));
+    }
     window_body->add_child(kit.button("Close",
                                       [self] {
                                           if (HubScreen* s = self.get()) s->close_window();
@@ -522,6 +586,7 @@ int64_t HubScreen::collect(bool doubled) {
     if (got > 0) {
         _m.ui.events.toast.emit(fill_numbers("+%d gold", {got}));
         _m.ui.events.sfx_request.emit("coin", Vec2());
+        if (bubble) pop(bubble->global_rect().center(), 1.5, "death_fx_stars");
     }
     schedule_harvest_reminder(_m.notifications, _m.ui.translations);
     refresh_bubble();
@@ -717,7 +782,112 @@ void HubScreen::_draw(DrawList& list) {
                       Vec2((b.col + b.w / 2.0) * CELL, (b.row + b.h) * CELL + 8.0), b.name, st);
     }
     draw_fireflies(list);
+    if (_editing) draw_grid(list);
     list.pop_transform();
+}
+
+// --- Decor mode, the wardrobe and the gem cosmetics ------------------------------
+
+void HubScreen::set_editing(bool on) {
+    _editing = on;
+    if (hint) hint->set_visible(on);
+    if (_strip_area) _strip_area->set_visible(on);
+    if (on) fill_strip();
+    refresh_bubble();
+    queue_redraw();
+}
+
+void HubScreen::select_decor(const std::string& id) {
+    _selected = id;
+    fill_strip();
+}
+
+void HubScreen::fill_strip() {
+    if (!strip) return;
+    UIScreen::clear(*strip);
+    if (!_decor_source) return;
+    UiKit& kit = _m.ui.kit;
+    WeakRef<HubScreen> self(this);
+    for (const std::string& id : _decor_source->owned()) {
+        const bool chosen = id == _selected;
+        auto b = kit.button(_decor_source->name(id),
+                            [self, id] {
+                                if (HubScreen* s = self.get()) s->select_decor(id);
+                            },
+                            chosen ? "GreenButton" : "", {0.0, 40.0});
+        b->set_name("Decor_" + id);
+        b->set_auto_translate(false);
+        b->set_toggle_mode(true);
+        b->set_pressed_no_signal(chosen);
+        b->set_disabled(!_decor_source->available(id));
+        // The icon is the piece's ground tile: the first of its last row.
+        const auto rows = _decor_source->tiles(id);
+        if (!rows.empty() && !rows.back().empty())
+            if (TextureRef icon = _decor_source->tile(rows.back().front())) b->set_icon(icon);
+        strip->add_child(std::move(b));
+    }
+    if (!_decor_source->owns_premium()) {
+        auto more = kit.button("More decor...",
+                               [self] {
+                                   if (HubScreen* s = self.get()) s->open_market();
+                               },
+                               "YellowButton", {0.0, 40.0});
+        more->set_name("MoreDecor");
+        strip->add_child(std::move(more));
+    }
+}
+
+void HubScreen::press_grid(Vec2 p) {
+    const int c = static_cast<int>(std::floor(p.x / CELL)), r = static_cast<int>(std::floor(p.y / CELL));
+    if (c < 0 || r < 0 || c >= GRID_W || r >= GRID_H || blocked(c, r) || !_decor_source) return;
+    Events& ev = _m.ui.events;
+    if (_decor_source->occupied(c, r)) {
+        _decor_source->remove(c, r);
+        ev.sfx_request.emit("ui_back", Vec2());
+    } else if (!_selected.empty() && _decor_source->place(_selected, c, r)) {
+        ev.sfx_request.emit("place", Vec2());
+        ev.haptic_request.emit("light");
+    }
+    // Written at once, changed or not: a placement is never lost to a crash.
+    if (_m.save) _m.save->save_profile();
+    reload_decor();
+    fill_strip();
+}
+
+void HubScreen::open_wardrobe() {
+    if (!_m.hub) return;
+    close_window();
+    _m.hub->wardrobe(*this);
+}
+
+void HubScreen::fill_gem_cosmetics(Control& list) {
+    UIScreen::clear(list);
+    WeakRef<HubScreen> self(this);
+    WeakRef<Control> where(&list);
+    for (const CosmeticItem& item : cosmetic_catalog::items()) {
+        if (item.src != CosmeticSource::GEMS) continue;
+        list.add_child(_m.hub->item_row(item.id, [self, where] {
+            HubScreen* s = self.get();
+            Control* l = where.get();
+            if (s && l) s->fill_gem_cosmetics(*l);
+        }));
+    }
+}
+
+void HubScreen::pop(Vec2 canvas_point, double strength, const char* style) {
+    if (_m.cosmetics) _m.cosmetics->death_pop(canvas_point, strength, style);
+}
+
+void HubScreen::draw_grid(DrawList& list) const {
+    std::array<bool, GRID_W * GRID_H> taken{};
+    for (const DecorPiece& d : _decor) taken[static_cast<size_t>(d.r * GRID_W + d.c)] = true;
+    for (int c = 0; c < GRID_W; ++c)
+        for (int r = 0; r < GRID_H; ++r) {
+            if (blocked(c, r)) continue;
+            const bool on = taken[static_cast<size_t>(r * GRID_W + c)];
+            list.rect(Rect2(Vec2(c * CELL + 1.0, r * CELL + 1.0), {14.0, 14.0}), Color(1.0, 1.0, 1.0, on ? 0.4 : 0.18),
+                      false, 1.0);
+        }
 }
 
 void register_hub_scene(ResourceLoader& scenes, MenuServices& services, HubDecor* decor) {

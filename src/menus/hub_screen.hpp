@@ -125,6 +125,20 @@ public:
     // Redraws the placed decor from the decor source.
     void reload_decor();
 
+    // --- Decor mode
+    static constexpr const char* DECOR_HINT = "Pick decor, tap grass to place. Tap decor to pick it up.";
+    bool editing() const { return _editing; }
+    void set_editing(bool on);
+    const std::string& selected() const { return _selected; }
+    void select_decor(const std::string& id);
+    // A press on the grid while editing (diorama units).
+    void press_grid(Vec2 p);
+    void open_wardrobe();
+    Button* style_button = nullptr;
+    Button* decor_button = nullptr;
+    Label* hint = nullptr;
+    Control* strip = nullptr;
+
 protected:
     void _ready() override;
     void _process(double dt) override;
@@ -157,6 +171,11 @@ private:
     void draw_buildings(DrawList& list) const;
     void draw_layer(DrawList& list) const;
     void draw_fireflies(DrawList& list) const;
+    void draw_grid(DrawList& list) const;
+    void fill_strip();
+    void fill_gem_cosmetics(Control& list);
+    // A cosmetic pop of the given style at a point of the canvas.
+    void pop(Vec2 canvas_point, double strength, const char* style);
 
     MenuServices& _m;
     HubDecor* _decor_source;
@@ -175,6 +194,9 @@ private:
     uint64_t _rng = 0x2545f4914f6cdd1dull;
     std::string _back = "title";
     bool _ad_pending = false;
+    Control* _strip_area = nullptr;  // the strip's sideways scroll
+    bool _editing = false;
+    std::string _selected;
 };
 
 void register_hub_scene(class ResourceLoader& scenes, MenuServices& services, HubDecor* decor);

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "engine/ui/button.hpp"
 #include "engine/ui/containers.hpp"
 #include "engine/ui/label.hpp"
@@ -30,6 +32,39 @@ public:
     }
     std::string glow(std::string_view id) const override { return id == "lamp" ? "ffd86b" : ""; }
     TextureRef tile(int) override { return nullptr; }
+
+    // Decor mode: the lamp is free, the bench may stand once.
+    std::vector<std::string> owns = {"lamp", "bench"};
+    bool premium = false;
+    std::vector<std::string> owned() const override { return owns; }
+    bool available(std::string_view id) override { return id == "lamp" || (id == "bench" && at_id("bench") < 0); }
+    bool owns_premium() const override { return premium; }
+    bool occupied(int c, int r) override { return at(c, r) >= 0; }
+    bool place(std::string_view id, int c, int r) override {
+        if (!available(id) || occupied(c, r)) return false;
+        list.push_back(Var::dict({{"id", std::string(id)}, {"c", c}, {"r", r}}));
+        return true;
+    }
+    std::string remove(int c, int r) override {
+        const int i = at(c, r);
+        if (i < 0) return "";
+        Array& a = list.as_array();
+        std::string id = a[static_cast<size_t>(i)].get("id").as_string();
+        a.erase(a.begin() + i);
+        return id;
+    }
+
+private:
+    int at(int c, int r) const {
+        for (size_t i = 0; i < list.size(); ++i)
+            if (list.at(i).get("c").as_int(-9) == c && list.at(i).get("r").as_int(-9) == r) return static_cast<int>(i);
+        return -1;
+    }
+    int at_id(std::string_view id) const {
+        for (size_t i = 0; i < list.size(); ++i)
+            if (list.at(i).get("id").as_string() == id) return static_cast<int>(i);
+        return -1;
+    }
 };
 
 class ReminderLog final : public NotificationPlugin {
@@ -289,6 +324,84 @@ TEST_F(HubScreenTest, APressNearACritterMakesItHopAndPlaysItsSound) {
     EXPECT_EQ(sounds.back(), "critter");
     hub->press(Vec2(380.0, 220.0));
     EXPECT_EQ(sounds.size(), 1u);
+}
+
+TEST_F(HubScreenTest, DecorModePlacesOnFreeGrassPicksUpAndIgnoresEverythingElse) {
+    start();
+    save->set_value("hub", Var::dict({{"well", 2}}));
+    save->set_value("harvest", Var::dict({{"last", now - 2 * HOUR}}));
+    HubScreen* hub = open_hub();
+    std::vector<std::string> sounds;
+    events.sfx_request.connect([&sounds](const std::string& s, Vec2) { sounds.push_back(s); });
+    ASSERT_TRUE(hub->bubble->visible());
+    hub->decor_button->activate();
+    ASSERT_TRUE(hub->editing());
+    EXPECT_TRUE(hub->hint->visible());
+    EXPECT_EQ(hub->hint->text(), HubScreen::DECOR_HINT);
+    EXPECT_FALSE(hub->bubble->visible()) << "the bubble hides while placing";
+    auto strip_button = [hub](std::string_view name) { return dynamic_cast<Button*>(hub->strip->find_child(name)); };
+    ASSERT_NE(strip_button("Decor_lamp"), nullptr);
+    ASSERT_NE(strip_button("MoreDecor"), nullptr) << "no premium decor owned";
+
+    // Nothing selected: an open cell takes nothing.
+    hub->press(Vec2(2 * 16.0 + 3.0, 12 * 16.0 + 3.0));
+    EXPECT_EQ(decor.list.size(), 0u);
+    strip_button("Decor_bench")->activate();
+    frame(0.0);
+    EXPECT_EQ(hub->selected(), "bench");
+    EXPECT_TRUE(strip_button("Decor_bench")->is_pressed());
+    // Cells are the floor of the point over 16.
+    hub->press(Vec2(2 * 16.0 + 15.9, 12 * 16.0 + 0.1));
+    ASSERT_EQ(decor.list.size(), 1u);
+    EXPECT_EQ(decor.list.at(0).get("c").as_int(), 2);
+    EXPECT_EQ(decor.list.at(0).get("r").as_int(), 12);
+    EXPECT_EQ(sounds.back(), "place");
+    EXPECT_EQ(hub->decor_drawn(), 1u);
+    frame(0.0);
+    EXPECT_TRUE(strip_button("Decor_bench")->disabled()) << "a bench stands once";
+    EXPECT_FALSE(strip_button("Decor_lamp")->disabled()) << "a free lamp stands any number of times";
+
+    // Paths, footprints, the harvest cell and outside the grid ignore the press.
+    const auto [hc, hr] = HubScreen::HARVEST_CELL;
+    strip_button("Decor_lamp")->activate();
+    frame(0.0);
+    for (Vec2 p : {Vec2(hc * 16.0 + 8.0, hr * 16.0 + 8.0), Vec2(-3.0, 20.0), Vec2(25 * 16.0 + 1.0, 20.0)}) {
+        hub->press(p);
+        EXPECT_EQ(decor.list.size(), 1u);
+    }
+    for (int c = 0; c < HubScreen::GRID_W; ++c)
+        for (int r = 0; r < HubScreen::GRID_H; ++r)
+            if (HubScreen::is_path(c, r)) {
+                hub->press(Vec2(c * 16.0 + 8.0, r * 16.0 + 8.0));
+                EXPECT_EQ(decor.list.size(), 1u);
+                c = HubScreen::GRID_W;
+                break;
+            }
+    // Buildings and critters do nothing while placing.
+    const size_t before = sounds.size();
+    hub->tap_building(0);
+    EXPECT_EQ(sounds.size(), before);
+    EXPECT_EQ(hub->window, nullptr);
+    HubScreen::Critter& critter = hub->critters()[0];
+    critter.pos = Vec2(200.0, 150.0);
+    hub->press(Vec2(205.0, 142.0));
+    EXPECT_LT(critter.hop_t, 0.0);
+    EXPECT_EQ(std::count(sounds.begin(), sounds.end(), "critter"), 0);
+    if (decor.list.size() == 2u) hub->press(Vec2(205.0, 142.0));  // the lamp it placed instead
+    ASSERT_EQ(decor.list.size(), 1u);
+
+    // A press on a piece picks it up.
+    hub->press(Vec2(2 * 16.0 + 8.0, 12 * 16.0 + 8.0));
+    EXPECT_EQ(decor.list.size(), 0u);
+    EXPECT_EQ(sounds.back(), "ui_back");
+    hub->decor_button->activate();
+    EXPECT_FALSE(hub->editing());
+    EXPECT_FALSE(hub->strip->is_visible_in_tree());
+    EXPECT_TRUE(hub->bubble->visible());
+    decor.premium = true;
+    hub->set_editing(true);
+    frame(0.0);
+    EXPECT_EQ(strip_button("MoreDecor"), nullptr) << "premium decor owned: no advert for more";
 }
 
 }  // namespace

@@ -25,6 +25,7 @@ struct DrawState {
     Color modulate = Color::WHITE;         // the item's inherited and own modulation
     const Material* material = nullptr;    // used by commands that set none of their own
     Color canvas_modulate = Color::WHITE;  // the canvas multiplier, applied last
+    std::optional<Rect2> clip;             // output pixels drawn into; none: everywhere
 };
 
 struct RenderStats {

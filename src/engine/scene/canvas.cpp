@@ -95,7 +95,21 @@ void Canvas::visit_item(CanvasItem& item, const Inherited& in, size_t layer) {
     me.z =
         std::clamp(item.z_as_relative() ? in.z + item.z_index() : item.z_index(), CanvasItem::Z_MIN, CanvasItem::Z_MAX);
 
-    visit_children(item, me, layer, Pass::BEHIND);
+    me.clip = in.clip;
+    // The children draw inside the item's clip (an axis-aligned box around
+    // it on the output) and inside every clip above it.
+    Inherited kids = me;
+    if (const std::optional<Rect2> own = item.children_clip()) {
+        const Transform2D out = _layers[layer].transform * me.xf;
+        const Vec2 a = out.xform(own->position), b = out.xform(own->position + Vec2(own->size.x, 0.0)),
+                   c = out.xform(own->end()), d = out.xform(own->position + Vec2(0.0, own->size.y));
+        const Vec2 lo(std::min({a.x, b.x, c.x, d.x}), std::min({a.y, b.y, c.y, d.y}));
+        const Vec2 hi(std::max({a.x, b.x, c.x, d.x}), std::max({a.y, b.y, c.y, d.y}));
+        Rect2 box(lo, hi - lo);
+        if (kids.clip) box = kids.clip->intersection(box);
+        kids.clip = box;
+    }
+    visit_children(item, kids, layer, Pass::BEHIND);
     if (item.target() && item.target_redraw_pending()) {
         item.update_target_list();
         _targets.push_back(&item);
@@ -111,9 +125,10 @@ void Canvas::visit_item(CanvasItem& item, const Inherited& in, size_t layer) {
         d.state.modulate = me.modulate * item.self_modulate();
         d.state.material = me.material;
         d.state.canvas_modulate = f.world ? _world_modulate : Color::WHITE;
+        d.state.clip = me.clip;
         f.draws.push_back(d);
     }
-    visit_children(item, me, layer, Pass::FRONT);
+    visit_children(item, kids, layer, Pass::FRONT);
 }
 
 void Canvas::submit(Renderer& renderer) const {

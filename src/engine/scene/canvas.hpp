@@ -66,6 +66,7 @@ private:
         Color modulate = Color::WHITE;
         const Material* material = nullptr;
         int z = 0;
+        std::optional<Rect2> clip;  // output pixels, from the clipping ancestors
     };
     enum class Pass { ALL, BEHIND, FRONT };
     void visit_children(Node& node, const Inherited& in, size_t layer, Pass pass);

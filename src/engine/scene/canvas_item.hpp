@@ -14,6 +14,7 @@
 // Drawing is deferred and cached: `_draw` runs only when the item was asked to
 // redraw (and once when first drawn); otherwise the canvas reuses the list.
 
+#include <optional>
 #include <string>
 
 #include "engine/render/draw_list.hpp"
@@ -95,6 +96,10 @@ public:
     const DrawList& target_list() const { return _target_list; }
     // Runs `_draw_target` anew (the canvas calls this when a paint is pending).
     void update_target_list();
+
+    // The rectangle (own pixels) outside which the item's children are not
+    // drawn; none for an item that lets them draw anywhere.
+    virtual std::optional<Rect2> children_clip() const { return std::nullopt; }
 
 protected:
     virtual void _draw(DrawList& /*list*/) {}

@@ -107,10 +107,27 @@ size_t SdlRenderer::cached_texture_count() const {
     return _plain.size() + _white.size() + _swapped.size() + _targets.size();
 }
 
+void SdlRenderer::set_clip(const std::optional<Rect2>& clip) {
+    if (clip == _clip) return;
+    flush();
+    _clip = clip;
+    if (!clip) {
+        SDL_RenderSetClipRect(_r, nullptr);
+        return;
+    }
+    // Whole pixels that the rectangle touches.
+    const int x0 = static_cast<int>(std::floor(clip->position.x)), y0 = static_cast<int>(std::floor(clip->position.y));
+    const int x1 = static_cast<int>(std::ceil(clip->end().x)), y1 = static_cast<int>(std::ceil(clip->end().y));
+    const SDL_Rect r{x0, y0, std::max(1, x1 - x0), std::max(1, y1 - y0)};
+    SDL_RenderSetClipRect(_r, &r);
+}
+
 void SdlRenderer::begin_frame(const Color& clear) {
     _stats.reset_frame_counts();
     _current_target = nullptr;
     SDL_SetRenderTarget(_r, nullptr);
+    _clip.reset();
+    SDL_RenderSetClipRect(_r, nullptr);
     Rgba8 c = clear.to_rgba8();
     SDL_SetRenderDrawColor(_r, c.r, c.g, c.b, c.a);
     SDL_RenderClear(_r);
@@ -182,6 +199,8 @@ SDL_Texture* SdlRenderer::resolve(const TextureRef& tex, Variant v, const Materi
 
 void SdlRenderer::draw_list(const DrawList& list, const DrawState& state) {
     ++_stats.lists;
+    if (state.clip && !state.clip->has_area()) return;  // clipped away whole
+    set_clip(state.clip);
     for (const DrawCommand& cmd : list.commands()) {
         ++_stats.commands;
         const Material* mat = list.material(cmd) ? list.material(cmd).get() : state.material;
@@ -320,6 +339,8 @@ bool SdlRenderer::begin_target(const TextureRef& target, const Color& clear) {
     SDL_Texture* t = target_texture(target);
     if (!t || SDL_SetRenderTarget(_r, t) != 0) return false;
     _current_target = target.get();
+    _clip.reset();
+    SDL_RenderSetClipRect(_r, nullptr);
     Rgba8 c = clear.to_rgba8();
     SDL_SetRenderDrawColor(_r, c.r, c.g, c.b, c.a);
     SDL_RenderClear(_r);
@@ -330,6 +351,8 @@ void SdlRenderer::end_target() {
     flush();
     SDL_SetRenderTarget(_r, nullptr);
     _current_target = nullptr;
+    _clip.reset();
+    SDL_RenderSetClipRect(_r, nullptr);
 }
 
 std::optional<Image> SdlRenderer::read_current(int w, int h) {

@@ -82,6 +82,8 @@ private:
     void emit(SDL_Texture* tex, BlendMode blend, const Mesh& mesh);
     void append(const Mesh& mesh, double subtract, bool over_part);
     void flush();
+    // Flushes and sets SDL's clip rectangle when it changes.
+    void set_clip(const std::optional<Rect2>& clip);
     void prune();
     std::optional<Image> read_current(int w, int h);
 
@@ -102,6 +104,7 @@ private:
     std::vector<int> _indices;
     Mesh _scratch;
     const Texture* _current_target = nullptr;
+    std::optional<Rect2> _clip;  // the clip rectangle set on SDL's renderer
 };
 
 }  // namespace fw

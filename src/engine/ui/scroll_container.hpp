@@ -17,10 +17,8 @@
 // brings a descendant into view; with `follow_focus` a focused descendant is
 // brought into view as the focus reaches it.
 //
-// Drawing is not clipped (the renderer has no clip rectangles): content
-// outside the window still draws, so keep scroll areas inside frames that
-// cover their surroundings. Pointer hits are clipped: outside the window the
-// content takes none.
+// Drawing and pointer hits are clipped to the window: content scrolled out
+// of it neither draws nor takes the pointer.
 //
 // Theme items [ScrollContainer]: stylebox panel (drawn behind, its content
 // margins inset the window).
@@ -59,10 +57,12 @@ public:
     // Scrolls the least needed to show the control (a descendant) whole, or
     // its start when it is longer than the window.
     void ensure_control_visible(Control& control);
-    // Content scrolled out of the window still draws, but takes no pointer:
-    // a point outside the window finds nothing here, so the control drawn
-    // over that spot (a screen's header) gets the press.
+    // Content scrolled out of the window takes no pointer: a point outside
+    // the window finds nothing here, so the control drawn over that spot (a
+    // screen's header) gets the press.
     Control* find_control_at(Vec2 local) override;
+    // Nor does it draw.
+    std::optional<Rect2> children_clip() const override { return window(); }
 
     Signal<double> scrolled;
 

@@ -244,5 +244,39 @@ TEST_F(CanvasTest, AnItemsOwnTargetIsPaintedAndBlurredBeforeTheFrameShowsItOnlyW
     EXPECT_EQ(item->target_draws, 2);
 }
 
+// An item whose children draw only inside a box of its own pixels.
+class ClipItem : public CanvasItem {
+public:
+    explicit ClipItem(Rect2 box) : CanvasItem("ClipItem"), _box(box) {}
+    std::optional<Rect2> children_clip() const override { return _box; }
+
+private:
+    Rect2 _box;
+};
+
+TEST_F(CanvasTest, ClippingItemsKeepTheirChildrenInsideEveryClipAboveThem) {
+    auto r = test::headless(32, 32);
+    ASSERT_NE(r, nullptr);
+    auto* outer = tree.root()->add_child(std::make_unique<ClipItem>(Rect2(0, 0, 12, 32)));
+    outer->set_position({4.0, 0.0});  // the box follows the item: x 4 to 16
+    outer->add_child(rect_item({-4, 0, 32, 8}, {1, 0, 0}, "row"));
+    auto* inner = outer->add_child(std::make_unique<ClipItem>(Rect2(6, 8, 20, 8)));
+    inner->add_child(rect_item({-4, 8, 32, 8}, {0, 1, 0}, "nested"));
+    tree.root()->add_child(rect_item({0, 24, 32, 8}, {0, 0, 1}, "free"));
+    auto* gone = tree.root()->add_child(std::make_unique<ClipItem>(Rect2(40, 0, 8, 8)));
+    gone->add_child(rect_item({0, 0, 32, 32}, {1, 1, 1}, "offscreen"));
+    canvas.draw(*tree.root(), *r);
+    auto img = r->read_pixels();
+    ASSERT_TRUE(img);
+    EXPECT_TRUE(pixel_near(*img, 2, 4, {0, 0, 0, 255}));      // left of the box
+    EXPECT_TRUE(pixel_near(*img, 5, 4, {255, 0, 0, 255}));    // inside
+    EXPECT_TRUE(pixel_near(*img, 17, 4, {0, 0, 0, 255}));     // right of it
+    EXPECT_TRUE(pixel_near(*img, 9, 12, {0, 0, 0, 255}));     // outside the inner box (x 10 to 16)
+    EXPECT_TRUE(pixel_near(*img, 12, 12, {0, 255, 0, 255}));  // inside both
+    EXPECT_TRUE(pixel_near(*img, 20, 12, {0, 0, 0, 255}));    // inside the inner box only
+    EXPECT_TRUE(pixel_near(*img, 30, 28, {0, 0, 255, 255}));  // unclipped items draw everywhere
+    EXPECT_TRUE(pixel_near(*img, 30, 4, {0, 0, 0, 255}));     // a box off the frame shows nothing
+}
+
 }  // namespace
 }  // namespace fw
