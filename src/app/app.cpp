@@ -98,6 +98,8 @@
 #include "ui/settings_screen.hpp"
 #include "ui/toast.hpp"
 #include "ui/tutorial_screen.hpp"
+#include "social/run_card.hpp"
+#include "social/social.hpp"
 #include "ui/ui_kit.hpp"
 #include "ui/ui_screen.hpp"
 #include "ui/ui_text.hpp"
@@ -441,6 +443,7 @@ App::App(AppOptions options, Files files) : _options(options), _files(std::move(
     register_chest_reveal_scene(*_scenes, ui);
     register_pause_build_scene(*_scenes, ui);
     register_levelup_scene(*_scenes, ui);
+    make_run_card(ui);
     register_results_scene(*_scenes, ui);
     register_menu_scenes(ui);
     register_event_scene(*_scenes, ui, *_seasonal);
@@ -592,6 +595,35 @@ void App::set_display(std::function<DisplayFacts()> facts, std::function<bool()>
 // scene's own save-and-pause is for the system pausing the application.
 void App::notify_focus_lost() {
     _resume->on_focus_lost();
+}
+
+void App::make_run_card(RunUiServices& ui) {
+    RunCardServices card;
+    card.data = _data.get();
+    card.translations = _translations.get();
+    card.art = _art_lib.get();
+    card.icons = _run_icons.get();
+    _ui_theme->theme();
+    card.font = _ui_theme->font_hd();
+    card.save_png = _options.png_writer;
+    card.platform = ui.display().platform.empty() ? "Linux" : ui.display().platform;
+    // A tool's or a headless run's card stays in its own user folder.
+    if (!_options.tool && !_options.headless) card.pictures_folder = [] { return RunCard::xdg_pictures_folder(); };
+    card.open_url = [this](const std::string& url) { return _run_ui->open_url && _run_ui->open_url(url); };
+    _run_card = std::make_unique<RunCard>(*_events, _files, std::move(card));
+    // The card is drawn from the result with the weapons the run held at its end.
+    ui.share_run = [this](const Var& result) {
+        Var weapons = Var::array();
+        for (const std::string& id : _game->weapons.as_dict().keys()) weapons.push_back(Var(id));
+        return _run_card->share(_run_card->render(Social::card_result(result, Var::dict({{"weapons", weapons}}))));
+    };
+    ui.coop_peers = [this] {
+        std::vector<std::pair<std::string, std::string>> rows;
+        const Var& peers = _safety->coop_peers();
+        for (const std::string& user_id : peers.as_dict().keys())
+            rows.emplace_back(user_id, peers.get(user_id).as_string("Player"));
+        return rows;
+    };
 }
 
 App::~App() {
