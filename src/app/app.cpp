@@ -100,6 +100,7 @@
 #include "ui/tutorial_screen.hpp"
 #include "social/run_card.hpp"
 #include "social/social.hpp"
+#include "social/ui/profile_screen.hpp"
 #include "ui/ui_kit.hpp"
 #include "ui/ui_screen.hpp"
 #include "ui/ui_text.hpp"
@@ -617,6 +618,17 @@ void App::make_run_card(RunUiServices& ui) {
         for (const std::string& id : _game->weapons.as_dict().keys()) weapons.push_back(Var(id));
         return _run_card->share(_run_card->render(Social::card_result(result, Var::dict({{"weapons", weapons}}))));
     };
+    // The profile card; the account facade and the safety dialog join it later.
+    _profile_services = std::make_unique<ProfileServices>();
+    _profile_services->online = _online.get();
+    _profile_services->save = _save.get();
+    _profile_services->data = _data.get();
+    _profile_services->cosmetics = _cosmetics.get();
+    _profile_services->active_event = [this] {
+        const Var e = _seasonal->active();
+        return Var::dict({{"id", e.get("id").as_string()}, {"name", e.get("name").as_string()}});
+    };
+    register_profile_scene(*_scenes, ui, *_profile_services);
     ui.coop_peers = [this] {
         std::vector<std::pair<std::string, std::string>> rows;
         const Var& peers = _safety->coop_peers();

@@ -92,6 +92,7 @@ class RemoteCalls;
 class Seasonal;
 class Onboarding;
 class RunCard;
+struct ProfileServices;
 
 struct AppOptions {
     bool headless = false;
@@ -208,6 +209,8 @@ public:
     EnvObjects& env_objects() { return *_env_objects.get(); }
     // The run share card; the platform layer hands it its renderer.
     RunCard& run_card() { return *_run_card; }
+    // What the profile card reads (its account and safety hooks included).
+    ProfileServices& profile_services() { return *_profile_services; }
 
     // What the platform layer knows of the display: the facts the interface
     // reads (platform, window, safe area), whether there is a touchscreen,
@@ -253,7 +256,8 @@ private:
     double screen_title_bottom() const;
     // The menu screens between runs and the world map's own layer.
     void register_menu_scenes(RunUiServices& ui);
-    // The run share card and the results screen's share and co-op rows.
+    // The run share card, the results screen's share and co-op rows, and
+    // the profile card.
     void make_run_card(RunUiServices& ui);
 
     AppOptions _options;
@@ -335,6 +339,7 @@ private:
     std::unique_ptr<Resume> _resume;
     WeakRef<EnvObjects> _env_objects;
     std::unique_ptr<RunCard> _run_card;
+    std::unique_ptr<ProfileServices> _profile_services;
 };
 
 }  // namespace fw

@@ -136,7 +136,7 @@ std::array<int64_t, 3> ProfileData::level(int64_t xp) {
 std::string ProfileData::name_error(std::string_view name) {
     const std::string t = trimmed(name);
     const size_t n = utf8_length(t);
-    if (n < NAME_MIN || n > NAME_MAX) return "Name must be 3-20 characters";
+    if (n < NAME_LEN_MIN || n > NAME_LEN_MAX) return "Name must be 3-20 characters";
     for (unsigned char c : t)
         if (c < 32 || c == 127) return "Name has invalid characters";
     return "";
@@ -226,57 +226,78 @@ Var ProfileData::partial(const std::string& user_id, const std::string& name, co
     return rec;
 }
 
-Task<Var> ProfileData::fetch(ProfileServices s, std::string user_id, std::string name, Var hint) {
-    if (is_me(s, user_id)) {
-        Var rec = mine(s);
-        if (offline(s)) co_return rec;
-        if (s.account) {
-            const Var info = co_await s.account->info();
-            if (info.is_dict() && !info.has("error")) {
-                rec["linked"] = Var::dict({{"email", !text(info.get("email")).empty()},
-                                           {"google", info.get("google").as_bool(false)},
-                                           {"apple", info.get("apple").as_bool(false)}});
-                if (const std::string n = text(info.get("display_name")); !n.empty()) rec["name"] = n;
-            }
-        }
-        // The live event's board, when one runs and knows the player.
-        if (std::optional<Var> board = co_await s.online->_rpc(std::string("season_board"), Var::dict());
-            board && board->get("me").is_dict()) {
-            std::string season = text(board->get("event").get("name"));
-            if (season.empty()) season = text(board->get("name"));
-            if (season.empty()) season = "Season";
+namespace {
+
+Task<Var> ready(Var v) {
+    co_return v;
+}
+
+// The own card online: the account's name and sign-ins, the live event's
+// rank and the best-run rank over the device's record.
+Task<Var> fetch_mine(ProfileServices s, Var rec) {
+    Var info = Var::dict();
+    if (s.account) info = co_await s.account->info();
+    if (info.is_dict() && !info.has("error") && !info.empty()) {
+        rec["linked"] = Var::dict({{"email", !text(info.get("email")).empty()},
+                                   {"google", info.get("google").as_bool(false)},
+                                   {"apple", info.get("apple").as_bool(false)}});
+        if (!text(info.get("display_name")).empty()) rec["name"] = text(info.get("display_name"));
+    }
+    const Var event = s.active_event ? s.active_event() : Var::dict();
+    if (!text(event.get("id")).empty()) {
+        Var ask = Var::dict();
+        ask["event_id"] = text(event.get("id"));
+        ask["limit"] = 1;
+        std::optional<Var> board = co_await s.online->_rpc(std::string("season_board"), ask);
+        if (board && board->get("me").is_dict()) {
+            const std::string season = text(event.get("name")).empty() ? std::string("Season") : text(event.get("name"));
             rec["season"] = Var::dict({{"name", season}, {"rank", board->get("me").get("rank").as_int(0)}});
         }
-        const Var around = co_await s.online->fetch_leaderboard("best_run", 1, true);
-        const std::string me = s.online->user_id;
-        if (around.is_array())
-            for (size_t i = 0; i < around.size(); ++i) {
-                const Var& e = around.at(i);
-                if (!me.empty() && text(e.get("user_id")) == me)
-                    rec["best_rank"] =
-                        Var::dict({{"rank", e.get("rank").as_int(0)}, {"score", e.get("score").as_int(0)}});
-            }
-        co_return rec;
     }
-    if (offline(s)) co_return mock(s, user_id, name, hint);
+    const Var around = co_await s.online->fetch_leaderboard(std::string("best_run"), 1, true);
+    if (around.is_array())
+        for (size_t i = 0; i < around.size(); ++i) {
+            const Var& e = around.at(i);
+            if (!s.online->user_id.empty() && text(e.get("user_id")) == s.online->user_id)
+                rec["best_rank"] =
+                    Var::dict({{"rank", e.get("rank").as_int(0)}, {"score", e.get("score").as_int(0)}});
+        }
+    co_return rec;
+}
 
+// Another player's card online: the server's record when it has stats.
+Task<Var> fetch_other(ProfileServices s, std::string user_id, std::string name, Var hint) {
+    Var payload = Var::dict();
+    payload["user_id"] = user_id;
     Var reply;
     if (s.account) {
-        reply = co_await s.account->call_rpc("profile_get", Var::dict({{"user_id", user_id}}));
-    } else if (std::optional<Var> r = co_await s.online->_rpc_raw(std::string("profile_get"),
-                                                                   Var::dict({{"user_id", user_id}}))) {
-        reply = *r;
+        reply = co_await s.account->call_rpc(std::string("profile_get"), payload);
+    } else {
+        std::optional<Var> r = co_await s.online->_rpc_raw(std::string("profile_get"), payload);
+        if (r) reply = *r;
     }
+    Var rec = ProfileData::partial(user_id, name, hint);
     if (reply.is_dict() && !reply.has("error") && reply.get("stats").is_dict()) {
-        Var rec = reply.deep_copy();
+        rec = reply.deep_copy();
         // Whose card this is was asked for, not told.
         rec["user_id"] = user_id;
         if (text(rec.get("name")).empty()) rec["name"] = name.empty() ? std::string("Player") : name;
         rec["mine"] = false;
         rec["source"] = "server";
-        co_return rec;
     }
-    co_return partial(user_id, name, hint);
+    co_return rec;
+}
+
+}  // namespace
+
+Task<Var> ProfileData::fetch(ProfileServices s, std::string user_id, std::string name, Var hint) {
+    if (is_me(s, user_id)) {
+        Var rec = mine(s);
+        if (offline(s)) return ready(std::move(rec));
+        return fetch_mine(std::move(s), std::move(rec));
+    }
+    if (offline(s)) return ready(mock(s, user_id, name, hint));
+    return fetch_other(std::move(s), std::move(user_id), std::move(name), std::move(hint));
 }
 
 Task<bool> ProfileData::add_friend(ProfileServices s, std::string user_id) {
@@ -284,8 +305,9 @@ Task<bool> ProfileData::add_friend(ProfileServices s, std::string user_id) {
     if (!co_await s.online->_ensure()) co_return false;
     BackendClient* client = s.online->_client();
     if (!client || !s.online->_session) co_return false;
-    const BackendReply reply =
-        co_await client->add_friends(*s.online->_session, Var::array({Var(user_id)}), Var::array());
+    Var ids = Var::array();
+    ids.push_back(Var(user_id));
+    const BackendReply reply = co_await client->add_friends(*s.online->_session, ids, Var::array());
     co_return reply.ok;
 }
 

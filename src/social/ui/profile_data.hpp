@@ -40,6 +40,9 @@ struct ProfileServices {
     // card shows the device's data and its name field is disabled, and
     // other cards ask through the gateway's quiet call.
     AccountInfo* account = nullptr;
+    // The live event now running as {"id", "name"}; empty or an empty
+    // record: no event rank.
+    std::function<Var()> active_event;
     // The safety dialog's report button (user id, name, context); empty or a
     // null answer: the card shows no report button.
     std::function<std::unique_ptr<Control>(const std::string&, const std::string&, const std::string&)> report_button;
@@ -55,8 +58,8 @@ public:
     // The cosmetic and hero keys another player's board entry may suggest.
     static constexpr std::array<const char*, 4> HINT_KEYS = {"frame", "title", "avatar", "hero"};
     static constexpr int64_t MAX_LEVEL = 999;
-    static constexpr size_t NAME_MIN = 3;
-    static constexpr size_t NAME_MAX = 20;
+    static constexpr size_t NAME_LEN_MIN = 3;
+    static constexpr size_t NAME_LEN_MAX = 20;
 
     // True for an empty id or the gateway's player id.
     static bool is_me(const ProfileServices& s, std::string_view user_id);
