@@ -10,6 +10,7 @@
 #include "realtime/realtime.hpp"
 #include "realtime/rooms.hpp"
 #include "rpc/mail_calls.hpp"
+#include "rpc/profile_calls.hpp"
 #include "rpc/safety_calls.hpp"
 
 namespace fw::server {
@@ -165,6 +166,7 @@ const std::map<std::string, RpcHandler, std::less<>>& served() {
         {"create_room", create_room},       {"find_room", find_room},         {"invite_to_room", invite_to_room},
         {"block_list", block_list},         {"block_add", block_add},         {"block_remove", block_remove},
         {"report_submit", report_submit},
+        {"profile_get", profile_get},
     };
     return calls;
 }
