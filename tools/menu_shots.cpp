@@ -482,7 +482,7 @@ bool social_card_shots(App& app, MenuShooter& s) {
     app.events().navigate.emit("results", Var::parse(R"({"outcome": "win", "hero": "hedgehog", "mode": "solo",
         "stage": 5, "time_s": 754.9, "kills": 1234, "seeds": 87, "score": 48210,
         "rewards": {"gold": 120, "hero_xp": 40, "new_best": true}})")
-                                                  .value());
+                                              .value());
     s.frames(20);
     ok = s.shot("results_share") && ok;
     app.events().navigate.emit("title", Var::dict());

@@ -27,20 +27,19 @@
 #include "engine/log/log.hpp"
 #include "engine/scene/resource_loader.hpp"
 #include "engine/scene/scene_tree.hpp"
-#include "engine/text/text_format.hpp"
-#include "engine/ui/button.hpp"
 #include "engine/sdl/display.hpp"
 #include "engine/sdl/image_io.hpp"
+#include "engine/text/text_format.hpp"
+#include "engine/ui/button.hpp"
 #include "engine/ui/label.hpp"
 #include "social/ui/profile_data.hpp"
 #include "social/ui/profile_screen.hpp"
 #include "tools/scratch_user.hpp"
-#include "tools/view_capture.hpp"
-#include "ui/router.hpp"
-#include "ui/run_ui_services.hpp"
 #include "tools/tool.hpp"
+#include "tools/view_capture.hpp"
 #include "ui/controls.hpp"
 #include "ui/router.hpp"
+#include "ui/run_ui_services.hpp"
 
 namespace fw {
 
@@ -191,7 +190,8 @@ void check_profile_cards(App& app, std::vector<std::string>& failed) {
                                                Var::dict({{"meta", Var::dict({{"mine", true}, {"user_id", "x"}})}}));
     frames(app, 5);
     if (other->is_mine() || !shows(*other, "Player Profile")) failed.push_back("other card title");
-    if (!other->status_label || other->status_label->text() != "Offline preview") failed.push_back("other card preview");
+    if (!other->status_label || other->status_label->text() != "Offline preview")
+        failed.push_back("other card preview");
     if (other->record().get("user_id").as_string() != "u_other" || other->record().get("mine").as_bool(true))
         failed.push_back("hint changed whose card it is");
     if (other->record().get("stats") != a.get("stats")) failed.push_back("other card stats");
@@ -231,8 +231,8 @@ int tool_verify_profile(App& app, const ToolArgs&) {
 }
 
 int tool_profile_preview(App& app, const ToolArgs& args) {
-    const fs::path out =
-        fs::absolute(args.has("out") ? fs::path(args.text("out")) : app.files().root() / "docs/art/profile_preview.png");
+    const fs::path out = fs::absolute(args.has("out") ? fs::path(args.text("out"))
+                                                      : app.files().root() / "docs/art/profile_preview.png");
     return play_on_scratch_app(app, "profile_preview", out.parent_path(), [&out](App& a, Display& display) {
         a.set_display([&display] { return desktop_facts(display); }, [] { return false; }, display_size(display));
         frames(a, 3);

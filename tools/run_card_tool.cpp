@@ -43,7 +43,8 @@ Var run_card_sample(const Data& data) {
 
 int tool_run_card(App& app, const ToolArgs& args) {
     namespace fs = std::filesystem;
-    const fs::path out = args.has("out") ? fs::path(args.text("out")) : fs::temp_directory_path() / "fernwhisk_run_card";
+    const fs::path out =
+        args.has("out") ? fs::path(args.text("out")) : fs::temp_directory_path() / "fernwhisk_run_card";
     std::error_code ec;
     fs::create_directories(out, ec);
     DisplayOptions opts;

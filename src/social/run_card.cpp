@@ -67,9 +67,9 @@ std::string RunCard::figures_text(const Var& result) {
     const int64_t seconds = whole(t);
     const int64_t stage = result.has("stage") ? whole(result.get("stage")) : 1;
     return format("Grumbles %lld   Seeds %lld   Stage %lld   %lld:%02lld",
-                  static_cast<long long>(whole(result.get("kills"))), static_cast<long long>(whole(result.get("seeds"))),
-                  static_cast<long long>(stage), static_cast<long long>(seconds / 60),
-                  static_cast<long long>(seconds % 60));
+                  static_cast<long long>(whole(result.get("kills"))),
+                  static_cast<long long>(whole(result.get("seeds"))), static_cast<long long>(stage),
+                  static_cast<long long>(seconds / 60), static_cast<long long>(seconds % 60));
 }
 
 std::string RunCard::hero_map_text(const Var& result) const {
@@ -136,8 +136,8 @@ void RunCard::draw(DrawList& list, const Var& result) {
         if (k >= 1.0) k = std::floor(k);
         const double dw = w * k;
         const double dh = h * k;
-        list.texture_rect(portrait, Rect2(PORTRAIT_X + (PORTRAIT_SIZE - dw) / 2.0,
-                                          PORTRAIT_Y + (PORTRAIT_SIZE - dh) / 2.0, dw, dh));
+        list.texture_rect(
+            portrait, Rect2(PORTRAIT_X + (PORTRAIT_SIZE - dw) / 2.0, PORTRAIT_Y + (PORTRAIT_SIZE - dh) / 2.0, dw, dh));
     }
 
     text(list, 32.0, 20.0, 28, TITLE, "FERNWHISK");
@@ -206,12 +206,12 @@ std::string RunCard::share(const std::optional<Image>& image) {
 
     const std::filesystem::path pictures = _s.pictures_folder ? _s.pictures_folder() : std::filesystem::path();
     if (!pictures.empty() && std::filesystem::is_directory(pictures, ec)) {
-        const int64_t now = _s.unix_time ? _s.unix_time()
-                                         : std::chrono::duration_cast<std::chrono::seconds>(
-                                               std::chrono::system_clock::now().time_since_epoch())
-                                               .count();
-        const std::filesystem::path copy =
-            pictures / format("fernwhisk_run_%lld.png", static_cast<long long>(now));
+        const int64_t now =
+            _s.unix_time
+                ? _s.unix_time()
+                : std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+                      .count();
+        const std::filesystem::path copy = pictures / format("fernwhisk_run_%lld.png", static_cast<long long>(now));
         if (_s.save_png(*image, copy)) {
             path = copy.string();
         } else {

@@ -16,12 +16,12 @@
 #include <string>
 #include <vector>
 
-#include "engine/render/transform2d.hpp"
 #include "engine/data/var.hpp"
 #include "engine/io/files.hpp"
 #include "engine/render/font.hpp"
 #include "engine/render/image.hpp"
 #include "engine/render/texture.hpp"
+#include "engine/render/transform2d.hpp"
 
 namespace fw {
 

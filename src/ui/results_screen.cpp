@@ -188,11 +188,12 @@ std::unique_ptr<Control> ResultsScreen::make_side() {
     // has no way back to these results.
     garden_button->set_disabled(!_s.scenes || !Main::resolve(*_s.scenes, "hub", Var()));
     // Sharing leaves the screen as it is and never shows an advert.
-    share_button = buttons->add_child(kit.button(tr_or("RES_SHARE", "Share"),
-                                                 [self] {
-                                                     if (ResultsScreen* s = self.get()) s->share();
-                                                 },
-                                                 "GreyButton", small));
+    share_button = buttons->add_child(kit.button(
+        tr_or("RES_SHARE", "Share"),
+        [self] {
+            if (ResultsScreen* s = self.get()) s->share();
+        },
+        "GreyButton", small));
     share_button->set_disabled(!_s.share_run);
     menu_button =
         buttons->add_child(kit.button(tr_or("RES_MENU", "Menu"), leave("title", Var::dict()), "GreyButton", small));

@@ -158,8 +158,8 @@ TEST_F(ProfileDataTest, FetchOfAnotherPlayer) {
 
     online.user_id = "me";
     online._set_state(Online::State::ONLINE);
-    account.answer = Var::dict({{"user_id", "other"}, {"name", "Moss"}, {"mine", true},
-                                {"stats", Var::dict({{"runs", 4}})}});
+    account.answer =
+        Var::dict({{"user_id", "other"}, {"name", "Moss"}, {"mine", true}, {"stats", Var::dict({{"runs", 4}})}});
     const Var server = run(ProfileData::fetch(s, "u_9", "Moss"));
     EXPECT_EQ(account.calls, (std::vector<std::string>{"profile_get u_9"}));
     EXPECT_EQ(server.get("source").as_string(), "server");

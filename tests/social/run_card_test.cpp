@@ -63,8 +63,8 @@ TEST_F(CardFixture, TextsFollowTheResult) {
         const char* figures;
     };
     const std::vector<Case> cases = {
-        {Var::dict({{"win", true}, {"kills", 1234}, {"seeds", 87}, {"stage", 5}, {"time_s", 754.9}}),
-         "Dream defended!", "Grumbles 1234   Seeds 87   Stage 5   12:34"},
+        {Var::dict({{"win", true}, {"kills", 1234}, {"seeds", 87}, {"stage", 5}, {"time_s", 754.9}}), "Dream defended!",
+         "Grumbles 1234   Seeds 87   Stage 5   12:34"},
         // "won" alone counts as won; no stage reads stage 1; "time" stands in for "time_s".
         {Var::dict({{"won", true}, {"time", 61.0}}), "Dream defended!", "Grumbles 0   Seeds 0   Stage 1   1:01"},
         {Var::dict({{"win", false}, {"kills", -5}, {"time_s", "x"}}), "Run complete",

@@ -165,8 +165,7 @@ const std::map<std::string, RpcHandler, std::less<>>& served() {
         {"mail_claim_all", mail_claim_all}, {"mail_read", mail_read},         {"mail_delete", mail_delete},
         {"create_room", create_room},       {"find_room", find_room},         {"invite_to_room", invite_to_room},
         {"block_list", block_list},         {"block_add", block_add},         {"block_remove", block_remove},
-        {"report_submit", report_submit},
-        {"profile_get", profile_get},
+        {"report_submit", report_submit},   {"profile_get", profile_get},
     };
     return calls;
 }

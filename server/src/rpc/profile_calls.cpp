@@ -17,8 +17,8 @@ constexpr size_t ID_MAX = 64;
 constexpr size_t ACHIEVEMENTS_MAX = 500;
 constexpr size_t HEROES_MAX = 200;
 constexpr size_t HISTORY_MAX = 2000;
-constexpr std::array<const char*, 8> STAT_KEYS = {"runs",           "wins",       "best_time_win", "kills",
-                                                  "bosses_defeated", "best_stage", "best_kills",    "play_time"};
+constexpr std::array<const char*, 8> STAT_KEYS = {
+    "runs", "wins", "best_time_win", "kills", "bosses_defeated", "best_stage", "best_kills", "play_time"};
 
 double bounded(const Json& v) {
     if (!v.is_number()) return 0.0;
@@ -112,7 +112,8 @@ Json profile_get(Context& ctx, const RpcCaller&, const Json& p) {
         if (r.owner == account->id) best = Json{{"rank", r.rank}, {"score", r.score}};
     card["best_rank"] = std::move(best);
     // The save is read as its owner would; only the summary leaves.
-    const std::vector<StoredObject> saves = ctx.store.read_objects(account->id, {ObjectId{"save", "profile", account->id}});
+    const std::vector<StoredObject> saves =
+        ctx.store.read_objects(account->id, {ObjectId{"save", "profile", account->id}});
     if (saves.empty() || saves.front().value.size() > PROFILE_SAVE_MAX) return card;
     Json stored;
     try {

@@ -250,7 +250,8 @@ Task<Var> fetch_mine(ProfileServices s, Var rec) {
         ask["limit"] = 1;
         std::optional<Var> board = co_await s.online->_rpc(std::string("season_board"), ask);
         if (board && board->get("me").is_dict()) {
-            const std::string season = text(event.get("name")).empty() ? std::string("Season") : text(event.get("name"));
+            const std::string season =
+                text(event.get("name")).empty() ? std::string("Season") : text(event.get("name"));
             rec["season"] = Var::dict({{"name", season}, {"rank", board->get("me").get("rank").as_int(0)}});
         }
     }
@@ -259,8 +260,7 @@ Task<Var> fetch_mine(ProfileServices s, Var rec) {
         for (size_t i = 0; i < around.size(); ++i) {
             const Var& e = around.at(i);
             if (!s.online->user_id.empty() && text(e.get("user_id")) == s.online->user_id)
-                rec["best_rank"] =
-                    Var::dict({{"rank", e.get("rank").as_int(0)}, {"score", e.get("score").as_int(0)}});
+                rec["best_rank"] = Var::dict({{"rank", e.get("rank").as_int(0)}, {"score", e.get("score").as_int(0)}});
         }
     co_return rec;
 }

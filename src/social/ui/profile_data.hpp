@@ -50,8 +50,8 @@ struct ProfileServices {
 
 class ProfileData {
 public:
-    static constexpr std::array<const char*, 8> STATS = {"runs",           "wins",       "best_time_win", "kills",
-                                                         "bosses_defeated", "best_stage", "best_kills",    "play_time"};
+    static constexpr std::array<const char*, 8> STATS = {
+        "runs", "wins", "best_time_win", "kills", "bosses_defeated", "best_stage", "best_kills", "play_time"};
     static constexpr std::array<const char*, 8> STAT_NAMES = {"Runs",   "Wins",       "Best time",  "Kills",
                                                               "Bosses", "Best stage", "Most kills", "Time played"};
     static constexpr std::array<const char*, 5> MOCK_HEROES = {"hedgehog", "frog", "bunny", "fox", "owl"};

@@ -160,17 +160,18 @@ std::unique_ptr<Control> ProfileScreen::make_left() {
     auto who = kit.vbox(2);
     name_label = who->add_child(kit.heading(text_of(_record.get("name")), 20));
     Color frame_colour = UiTheme::GOLD;
-    if (const CosmeticItem* f = cosmetic_catalog::find(_p.cosmetics ? (frame.empty() ? _p.cosmetics->equipped("frame") : frame) : frame);
+    if (const CosmeticItem* f =
+            cosmetic_catalog::find(_p.cosmetics ? (frame.empty() ? _p.cosmetics->equipped("frame") : frame) : frame);
         f && !f->colors.empty())
         frame_colour = Color::from_hex(f->colors.front(), UiTheme::GOLD);
     if (_p.cosmetics) who->add_child(kit.label(_p.cosmetics->title_text(title), 14, frame_colour));
     if (!_mine) {
         const std::string source = text_of(_record.get("source"));
-        const char* status = source == "loading"   ? "Loading..."
-                             : source == "mock"    ? "Offline preview"
-                             : source == "partial" ? "Stats unavailable"
+        const char* status = source == "loading"                    ? "Loading..."
+                             : source == "mock"                     ? "Offline preview"
+                             : source == "partial"                  ? "Stats unavailable"
                              : _record.get("online").as_bool(false) ? "Online"
-                                                                     : "Offline";
+                                                                    : "Offline";
         status_label = who->add_child(kit.label(status, 13, UiTheme::DIM));
     }
     top->add_child(std::move(who));
@@ -183,8 +184,8 @@ std::unique_ptr<Control> ProfileScreen::make_left() {
     xp_label = col->add_child(kit.label(
         fmt_num(static_cast<double>(into)) + " / " + fmt_num(static_cast<double>(need)) + " XP", 13, UiTheme::DIM));
     const int64_t rank = _record.get("best_rank").get("rank").as_int(0);
-    rank_label = col->add_child(kit.label(
-        "Best run rank: " + (rank > 0 ? "#" + std::to_string(rank) : std::string("unranked")), 14));
+    rank_label = col->add_child(
+        kit.label("Best run rank: " + (rank > 0 ? "#" + std::to_string(rank) : std::string("unranked")), 14));
     if (const Var& season = _record.get("season"); season.is_dict()) {
         std::string sname = text_of(season.get("name"));
         if (sname.empty()) sname = "Season";
@@ -278,8 +279,8 @@ std::unique_ptr<Control> ProfileScreen::make_right() {
             if (auto a = _s.data->achievement(id)) all.push_back(a);
     int earned_count = 0;
     for (const auto& a : all) earned_count += has(a->id) ? 1 : 0;
-    badges_label = col->add_child(
-        kit.heading(format("Badges  %d / %d", earned_count, static_cast<int>(all.size())), 18));
+    badges_label =
+        col->add_child(kit.heading(format("Badges  %d / %d", earned_count, static_cast<int>(all.size())), 18));
     auto flow = std::make_unique<HFlowContainer>();
     flow->set_size_flags_horizontal(SIZE_EXPAND_FILL);
     const std::string locked = _s.translations ? _s.translations->tr("PROF_LOCKED") : "PROF_LOCKED";
