@@ -98,22 +98,19 @@ Json profile_card_summary(const Json& profile) {
                 {"avatar", id_of(member(equipped, "avatar"))}};
 }
 
-Json profile_get(Context& ctx, const RpcCaller&, const Json& p) {
-    if (!p.is_object()) throw bad_request("the payload must be an object");
-    const std::string user_id = need_string(p, "user_id", ID_MAX);
-    const std::optional<Account> account = ctx.store.account(user_id);
-    if (!account) throw not_found("no such player");
+std::optional<Json> profile_card(Store& store, const Hub* hub, const std::string& user_id) {
+    const std::optional<Account> account = store.account(user_id);
+    if (!account) return std::nullopt;
     Json card = Json{{"user_id", account->id},
                      {"name", account->username},
-                     {"online", ctx.hub != nullptr && ctx.hub->online(account->id)}};
+                     {"online", hub != nullptr && hub->online(account->id)}};
     // The rank is counted on the board's rank index, not by reading it.
     Json best = Json{{"rank", 0}, {"score", 0}};
-    for (const BoardRecord& r : ctx.store.around("best_run", account->id, 1))
+    for (const BoardRecord& r : store.around("best_run", account->id, 1))
         if (r.owner == account->id) best = Json{{"rank", r.rank}, {"score", r.score}};
     card["best_rank"] = std::move(best);
     // The save is read as its owner would; only the summary leaves.
-    const std::vector<StoredObject> saves =
-        ctx.store.read_objects(account->id, {ObjectId{"save", "profile", account->id}});
+    const std::vector<StoredObject> saves = store.read_objects(account->id, {ObjectId{"save", "profile", account->id}});
     if (saves.empty() || saves.front().value.size() > PROFILE_SAVE_MAX) return card;
     Json stored;
     try {
@@ -126,6 +123,13 @@ Json profile_get(Context& ctx, const RpcCaller&, const Json& p) {
     Json summary = profile_card_summary(profile);
     for (auto& [key, value] : summary.items()) card[key] = std::move(value);
     return card;
+}
+
+Json profile_get(Context& ctx, const RpcCaller&, const Json& p) {
+    if (!p.is_object()) throw bad_request("the payload must be an object");
+    std::optional<Json> card = profile_card(ctx.store, ctx.hub, need_string(p, "user_id", ID_MAX));
+    if (!card) throw not_found("no such player");
+    return std::move(*card);
 }
 
 }  // namespace fw::server
