@@ -84,6 +84,18 @@ struct ProfileDb {
                    {PLAYERS, std::string(SAVE)});
             return true;
         });
+        // A live database is vacuumed and analysed in the background; a bulk
+        // load is not, so the planner and the visibility map catch up here.
+        if (!pg_name.empty()) {
+            pqxx::connection c(url);
+            pqxx::nontransaction tx(c);
+            tx.exec("VACUUM ANALYZE");
+        } else {
+            pool->transaction([](fw::server::Conn& c) {
+                c.exec("ANALYZE", {});
+                return true;
+            });
+        }
     }
     ~ProfileDb() {
         store.reset();

@@ -106,7 +106,7 @@ std::optional<Json> profile_card(Store& store, const Hub* hub, const std::string
                      {"online", hub != nullptr && hub->online(account->id)}};
     // The rank is counted on the board's rank index, not by reading it.
     Json best = Json{{"rank", 0}, {"score", 0}};
-    for (const BoardRecord& r : store.around("best_run", account->id, 1))
+    for (const BoardRecord& r : store.by_owners("best_run", {account->id}))
         if (r.owner == account->id) best = Json{{"rank", r.rank}, {"score", r.score}};
     card["best_rank"] = std::move(best);
     // The save is read as its owner would; only the summary leaves.
