@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "contracts/events.hpp"
+#include "online/backend_client.hpp"
 #include "online/online.hpp"
 #include "social/ui/profile_data.hpp"
 #include "support/live_gateway.hpp"
@@ -79,8 +80,10 @@ TEST_F(ProfileLiveTest, TheCardShowsStatsOnceTheCloudSaveIsPushed) {
     EXPECT_EQ(both(ProfileData::fetch(s, live.online.user_id, "")).get("source").as_string(), "local");
 
     EXPECT_TRUE(both(ProfileData::add_friend(s, b.user_id)));
-    const Var friends = both(b.fetch_friends());
-    ASSERT_EQ(friends.size(), 1u);
+    // B's requests, received and sent (the gateway's own list is mutual friends only).
+    const BackendReply listed = both(b._client()->list_friends(*b._session, -1, 10));
+    const Var friends = listed.body.get("friends");
+    ASSERT_EQ(friends.size(), 1u) << listed.text;
     EXPECT_EQ(friends.at(0).get("user_id").as_string(), live.online.user_id);
     EXPECT_EQ(friends.at(0).get("state").as_int(), 2);  // a request B received
     EXPECT_FALSE(both(ProfileData::add_friend(s, "")));
