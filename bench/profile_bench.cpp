@@ -33,12 +33,11 @@ int64_t now_ms() {
 }
 
 // A cloud save of the size a few hundred runs leave.
-const char* SAVE =
-    R"({"ts": 1, "profile": {"stats": {"runs": 120, "wins": 30, "kills": 40000, "best_time_win": 900,)"
-    R"( "bosses_defeated": 44, "best_stage": 5, "best_kills": 1800, "play_time": 72000},)"
-    R"( "hero_xp": {"hedgehog": 9000, "fox": 4000, "frog": 300}, "selected_hero": "fox",)"
-    R"( "achievements": {"first_blood": true, "boss_slayer": true, "gardener": false},)"
-    R"( "cosmetics": {"equipped": {"frame": "frame_gold", "title": "title_sprout"}}, "gold": 5000}})";
+const char* SAVE = R"({"ts": 1, "profile": {"stats": {"runs": 120, "wins": 30, "kills": 40000, "best_time_win": 900,)"
+                   R"( "bosses_defeated": 44, "best_stage": 5, "best_kills": 1800, "play_time": 72000},)"
+                   R"( "hero_xp": {"hedgehog": 9000, "fox": 4000, "frog": 300}, "selected_hero": "fox",)"
+                   R"( "achievements": {"first_blood": true, "boss_slayer": true, "gardener": false},)"
+                   R"( "cosmetics": {"equipped": {"frame": "frame_gold", "title": "title_sprout"}}, "gold": 5000}})";
 
 struct ProfileDb {
     std::string admin_url;
@@ -136,7 +135,6 @@ void BM_ProfileCardOf100kPlayers(benchmark::State& state, const std::string& bac
 }
 
 BENCHMARK_CAPTURE(BM_ProfileCardOf100kPlayers, sqlite, std::string("sqlite"))->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_ProfileCardOf100kPlayers, postgresql, std::string("postgresql"))
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ProfileCardOf100kPlayers, postgresql, std::string("postgresql"))->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -101,9 +101,8 @@ Json profile_card_summary(const Json& profile) {
 std::optional<Json> profile_card(Store& store, const Hub* hub, const std::string& user_id) {
     const std::optional<Account> account = store.account(user_id);
     if (!account) return std::nullopt;
-    Json card = Json{{"user_id", account->id},
-                     {"name", account->username},
-                     {"online", hub != nullptr && hub->online(account->id)}};
+    Json card = Json{
+        {"user_id", account->id}, {"name", account->username}, {"online", hub != nullptr && hub->online(account->id)}};
     // The rank is counted on the board's rank index, not by reading it.
     Json best = Json{{"rank", 0}, {"score", 0}};
     for (const BoardRecord& r : store.by_owners("best_run", {account->id}))
