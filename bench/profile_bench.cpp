@@ -9,28 +9,16 @@
 // its own that is dropped afterwards.
 
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
-#include <chrono>
-#include <cstdlib>
-#include <filesystem>
-#include <memory>
 #include <pqxx/pqxx>
 #include <string>
 
 #include "rpc/profile_calls.hpp"
-#include "store/db.hpp"
-#include "store/schema.hpp"
-#include "store/store.hpp"
+#include "server_db.hpp"
 
 namespace {
 
 constexpr int64_t PLAYERS = 100'000;
-
-int64_t now_ms() {
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
-}
 
 // A cloud save of the size a few hundred runs leave.
 const char* SAVE = R"({"ts": 1, "profile": {"stats": {"runs": 120, "wins": 30, "kills": 40000, "best_time_win": 900,)"
@@ -39,34 +27,9 @@ const char* SAVE = R"({"ts": 1, "profile": {"stats": {"runs": 120, "wins": 30, "
                    R"( "achievements": {"first_blood": true, "boss_slayer": true, "gardener": false},)"
                    R"( "cosmetics": {"equipped": {"frame": "frame_gold", "title": "title_sprout"}}, "gold": 5000}})";
 
-struct ProfileDb {
-    std::string admin_url;
-    std::string pg_name;
-    std::filesystem::path dir;
-    std::unique_ptr<fw::server::Pool> pool;
-    std::unique_ptr<fw::server::Store> store;
-
-    explicit ProfileDb(const std::string& backend) {
-        std::string url;
-        if (backend == "sqlite") {
-            dir = std::filesystem::temp_directory_path() / ("fw_profile_bench_" + std::to_string(::getpid()));
-            std::filesystem::remove_all(dir);
-            std::filesystem::create_directories(dir);
-            url = (dir / "bench.db").string();
-        } else {
-            const char* admin = std::getenv("FWS_TEST_PG_URL");
-            if (!admin || !*admin) return;
-            admin_url = admin;
-            pg_name = "fws_pbench" + std::to_string(::getpid());
-            pqxx::connection c(admin_url);
-            pqxx::nontransaction tx(c);
-            tx.exec("DROP DATABASE IF EXISTS " + pg_name);
-            tx.exec("CREATE DATABASE " + pg_name);
-            url = admin_url.substr(0, admin_url.rfind('/') + 1) + pg_name;
-        }
-        pool = std::make_unique<fw::server::Pool>(fw::server::open_db(url));
-        fw::server::migrate(*pool, now_ms());
-        store = std::make_unique<fw::server::Store>(*pool, now_ms);
+struct ProfileDb : fw::bench::ServerDb {
+    explicit ProfileDb(const std::string& backend) : ServerDb(backend, "profile") {
+        if (!ok()) return;
         pool->transaction([](fw::server::Conn& c) {
             const std::string players = "WITH RECURSIVE n(g) AS (SELECT 1 UNION ALL SELECT g + 1 FROM n WHERE g < $1) ";
             c.exec(players +
@@ -85,7 +48,7 @@ struct ProfileDb {
         });
         // A live database is vacuumed and analysed in the background; a bulk
         // load is not, so the planner and the visibility map catch up here.
-        if (!pg_name.empty()) {
+        if (postgresql()) {
             pqxx::connection c(url);
             pqxx::nontransaction tx(c);
             tx.exec("VACUUM ANALYZE");
@@ -96,20 +59,6 @@ struct ProfileDb {
             });
         }
     }
-    ~ProfileDb() {
-        store.reset();
-        pool.reset();
-        std::error_code ec;
-        if (!dir.empty()) std::filesystem::remove_all(dir, ec);
-        if (pg_name.empty()) return;
-        try {
-            pqxx::connection c(admin_url);
-            pqxx::nontransaction tx(c);
-            tx.exec("DROP DATABASE IF EXISTS " + pg_name + " WITH (FORCE)");
-        } catch (const std::exception&) {
-        }
-    }
-    bool ok() const { return store != nullptr; }
 };
 
 ProfileDb& db(const std::string& backend) {
