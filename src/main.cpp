@@ -24,6 +24,7 @@
 #include "engine/sdl/sdl_input.hpp"
 #include "fx/fx.hpp"
 #include "online/desktop_notifier.hpp"
+#include "social/run_card.hpp"
 #include "tools/tool.hpp"
 #include "ui/run_ui_services.hpp"
 #include "ui/ui_tokens.hpp"
@@ -79,7 +80,10 @@ int run_game(fw::App& app, fw::SdlAudio& audio, uint64_t frames) {
         app.apply_world_colour(canvas);
         canvas.draw(*app.tree().root(), out);
     });
+    // The share card is drawn into a target of the same renderer.
+    app.run_card().set_renderer(&out);
     int code = app.run(frames);
+    app.run_card().set_renderer(nullptr);
     // What a headless run cost in pixels: nothing, unless something asked.
     if (on_demand)
         fw::log_info(fw::format("Headless run: %llu frames drawn, %llu rasterised",
@@ -130,6 +134,9 @@ int main(int argc, char** argv) {
         return audio.load_bytes(*bytes, rel);
     };
     options.image_decoder = [](std::string_view bytes) { return fw::load_png_bytes(bytes); };
+    options.png_writer = [](const fw::Image& image, const std::filesystem::path& path) {
+        return fw::save_png(image, path);
+    };
     // Reminders are for a player's own session, never for headless runs or tools.
     if (!options.headless) options.notification_plugin = [] { return fw::DesktopNotifier::find_installed(); };
     // The interface's fonts: packaged ones when shipped, else the system face.

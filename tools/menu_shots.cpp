@@ -3,7 +3,8 @@
 // its runs and stats, the boot splash half-way, a tutorial hint in a
 // tutorial run, the garden, the battle pass, daily login before and after
 // its claim, the spin wheel idle, turning and on its jackpot, both shop
-// tabs, and the stand-in network's house adverts and consent form).
+// tabs, the profile cards, the results with Share, and the stand-in
+// network's house adverts and consent form).
 //
 //   fernwhisk --headless --tool=menu_shots -- [out=DIR]
 //
@@ -49,6 +50,8 @@
 #include "remote/remote.hpp"
 #include "remote/remote_layers.hpp"
 #include "seasonal/seasonal.hpp"
+#include "social/ui/profile_data.hpp"
+#include "social/ui/profile_screen.hpp"
 #include "spectacle/spec_spin_wheel.hpp"
 #include "tools/tool.hpp"
 #include "tools/view_capture.hpp"
@@ -466,6 +469,43 @@ bool shoot_lobby(App& app, MenuShooter& s) {
     return ok;
 }
 
+// The profile cards (the player's own, another player's from the server as
+// a popup over the home screen, and the offline preview) and the results
+// with their Share button.
+bool social_card_shots(App& app, MenuShooter& s) {
+    app.events().navigate.emit("profile", Var::dict({{"back", "title"}}));
+    s.frames(20);
+    bool ok = s.shot("profile_own");
+    app.events().navigate.emit("title", Var::dict());
+    s.frames(20);
+    Node* root = app.tree().root();
+    ProfileScreen* other = ProfileScreen::open(*root, app.run_ui(), app.profile_services(), "u_moss", "Moss",
+                                               Var::dict({{"context", "leaderboard"}}));
+    s.frames(3);
+    Var server = ProfileData::mock(app.profile_services(), "u_moss", "Moss");
+    server["source"] = "server";
+    server["online"] = true;
+    other->show_record(server);
+    s.frames(3);
+    ok = s.shot("profile_other") && ok;
+    other->go_back();
+    s.frames(3);
+    other = ProfileScreen::open(*root, app.run_ui(), app.profile_services(), "u_fern", "Fern");
+    s.frames(5);
+    ok = s.shot("profile_preview") && ok;
+    other->go_back();
+    s.frames(3);
+    app.events().navigate.emit("results", Var::parse(R"({"outcome": "win", "hero": "hedgehog", "mode": "solo",
+        "stage": 5, "time_s": 754.9, "kills": 1234, "seeds": 87, "score": 48210,
+        "rewards": {"gold": 120, "hero_xp": 40, "new_best": true}})")
+                                              .value());
+    s.frames(20);
+    ok = s.shot("results_share") && ok;
+    app.events().navigate.emit("title", Var::dict());
+    s.frames(10);
+    return ok;
+}
+
 int play(App& app, Display& display, const fs::path& out) {
     MenuShooter s(app, display, out);
     seed_profile(app);
@@ -509,6 +549,7 @@ int play(App& app, Display& display, const fs::path& out) {
     app.game().end_run("quit");
     s.frames(5);
     ok = live_service_shots(app, s) && ok;
+    ok = social_card_shots(app, s) && ok;
     ok = shoot_house_adverts(app, s) && ok;
     return ok ? 0 : 1;
 }

@@ -8,7 +8,9 @@
 // settings file is not), so that rebinding keys never touches the player's
 // own bindings. verify_profile prints "VERIFY_PROFILE OK" or "VERIFY_PROFILE
 // FAIL <failures>" and exits 0 or 1; each failure is also logged as an error.
-// The profile card (ProfileScreen) is not built yet: both tools say so.
+// profile_preview pictures another player's offline card (its made-up
+// preview) into out=PATH, by default docs/art/profile_preview.png of the
+// packaged root, and prints "PROFILE_PREVIEW <path>".
 
 #include <cstdio>
 #include <filesystem>
@@ -17,6 +19,7 @@
 #include <vector>
 
 #include "app/app.hpp"
+#include "contracts/events.hpp"
 #include "core/settings.hpp"
 #include "engine/core/main_loop.hpp"
 #include "engine/input/input.hpp"
@@ -24,12 +27,19 @@
 #include "engine/log/log.hpp"
 #include "engine/scene/resource_loader.hpp"
 #include "engine/scene/scene_tree.hpp"
+#include "engine/sdl/display.hpp"
+#include "engine/sdl/image_io.hpp"
 #include "engine/text/text_format.hpp"
 #include "engine/ui/button.hpp"
+#include "engine/ui/label.hpp"
+#include "social/ui/profile_data.hpp"
+#include "social/ui/profile_screen.hpp"
 #include "tools/scratch_user.hpp"
 #include "tools/tool.hpp"
+#include "tools/view_capture.hpp"
 #include "ui/controls.hpp"
 #include "ui/router.hpp"
+#include "ui/run_ui_services.hpp"
 
 namespace fw {
 
@@ -139,13 +149,64 @@ void check_bindings_service(App& app, std::vector<std::string>& failed) {
         failed.push_back("reset did not restore the defaults");
 }
 
+// The labels' texts under a node, one per line.
+std::string texts_under(const Node& n) {
+    std::string out;
+    if (const auto* l = dynamic_cast<const Label*>(&n)) out += l->text() + "\n";
+    for (size_t i = 0; i < n.get_child_count(); ++i) out += texts_under(*n.get_child(i));
+    return out;
+}
+
+bool shows(const Node& n, const std::string& text) {
+    return texts_under(n).find(text) != std::string::npos;
+}
+
+// Steps 2 and 3: the player's own card by navigation, then another player's
+// as a popup over it, offline, where it shows the same preview every time.
+void check_profile_cards(App& app, std::vector<std::string>& failed) {
+    if (!profile_card_exists(app)) {
+        failed.push_back("profile card missing");
+        return;
+    }
+    app.events().navigate.emit(PROFILE_SCREEN, Var::dict());
+    frames(app, 20);
+    auto* own = dynamic_cast<ProfileScreen*>(app.router().current());
+    if (!own) {
+        failed.push_back("profile card not shown");
+        return;
+    }
+    if (!own->is_mine() || !shows(*own, "Your Profile")) failed.push_back("own card title");
+    if (!own->level_label || own->level_label->text().rfind("Level ", 0) != 0) failed.push_back("own card level");
+    if (!own->name_field) failed.push_back("own card has no name field");
+    if (!own->rank_label || own->rank_label->text() != "Best run rank: unranked") failed.push_back("own card rank");
+    const ProfileServices& ps = app.profile_services();
+    const Var a = ProfileData::mock(ps, "u_other", "Bramble");
+    const Var b = ProfileData::mock(ps, "u_other", "Bramble");
+    if (a != b) failed.push_back("preview differs for the same player");
+    if (!ProfileData::name_error("ab").size() || !ProfileData::name_error(std::string("a\x01") + "bc").size() ||
+        ProfileData::name_error("Bramble").size())
+        failed.push_back("name check");
+    ProfileScreen* other = ProfileScreen::open(*app.tree().root(), app.run_ui(), ps, "u_other", "Bramble",
+                                               Var::dict({{"meta", Var::dict({{"mine", true}, {"user_id", "x"}})}}));
+    frames(app, 5);
+    if (other->is_mine() || !shows(*other, "Player Profile")) failed.push_back("other card title");
+    if (!other->status_label || other->status_label->text() != "Offline preview")
+        failed.push_back("other card preview");
+    if (other->record().get("user_id").as_string() != "u_other" || other->record().get("mine").as_bool(true))
+        failed.push_back("hint changed whose card it is");
+    if (other->record().get("stats") != a.get("stats")) failed.push_back("other card stats");
+    WeakRef<ProfileScreen> gone(other);
+    other->go_back();
+    frames(app, 2);
+    if (gone.get() || app.router().current() != own) failed.push_back("popup back did not leave the card below");
+}
+
 int verify(App& app) {
     Settings& settings = app.settings();
     const Var stored = settings.get_value(Controls::SETTINGS_KEY).deep_copy();
     std::vector<std::string> failed;
 
-    // Steps 2 and 3: the player's own card and another player's.
-    if (!profile_card_exists(app)) failed.push_back("profile card missing");
+    check_profile_cards(app, failed);
     check_settings_rebind(app, failed);
     check_bindings_service(app, failed);
 
@@ -169,17 +230,28 @@ int tool_verify_profile(App& app, const ToolArgs&) {
     return on_scratch(app, "verify_profile", verify);
 }
 
-int tool_profile_preview(App& app, const ToolArgs&) {
-    return on_scratch(app, "profile_preview", [](App& a) {
+int tool_profile_preview(App& app, const ToolArgs& args) {
+    const fs::path out = fs::absolute(args.has("out") ? fs::path(args.text("out"))
+                                                      : app.files().root() / "docs/art/profile_preview.png");
+    return play_on_scratch_app(app, "profile_preview", out.parent_path(), [&out](App& a, Display& display) {
+        a.set_display([&display] { return desktop_facts(display); }, [] { return false; }, display_size(display));
+        frames(a, 3);
         if (!profile_card_exists(a)) {
-            log_error("profile_preview: profile card missing; no docs/art/profile_preview.png written");
+            log_error("profile_preview: profile card missing");
             std::printf("PROFILE_PREVIEW FAIL profile card missing\n");
             return 1;
         }
-        // The card exists: opening and picturing it belongs to it.
-        log_error("profile_preview: the profile card has no preview yet");
-        std::printf("PROFILE_PREVIEW FAIL no preview\n");
-        return 1;
+        a.events().navigate.emit(PROFILE_SCREEN,
+                                 Var::dict({{"user_id", "preview_player"}, {"name", "Bramble"}, {"back", "title"}}));
+        frames(a, 30);
+        std::optional<Image> image = capture_view(a, display);
+        if (!image || !save_png(*image, out)) {
+            log_error(format("profile_preview: could not write %s", out.string().c_str()));
+            std::printf("PROFILE_PREVIEW FAIL not written\n");
+            return 1;
+        }
+        std::printf("PROFILE_PREVIEW %s\n", out.string().c_str());
+        return 0;
     });
 }
 

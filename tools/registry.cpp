@@ -33,6 +33,7 @@ int tool_verify_profile(App& app, const ToolArgs& args);
 int tool_profile_preview(App& app, const ToolArgs& args);
 int tool_store_capture(App& app, const ToolArgs& args);
 int tool_smoke_flow(App& app, const ToolArgs& args);
+int tool_run_card(App& app, const ToolArgs& args);
 
 const std::vector<ToolInfo>& tool_list() {
     static const std::vector<ToolInfo> tools = {
@@ -115,6 +116,8 @@ const std::vector<ToolInfo>& tool_list() {
          "play a run hands-free for a trailer and log its moments (seconds=, title=, hero=, seed=, events=PATH, boost, "
          "window)",
          tool_trailer_demo},
+        {"run_card", "draw the share card of a sample won run into out=DIR/run_card.png and print CARD <path>",
+         tool_run_card},
     };
     return tools;
 }

@@ -75,6 +75,9 @@
 #include "safety/safety.hpp"
 #include "seasonal/seasonal.hpp"
 #include "seasonal/ui/event_screen.hpp"
+#include "social/run_card.hpp"
+#include "social/social.hpp"
+#include "social/ui/profile_screen.hpp"
 #include "spectacle/spec_spin_wheel.hpp"
 #include "spectacle/spectacle.hpp"
 #include "ui/boot_credits.hpp"
@@ -441,6 +444,7 @@ App::App(AppOptions options, Files files) : _options(options), _files(std::move(
     register_chest_reveal_scene(*_scenes, ui);
     register_pause_build_scene(*_scenes, ui);
     register_levelup_scene(*_scenes, ui);
+    make_run_card(ui);
     register_results_scene(*_scenes, ui);
     register_menu_scenes(ui);
     register_event_scene(*_scenes, ui, *_seasonal);
@@ -592,6 +596,46 @@ void App::set_display(std::function<DisplayFacts()> facts, std::function<bool()>
 // scene's own save-and-pause is for the system pausing the application.
 void App::notify_focus_lost() {
     _resume->on_focus_lost();
+}
+
+void App::make_run_card(RunUiServices& ui) {
+    RunCardServices card;
+    card.data = _data.get();
+    card.translations = _translations.get();
+    card.art = _art_lib.get();
+    card.icons = _run_icons.get();
+    _ui_theme->theme();
+    card.font = _ui_theme->font_hd();
+    card.save_png = _options.png_writer;
+    card.platform = ui.display().platform.empty() ? "Linux" : ui.display().platform;
+    // A tool's or a headless run's card stays in its own user folder.
+    if (!_options.tool && !_options.headless) card.pictures_folder = [] { return RunCard::xdg_pictures_folder(); };
+    card.open_url = [this](const std::string& url) { return _run_ui->open_url && _run_ui->open_url(url); };
+    _run_card = std::make_unique<RunCard>(*_events, _files, std::move(card));
+    // The card is drawn from the result with the weapons the run held at its end.
+    ui.share_run = [this](const Var& result) {
+        Var weapons = Var::array();
+        for (const std::string& id : _game->weapons.as_dict().keys()) weapons.push_back(Var(id));
+        return _run_card->share(_run_card->render(Social::card_result(result, Var::dict({{"weapons", weapons}}))));
+    };
+    // The profile card; the account facade and the safety dialog join it later.
+    _profile_services = std::make_unique<ProfileServices>();
+    _profile_services->online = _online.get();
+    _profile_services->save = _save.get();
+    _profile_services->data = _data.get();
+    _profile_services->cosmetics = _cosmetics.get();
+    _profile_services->active_event = [this] {
+        const Var e = _seasonal->active();
+        return Var::dict({{"id", e.get("id").as_string()}, {"name", e.get("name").as_string()}});
+    };
+    register_profile_scene(*_scenes, ui, *_profile_services);
+    ui.coop_peers = [this] {
+        std::vector<std::pair<std::string, std::string>> rows;
+        const Var& peers = _safety->coop_peers();
+        for (const std::string& user_id : peers.as_dict().keys())
+            rows.emplace_back(user_id, peers.get(user_id).as_string("Player"));
+        return rows;
+    };
 }
 
 App::~App() {

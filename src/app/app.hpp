@@ -8,6 +8,7 @@
 // temporary packaged root and user folder.
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 
@@ -90,6 +91,8 @@ class FontSource;
 class RemoteCalls;
 class Seasonal;
 class Onboarding;
+class RunCard;
+struct ProfileServices;
 
 struct AppOptions {
     bool headless = false;
@@ -107,6 +110,9 @@ struct AppOptions {
     // Finds the platform's local-notification plugin; empty (headless runs,
     // tools and tests) leaves reminders off.
     std::function<std::unique_ptr<NotificationPlugin>()> notification_plugin;
+    // Writes an image as PNG (the platform layer's writer); empty: the run
+    // card is never saved.
+    std::function<bool(const Image&, const std::filesystem::path&)> png_writer;
 };
 
 class HeroSpells;
@@ -201,6 +207,10 @@ public:
     Onboarding& onboarding() { return *_onboarding; }
     // The environment objects of every run (a node of the tree).
     EnvObjects& env_objects() { return *_env_objects.get(); }
+    // The run share card; the platform layer hands it its renderer.
+    RunCard& run_card() { return *_run_card; }
+    // What the profile card reads (its account and safety hooks included).
+    ProfileServices& profile_services() { return *_profile_services; }
 
     // What the platform layer knows of the display: the facts the interface
     // reads (platform, window, safe area), whether there is a touchscreen,
@@ -246,6 +256,9 @@ private:
     double screen_title_bottom() const;
     // The menu screens between runs and the world map's own layer.
     void register_menu_scenes(RunUiServices& ui);
+    // The run share card, the results screen's share and co-op rows, and
+    // the profile card.
+    void make_run_card(RunUiServices& ui);
 
     AppOptions _options;
     Files _files;
@@ -325,6 +338,8 @@ private:
     WeakRef<Overlay> _overlay;
     std::unique_ptr<Resume> _resume;
     WeakRef<EnvObjects> _env_objects;
+    std::unique_ptr<RunCard> _run_card;
+    std::unique_ptr<ProfileServices> _profile_services;
 };
 
 }  // namespace fw

@@ -31,6 +31,7 @@ class Events;
 class Meta;
 class Online;
 class RealtimeClient;
+class RunCard;
 class Safety;
 
 class Social : public Object {
@@ -129,6 +130,18 @@ private:
     Task<bool> _connect_socket();
     Task<void> _reconnect();
     void on_socket_closed();
+
+public:
+    // --- The run card (run_card.cpp) ---------------------------------------------
+    // The card `share_run` renders and shares; the App hands it in (null: every
+    // share fails with the toast). It must outlive the service.
+    void set_run_card(RunCard* card);
+    // What the card is drawn from: a copy of `result`, or of `last` when
+    // `result` is empty, with the weapons of `last` when it names none.
+    static Var card_result(const Var& result, const Var& last);
+
+private:
+    RunCard* _card = nullptr;
 
     Events& _events;
     Online& _online;

@@ -167,14 +167,34 @@ std::unique_ptr<Control> ResultsScreen::make_side() {
     // The run's cosmetic drops, when it brought any.
     if (_s.cosmetics) _s.cosmetics->add_drop_card(side.get());
 
-    // Co-op report rows and the share button belong to services this build
-    // does not have yet; without them they are left out.
+    // In co-op, one row per other player of the room, each with its report button.
+    coop_rows = 0;
+    if (res.get("mode").as_string() == "coop" && _s.coop_peers) {
+        for (const auto& [user_id, name] : _s.coop_peers()) {
+            auto row = kit.hbox(6);
+            row->add_child(kit.label(name, 14));
+            if (_s.report_button)
+                if (std::unique_ptr<Control> report = _s.report_button(user_id, name, "coop"))
+                    row->add_child(std::move(report));
+            side->add_child(std::move(row));
+            ++coop_rows;
+        }
+    }
+
     auto buttons = kit.hbox(4);
     const Vec2 small{70.0, 32.0};
     garden_button = buttons->add_child(kit.button(tr_or("HUB_GARDEN", "Garden"), leave("hub", Var::dict()), {}, small));
     // Until the garden is built the router would show its placeholder, which
     // has no way back to these results.
     garden_button->set_disabled(!_s.scenes || !Main::resolve(*_s.scenes, "hub", Var()));
+    // Sharing leaves the screen as it is and never shows an advert.
+    share_button = buttons->add_child(kit.button(
+        tr_or("RES_SHARE", "Share"),
+        [self] {
+            if (ResultsScreen* s = self.get()) s->share();
+        },
+        "GreyButton", small));
+    share_button->set_disabled(!_s.share_run);
     menu_button =
         buttons->add_child(kit.button(tr_or("RES_MENU", "Menu"), leave("title", Var::dict()), "GreyButton", small));
     side->add_child(std::move(buttons));
@@ -199,6 +219,11 @@ Task<void> ResultsScreen::double_rewards() {
     gold *= 2;
     hxp *= 2;
     if (rewards_label) rewards_label->set_text(rewards_text());
+}
+
+std::string ResultsScreen::share() {
+    if (!_s.share_run) return "";
+    return _s.share_run(res);
 }
 
 Task<void> ResultsScreen::_leave(std::string screen, Var screen_args) {

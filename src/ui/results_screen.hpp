@@ -7,8 +7,9 @@
 //
 // It shows the outcome, hero and mode, the stage, time, kills, seeds and
 // score, the rewards paid into the profile, and offers to double the rewards
-// once through a rewarded advert, to play again, to visit the garden or to go
-// back to the menu. Leaving shows an interstitial first when one is due.
+// once through a rewarded advert, to play again, to visit the garden, to
+// share the run card or to go back to the menu; in co-op it lists the other
+// players with a report button each. Leaving shows an interstitial first when one is due.
 //
 // A record without rewards (one that did not come from the end of a run) is
 // recorded here, so a run is never shown without its rewards being paid.
@@ -52,6 +53,9 @@ public:
     // The double-rewards button's action: one rewarded advert, then the
     // rewards are paid again. Ignored once doubled and while an advert runs.
     Task<void> double_rewards();
+    // Renders and shares the run card through the social service; the
+    // saved file's path, "" on failure. The screen stays.
+    std::string share();
     // Shows a due interstitial, then navigates. Only the first leave counts.
     Task<void> _leave(std::string screen, Var screen_args);
 
@@ -76,6 +80,9 @@ public:
     Button* play_button = nullptr;
     Button* garden_button = nullptr;
     Button* menu_button = nullptr;
+    Button* share_button = nullptr;
+    // The co-op report rows shown (one per other player of the room).
+    int coop_rows = 0;
 
     // The outcome and the hero line under it.
     double title_area_bottom() const override;

@@ -10,7 +10,10 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/data/var.hpp"
 #include "ui/ui_text.hpp"
@@ -19,6 +22,7 @@ namespace fw {
 
 class Ads;
 class ArtLib;
+class Control;
 class Controls;
 class CosmeticMenus;
 class Data;
@@ -88,6 +92,16 @@ struct RunUiServices {
     // Whether the router resolves a screen name with these arguments to a
     // screen (not its placeholder); empty: every name counts as present.
     std::function<bool(const std::string& screen, const Var& args)> screen_exists;
+    // The social service's run share: the saved card's path, "" on failure.
+    // Empty: the results screen's Share button is disabled.
+    std::function<std::string(const Var& result)> share_run;
+    // The other players of the co-op room as (user id, display name).
+    std::function<std::vector<std::pair<std::string, std::string>>()> coop_peers;
+    // The safety dialog's report button for a player in a context; empty
+    // (or a null answer): the row shows the name alone.
+    std::function<std::unique_ptr<Control>(const std::string& user_id, const std::string& name,
+                                           const std::string& context)>
+        report_button;
 
     DisplayFacts display() const { return display_facts ? display_facts() : DisplayFacts{}; }
     bool touchscreen() const { return has_touchscreen && has_touchscreen(); }

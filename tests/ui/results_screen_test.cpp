@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "engine/scene/resource_loader.hpp"
+#include "engine/ui/button.hpp"
 #include "ui/feedback_fixture.hpp"
 #include "ui/run_screen_fixture.hpp"
 #include "ui/ui_theme.hpp"
@@ -241,6 +242,54 @@ TEST_F(ResultsScreenTest, LeavingShowsAnInterstitialOnlyWhenOneIsDue) {
         }
     }
     services->scenes = nullptr;
+}
+
+TEST_F(ResultsScreenTest, ShareHandsOnTheRecordAndCoopListsTheOtherPlayers) {
+    boot();
+    // Without the social service the button is there but disabled.
+    ResultsScreen* bare = open(json(R"({"outcome": "win", "mode": "coop", "rewards": {}})"));
+    ASSERT_NE(bare->share_button, nullptr);
+    EXPECT_TRUE(bare->share_button->disabled());
+    EXPECT_EQ(bare->coop_rows, 0);
+    close(bare);
+
+    std::vector<Var> shared;
+    services->share_run = [&shared](const Var& r) {
+        shared.push_back(r);
+        return std::string("/tmp/card.png");
+    };
+    std::vector<std::string> reported;
+    services->coop_peers = [] {
+        return std::vector<std::pair<std::string, std::string>>{{"u2", "Bramble"}, {"u3", "Player"}};
+    };
+    services->report_button = [&reported](const std::string& id, const std::string& name, const std::string& where) {
+        reported.push_back(id + "|" + name + "|" + where);
+        return std::make_unique<Button>("...");
+    };
+    for (const char* mode : {"solo", "coop"}) {
+        reported.clear();
+        shared.clear();
+        navigations.clear();
+        ads->total_runs = Ads::RUNS_FORCE_INTERSTITIAL;
+        ads->runs_since_interstitial = Ads::RUNS_FORCE_INTERSTITIAL;
+        Var rec = json(R"({"outcome": "win", "hero": "otter", "score": 9, "rewards": {}})");
+        rec["mode"] = mode;
+        ResultsScreen* s = open(rec);
+        const bool coop = std::string(mode) == "coop";
+        EXPECT_EQ(s->coop_rows, coop ? 2 : 0) << mode;
+        const std::vector<std::string> rows =
+            coop ? std::vector<std::string>{"u2|Bramble|coop", "u3|Player|coop"} : std::vector<std::string>{};
+        EXPECT_EQ(reported, rows);
+        EXPECT_EQ(test::label_texts(s).find("Bramble") != std::string::npos, coop);
+        ASSERT_FALSE(s->share_button->disabled());
+        s->share_button->activate();
+        ASSERT_EQ(shared.size(), 1u);
+        EXPECT_TRUE(shared[0].same_object(s->res));
+        // Sharing stays on the screen and shows no advert even when one is due.
+        EXPECT_TRUE(navigations.empty());
+        EXPECT_EQ(count("interstitial_shown"), 0);
+        close(s);
+    }
 }
 
 }  // namespace

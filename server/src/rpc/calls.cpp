@@ -10,6 +10,7 @@
 #include "realtime/realtime.hpp"
 #include "realtime/rooms.hpp"
 #include "rpc/mail_calls.hpp"
+#include "rpc/profile_calls.hpp"
 #include "rpc/safety_calls.hpp"
 
 namespace fw::server {
@@ -164,7 +165,7 @@ const std::map<std::string, RpcHandler, std::less<>>& served() {
         {"mail_claim_all", mail_claim_all}, {"mail_read", mail_read},         {"mail_delete", mail_delete},
         {"create_room", create_room},       {"find_room", find_room},         {"invite_to_room", invite_to_room},
         {"block_list", block_list},         {"block_add", block_add},         {"block_remove", block_remove},
-        {"report_submit", report_submit},
+        {"report_submit", report_submit},   {"profile_get", profile_get},
     };
     return calls;
 }
