@@ -420,6 +420,16 @@ void Online::process(double dt) {
     }
 }
 
+Task<void> Online::flush_events() {
+    if (_flushing) co_return;
+    co_await _flush();
+}
+
+void Online::drop_events() {
+    _ev_front_seq += _ev_queue.size();
+    _ev_queue.clear();
+}
+
 void Online::_start_flush() {
     if (_flushing) return;
     _flush().detach();

@@ -177,6 +177,11 @@ public:
     const std::deque<Var>& queued_events() const { return _ev_queue; }
     // One frame of the running game: advances the flush timer.
     void process(double dt);
+    // Sends the queued records now under the current session (one batch;
+    // nothing while a flush is already on its way).
+    Task<void> flush_events();
+    // Forgets the queued records unsent.
+    void drop_events();
 
     // --- Co-op rooms ---------------------------------------------------------
     // The room state comes from the server: `is_host`, `local_peer_id` and
