@@ -87,8 +87,12 @@ void AccountScreen::_build() {
 
 Task<void> AccountScreen::fetch() {
     Var fetched = co_await _s.api.info();
-    _info = fetched;
-    render();
+    take_info(fetched);
+}
+
+void AccountScreen::take_info(const Var& info) {
+    _info = info.is_dict() ? info : Var::dict();
+    if (!call_deferred([this] { render(); })) render();
 }
 
 void AccountScreen::show_view(const std::string& view) {
@@ -135,18 +139,23 @@ void AccountScreen::_section(const std::string& title) {
     _col->add_child(std::move(h));
 }
 
-LineEdit* AccountScreen::_field(const std::string& placeholder, bool secret, const std::string& text, int max) {
+LineEdit* AccountScreen::_field(const std::string& placeholder, bool secret, const std::string& text, int max,
+                                Control* row) {
     auto f = std::make_unique<LineEdit>(text, "Field");
     f->set_placeholder_text(placeholder);
     f->set_secret(secret);
     if (max > 0) f->set_max_length(max);
-    f->set_custom_minimum_size({260.0, 34.0});
+    f->set_custom_minimum_size({180.0, 34.0});
     f->set_size_flags_horizontal(SIZE_EXPAND_FILL);
-    return _col->add_child(std::move(f));
+    f->set_size_flags_vertical(SIZE_SHRINK_CENTER);
+    return row ? row->add_child(std::move(f)) : _col->add_child(std::move(f));
 }
 
 void AccountScreen::_row_button(Control& row, const std::string& text, std::function<void()> cb,
                                 const std::string& kind) {
+    // The row's labels sit level with its buttons.
+    for (size_t i = 0; i < row.get_child_count(); ++i)
+        if (auto* l = dynamic_cast<Label*>(row.get_child(i))) l->set_size_flags_vertical(SIZE_SHRINK_CENTER);
     auto b = _s.ui.kit.btn(text, std::move(cb), kind);
     b->set_name(text);
     row.add_child(std::move(b));
@@ -175,8 +184,8 @@ void AccountScreen::_main_view() {
     _section("Profile");
     std::string name = _info.get("display_name").as_string();
     if (name.empty() && online) name = online->display_name;
-    LineEdit* name_field = _field("Display name (3-20)", false, name, 20);
     auto name_row = kit.hbox(8);
+    LineEdit* name_field = _field("Display name (3-20)", false, name, 20, name_row.get());
     _row_button(*name_row, "Save", [this, &api, name_field] {
         const std::string n = trimmed(name_field->text());
         run_job([&api, n]() { return as_name_job(api, n); }, "Name updated");
@@ -207,9 +216,9 @@ void AccountScreen::_main_view() {
             *row, "Unlink", [this, &api] { run_job([&api]() { return api.unlink("email"); }, "Email unlinked"); },
             "secondary");
         _col->add_child(std::move(row));
-        LineEdit* current = _field("Current password", true);
-        LineEdit* fresh = _field("New password (8+)", true);
         auto pw_row = kit.hbox(8);
+        LineEdit* current = _field("Current password", true, {}, 0, pw_row.get());
+        LineEdit* fresh = _field("New password (8+)", true, {}, 0, pw_row.get());
         _row_button(*pw_row, "Change", [this, &api, current, fresh] {
             const std::string a = current->text(), b = fresh->text();
             run_job([&api, a, b]() { return api.change_password(a, b); }, "Password changed");
@@ -217,9 +226,9 @@ void AccountScreen::_main_view() {
         _col->add_child(std::move(pw_row));
     } else {
         _col->add_child(kit.wrap("Add an email and password to keep your progress and sign in on other devices.", 14));
-        LineEdit* mail = _field("Email", false);
-        LineEdit* pw = _field("Password (8+)", true);
         auto reg_row = kit.hbox(8);
+        LineEdit* mail = _field("Email", false, {}, 0, reg_row.get());
+        LineEdit* pw = _field("Password (8+)", true, {}, 0, reg_row.get());
         _row_button(*reg_row, "Register", [this, &api, mail, pw] {
             const std::string a = mail->text(), b = pw->text();
             run_job([&api, a, b]() { return api.register_email(a, b); }, "Email login added");
@@ -247,9 +256,9 @@ void AccountScreen::_main_view() {
     }
 
     _section("Sign in to another account");
-    LineEdit* other_mail = _field("Email", false);
-    LineEdit* other_pw = _field("Password", true);
     auto sign_row = kit.hbox(8);
+    LineEdit* other_mail = _field("Email", false, {}, 0, sign_row.get());
+    LineEdit* other_pw = _field("Password", true, {}, 0, sign_row.get());
     _row_button(*sign_row, "Sign in", [this, &api, other_mail, other_pw] {
         const std::string a = other_mail->text(), b = other_pw->text();
         run_job([&api, a, b]() { return api.login_email(a, b); }, "Signed in");
@@ -335,17 +344,19 @@ void AccountScreen::_reset_view() {
     AccountApi& api = _s.api;
     _section("Reset password");
     _col->add_child(kit.wrap("Enter your account email. We'll send a one-time code (valid 30 minutes).", 14));
-    LineEdit* mail = _field("Email", false, _reset_email);
-    mail->text_changed.connect(this, [this](const std::string& t) { _reset_email = t; });
     auto send_row = kit.hbox(8);
+    LineEdit* mail = _field("Email", false, _reset_email, 0, send_row.get());
+    mail->text_changed.connect(this, [this](const std::string& t) { _reset_email = t; });
     _row_button(*send_row, "Send code", [this, &api, mail] {
         const std::string a = mail->text();
         _reset_email = a;
         run_job([&api, a]() { return api.reset_request(a); }, "If that email has an account, check your inbox", true);
     });
     _col->add_child(std::move(send_row));
-    LineEdit* code = _field("Code from email", false, {}, 16);
-    LineEdit* pw = _field("New password (8+)", true);
+    auto code_row = kit.hbox(8);
+    LineEdit* code = _field("Code from email", false, {}, 16, code_row.get());
+    LineEdit* pw = _field("New password (8+)", true, {}, 0, code_row.get());
+    _col->add_child(std::move(code_row));
     auto row = kit.hbox(8);
     _row_button(*row, "Reset password", [this, &api, mail, code, pw] {
         const std::string a = mail->text(), b = code->text(), c = pw->text();
@@ -385,8 +396,8 @@ void AccountScreen::_delete_view() {
                  "membership and support tickets from our servers, and resets this device.",
                  14, UiTokens::WARN));
     _col->add_child(kit.wrap("This cannot be undone.", 14, UiTokens::WARN));
-    LineEdit* confirm = _field("Type DELETE to confirm", false, {}, 16);
     auto row = kit.hbox(8);
+    LineEdit* confirm = _field("Type DELETE to confirm", false, {}, 16, row.get());
     _row_button(
         *row, "Delete forever",
         [this, &api, confirm] {

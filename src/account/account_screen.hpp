@@ -40,6 +40,8 @@ public:
     void render();
     // Fetches the account information and redraws.
     Task<void> fetch();
+    // Takes an "account_info" result as fetched, and redraws.
+    void take_info(const Var& info);
 
     // Starts `job` unless one runs; its toast is `success` or the error.
     using Job = std::function<Task<std::string>()>;
@@ -56,7 +58,9 @@ private:
     void _signout_view();
     void _delete_view();
     void _section(const std::string& title);
-    LineEdit* _field(const std::string& placeholder, bool secret, const std::string& text = {}, int max = 0);
+    // A text field in `row` (the column when none).
+    LineEdit* _field(const std::string& placeholder, bool secret, const std::string& text = {}, int max = 0,
+                     Control* row = nullptr);
     void _row_button(Control& row, const std::string& text, std::function<void()> cb,
                      const std::string& kind = "primary");
     bool _has_sign_in() const;

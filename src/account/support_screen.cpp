@@ -134,6 +134,7 @@ void SupportScreen::_faq() {
     auto more = kit.btn(
         "Still stuck? Contact us", [this] { show_tab(1); }, "secondary");
     more->set_name("ContactUs");
+    more->set_size_flags_horizontal(SIZE_SHRINK_BEGIN);
     _area->add_child(std::move(more));
 }
 
@@ -162,7 +163,7 @@ void SupportScreen::_contact() {
     auto message = std::make_unique<TextEdit>(_draft_message, "Message");
     message->set_placeholder_text(_s.ui.translations ? _s.ui.translations->tr("SUP_DESCRIBE") : "SUP_DESCRIBE");
     message->set_max_length(4000);
-    message->set_visible_lines_min(5);
+    message->set_visible_lines_min(4);
     message->set_size_flags_horizontal(SIZE_EXPAND_FILL);
     _message = _area->add_child(std::move(message));
     auto email = std::make_unique<LineEdit>(_draft_email, "Email");
@@ -181,6 +182,7 @@ void SupportScreen::_contact() {
     _area->add_child(std::move(sent_with));
     auto send_button = kit.btn("Send", [this] { send(); });
     send_button->set_name("Send");
+    send_button->set_size_flags_horizontal(SIZE_SHRINK_BEGIN);
     _area->add_child(std::move(send_button));
 }
 
@@ -205,6 +207,12 @@ Task<void> SupportScreen::_send(std::string category, std::string subject, std::
     _draft_subject.clear();
     _draft_message.clear();
     show_tab(2);
+}
+
+std::string SupportScreen::ticket_head(const Var& t) {
+    const Var& s = t.get("status");
+    const std::string status = s.is_string() && !s.as_string().empty() ? s.as_string() : std::string("open");
+    return fill_texts("#%s  %s  [%s]", {t.get("id").to_text(), date_text(t.get("created").as_int(0)), upper(status)});
 }
 
 Task<void> SupportScreen::load_tickets() {

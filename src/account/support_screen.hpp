@@ -37,6 +37,9 @@ public:
     // The form's "Send": ignored while a ticket is on its way.
     void send();
     Task<void> load_tickets();
+    // A ticket's first line: "#id  year-month-day  [STATUS]", "open" when
+    // it has no status.
+    static std::string ticket_head(const Var& ticket);
 
 protected:
     void _setup() override;
