@@ -1,9 +1,6 @@
 #include "account/account_api.hpp"
 
-#include <openssl/rand.h>
-
 #include <chrono>
-#include <random>
 
 #include "contracts/events.hpp"
 #include "core/save.hpp"
@@ -56,18 +53,7 @@ std::filesystem::path AccountApi::_device_file() const {
 }
 
 std::string AccountApi::new_device_id(int64_t now_s) {
-    unsigned char bytes[12];
-    if (RAND_bytes(bytes, sizeof bytes) != 1) {
-        std::random_device rd;
-        for (auto& b : bytes) b = static_cast<unsigned char>(rd());
-    }
-    static const char* HEX = "0123456789abcdef";
-    std::string id;
-    for (unsigned char b : bytes) {
-        id += HEX[b >> 4];
-        id += HEX[b & 15];
-    }
-    return id + "-" + std::to_string(now_s);
+    return Online::random_hex(12) + "-" + std::to_string(now_s);
 }
 
 std::string AccountApi::site() const {

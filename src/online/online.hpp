@@ -140,6 +140,8 @@ public:
     std::optional<BackendSession> _session;
     // The stored device id, or a new one written to the device file.
     std::string _device_id();
+    // n random bytes (the system's secure source) as 2n lowercase hex digits.
+    static std::string random_hex(size_t n);
     // A new realtime socket to the configured server, not yet connected;
     // its owner calls its pump() every frame.
     std::unique_ptr<RealtimeClient> make_socket() const { return std::make_unique<RealtimeClient>(host, port, scheme); }
