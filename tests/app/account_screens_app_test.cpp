@@ -1,9 +1,13 @@
 // The account, avatar and support screens in the whole game, headless and
 // offline.
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
+#include <functional>
+#include <thread>
 
 #include "account/account_api.hpp"
 #include "account/account_screen.hpp"
@@ -19,8 +23,11 @@
 #include "engine/ui/containers.hpp"
 #include "engine/ui/label.hpp"
 #include "engine/ui/line_edit.hpp"
+#include "online/online.hpp"
+#include "server_app.hpp"
 #include "support/headless_app.hpp"
 #include "support/test_folder.hpp"
+#include "support/test_server.hpp"
 #include "ui/router.hpp"
 
 namespace fw {
@@ -203,6 +210,94 @@ TEST_F(AccountScreensAppTest, SupportTabsFaqFormAndTickets) {
     EXPECT_EQ(SupportScreen::ticket_head(Var::dict({{"id", "ab12"}, {"created", 86400}})), "#ab12  1970-01-02  [OPEN]");
     EXPECT_EQ(SupportScreen::ticket_head(Var::dict({{"id", "x"}, {"created", 0}, {"status", "answered"}})),
               "#x  1970-01-01  [ANSWERED]");
+}
+
+// The same screens against a real game server started in the test.
+class AccountScreensLiveTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        server::Config config = test::test_server_config(folder.path(), "account-screens-secret-0123456789abcdef");
+        config.io_threads = 2;
+        config.workers = 2;
+        server = std::make_unique<server::ServerApp>(config);
+        std::string error;
+        ASSERT_TRUE(server->start(&error)) << error;
+        const std::string address = "127.0.0.1:" + std::to_string(server->port()) + ":http";
+        ::setenv("FERNWHISK_SERVER", address.c_str(), 1);
+        ::setenv("FERNWHISK_AUTOLOGIN", "1", 1);
+        app = test::headless_app(folder.user());
+        ::unsetenv("FERNWHISK_SERVER");
+        ::unsetenv("FERNWHISK_AUTOLOGIN");
+        app->events().toast.connect([this](const std::string& t) { toasts.push_back(t); });
+    }
+    void TearDown() override {
+        app.reset();
+        server.reset();
+    }
+    bool frames_until(const std::function<bool()>& done) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        set_log_echo(false);
+        while (!done() && std::chrono::steady_clock::now() < deadline) {
+            app->loop().iteration(1.0 / 60.0);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        set_log_echo(true);
+        return done();
+    }
+    bool toasted(const std::string& t) const { return std::find(toasts.begin(), toasts.end(), t) != toasts.end(); }
+    // The screen's field with this placeholder.
+    static LineEdit* field(Node& n, const std::string& placeholder) {
+        if (auto* f = dynamic_cast<LineEdit*>(&n); f && f->placeholder_text() == placeholder) return f;
+        for (size_t i = 0; i < n.get_child_count(); ++i)
+            if (LineEdit* f = field(*n.get_child(i), placeholder)) return f;
+        return nullptr;
+    }
+    static void press(Node& n, const std::string& name) {
+        auto* b = dynamic_cast<Button*>(n.find_child(name));
+        ASSERT_NE(b, nullptr) << name;
+        b->activate();
+    }
+
+    test::TestFolder folder{"fw_account_live"};
+    std::unique_ptr<server::ServerApp> server;
+    std::unique_ptr<App> app;
+    std::vector<std::string> toasts;
+};
+
+TEST_F(AccountScreensLiveTest, RegisterSendACodeAndSignOutThroughTheScreen) {
+    ASSERT_TRUE(frames_until([&] { return app->online().is_online(); }));
+    const std::string guest = app->online().user_id;
+    app->events().navigate.emit(AccountScreen::SCREEN, Var::dict({{"scene", AccountScreen::SCENE_PATH}}));
+    AccountScreen* screen = nullptr;
+    ASSERT_TRUE(frames_until([&] {
+        screen = dynamic_cast<AccountScreen*>(app->router().current());
+        return screen && screen->info().has("display_name");
+    }));
+    field(*screen->column(), "Email")->set_text("fern@example.org");
+    field(*screen->column(), "Password (8+)")->set_text("password1");
+    press(*screen->column(), "Register");
+    ASSERT_TRUE(frames_until([&] { return toasted("Email login added"); }));
+    ASSERT_TRUE(frames_until([&] { return screen->info().get("email").as_string() == "fern@example.org"; }));
+    // With an e-mail the main view offers the password change instead.
+    EXPECT_TRUE(frames_until([&] { return field(*screen->column(), "Current password") != nullptr; }));
+
+    press(*screen->column(), "Forgot password?");
+    ASSERT_TRUE(frames_until([&] { return screen->column()->find_child("Send code") != nullptr; }));
+    EXPECT_EQ(screen->view(), "reset");
+    EXPECT_EQ(field(*screen->column(), "Email")->text(), "fern@example.org");
+    press(*screen->column(), "Send code");
+    ASSERT_TRUE(frames_until([&] { return toasted("If that email has an account, check your inbox"); }));
+    EXPECT_EQ(screen->view(), "reset");
+    ASSERT_NE(field(*screen->column(), "Email"), nullptr);
+    EXPECT_EQ(field(*screen->column(), "Email")->text(), "fern@example.org");
+    EXPECT_FALSE(std::filesystem::is_empty(folder.path() / "server" / "outbox"));
+
+    screen->show_view("signout");
+    ASSERT_TRUE(frames_until([&] { return screen->column()->find_child("Sign out") != nullptr; }));
+    press(*screen->column(), "Sign out");
+    ASSERT_TRUE(frames_until([&] { return toasted("Signed out") && app->online().is_online(); }));
+    EXPECT_NE(app->online().user_id, guest);
+    EXPECT_FALSE(app->online().user_id.empty());
 }
 
 TEST(AccountFaq, OnlyAListOfQuestionsAndAnswersCounts) {
