@@ -26,6 +26,9 @@
 #include <thread>
 #include <vector>
 
+#include "account/account_screen.hpp"
+#include "account/avatar_picker.hpp"
+#include "account/support_screen.hpp"
 #include "agegate/age_prompt.hpp"
 #include "app/app.hpp"
 #include "contracts/events.hpp"
@@ -506,6 +509,65 @@ bool social_card_shots(App& app, MenuShooter& s) {
     return ok;
 }
 
+// The account screen's four views (with a linked e-mail on the main one),
+// the avatar picker's two tabs and the support screen's three.
+bool account_shots(App& app, MenuShooter& s) {
+    app.toast().clear();
+    app.events().navigate.emit(AccountScreen::SCREEN,
+                               Var::dict({{"scene", AccountScreen::SCENE_PATH}, {"back", "settings"}}));
+    s.frames(20);
+    auto* account = dynamic_cast<AccountScreen*>(app.router().current());
+    if (!account) {
+        log_error("menu_shots: no account screen");
+        return false;
+    }
+    account->take_info(Var::dict({{"display_name", "Mossy Badger"},
+                                  {"email", "mossy@example.org"},
+                                  {"google", false},
+                                  {"apple", false},
+                                  {"cloud_ts", static_cast<int64_t>(std::time(nullptr)) - 7200}}));
+    s.frames(3);
+    bool ok = s.shot("account_main");
+    for (const char* view : {"reset", "signout", "delete"}) {
+        account->show_view(view);
+        s.frames(3);
+        ok = s.shot(std::string("account_") + view) && ok;
+    }
+    account->take_info(Var::dict());
+    account->show_view("signout");
+    s.frames(3);
+    ok = s.shot("account_signout_guest") && ok;
+
+    app.events().navigate.emit(AvatarPicker::SCREEN, Var::dict({{"back", "profile"}}));
+    s.frames(20);
+    auto* picker = dynamic_cast<AvatarPicker*>(app.router().current());
+    ok = s.shot("avatars") && ok;
+    if (picker) {
+        picker->show_kind("frame");
+        s.frames(3);
+        ok = s.shot("avatars_frames") && ok;
+    }
+
+    app.events().navigate.emit(SupportScreen::SCREEN,
+                               Var::dict({{"scene", SupportScreen::SCENE_PATH}, {"back", "settings"}}));
+    s.frames(20);
+    auto* support = dynamic_cast<SupportScreen*>(app.router().current());
+    if (!support) {
+        log_error("menu_shots: no support screen");
+        return false;
+    }
+    ok = s.shot("support_faq") && ok;
+    support->show_tab(1);
+    s.frames(3);
+    ok = s.shot("support_contact") && ok;
+    support->show_tab(2);
+    s.frames(10);
+    ok = s.shot("support_tickets") && ok;
+    app.events().navigate.emit("title", Var::dict());
+    s.frames(10);
+    return ok;
+}
+
 int play(App& app, Display& display, const fs::path& out) {
     MenuShooter s(app, display, out);
     seed_profile(app);
@@ -551,6 +613,7 @@ int play(App& app, Display& display, const fs::path& out) {
     ok = live_service_shots(app, s) && ok;
     ok = social_card_shots(app, s) && ok;
     ok = shoot_house_adverts(app, s) && ok;
+    ok = account_shots(app, s) && ok;
     return ok ? 0 : 1;
 }
 

@@ -1,8 +1,10 @@
 #include "admin.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <ostream>
 
@@ -22,7 +24,11 @@ constexpr const char* USAGE =
     "           [--expires=SECONDS] [--attachments=JSON] [--db=URL] [--data=DIR]\n"
     "       fernwhisk-server admin crashes [--days=N] [--db=URL] [--data=DIR]\n"
     "       fernwhisk-server admin reports [--all] [--db=URL] [--data=DIR]\n"
-    "       fernwhisk-server admin reports close REPORT_ID [--db=URL] [--data=DIR]\n";
+    "       fernwhisk-server admin reports close REPORT_ID [--db=URL] [--data=DIR]\n"
+    "       fernwhisk-server admin outbox [--data=DIR]\n"
+    "       fernwhisk-server admin tickets [--all] [--db=URL] [--data=DIR]\n"
+    "       fernwhisk-server admin tickets reply TICKET_ID --text=TEXT [--db=URL] [--data=DIR]\n"
+    "       fernwhisk-server admin tickets close TICKET_ID [--db=URL] [--data=DIR]\n";
 constexpr int64_t CRASH_DAYS = 90;
 constexpr size_t LOG_LINES_SHOWN = 5;
 constexpr size_t TITLE_MAX = 120;
@@ -153,6 +159,71 @@ int reports(Store& store, const std::vector<std::string>& words, const std::map<
     return 0;
 }
 
+// The mails the server would have sent, oldest first, each as written.
+int outbox(const std::string& data_dir, std::ostream& out) {
+    const std::filesystem::path dir = std::filesystem::path(data_dir) / "outbox";
+    std::vector<std::filesystem::path> files;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(dir, ec))
+        if (e.is_regular_file(ec)) files.push_back(e.path());
+    std::sort(files.begin(), files.end());
+    out << files.size() << " mails in " << dir.string() << "\n";
+    for (const auto& f : files) {
+        std::ifstream in(f, std::ios::binary);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        out << "--- " << f.filename().string() << "\n" << text.substr(0, 8192);
+        if (!text.empty() && text.back() != '\n') out << "\n";
+    }
+    return 0;
+}
+
+constexpr int64_t TICKETS_SHOWN = 500;
+
+// Open and answered tickets, newest first (every ticket with --all); or
+// answers or closes one.
+int tickets(Store& store, const std::vector<std::string>& words, const std::map<std::string, std::string>& opts,
+            std::ostream& out, std::ostream& err) {
+    if (words.size() == 3) {
+        const std::string& id = words[2];
+        if (words[1] == "reply") {
+            Json text = {{"text", opts.contains("text") ? opts.at("text") : std::string()}};
+            try {
+                need_string(text, "text", 4000);
+            } catch (const ApiError& e) {
+                err << "admin tickets reply: --text: " << e.what() << "\n";
+                return 2;
+            }
+            if (text["text"].get<std::string>().empty()) {
+                err << USAGE;
+                return 2;
+            }
+            if (!store.reply_ticket(id, text["text"])) {
+                err << "admin tickets reply: no ticket " << id << "\n";
+                return 1;
+            }
+            out << "answered " << id << "\n";
+            return 0;
+        }
+        if (!store.close_ticket(id)) {
+            err << "admin tickets close: no open ticket " << id << "\n";
+            return 1;
+        }
+        out << "closed " << id << "\n";
+        return 0;
+    }
+    const std::vector<SupportTicket> list = store.tickets(opts.contains("all"), TICKETS_SHOWN);
+    out << list.size() << (opts.contains("all") ? " tickets\n" : " open tickets\n");
+    for (const SupportTicket& t : list) {
+        out << t.id << " " << utc_text(t.created) << " UTC " << t.status << " [" << t.category << "] " << t.subject
+            << " from " << t.user_id;
+        if (!t.email.empty()) out << " <" << t.email << ">";
+        out << " " << t.device << "\n";
+        if (!t.message.empty()) out << "    " << t.message.substr(0, 2000) << "\n";
+        if (!t.reply.empty()) out << "    reply: " << t.reply << "\n";
+    }
+    return 0;
+}
+
 }  // namespace
 
 int run_admin(const std::vector<std::string>& args, const std::function<std::string(std::string_view)>& env,
@@ -176,7 +247,11 @@ int run_admin(const std::vector<std::string>& args, const std::function<std::str
     const bool list_crashes = words.size() == 1 && words[0] == "crashes";
     const bool list_reports =
         !words.empty() && words[0] == "reports" && (words.size() == 1 || (words.size() == 3 && words[1] == "close"));
-    if (!send && !list_crashes && !list_reports) {
+    const bool list_outbox = words.size() == 1 && words[0] == "outbox";
+    const bool list_tickets =
+        !words.empty() && words[0] == "tickets" &&
+        (words.size() == 1 || (words.size() == 3 && (words[1] == "reply" || words[1] == "close")));
+    if (!send && !list_crashes && !list_reports && !list_outbox && !list_tickets) {
         err << USAGE;
         return 2;
     }
@@ -185,6 +260,7 @@ int run_admin(const std::vector<std::string>& args, const std::function<std::str
         err << parsed.message << "\n";
         return parsed.status;
     }
+    if (list_outbox) return outbox(parsed.config->data_dir, out);
     try {
         std::error_code ec;
         std::filesystem::create_directories(parsed.config->data_dir, ec);
@@ -192,6 +268,7 @@ int run_admin(const std::vector<std::string>& args, const std::function<std::str
         migrate(pool, wall_ms());
         Store store(pool, wall_ms);
         if (list_reports) return reports(store, words, opts, out, err);
+        if (list_tickets) return tickets(store, words, opts, out, err);
         return send ? mail_send(store, opts, out, err) : crashes(store, opts, out, err);
     } catch (const DbError& e) {
         err << "admin: cannot open the database: " << e.what() << "\n";

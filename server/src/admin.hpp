@@ -6,6 +6,8 @@
 //   fernwhisk-server admin mail send --to=USER_ID|all --title=TEXT [--from=TEXT]
 //       [--body=TEXT] [--expires=SECONDS] [--attachments=JSON]
 //   fernwhisk-server admin crashes [--days=N]     (the crash reports by fault)
+//   fernwhisk-server admin outbox                 (the mails the server wrote)
+//   fernwhisk-server admin tickets [--all] | reply ID --text=TEXT | close ID
 
 #include <functional>
 #include <iosfwd>

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <csignal>
 
+#include "account/account_api.hpp"
+#include "account/account_screens.hpp"
 #include "agegate/age_gate.hpp"
 #include "app/kill_sprites.hpp"
 #include "art/art_lib.hpp"
@@ -459,6 +461,21 @@ App::App(AppOptions options, Files files) : _options(options), _files(std::move(
     _mailbox = std::make_unique<Mailbox>(*_events, *_online, *_save, mail_hooks);
     _mailbox->start();
     register_inbox_scene(*_scenes, ui, *_mailbox);
+    AccountApi::Options account_options;
+    account_options.user_dir = _files.user_dir();
+    account_options.app_version = Remote::APP_VERSION;
+    account_options.engine = ENGINE_VERSION;
+    account_options.locale = _settings->get_value("language").as_string();
+    _account = std::make_unique<AccountApi>(*_events, *_online, *_save, account_options);
+    // A new identity: the old account's lists go.
+    _account->identity_switched.connect(_account.get(), [this] {
+        _mailbox->accept_list(Var::dict({{"mails", Var::array()}, {"unread", 0}}));
+        _safety->accept_list(Var::dict({{"users", Var::array()}}));
+    });
+    _account_screens = std::make_unique<AccountScreenServices>(ui, *_account);
+    _account_screens->cosmetics = _cosmetics.get();
+    _account_screens->faq_dir = _files.root() / "data" / "account";
+    register_account_scenes(*_scenes, *_account_screens);
     register_loadout_picker(*_scenes, ui, *_heroes);
     // The ultimate cut-in and the fallback spell controls are interface.
     _heroes->set_interface(&ui);
@@ -618,8 +635,9 @@ void App::make_run_card(RunUiServices& ui) {
         for (const std::string& id : _game->weapons.as_dict().keys()) weapons.push_back(Var(id));
         return _run_card->share(_run_card->render(Social::card_result(result, Var::dict({{"weapons", weapons}}))));
     };
-    // The profile card; the account facade and the safety dialog join it later.
+    // The profile card; the safety dialog joins it later.
     _profile_services = std::make_unique<ProfileServices>();
+    _profile_services->account = _account.get();
     _profile_services->online = _online.get();
     _profile_services->save = _save.get();
     _profile_services->data = _data.get();

@@ -53,6 +53,8 @@ class Spectacle;
 class Canvas;
 class Modes;
 class Safety;
+class AccountApi;
+struct AccountScreenServices;
 class Codex;
 class Elevation;
 class EnvObjects;
@@ -146,6 +148,7 @@ public:
     Crash& crash() { return *_crash; }
     Mailbox& mailbox() { return *_mailbox; }
     Safety& safety() { return *_safety; }
+    AccountApi& account() { return *_account; }
     Offers& offers() { return *_offers; }
     // The stand-in advertising network, when it is on; null otherwise.
     LocalAds* local_ads() const { return _local_ads; }
@@ -286,6 +289,9 @@ private:
     std::unique_ptr<Ads> _ads;
     std::unique_ptr<Crash> _crash;
     std::unique_ptr<Mailbox> _mailbox;
+    // The account calls and what their screens share.
+    std::unique_ptr<AccountApi> _account;
+    std::unique_ptr<AccountScreenServices> _account_screens;
     std::unique_ptr<Game> _game;
     std::unique_ptr<Modes> _modes;
     // After Modes: its run records read what scoring wrote.

@@ -157,6 +157,21 @@ void Online::_ensure_client() {
     _backend = std::make_unique<BackendClient>(*_net, server_key, host, port, scheme);
 }
 
+std::string Online::random_hex(size_t n) {
+    std::vector<unsigned char> bytes(n);
+    if (n > 0 && RAND_bytes(bytes.data(), static_cast<int>(n)) != 1) {
+        std::random_device rd;
+        for (auto& b : bytes) b = static_cast<unsigned char>(rd());
+    }
+    static const char* HEX = "0123456789abcdef";
+    std::string out;
+    for (unsigned char b : bytes) {
+        out += HEX[b >> 4];
+        out += HEX[b & 15];
+    }
+    return out;
+}
+
 std::string Online::_device_id() {
     // No user folder known: never a file in whatever folder we run in.
     const std::filesystem::path file = _user_dir.empty() ? std::filesystem::path() : _user_dir / DEVICE_FILE;
@@ -168,17 +183,7 @@ std::string Online::_device_id() {
             if (text.size() >= 10) return text;
         }
     }
-    unsigned char bytes[12];
-    if (RAND_bytes(bytes, sizeof bytes) != 1) {
-        std::random_device rd;
-        for (auto& b : bytes) b = static_cast<unsigned char>(rd());
-    }
-    static const char* HEX = "0123456789abcdef";
-    std::string id;
-    for (unsigned char b : bytes) {
-        id += HEX[b >> 4];
-        id += HEX[b & 15];
-    }
+    std::string id = random_hex(12);
     const double now = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
     std::ostringstream t;
     t.setf(std::ios::fixed);
@@ -418,6 +423,16 @@ void Online::process(double dt) {
         _flush_t = 0.0;
         _start_flush();
     }
+}
+
+Task<void> Online::flush_events() {
+    if (_flushing) co_return;
+    co_await _flush();
+}
+
+void Online::drop_events() {
+    _ev_front_seq += _ev_queue.size();
+    _ev_queue.clear();
 }
 
 void Online::_start_flush() {

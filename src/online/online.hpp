@@ -140,6 +140,8 @@ public:
     std::optional<BackendSession> _session;
     // The stored device id, or a new one written to the device file.
     std::string _device_id();
+    // n random bytes (the system's secure source) as 2n lowercase hex digits.
+    static std::string random_hex(size_t n);
     // A new realtime socket to the configured server, not yet connected;
     // its owner calls its pump() every frame.
     std::unique_ptr<RealtimeClient> make_socket() const { return std::make_unique<RealtimeClient>(host, port, scheme); }
@@ -177,6 +179,11 @@ public:
     const std::deque<Var>& queued_events() const { return _ev_queue; }
     // One frame of the running game: advances the flush timer.
     void process(double dt);
+    // Sends the queued records now under the current session (one batch;
+    // nothing while a flush is already on its way).
+    Task<void> flush_events();
+    // Forgets the queued records unsent.
+    void drop_events();
 
     // --- Co-op rooms ---------------------------------------------------------
     // The room state comes from the server: `is_host`, `local_peer_id` and

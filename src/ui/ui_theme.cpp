@@ -178,6 +178,10 @@ void UiTheme::add_classic(Theme& t) {
     t.set_stylebox("normal", "LineEdit", flat(Color::BLACK.with_alpha(0.6), 3, rgb_hex(0x6b5ca5), 1));
     t.set_stylebox("focus", "LineEdit", flat(Color::BLACK.with_alpha(0.7), 3, GOLD, 1));
     t.set_font_size("font_size", "LineEdit", 16);
+    // Several lines of text (a support message) in the same frame.
+    t.set_stylebox("normal", "TextEdit", flat(Color::BLACK.with_alpha(0.6), 3, rgb_hex(0x6b5ca5), 1));
+    t.set_stylebox("focus", "TextEdit", flat(Color::BLACK.with_alpha(0.7), 3, GOLD, 1));
+    t.set_font_size("font_size", "TextEdit", 16);
 }
 
 void UiTheme::add_design_system(Theme& t) {

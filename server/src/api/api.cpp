@@ -26,6 +26,8 @@ std::string plain(const Json& body, const char* key, size_t max_len, bool requir
     return s;
 }
 
+}  // namespace
+
 bool valid_email(const std::string& e) {
     if (e.size() < 3 || e.size() > 254) return false;
     size_t at = e.find('@');
@@ -35,6 +37,8 @@ bool valid_email(const std::string& e) {
         if (c <= 0x20 || c == 0x7f || c == '"' || c == '<' || c == '>' || c == '\\') return false;
     return e.find('.', at) != std::string::npos;
 }
+
+namespace {
 
 std::string need_password(const Json& body, const char* key) {
     std::string p = need_string(body, key, 128);
@@ -92,13 +96,17 @@ Api::Caller Api::authenticate(const HttpRequest& req) {
     return Caller{*account, *claims};
 }
 
-Json Api::session_reply(const Account& a, bool created) {
-    TokenClaims c{a.id, a.generation, _ctx.now_ms() / 1000 + _ctx.config.session_seconds};
-    return Json{{"token", _ctx.signer.sign(c)},
+Json session_json(Context& ctx, const Account& a, bool created) {
+    TokenClaims c{a.id, a.generation, ctx.now_ms() / 1000 + ctx.config.session_seconds};
+    return Json{{"token", ctx.signer.sign(c)},
                 {"user_id", a.id},
                 {"username", a.username},
                 {"expires_at", c.expires_at},
                 {"created", created}};
+}
+
+Json Api::session_reply(const Account& a, bool created) {
+    return session_json(_ctx, a, created);
 }
 
 HttpResponse Api::dispatch(const HttpRequest& req) {

@@ -56,5 +56,10 @@ private:
 };
 
 Json record_json(const BoardRecord& r);
+// A fresh session of the account, as the sign-in routes answer it:
+// "token", "user_id", "username", "expires_at", "created".
+Json session_json(Context& ctx, const Account& a, bool created);
+// The checks every e-mail address passes before it is stored or looked up.
+bool valid_email(const std::string& e);
 
 }  // namespace fw::server

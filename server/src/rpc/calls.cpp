@@ -9,6 +9,7 @@
 #include "engine/rng/hash.hpp"
 #include "realtime/realtime.hpp"
 #include "realtime/rooms.hpp"
+#include "rpc/account_calls.hpp"
 #include "rpc/mail_calls.hpp"
 #include "rpc/profile_calls.hpp"
 #include "rpc/safety_calls.hpp"
@@ -159,13 +160,35 @@ Json invite_to_room(Context& ctx, const RpcCaller& caller, const Json& p) {
 
 const std::map<std::string, RpcHandler, std::less<>>& served() {
     static const std::map<std::string, RpcHandler, std::less<>> calls = {
-        {"daily_seed", daily_seed},         {"daily_start", daily_start},     {"weekly_config", weekly_config},
-        {"submit_score", submit_score},     {"ingest_events", ingest_events}, {"crash_report", crash_report},
-        {"remote_config", remote_config},   {"mail_list", mail_list},         {"mail_claim", mail_claim},
-        {"mail_claim_all", mail_claim_all}, {"mail_read", mail_read},         {"mail_delete", mail_delete},
-        {"create_room", create_room},       {"find_room", find_room},         {"invite_to_room", invite_to_room},
-        {"block_list", block_list},         {"block_add", block_add},         {"block_remove", block_remove},
-        {"report_submit", report_submit},   {"profile_get", profile_get},
+        {"daily_seed", daily_seed},
+        {"daily_start", daily_start},
+        {"weekly_config", weekly_config},
+        {"submit_score", submit_score},
+        {"ingest_events", ingest_events},
+        {"crash_report", crash_report},
+        {"remote_config", remote_config},
+        {"mail_list", mail_list},
+        {"mail_claim", mail_claim},
+        {"mail_claim_all", mail_claim_all},
+        {"mail_read", mail_read},
+        {"mail_delete", mail_delete},
+        {"create_room", create_room},
+        {"find_room", find_room},
+        {"invite_to_room", invite_to_room},
+        {"block_list", block_list},
+        {"block_add", block_add},
+        {"block_remove", block_remove},
+        {"report_submit", report_submit},
+        {"profile_get", profile_get},
+        {"account_info", account_info_call},
+        {"account_set_name", account_set_name},
+        {"account_unlink", account_unlink},
+        {"account_change_password", account_change_password},
+        {"account_reset_request", account_reset_request},
+        {"account_reset_confirm", account_reset_confirm},
+        {"account_delete", account_delete},
+        {"support_ticket_create", support_ticket_create},
+        {"support_ticket_list", support_ticket_list},
     };
     return calls;
 }

@@ -82,6 +82,17 @@ const std::vector<std::vector<const char*>> STEPS = {
         "CREATE INDEX player_reports_reporter ON player_reports(reporter, received)",
         "CREATE INDEX player_reports_open ON player_reports(closed, received)",
     },
+    // 6: support tickets and password-reset codes (kept as keyed hashes, one
+    // per address; `sent` holds the times of the last hour's codes).
+    {
+        "CREATE TABLE support_tickets (id TEXT PRIMARY KEY, user_id TEXT NOT NULL, category TEXT NOT NULL,"
+        " subject TEXT NOT NULL, message TEXT NOT NULL, email TEXT NOT NULL, device TEXT NOT NULL,"
+        " status TEXT NOT NULL, reply TEXT NOT NULL, created BIGINT NOT NULL, updated BIGINT NOT NULL)",
+        "CREATE INDEX support_tickets_user ON support_tickets(user_id, created)",
+        "CREATE INDEX support_tickets_status ON support_tickets(status, created)",
+        "CREATE TABLE reset_codes (email TEXT PRIMARY KEY, account_id TEXT NOT NULL, code_hash TEXT NOT NULL,"
+        " expires BIGINT NOT NULL, tries BIGINT NOT NULL, sent TEXT NOT NULL)",
+    },
 };
 
 }  // namespace

@@ -129,6 +129,29 @@ struct CrashGroup {
     int64_t last = 0;
 };
 
+// A player's message to the support team and the team's answer.
+struct SupportTicket {
+    std::string id;
+    std::string user_id;
+    std::string category;
+    std::string subject;
+    std::string message;
+    std::string email;
+    std::string device;  // JSON object text: the device record sent with it
+    std::string status;  // "open", "answered" or "closed"
+    std::string reply;
+    int64_t created = 0;  // Unix ms
+    int64_t updated = 0;
+};
+
+// A password-reset code: only its keyed hash is kept.
+struct ResetCode {
+    std::string account_id;
+    std::string code_hash;
+    int64_t expires = 0;  // Unix ms
+    int64_t tries = 0;    // wrong codes given so far
+};
+
 struct MailClaim {
     std::string id;
     std::string attachments;  // JSON array text
@@ -166,6 +189,51 @@ public:
     bool unlink_email(const std::string& user_id);
     bool unlink_device(const std::string& user_id, const std::string& device_id);
     std::vector<std::string> devices(const std::string& user_id);
+
+    // --- Account management ----------------------------------------------------
+    // Renames the account: `wanted` when no other account has it (case
+    // folded), else `wanted` with the lowest free number from 1 appended,
+    // shortened so the whole stays within `max_chars` code points. The name
+    // given; also the name on the account's board records.
+    std::string set_username(const std::string& user_id, const std::string& wanted, size_t max_chars);
+    // The password hash of an account ("" when it has none).
+    std::string password_hash(const std::string& user_id);
+    // Sets the password and ends every session of the account.
+    void set_password(const std::string& user_id, const std::string& password_hash);
+    // Whether the account has a provider sign-in ("google", "apple").
+    bool has_provider(const std::string& user_id, const std::string& provider);
+    // False when not linked or it is the account's last way in.
+    bool unlink_provider(const std::string& user_id, const std::string& provider);
+    // Unix ms of the account's cloud save, 0 when it has none.
+    int64_t cloud_save_time(const std::string& user_id);
+    // Replaces the address's reset code; false (nothing stored) when the
+    // address was given a code less than `min_gap_ms` ago or `max_per_hour`
+    // in the last hour.
+    bool put_reset_code(const std::string& email, const std::string& account_id, const std::string& code_hash,
+                        int64_t expires_ms, int64_t min_gap_ms, int64_t max_per_hour);
+    std::optional<ResetCode> reset_code(const std::string& email);
+    // Counts a wrong code; the code is void once it reached `max_tries`.
+    void reset_code_failed(const std::string& email, int64_t max_tries);
+    // Uses the code: sets the password, ends every session and deletes the
+    // code, in one transaction; false when the code changed meanwhile.
+    bool reset_password(const std::string& email, const std::string& code_hash, const std::string& password_hash);
+    // The account and everything it owns: sign-in methods, stored objects
+    // (the cloud save), board records, friends, clan memberships (a clan it
+    // led passes to its longest member, an empty one goes), mail, blocks
+    // both ways, support tickets and reset codes, in one transaction.
+    bool delete_account(const std::string& user_id);
+
+    // --- Support tickets ----------------------------------------------------------
+    // Stores a ticket unless the player filed `max_per_hour` in the last hour;
+    // the new id, or "" when refused.
+    std::string add_ticket(const SupportTicket& ticket, int64_t max_per_hour);
+    // The player's own tickets, newest first.
+    std::vector<SupportTicket> tickets_of(const std::string& user_id, int64_t limit);
+    // Every ticket (open and answered only unless `all`), newest first.
+    std::vector<SupportTicket> tickets(bool all, int64_t limit);
+    // Sets the team's answer (status "answered"), or closes the ticket.
+    bool reply_ticket(const std::string& id, const std::string& reply);
+    bool close_ticket(const std::string& id);
 
     // --- Stored objects -------------------------------------------------------
     // All or nothing: the acks (new versions) of every write, or ApiError
