@@ -65,6 +65,20 @@ TEST_P(RunReportTest, AReportFeedsTheBoardsOfItsModeAndIsStored) {
     EXPECT_EQ(totals.seeds, 7 * 30);
 }
 
+TEST_P(RunReportTest, AcceptedReportsAddToTheReportersClanWeekRefusedOnesDoNot) {
+    Json a = device("device-run-clan", "Ann");
+    const std::string t = a["token"];
+    auto clan = app->store().create_clan(a["user_id"], "Mossy Hollow", "", 30);
+    ASSERT_TRUE(clan);
+    ASSERT_EQ(rpc(t, "run_report", report({{"kills", 50}, {"seeds", 7}})).body["ok"], true);
+    ASSERT_EQ(rpc(t, "run_report", report({{"kills", 25}, {"seeds", 3}})).body["ok"], true);
+    ASSERT_EQ(rpc(t, "run_report", report({{"kills", 900'000}})).body["ok"], false);
+    const int64_t week = Store::week_start(app->store().now_ms() / 1000);
+    Store::ClanWeek sums = app->store().clan_week(clan->id, week);
+    EXPECT_EQ(sums.kills, 75);
+    EXPECT_EQ(sums.seeds, 10);
+}
+
 TEST_P(RunReportTest, ARefusedReportIsAReplyNotAnError) {
     Json a = device("device-run-bbbb", "Bo");
     const std::string t = a["token"];

@@ -9,6 +9,7 @@
 #include "engine/rng/hash.hpp"
 #include "realtime/realtime.hpp"
 #include "realtime/rooms.hpp"
+#include "rpc/clan_calls.hpp"
 #include "rpc/mail_calls.hpp"
 #include "rpc/safety_calls.hpp"
 #include "rpc/social_calls.hpp"
@@ -143,7 +144,8 @@ const std::map<std::string, RpcHandler, std::less<>>& served() {
         {"mail_claim_all", mail_claim_all}, {"mail_read", mail_read},         {"mail_delete", mail_delete},
         {"create_room", create_room},       {"find_room", find_room},         {"invite_to_room", invite_to_room},
         {"block_list", block_list},         {"block_add", block_add},         {"block_remove", block_remove},
-        {"report_submit", report_submit},
+        {"report_submit", report_submit},   {"clan_create", clan_create},     {"clan_status", clan_status},
+        {"clan_claim", clan_claim},         {"clan_board", clan_board},
     };
     return calls;
 }

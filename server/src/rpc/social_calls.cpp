@@ -142,8 +142,7 @@ Json run_report(Context& ctx, const RpcCaller& caller, const Json& p) {
         return Json{{"ok", false}, {"reason", e.what()}};
     }
     const bool daily = ctx.store.accept_run_report(r);
-    // The reporter's clan week gains this run's kills and seeds here, once
-    // clans keep weekly sums (r.kills, r.seeds, r.user_id).
+    ctx.store.add_clan_week(r.user_id, r.kills, r.seeds);
     Json boards = Json::array();
     for (const auto& [board, score] : r.boards)
         if (board != "daily_all" || daily) boards.push_back(board);
