@@ -75,6 +75,7 @@
 #include "safety/safety.hpp"
 #include "seasonal/seasonal.hpp"
 #include "seasonal/ui/event_screen.hpp"
+#include "social/social.hpp"
 #include "spectacle/spec_spin_wheel.hpp"
 #include "spectacle/spectacle.hpp"
 #include "ui/boot_credits.hpp"
@@ -219,6 +220,22 @@ App::App(AppOptions options, Files files) : _options(options), _files(std::move(
     };
     _safety = std::make_unique<Safety>(*_events, *_remote_calls, _files, std::move(safety_hooks));
     _safety->start();
+    Social::Hooks social_hooks;
+    social_hooks.version = [] { return std::string(Remote::APP_VERSION); };
+    social_hooks.run_weapons = [game = _game.get()] {
+        Var ids = Var::array();
+        for (const auto& [id, level] : game->weapons.as_dict()) ids.push_back(id);
+        return ids;
+    };
+    social_hooks.daily_ticket = [modes = _modes.get()] { return modes->daily_ticket.deep_copy(); };
+    social_hooks.players = [online = _online.get()] {
+        return online->in_room() ? std::max<int64_t>(1, static_cast<int64_t>(online->peers().size())) : int64_t{1};
+    };
+    _social = std::make_unique<Social>(*_events, *_online, *_safety, *_meta, _files, std::move(social_hooks));
+    _social->start();
+    _tree->process_frame.connect(_social.get(), [social = _social.get(), tree = _tree.get()] {
+        social->process(tree->process_delta_real());
+    });
     start_offers();
     _online->start(*_tree, _options.headless);
 

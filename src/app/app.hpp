@@ -52,6 +52,7 @@ class Spectacle;
 class Canvas;
 class Modes;
 class Safety;
+class Social;
 class Codex;
 class Elevation;
 class EnvObjects;
@@ -140,6 +141,7 @@ public:
     Crash& crash() { return *_crash; }
     Mailbox& mailbox() { return *_mailbox; }
     Safety& safety() { return *_safety; }
+    Social& social() { return *_social; }
     Offers& offers() { return *_offers; }
     // The stand-in advertising network, when it is on; null otherwise.
     LocalAds* local_ads() const { return _local_ads; }
@@ -283,6 +285,8 @@ private:
     std::unique_ptr<Onboarding> _onboarding;
     // After Modes as well, and after the calls it makes through.
     std::unique_ptr<Safety> _safety;
+    // After Safety: its lists, chat and invites drop blocked players.
+    std::unique_ptr<Social> _social;
     // After Modes too, for the same reason; Ads logs through it.
     std::unique_ptr<Offers> _offers;
     LocalAds* _local_ads = nullptr;  // owned by _ads

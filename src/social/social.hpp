@@ -141,6 +141,12 @@ private:
     std::unique_ptr<RealtimeClient> _socket;
     std::string _clan_channel;
     int _reconnect_failures = 0;
+
+    // --- social.cpp's own ---------------------------------------------------------
+    // After a sign-in: the flush (not awaited), then the clan and its socket.
+    Task<void> after_sign_in();
+    // Tests hand notifications and room messages in as the socket would.
+    friend struct SocialProbe;
 };
 
 }  // namespace fw

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -50,9 +51,18 @@ public:
     // The reason a configuration breaks the schema, empty when it keeps it.
     static std::string remote_config_fault(const Json& cfg);
 
+    // The map ids of data/modes/maps.json and the hero ids of
+    // data/heroes/*.json under `root`, which run reports must name; false
+    // (and none) when the files cannot be read, with the reason in *error.
+    bool load_run_ids(const std::string& root, std::string* error);
+    const std::set<std::string, std::less<>>& maps() const { return _maps; }
+    const std::set<std::string, std::less<>>& heroes() const { return _heroes; }
+
 private:
     std::vector<std::string> _mutators;
     std::vector<ClanTier> _clan_tiers;
+    std::set<std::string, std::less<>> _maps;
+    std::set<std::string, std::less<>> _heroes;
     struct RemoteCache {
         std::mutex mutex;
         std::string path;

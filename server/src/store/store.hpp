@@ -333,6 +333,52 @@ public:
     // the stack, joined: what makes two reports one fault.
     static std::string crash_fingerprint(const std::string& body_json, CrashGroup* parts = nullptr);
 
+    // --- Run reports, invite codes (social) ----------------------------------
+    // What an accepted run report stores, and the boards it feeds.
+    struct RunReport {
+        std::string user_id;
+        std::string username;
+        int64_t kills = 0;
+        int64_t seeds = 0;
+        int64_t score = 0;
+        int64_t seconds = 0;
+        std::string mode;
+        std::string map;
+        std::string hero;
+        bool won = false;
+        int64_t players = 1;
+        std::string meta;  // JSON object text for the board records
+        // Board name -> score; each keeps the player's best.
+        std::vector<std::pair<std::string, int64_t>> boards;
+        // A ranked daily ticket to spend; the "daily_all" board is fed only
+        // when it was unused.
+        std::string daily_day;
+        std::string daily_nonce;
+        // Records of "daily_all" older than this go first (a new day).
+        int64_t daily_since_ms = -1;
+    };
+    // One transaction: spends the ticket (when one is given), stores the
+    // report and keeps the best scores. False, with nothing written, when
+    // the ticket is unknown or was used.
+    bool accept_run_report(const RunReport& report);
+    // The player's stored reports since `since_ms`: {count, kills, seeds}.
+    struct RunTotals {
+        int64_t count = 0;
+        int64_t kills = 0;
+        int64_t seeds = 0;
+    };
+    RunTotals run_totals(const std::string& user_id, int64_t since_ms);
+    // The player's friend code, made once; `make` draws a candidate.
+    std::string invite_code(const std::string& user_id, const std::function<std::string()>& make);
+    // The owner of a code ("" when none).
+    std::string invite_code_owner(const std::string& code);
+    // Makes both players mutual friends at once (whatever was asked
+    // before); false for oneself, an unknown account, or when either
+    // blocked the other.
+    bool make_friends(const std::string& user_id, const std::string& other);
+    // Whether both players list each other as mutual friends.
+    bool are_friends(const std::string& user_id, const std::string& other);
+
 private:
     std::optional<Account> account_in(Conn& c, const std::string& id);
     std::string free_username(Conn& c, const std::string& wanted);
