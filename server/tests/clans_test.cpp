@@ -167,6 +167,21 @@ TEST_P(ClansTest, GoalsChestAndBoardFollowTheWeek) {
     EXPECT_TRUE(rpc(m["token"], "clan_claim").body["granted"].empty());
 }
 
+TEST_P(ClansTest, AcceptedRunReportsFeedTheReportersClanWeek) {
+    auto [lead, gid] = clan("device-lead000000", "Report Clan");
+    const Json run = {{"kills", 120},    {"seeds", 30},   {"score", 9000}, {"seconds", 300}, {"mode", "solo"},
+                      {"map", "meadow"}, {"hero", "fox"}, {"won", false},  {"players", 1}};
+    ASSERT_EQ(rpc(lead["token"], "run_report", run).body["ok"], true);
+    ASSERT_EQ(rpc(lead["token"], "run_report", run).body["ok"], true);
+    Json refused = run;
+    refused["kills"] = 99999999;
+    EXPECT_EQ(rpc(lead["token"], "run_report", refused).body["ok"], false);
+    Json status = rpc(lead["token"], "clan_status").body;
+    EXPECT_EQ(status["kills"], 240);
+    EXPECT_EQ(status["seeds"], 60);
+    EXPECT_EQ(rpc(lead["token"], "clan_board").body["clans"][0]["kills"], 240);
+}
+
 TEST(ClanWeek, StartsOnMondayAtMidnightUtc) {
     // 2026-12-28 was a Monday.
     const int64_t monday = 1798416000;

@@ -42,37 +42,6 @@ bool Content::load_mutators(const std::string& root, std::string* error) {
     return true;
 }
 
-bool Content::load_run_ids(const std::string& root, std::string* error) {
-    _maps.clear();
-    _heroes.clear();
-    const std::string maps_path = root + "/data/modes/maps.json";
-    std::string text;
-    if (!read_small_file(maps_path, text)) {
-        *error = "cannot read " + maps_path;
-        return false;
-    }
-    Json maps = Json::parse(text, nullptr, false);
-    if (!maps.is_array()) {
-        *error = maps_path + " is not a JSON array";
-        return false;
-    }
-    for (const Json& m : maps)
-        if (m.is_object() && m.contains("id") && m["id"].is_string()) _maps.insert(m["id"].get<std::string>());
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(root + "/data/heroes", ec)) {
-        if (entry.path().extension() != ".json" || !read_small_file(entry.path().string(), text)) continue;
-        Json hero = Json::parse(text, nullptr, false);
-        if (hero.is_object() && hero.contains("id") && hero["id"].is_string())
-            _heroes.insert(hero["id"].get<std::string>());
-    }
-    if (_heroes.empty()) {
-        *error = "no heroes under " + root + "/data/heroes";
-        _maps.clear();
-        return false;
-    }
-    return true;
-}
-
 bool Content::load_clan_tiers(const std::string& root, std::string* error) {
     // Amounts a chest may hold: a typo in the file must not hand out millions.
     constexpr int64_t MAX_TARGET = 1'000'000'000;
@@ -126,6 +95,37 @@ bool Content::load_clan_tiers(const std::string& root, std::string* error) {
         tiers.push_back(std::move(tier));
     }
     _clan_tiers = std::move(tiers);
+    return true;
+}
+
+bool Content::load_run_ids(const std::string& root, std::string* error) {
+    _maps.clear();
+    _heroes.clear();
+    const std::string maps_path = root + "/data/modes/maps.json";
+    std::string text;
+    if (!read_small_file(maps_path, text)) {
+        *error = "cannot read " + maps_path;
+        return false;
+    }
+    Json maps = Json::parse(text, nullptr, false);
+    if (!maps.is_array()) {
+        *error = maps_path + " is not a JSON array";
+        return false;
+    }
+    for (const Json& m : maps)
+        if (m.is_object() && m.contains("id") && m["id"].is_string()) _maps.insert(m["id"].get<std::string>());
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(root + "/data/heroes", ec)) {
+        if (entry.path().extension() != ".json" || !read_small_file(entry.path().string(), text)) continue;
+        Json hero = Json::parse(text, nullptr, false);
+        if (hero.is_object() && hero.contains("id") && hero["id"].is_string())
+            _heroes.insert(hero["id"].get<std::string>());
+    }
+    if (_heroes.empty()) {
+        *error = "no heroes under " + root + "/data/heroes";
+        _maps.clear();
+        return false;
+    }
     return true;
 }
 

@@ -60,9 +60,9 @@ public:
 
 private:
     std::vector<std::string> _mutators;
+    std::vector<ClanTier> _clan_tiers;
     std::set<std::string, std::less<>> _maps;
     std::set<std::string, std::less<>> _heroes;
-    std::vector<ClanTier> _clan_tiers;
     struct RemoteCache {
         std::mutex mutex;
         std::string path;

@@ -142,6 +142,7 @@ Json run_report(Context& ctx, const RpcCaller& caller, const Json& p) {
         return Json{{"ok", false}, {"reason", e.what()}};
     }
     const bool daily = ctx.store.accept_run_report(r);
+    // The reporter's clan week gains this run's kills and seeds.
     ctx.store.add_clan_week(r.user_id, r.kills, r.seeds);
     Json boards = Json::array();
     for (const auto& [board, score] : r.boards)
