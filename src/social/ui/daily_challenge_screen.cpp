@@ -64,8 +64,8 @@ void DailyChallengeScreen::_build() {
     day->set_name("Day");
     day->set_auto_translate(false);
     _day = left->add_child(std::move(day));
-    left->add_child(kit.wrap("Same seed for everyone. One chance to climb the board; retries allowed, best score counts.",
-                             14));
+    left->add_child(
+        kit.wrap("Same seed for everyone. One chance to climb the board; retries allowed, best score counts.", 14));
     const std::string hero_name = UiMock(ui.data, ui.save, ui.translations).hero_name(hero());
     auto hero_label = kit.label(fill_texts("Hero: %s", {hero_name}), 16);
     hero_label->set_auto_translate(false);

@@ -95,7 +95,7 @@ void FriendsScreen::_setup() {
     title_text = "Friends";
     show_currency = false;
     back_to = args.get("back").is_string() && !args.get("back").as_string_view().empty() ? args.get("back").as_string()
-                                                                                           : std::string("lobby");
+                                                                                         : std::string("lobby");
 }
 
 void FriendsScreen::_build() {
@@ -139,9 +139,8 @@ void FriendsScreen::_build() {
     _s.ui.events.social_updated.connect(this, [this](const std::string& kind, const Var&) {
         if (kind == "friends") refresh().detach();
     });
-    _s.ui.events.coop_invite_received.connect(this, [this](const std::string&, const std::string&) {
-        refresh().detach();
-    });
+    _s.ui.events.coop_invite_received.connect(this,
+                                              [this](const std::string&, const std::string&) { refresh().detach(); });
     _load_code().detach();
     refresh().detach();
 }
@@ -213,8 +212,9 @@ void FriendsScreen::draw_invites() {
         const std::string code = inv.get("code").as_string();
         auto row = kit.hbox(8);
         row->set_name("Invite");
-        auto who = plain_label(kit, fill_texts("%s invites you to co-op", {name_of(Var::dict({{"name", inv.get("from")}}))}),
-                               14, UiTheme::GOLD);
+        auto who =
+            plain_label(kit, fill_texts("%s invites you to co-op", {name_of(Var::dict({{"name", inv.get("from")}}))}),
+                        14, UiTheme::GOLD);
         who->set_size_flags_horizontal(SIZE_EXPAND_FILL);
         row->add_child(std::move(who));
         auto join_b = kit.button(
@@ -418,8 +418,9 @@ void register_friends_scenes(ResourceLoader& scenes, SocialUi& social) {
     if (!social.friends) return;
     scenes.register_scene(FriendsScreen::SCENE_PATH,
                           [&social]() -> std::unique_ptr<Node> { return std::make_unique<FriendsScreen>(social); });
-    scenes.register_scene(BasicFriendsScreen::SCENE_PATH,
-                          [&social]() -> std::unique_ptr<Node> { return std::make_unique<BasicFriendsScreen>(social); });
+    scenes.register_scene(BasicFriendsScreen::SCENE_PATH, [&social]() -> std::unique_ptr<Node> {
+        return std::make_unique<BasicFriendsScreen>(social);
+    });
 }
 
 }  // namespace fw

@@ -72,7 +72,8 @@ Task<void> LeaderboardsScreen::_load(int tab, uint64_t generation) {
     WeakRef<LeaderboardsScreen> self(this);
     Online& online = _s.online;
     const std::string board = BOARDS[tab];
-    Var entries = board == "friends" ? co_await online.fetch_friends() : co_await online.fetch_leaderboard(board, LIMIT);
+    Var entries =
+        board == "friends" ? co_await online.fetch_friends() : co_await online.fetch_leaderboard(board, LIMIT);
     LeaderboardsScreen* s = self.get();
     // Only the tab chosen last is drawn, and nothing once the screen is gone.
     if (!s || generation != s->_generation) co_return;
@@ -136,8 +137,9 @@ void LeaderboardsScreen::draw_rows(const Var& entries) {
 }
 
 void register_leaderboards_scene(ResourceLoader& scenes, SocialUi& social) {
-    scenes.register_scene(LeaderboardsScreen::SCENE_PATH,
-                          [&social]() -> std::unique_ptr<Node> { return std::make_unique<LeaderboardsScreen>(social); });
+    scenes.register_scene(LeaderboardsScreen::SCENE_PATH, [&social]() -> std::unique_ptr<Node> {
+        return std::make_unique<LeaderboardsScreen>(social);
+    });
 }
 
 }  // namespace fw
