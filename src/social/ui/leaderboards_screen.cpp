@@ -103,7 +103,7 @@ void LeaderboardsScreen::draw_rows(const Var& entries) {
         const Color ink = mine ? UiTokens::INFO : top ? UiTheme::GOLD : UiTheme::TEXT;
 
         auto panel = kit.panel(mine ? "InnerPanel" : "DarkPanel");
-        panel->set_name(mine ? "OwnRow" : "Row");
+        panel->set_name(mine ? std::string("OwnRow") : "Row_" + user_id);
         auto line = kit.hbox(8);
         // A friend has no place on a board and no score: the rank says so
         // and the score column shows whether the friend is online.
