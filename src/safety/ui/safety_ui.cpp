@@ -247,7 +247,12 @@ Task<void> SafetyDialog::toggle_block() {
     const std::string name = target_name();
     const bool was_blocked = _env.safety.is_blocked(id);
     WeakRef<SafetyDialog> self(this);
-    const bool ok = was_blocked ? co_await _env.safety.unblock(id) : co_await _env.safety.block(id, name);
+    // One await per statement: two in a conditional expression miscompile on GCC 12.
+    bool ok = false;
+    if (was_blocked)
+        ok = co_await _env.safety.unblock(id);
+    else
+        ok = co_await _env.safety.block(id, name);
     SafetyDialog* d = self.get();
     if (!d) co_return;
     d->_busy = false;

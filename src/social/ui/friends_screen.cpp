@@ -182,7 +182,10 @@ Task<void> FriendsScreen::add() {
     WeakRef<FriendsScreen> self(this);
     FriendsBackend& backend = *_s.friends;
     bool ok = false;
-    if (looks_like_code(text)) ok = !(co_await backend.redeem_code(text)).empty();
+    if (looks_like_code(text)) {
+        const Var redeemed = co_await backend.redeem_code(text);
+        ok = !redeemed.empty();
+    }
     if (!ok) ok = co_await backend.add_friend(text);
     FriendsScreen* s = self.get();
     if (!s) co_return;

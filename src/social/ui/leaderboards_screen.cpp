@@ -72,8 +72,12 @@ Task<void> LeaderboardsScreen::_load(int tab, uint64_t generation) {
     WeakRef<LeaderboardsScreen> self(this);
     Online& online = _s.online;
     const std::string board = BOARDS[tab];
-    Var entries =
-        board == "friends" ? co_await online.fetch_friends() : co_await online.fetch_leaderboard(board, LIMIT);
+    // Two awaits in one conditional expression miscompile on GCC 12.
+    Var entries;
+    if (board == "friends")
+        entries = co_await online.fetch_friends();
+    else
+        entries = co_await online.fetch_leaderboard(board, LIMIT);
     LeaderboardsScreen* s = self.get();
     // Only the tab chosen last is drawn, and nothing once the screen is gone.
     if (!s || generation != s->_generation) co_return;
