@@ -75,6 +75,10 @@
 #include "safety/safety.hpp"
 #include "seasonal/seasonal.hpp"
 #include "seasonal/ui/event_screen.hpp"
+#include "social/ui/daily_challenge_screen.hpp"
+#include "social/ui/friends_screen.hpp"
+#include "social/ui/leaderboards_screen.hpp"
+#include "social/ui/social_ui.hpp"
 #include "spectacle/spec_spin_wheel.hpp"
 #include "spectacle/spectacle.hpp"
 #include "ui/boot_credits.hpp"
@@ -455,6 +459,11 @@ App::App(AppOptions options, Files files) : _options(options), _files(std::move(
     _mailbox = std::make_unique<Mailbox>(*_events, *_online, *_save, mail_hooks);
     _mailbox->start();
     register_inbox_scene(*_scenes, ui, *_mailbox);
+    _social_ui = std::make_unique<SocialUi>(ui, *_online, *_safety);
+    _social_ui->cosmetics = _cosmetics.get();
+    register_friends_scenes(*_scenes, *_social_ui);
+    register_leaderboards_scene(*_scenes, *_social_ui);
+    register_daily_challenge_scene(*_scenes, *_social_ui);
     register_loadout_picker(*_scenes, ui, *_heroes);
     // The ultimate cut-in and the fallback spell controls are interface.
     _heroes->set_interface(&ui);

@@ -18,7 +18,7 @@ namespace fw {
 
 namespace {
 
-constexpr double PANEL_WIDTH = 320.0;
+constexpr double PANEL_WIDTH = 440.0;
 
 std::string text_of(const Var& v, std::string_view key) {
     return v.get(key).is_string() ? v.get(key).as_string() : std::string();
@@ -134,12 +134,23 @@ void SafetyDialog::show_reasons(std::string kind) {
     question->set_auto_translate(false);
     _rows->add_child(std::move(question));
     WeakRef<SafetyDialog> self(this);
+    // Seven reasons in one column would run off a small screen: two columns.
+    auto grid = _env.ui.kit.grid(2, UiTokens::SPACE_2);
+    grid->set_name("Reasons");
     for (const Safety::Choice& r : Safety::REASONS) {
         const std::string reason = r.id;
-        add_button(r.label, "Reason_" + reason, [self, reason] {
-            if (SafetyDialog* d = self.get()) d->choose_reason(reason).detach();
-        });
+        auto b = _env.ui.kit.btn(
+            r.label,
+            [self, reason] {
+                if (SafetyDialog* d = self.get()) d->choose_reason(reason).detach();
+            },
+            "secondary");
+        b->set_name("Reason_" + reason);
+        b->set_focus_mode(FocusMode::ALL);
+        b->set_size_flags_horizontal(SIZE_EXPAND_FILL);
+        grid->add_child(std::move(b));
     }
+    _rows->add_child(std::move(grid));
     add_button(
         "Back", "Back",
         [self] {
@@ -183,6 +194,7 @@ void SafetyDialog::show_blocked() {
             row->set_name("Row_" + id);
             auto who = kit.label(name.as_string(), UiTokens::TYPE_BODY, UiTokens::INK);
             who->set_auto_translate(false);
+            who->set_vertical_alignment(VAlign::CENTER);
             who->set_size_flags_horizontal(SIZE_EXPAND_FILL);
             row->add_child(std::move(who));
             auto unblock = kit.btn(

@@ -35,6 +35,8 @@ public:
     // The selected hero (the profile's, else the first hero).
     std::string hero() const;
     void play();
+    // Draws the day's top records (as the board gives them).
+    void draw_top(const Var& records);
 
 protected:
     void _setup() override;
@@ -42,7 +44,6 @@ protected:
 
 private:
     Task<void> _load();
-    void draw_top(const Var& records);
 
     SocialUi& _s;
     Var _daily = Var::dict();

@@ -68,6 +68,14 @@ std::string name_of(const Var& entry) {
 std::unique_ptr<Label> plain_label(const UiKit& kit, std::string text, int size, const Color& color) {
     auto l = kit.label(std::move(text), size, color);
     l->set_auto_translate(false);
+    l->set_vertical_alignment(VAlign::CENTER);
+    return l;
+}
+
+// A friend's state beside the name, centred on the row's buttons.
+std::unique_ptr<Label> mark(const UiKit& kit, std::string text, const Color& color) {
+    auto l = kit.label(std::move(text), 12, color);
+    l->set_vertical_alignment(VAlign::CENTER);
     return l;
 }
 
@@ -260,10 +268,10 @@ void FriendsScreen::draw_friends(const Var& friends) {
             accept_b->set_name("Accept");
             row->add_child(std::move(accept_b));
         } else if (state == 1) {
-            row->add_child(kit.label("request sent", 12, UiTheme::DIM));
+            row->add_child(mark(kit, "request sent", UiTheme::DIM));
         } else {
             const bool on = f.get("online").as_bool(false);
-            row->add_child(kit.label(on ? "online" : "offline", 12, on ? UiTheme::GOOD : UiTheme::DIM));
+            row->add_child(mark(kit, on ? "online" : "offline", on ? UiTheme::GOOD : UiTheme::DIM));
             auto invite_b = kit.button("Invite", [self, user_id] {
                 if (FriendsScreen* s = self.get()) s->invite(user_id).detach();
             });
@@ -401,7 +409,7 @@ Task<void> BasicFriendsScreen::refresh() {
         name->set_size_flags_horizontal(SIZE_EXPAND_FILL);
         row->add_child(std::move(name));
         const bool on = f.get("online").as_bool(false);
-        row->add_child(kit.label(on ? "online" : "offline", 12, on ? UiTheme::GOOD : UiTheme::DIM));
+        row->add_child(mark(kit, on ? "online" : "offline", on ? UiTheme::GOOD : UiTheme::DIM));
         auto invite_b = kit.button("Invite", [self, user_id] {
             if (BasicFriendsScreen* b = self.get()) b->invite(user_id).detach();
         });

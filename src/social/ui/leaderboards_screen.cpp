@@ -104,7 +104,7 @@ void LeaderboardsScreen::draw_rows(const Var& entries) {
         const int64_t rank = entry.get("rank").as_int(0);
         const bool mine = !me.empty() && user_id == me;
         const bool top = !friends && rank >= 1 && rank <= 3;
-        const Color ink = mine ? UiTokens::INFO : top ? UiTheme::GOLD : UiTheme::TEXT;
+        const Color ink = mine ? UiTokens::INK_DARK : top ? UiTheme::GOLD : UiTheme::TEXT;
 
         auto panel = kit.panel(mine ? "InnerPanel" : "DarkPanel");
         panel->set_name(mine ? std::string("OwnRow") : "Row_" + user_id);
@@ -114,6 +114,7 @@ void LeaderboardsScreen::draw_rows(const Var& entries) {
         auto rank_label = kit.label(friends ? std::string("-") : fill_numbers("#%d", {rank}), ROW_TEXT, ink);
         rank_label->set_name("Rank");
         rank_label->set_auto_translate(false);
+        rank_label->set_vertical_alignment(VAlign::CENTER);
         rank_label->set_custom_minimum_size({RANK_WIDTH, 0.0});
         line->add_child(std::move(rank_label));
         if (_s.cosmetics)
@@ -122,6 +123,7 @@ void LeaderboardsScreen::draw_rows(const Var& entries) {
         auto name_label = kit.label(name, ROW_TEXT, ink);
         name_label->set_name("Name");
         name_label->set_auto_translate(false);
+        name_label->set_vertical_alignment(VAlign::CENTER);
         name_label->set_size_flags_horizontal(SIZE_EXPAND_FILL);
         line->add_child(std::move(name_label));
         const bool online = entry.get("online").as_bool(false);
@@ -131,9 +133,18 @@ void LeaderboardsScreen::draw_rows(const Var& entries) {
                                          HAlign::RIGHT);
         score->set_name("Score");
         score->set_auto_translate(false);
+        score->set_vertical_alignment(VAlign::CENTER);
         score->set_custom_minimum_size({SCORE_WIDTH, 0.0});
         line->add_child(std::move(score));
-        if (!mine) line->add_child(SafetyUI::button(_s.safety_env(), user_id, name, "leaderboard"));
+        if (mine) {
+            // Where the report button would be, so the scores stay in one column.
+            auto gap = std::make_unique<Control>("ButtonGap");
+            gap->set_custom_minimum_size({28.0, 0.0});
+            gap->set_mouse_filter(MouseFilter::IGNORE);
+            line->add_child(std::move(gap));
+        } else {
+            line->add_child(SafetyUI::button(_s.safety_env(), user_id, name, "leaderboard"));
+        }
         panel->add_child(std::move(line));
         PanelContainer* placed = _list->add_child(std::move(panel));
         _s.link(*placed, user_id, name, Var::dict({{"meta", meta}, {"context", "leaderboard"}, {"friend", friends}}));
