@@ -76,6 +76,11 @@
 #include "seasonal/seasonal.hpp"
 #include "seasonal/ui/event_screen.hpp"
 #include "social/social.hpp"
+#include "social/ui/daily_challenge_screen.hpp"
+#include "social/ui/friends_backend.hpp"
+#include "social/ui/friends_screen.hpp"
+#include "social/ui/leaderboards_screen.hpp"
+#include "social/ui/social_ui.hpp"
 #include "spectacle/spec_spin_wheel.hpp"
 #include "spectacle/spectacle.hpp"
 #include "ui/boot_credits.hpp"
@@ -233,9 +238,8 @@ App::App(AppOptions options, Files files) : _options(options), _files(std::move(
     };
     _social = std::make_unique<Social>(*_events, *_online, *_safety, *_meta, _files, std::move(social_hooks));
     _social->start();
-    _tree->process_frame.connect(_social.get(), [social = _social.get(), tree = _tree.get()] {
-        social->process(tree->process_delta_real());
-    });
+    _tree->process_frame.connect(
+        _social.get(), [social = _social.get(), tree = _tree.get()] { social->process(tree->process_delta_real()); });
     start_offers();
     _online->start(*_tree, _options.headless);
 
@@ -472,6 +476,13 @@ App::App(AppOptions options, Files files) : _options(options), _files(std::move(
     _mailbox = std::make_unique<Mailbox>(*_events, *_online, *_save, mail_hooks);
     _mailbox->start();
     register_inbox_scene(*_scenes, ui, *_mailbox);
+    _social_ui = std::make_unique<SocialUi>(ui, *_online, *_safety);
+    _social_ui->cosmetics = _cosmetics.get();
+    _social_friends = std::make_unique<SocialFriends>(*_social);
+    _social_ui->friends = _social_friends.get();
+    register_friends_scenes(*_scenes, *_social_ui);
+    register_leaderboards_scene(*_scenes, *_social_ui);
+    register_daily_challenge_scene(*_scenes, *_social_ui);
     register_loadout_picker(*_scenes, ui, *_heroes);
     // The ultimate cut-in and the fallback spell controls are interface.
     _heroes->set_interface(&ui);

@@ -53,6 +53,8 @@ class Canvas;
 class Modes;
 class Safety;
 class Social;
+class SocialFriends;
+struct SocialUi;
 class Codex;
 class Elevation;
 class EnvObjects;
@@ -142,6 +144,7 @@ public:
     Mailbox& mailbox() { return *_mailbox; }
     Safety& safety() { return *_safety; }
     Social& social() { return *_social; }
+    SocialUi& social_ui() { return *_social_ui; }
     Offers& offers() { return *_offers; }
     // The stand-in advertising network, when it is on; null otherwise.
     LocalAds* local_ads() const { return _local_ads; }
@@ -323,6 +326,10 @@ private:
     std::unique_ptr<UiContext> _ui_context;
     std::unique_ptr<RunIcons> _run_icons;
     std::unique_ptr<RunUiServices> _run_ui;
+    // The friends, boards and daily challenge screens' services, over the
+    // interface's and the social service.
+    std::unique_ptr<SocialFriends> _social_friends;
+    std::unique_ptr<SocialUi> _social_ui;
     std::unique_ptr<MenuServices> _menus;
     WeakRef<WorldMapLayerHost> _world_map_layer;
     WeakRef<Controls> _controls;

@@ -70,7 +70,8 @@ Task<void> Social::after_sign_in() {
     co_await _connect_socket();
 }
 
-void Social::process(double) {
+void Social::process(double dt) {
+    tick_socket(dt);
     if (_socket) _socket->pump();
 }
 
