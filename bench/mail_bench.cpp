@@ -33,9 +33,10 @@ struct MailDb : fw::bench::ServerDb {
     }
 };
 
+// One database per backend for the run.
 MailDb& db(const std::string& backend) {
-    static MailDb sqlite("sqlite");
-    static MailDb postgresql("postgresql");
+    static MailDb sqlite("sqlite", "mail", ACCOUNTS);
+    static MailDb postgresql("postgresql", "mail", ACCOUNTS);
     return backend == "sqlite" ? sqlite : postgresql;
 }
 

@@ -25,6 +25,7 @@
 #include "fx/fx.hpp"
 #include "online/desktop_notifier.hpp"
 #include "social/run_card.hpp"
+#include "social/ui/social_ui.hpp"
 #include "tools/tool.hpp"
 #include "ui/run_ui_services.hpp"
 #include "ui/ui_tokens.hpp"
@@ -56,8 +57,12 @@ int run_game(fw::App& app, fw::SdlAudio& audio, uint64_t frames) {
             return f;
         },
         [d = display.get()] { return d->has_touchscreen(); }, logical);
-    if (!display->is_headless())
+    if (!display->is_headless()) {
         app.run_ui().open_url = [](const std::string& url) { return fw::Display::open_url(url); };
+        app.social_ui().set_clipboard = [d = display.get()](const std::string& text) {
+            return d->set_clipboard_text(text);
+        };
+    }
     display->close_requested.connect([&app] { app.request_quit(0); });
     display->went_background.connect([&app] { app.notify_background(); });
     display->came_foreground.connect([&app] { app.notify_foreground(); });
@@ -95,6 +100,7 @@ int run_game(fw::App& app, fw::SdlAudio& audio, uint64_t frames) {
     poll.disconnect();
     app.set_display({}, {}, logical);
     app.run_ui().open_url = nullptr;
+    app.social_ui().set_clipboard = nullptr;
     return code;
 }
 

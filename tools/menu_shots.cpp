@@ -56,6 +56,7 @@
 #include "social/ui/profile_data.hpp"
 #include "social/ui/profile_screen.hpp"
 #include "spectacle/spec_spin_wheel.hpp"
+#include "tools/social_shots.hpp"
 #include "tools/tool.hpp"
 #include "tools/view_capture.hpp"
 #include "ui/error_overlay.hpp"
@@ -592,6 +593,9 @@ int play(App& app, Display& display, const fs::path& out) {
     if (settle) s.frames(150);
     app.toast().clear();
     ok = shoot_lobby(app, s) && ok;
+    ok = social_shots(
+             app, [&s](const std::string& name) { return s.shot(name); }, [&s](int n) { s.frames(n); }) &&
+         ok;
     ok = event_shots(app, s) && ok;
     ok = celebration_shot(app, s) && ok;
 

@@ -69,6 +69,7 @@ struct Client {
     std::string user_id;
     // What the servers acknowledged, for the check at the end.
     int64_t best_score = 0;
+    int64_t unsure_score = 0;  // the best score sent whose answer never came
     std::string object_value;
     // Values written since the last acknowledged one whose answer never
     // came (the node died mid-request): the store may hold any of them.
@@ -197,6 +198,33 @@ const std::map<std::string, std::vector<Step>>& mixes() {
                                         Json{{"objects", {{{"collection", "save"}, {"key", "profile"}}}}}.dump());
               },
               nullptr},
+         }},
+        // Finished runs: each report feeds the map's board, which must hold
+        // every player's best acknowledged score exactly at the end.
+        {"run_report",
+         {
+             {"run_report", 1,
+              [](Client& c) {
+                  const int64_t score = 1000 + static_cast<int64_t>(c.rng() % 50000);
+                  const int64_t kills = static_cast<int64_t>(c.rng() % 2000);
+                  return std::make_pair(rpc("run_report"), Json{{"score", score},
+                                                                {"kills", kills},
+                                                                {"seeds", kills / 10},
+                                                                {"seconds", 600},
+                                                                {"mode", "solo"},
+                                                                {"map", "meadow"},
+                                                                {"hero", "fox"},
+                                                                {"players", 1}}
+                                                               .dump());
+              },
+              [](Client& c, const std::string& sent, const std::string& answer) {
+                  Json a = Json::parse(answer, nullptr, false);
+                  if (a.is_object() && a.value("ok", false))
+                      c.best_score = std::max<int64_t>(c.best_score, Json::parse(sent)["score"].get<int64_t>());
+              },
+              [](Client& c, const std::string& sent) {
+                  c.unsure_score = std::max<int64_t>(c.unsure_score, Json::parse(sent)["score"].get<int64_t>());
+              }},
          }},
         // The inbox: every player lists their mail (after `admin mail send
         // --to=all`, each first list also makes that player's row).
@@ -358,8 +386,12 @@ awaitable<void> play(Shared& sh, Client& c) {
 std::string object_read_body() {
     return Json{{"objects", {{{"collection", "save"}, {"key", "profile"}}}}}.dump();
 }
-std::string owner_list_body(const std::string& owner) {
-    return Json{{"board", "best_run"}, {"owner_ids", {owner}}}.dump();
+std::string owner_list_body(const std::string& board, const std::string& owner) {
+    return Json{{"board", board}, {"owner_ids", {owner}}}.dump();
+}
+// The board a mix's scores go to.
+std::string checked_board(const std::string& mix) {
+    return mix == "run_report" ? "map_meadow" : "best_run";
 }
 std::string device_body(const std::string& key, const std::string& device) {
     return Json{{"server_key", key}, {"device_id", device}}.dump();
@@ -404,10 +436,15 @@ awaitable<void> verify(Shared& sh, std::vector<Client>& clients, size_t from, si
                     }
                 }
                 if (c.best_score > 0) {
-                    const std::string list_body = owner_list_body(c.user_id);
+                    const std::string list_body = owner_list_body(checked_board(sh.opt.mix), c.user_id);
                     auto r3 = co_await conn.post(t, "/v1/leaderboard/list", list_body, token);
                     Json r = Json::parse(r3.second)["records"];
-                    if (r3.first != 200 || r.empty() || r[0]["score"].get<int64_t>() < c.best_score) {
+                    // Run reports are checked exactly: the best acknowledged
+                    // score, or a better one whose answer was lost.
+                    const bool exact = sh.opt.mix == "run_report";
+                    const int64_t kept = r3.first == 200 && !r.empty() ? r[0]["score"].get<int64_t>() : -1;
+                    if (kept < c.best_score ||
+                        (exact && kept != c.best_score && kept > std::max(c.best_score, c.unsure_score))) {
                         std::cerr << "LOST score of client " << c.index << "\n";
                         ++lost;
                     }

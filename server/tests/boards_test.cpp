@@ -91,5 +91,18 @@ TEST_P(BoardsTest, ListingRefusesBadArguments) {
     for (const Json& b : bad) EXPECT_EQ(client->post("/v1/leaderboard/list", b, t).status, 400) << b.dump();
 }
 
+TEST_P(BoardsTest, TheScreensShortNamesReadTheDailyAndCoopBoards) {
+    const Json a = device("device-board-short", "Ann");
+    const std::string t = a["token"];
+    app->store().submit_record("daily_all", a["user_id"], "Ann", 700, "{}");
+    app->store().submit_record("coop_all", a["user_id"], "Ann", 900, "{}");
+    for (const auto& [short_name, score] : {std::pair{"daily", 700}, std::pair{"coop", 900}}) {
+        Reply r = client->post("/v1/leaderboard/list", {{"board", short_name}}, t);
+        ASSERT_EQ(r.status, 200) << r.text;
+        ASSERT_EQ(r.body["records"].size(), 1u) << short_name;
+        EXPECT_EQ(r.body["records"][0]["score"], score) << short_name;
+    }
+}
+
 }  // namespace
 }  // namespace fw::server::test

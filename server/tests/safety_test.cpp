@@ -93,7 +93,9 @@ TEST_P(SafetyTest, ReportsAreCheckedStoredAndRateLimited) {
     EXPECT_EQ(app->store().player_reports(true, 100).size(), 1u);
 
     for (int64_t i = 1; i < PLAYER_REPORTS_PER_HOUR; ++i) ASSERT_EQ(rpc(t, "report_submit", report(id(b))).status, 200);
-    EXPECT_EQ(rpc(t, "report_submit", report(id(b))).status, 429);
+    const auto limited = rpc(t, "report_submit", report(id(b)));
+    EXPECT_EQ(limited.status, 200);
+    EXPECT_EQ(limited.body, (Json{{"ok", false}, {"reason", "rate_limited"}}));
 
     const std::string listed = admin({});
     EXPECT_EQ(listed.rfind(std::to_string(PLAYER_REPORTS_PER_HOUR) + " open reports\n", 0), 0u) << listed;

@@ -80,6 +80,11 @@
 #include "social/run_card.hpp"
 #include "social/social.hpp"
 #include "social/ui/profile_screen.hpp"
+#include "social/ui/daily_challenge_screen.hpp"
+#include "social/ui/friends_backend.hpp"
+#include "social/ui/friends_screen.hpp"
+#include "social/ui/leaderboards_screen.hpp"
+#include "social/ui/social_ui.hpp"
 #include "spectacle/spec_spin_wheel.hpp"
 #include "spectacle/spectacle.hpp"
 #include "ui/boot_credits.hpp"
@@ -224,6 +229,21 @@ App::App(AppOptions options, Files files) : _options(options), _files(std::move(
     };
     _safety = std::make_unique<Safety>(*_events, *_remote_calls, _files, std::move(safety_hooks));
     _safety->start();
+    Social::Hooks social_hooks;
+    social_hooks.version = [] { return std::string(Remote::APP_VERSION); };
+    social_hooks.run_weapons = [game = _game.get()] {
+        Var ids = Var::array();
+        for (const auto& [id, level] : game->weapons.as_dict()) ids.push_back(id);
+        return ids;
+    };
+    social_hooks.daily_ticket = [modes = _modes.get()] { return modes->daily_ticket.deep_copy(); };
+    social_hooks.players = [online = _online.get()] {
+        return online->in_room() ? std::max<int64_t>(1, static_cast<int64_t>(online->peers().size())) : int64_t{1};
+    };
+    _social = std::make_unique<Social>(*_events, *_online, *_safety, *_meta, _files, std::move(social_hooks));
+    _social->start();
+    _tree->process_frame.connect(
+        _social.get(), [social = _social.get(), tree = _tree.get()] { social->process(tree->process_delta_real()); });
     start_offers();
     _online->start(*_tree, _options.headless);
 
@@ -476,6 +496,13 @@ App::App(AppOptions options, Files files) : _options(options), _files(std::move(
     _account_screens->cosmetics = _cosmetics.get();
     _account_screens->faq_dir = _files.root() / "data" / "account";
     register_account_scenes(*_scenes, *_account_screens);
+    _social_ui = std::make_unique<SocialUi>(ui, *_online, *_safety);
+    _social_ui->cosmetics = _cosmetics.get();
+    _social_friends = std::make_unique<SocialFriends>(*_social);
+    _social_ui->friends = _social_friends.get();
+    register_friends_scenes(*_scenes, *_social_ui);
+    register_leaderboards_scene(*_scenes, *_social_ui);
+    register_daily_challenge_scene(*_scenes, *_social_ui);
     register_loadout_picker(*_scenes, ui, *_heroes);
     // The ultimate cut-in and the fallback spell controls are interface.
     _heroes->set_interface(&ui);
@@ -629,12 +656,10 @@ void App::make_run_card(RunUiServices& ui) {
     if (!_options.tool && !_options.headless) card.pictures_folder = [] { return RunCard::xdg_pictures_folder(); };
     card.open_url = [this](const std::string& url) { return _run_ui->open_url && _run_ui->open_url(url); };
     _run_card = std::make_unique<RunCard>(*_events, _files, std::move(card));
-    // The card is drawn from the result with the weapons the run held at its end.
-    ui.share_run = [this](const Var& result) {
-        Var weapons = Var::array();
-        for (const std::string& id : _game->weapons.as_dict().keys()) weapons.push_back(Var(id));
-        return _run_card->share(_run_card->render(Social::card_result(result, Var::dict({{"weapons", weapons}}))));
-    };
+    // The card is drawn from the result with the weapons the run held at its
+    // end, which the social service keeps with the last result.
+    _social->set_run_card(_run_card.get());
+    ui.share_run = [this](const Var& result) { return _social->share_run(result); };
     // The profile card; the safety dialog joins it later.
     _profile_services = std::make_unique<ProfileServices>();
     _profile_services->account = _account.get();

@@ -55,6 +55,9 @@ class Modes;
 class Safety;
 class AccountApi;
 struct AccountScreenServices;
+class Social;
+class SocialFriends;
+struct SocialUi;
 class Codex;
 class Elevation;
 class EnvObjects;
@@ -149,6 +152,8 @@ public:
     Mailbox& mailbox() { return *_mailbox; }
     Safety& safety() { return *_safety; }
     AccountApi& account() { return *_account; }
+    Social& social() { return *_social; }
+    SocialUi& social_ui() { return *_social_ui; }
     Offers& offers() { return *_offers; }
     // The stand-in advertising network, when it is on; null otherwise.
     LocalAds* local_ads() const { return _local_ads; }
@@ -302,6 +307,8 @@ private:
     std::unique_ptr<Onboarding> _onboarding;
     // After Modes as well, and after the calls it makes through.
     std::unique_ptr<Safety> _safety;
+    // After Safety: its lists, chat and invites drop blocked players.
+    std::unique_ptr<Social> _social;
     // After Modes too, for the same reason; Ads logs through it.
     std::unique_ptr<Offers> _offers;
     LocalAds* _local_ads = nullptr;  // owned by _ads
@@ -338,6 +345,10 @@ private:
     std::unique_ptr<UiContext> _ui_context;
     std::unique_ptr<RunIcons> _run_icons;
     std::unique_ptr<RunUiServices> _run_ui;
+    // The friends, boards and daily challenge screens' services, over the
+    // interface's and the social service.
+    std::unique_ptr<SocialFriends> _social_friends;
+    std::unique_ptr<SocialUi> _social_ui;
     std::unique_ptr<MenuServices> _menus;
     WeakRef<WorldMapLayerHost> _world_map_layer;
     WeakRef<Controls> _controls;

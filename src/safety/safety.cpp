@@ -117,8 +117,8 @@ Task<bool> Safety::unblock(std::string user_id) {
     co_return result&& accept_list(*result);
 }
 
-Task<bool> Safety::report(std::string user_id, std::string name, std::string kind, std::string reason,
-                          std::string context, Var extra) {
+Task<Safety::ReportOutcome> Safety::submit_report(std::string user_id, std::string name, std::string kind,
+                                                  std::string reason, std::string context, Var extra) {
     Var payload = Var::dict();
     payload["target_id"] = std::move(user_id);
     payload["target_name"] = std::move(name);
@@ -129,7 +129,18 @@ Task<bool> Safety::report(std::string user_id, std::string name, std::string kin
         for (const auto& [key, value] : extra.as_dict())
             if (!payload.has(key)) payload[key] = value;
     std::optional<Var> result = co_await _calls._rpc("report_submit", payload);
-    co_return result.has_value();
+    if (!result) co_return ReportOutcome::FAILED;
+    // A refusal comes as an answer, so that it is not retried as a lost call.
+    if (result->is_dict() && result->get("ok").is_bool() && !result->get("ok").as_bool())
+        co_return ReportOutcome::REFUSED;
+    co_return ReportOutcome::FILED;
+}
+
+Task<bool> Safety::report(std::string user_id, std::string name, std::string kind, std::string reason,
+                          std::string context, Var extra) {
+    const ReportOutcome outcome = co_await submit_report(std::move(user_id), std::move(name), std::move(kind),
+                                                         std::move(reason), std::move(context), std::move(extra));
+    co_return outcome != ReportOutcome::FAILED;
 }
 
 Var Safety::filter(const Var& rows, std::string_view key) const {

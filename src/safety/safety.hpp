@@ -71,7 +71,13 @@ public:
     Task<bool> refresh();
     Task<bool> block(std::string user_id, std::string name);
     Task<bool> unblock(std::string user_id);
-    // True unless the call failed: any answer counts as filed.
+    // What came of a report: filed, refused by the server (an answer
+    // {"ok": false}, as its rate limit gives), or no answer at all.
+    enum class ReportOutcome { FILED, REFUSED, FAILED };
+    Task<ReportOutcome> submit_report(std::string user_id, std::string name, std::string kind, std::string reason,
+                                      std::string context, Var extra = Var::dict());
+    // True unless the call failed: any answer counts as sent (the dialog
+    // asks `submit_report`, which tells a refusal apart).
     Task<bool> report(std::string user_id, std::string name, std::string kind, std::string reason, std::string context,
                       Var extra = Var::dict());
     // The rows without the records whose `key` names a blocked player; rows

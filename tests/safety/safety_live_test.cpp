@@ -68,5 +68,20 @@ TEST_F(SafetyLiveTest, AReportIsFiledWithItsExtrasAndARefusalIsNotFiled) {
     EXPECT_EQ(live.server->store().player_reports(true, 10).size(), 1u);
 }
 
+TEST_F(SafetyLiveTest, AReportOverTheRateLimitIsRefusedNotLost) {
+    using Outcome = Safety::ReportOutcome;
+    Outcome last = Outcome::FILED;
+    int filed = 0;
+    // The server keeps some reports an hour per player; the one past that is
+    // answered as refused, which is neither filed nor a failed call.
+    for (int i = 0; i < 40 && last == Outcome::FILED; ++i) {
+        last = live.finish(safety->submit_report(other, "Bramble", "name", "spam", "profile"));
+        filed += last == Outcome::FILED;
+    }
+    EXPECT_EQ(last, Outcome::REFUSED);
+    EXPECT_GT(filed, 0);
+    EXPECT_EQ(live.server->store().player_reports(false, 100).size(), static_cast<size_t>(filed));
+}
+
 }  // namespace
 }  // namespace fw

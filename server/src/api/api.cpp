@@ -312,6 +312,12 @@ Json Api::storage_delete(const Caller& c, const Json& body) {
 
 Json Api::leaderboard_list(const Caller& c, const Json& body) {
     std::string board = plain(body, "board", MAX_NAME);
+    // The game's board screens read today's daily board and the co-op board
+    // by their short names; run reports and scores write the long ones.
+    if (board == "daily")
+        board = "daily_all";
+    else if (board == "coop")
+        board = "coop_all";
     int64_t limit = get_int(body, "limit", 1, 100, 20);
     std::vector<BoardRecord> records;
     if (body.contains("owner_ids") && !body["owner_ids"].is_null()) {

@@ -71,8 +71,10 @@ Json report_submit(Context& ctx, const RpcCaller& caller, const Json& p) {
     }
     rep.extra = extra.dump();
     const std::string id = ctx.store.add_player_report(rep, PLAYER_REPORTS_PER_HOUR);
-    if (id.empty()) throw ApiError(429, "rate_limited", "too many reports; try again later");
-    return Json{{"id", id}};
+    // A refusal is an answer, not an error: the game shows it as refused and
+    // does not offer to send the same report again at once.
+    if (id.empty()) return Json{{"ok", false}, {"reason", "rate_limited"}};
+    return Json{{"ok", true}, {"id", id}};
 }
 
 }  // namespace fw::server
