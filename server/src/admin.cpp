@@ -22,7 +22,9 @@ constexpr const char* USAGE =
     "           [--expires=SECONDS] [--attachments=JSON] [--db=URL] [--data=DIR]\n"
     "       fernwhisk-server admin crashes [--days=N] [--db=URL] [--data=DIR]\n"
     "       fernwhisk-server admin reports [--all] [--db=URL] [--data=DIR]\n"
-    "       fernwhisk-server admin reports close REPORT_ID [--db=URL] [--data=DIR]\n";
+    "       fernwhisk-server admin reports close REPORT_ID [--db=URL] [--data=DIR]\n"
+    "       fernwhisk-server admin funnel [--db=URL] [--data=DIR]\n"
+    "       fernwhisk-server admin offers [--db=URL] [--data=DIR]\n";
 constexpr int64_t CRASH_DAYS = 90;
 constexpr size_t LOG_LINES_SHOWN = 5;
 constexpr size_t TITLE_MAX = 120;
@@ -153,6 +155,35 @@ int reports(Store& store, const std::vector<std::string>& words, const std::map<
     return 0;
 }
 
+// Players per first-run step, the most reached first, with the median
+// seconds from their "first_launch" ("-" when none of them has one).
+int funnel(Store& store, std::ostream& out) {
+    const auto steps = store.funnel();
+    out << "step players median_s_from_first_launch\n";
+    for (const Store::FunnelCount& s : steps) {
+        out << s.step << " " << s.players << " ";
+        if (s.median_s < 0) {
+            out << "-";
+        } else {
+            out << s.median_s;
+        }
+        out << "\n";
+    }
+    return 0;
+}
+
+// Daily counts of the advert and offer vocabulary among the analytics.
+int offers(Store& store, std::ostream& out) {
+    static const std::vector<std::string> NAMES = {
+        "session_start", "session_end",  "run_start",          "run_end",     "death_near_record",
+        "ad_prompt_shown", "ad_watched", "ad_skipped",         "interstitial_shown", "offer_shown",
+        "offer_accepted", "offer_dismissed", "currency_low",   "hub_upgrade", "achievement",
+        "daily_claim",   "spin",         "bp_tier"};
+    out << "day event count\n";
+    for (const auto& [day, name, n] : store.analytics_counts(NAMES)) out << day << " " << name << " " << n << "\n";
+    return 0;
+}
+
 }  // namespace
 
 int run_admin(const std::vector<std::string>& args, const std::function<std::string(std::string_view)>& env,
@@ -176,7 +207,9 @@ int run_admin(const std::vector<std::string>& args, const std::function<std::str
     const bool list_crashes = words.size() == 1 && words[0] == "crashes";
     const bool list_reports =
         !words.empty() && words[0] == "reports" && (words.size() == 1 || (words.size() == 3 && words[1] == "close"));
-    if (!send && !list_crashes && !list_reports) {
+    const bool show_funnel = words.size() == 1 && words[0] == "funnel";
+    const bool show_offers = words.size() == 1 && words[0] == "offers";
+    if (!send && !list_crashes && !list_reports && !show_funnel && !show_offers) {
         err << USAGE;
         return 2;
     }
@@ -192,6 +225,8 @@ int run_admin(const std::vector<std::string>& args, const std::function<std::str
         migrate(pool, wall_ms());
         Store store(pool, wall_ms);
         if (list_reports) return reports(store, words, opts, out, err);
+        if (show_funnel) return funnel(store, out);
+        if (show_offers) return offers(store, out);
         return send ? mail_send(store, opts, out, err) : crashes(store, opts, out, err);
     } catch (const DbError& e) {
         err << "admin: cannot open the database: " << e.what() << "\n";

@@ -68,6 +68,9 @@ bool ServerApp::start(std::string* error) {
     if (root.empty() || !_ctx->content.load_mutators(root, &content_error))
         _log.warn("no packaged mutators: the weekly mutator stays empty",
                   {{"error", root.empty() ? "data/modes/mutators.json not found" : content_error}});
+    std::vector<std::string> live_warnings;
+    _ctx->live.load(root, _config.data_dir, live_warnings);
+    for (const std::string& w : live_warnings) _log.warn("stall or event entry left out", {{"error", w}});
 
     Relay* relay = nullptr;
     if (_pool->backend() == "postgresql") {

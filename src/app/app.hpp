@@ -36,6 +36,7 @@ class Notifications;
 class NotificationPlugin;
 class Crash;
 class Mailbox;
+class Shop;
 class LocalAds;
 class Offers;
 class Game;
@@ -273,6 +274,7 @@ private:
     std::unique_ptr<Ads> _ads;
     std::unique_ptr<Crash> _crash;
     std::unique_ptr<Mailbox> _mailbox;
+    std::unique_ptr<Shop> _shop;
     std::unique_ptr<Game> _game;
     std::unique_ptr<Modes> _modes;
     // After Modes: its run records read what scoring wrote.

@@ -9,6 +9,7 @@
 #include "engine/rng/hash.hpp"
 #include "realtime/realtime.hpp"
 #include "realtime/rooms.hpp"
+#include "rpc/live_calls.hpp"
 #include "rpc/mail_calls.hpp"
 #include "rpc/safety_calls.hpp"
 
@@ -165,6 +166,9 @@ const std::map<std::string, RpcHandler, std::less<>>& served() {
         {"create_room", create_room},       {"find_room", find_room},         {"invite_to_room", invite_to_room},
         {"block_list", block_list},         {"block_add", block_add},         {"block_remove", block_remove},
         {"report_submit", report_submit},
+        {"shop_get", shop_get},             {"shop_refresh", shop_refresh},   {"shop_buy", shop_buy},
+        {"season_active", season_active},   {"season_report", season_report}, {"season_board", season_board},
+        {"ftue_steps", ftue_steps},
     };
     return calls;
 }
