@@ -57,9 +57,13 @@ TEST_P(LiveTest, TheStallIsRolledPerPlayerAndDayAndBoughtOnce) {
     Reply bought = rpc(a["token"], "shop_buy", {{"slot", slot}});
     ASSERT_EQ(bought.status, 200) << bought.text;
     EXPECT_EQ(rpc(a["token"], "shop_buy", {{"slot", slot}}).code(), "already_bought");
-    // Another player's slot, and one that never was, are not in this stall.
-    EXPECT_EQ(rpc(b["token"], "shop_buy", {{"slot", slot}}).code(), "not_in_stall");
+    // What one player bought stays theirs: the other's slot of that place is still for sale.
+    EXPECT_EQ(get(b["token"])["slots"][1]["bought"], false);
+    EXPECT_EQ(rpc(b["token"], "shop_buy", {{"slot", slot}}).status, 200);
+    // Slots of another day or week, and made-up ones, are not in the stall.
     EXPECT_EQ(rpc(a["token"], "shop_buy", {{"slot", "d1.0.0"}}).code(), "not_in_stall");
+    EXPECT_EQ(rpc(a["token"], "shop_buy", {{"slot", "w1.0"}}).code(), "not_in_stall");
+    EXPECT_EQ(rpc(a["token"], "shop_buy", {{"slot", "anything"}}).code(), "not_in_stall");
     EXPECT_EQ(rpc(a["token"], "shop_buy", {{"slot", 5}}).status, 400);
     // A second device of the account sees it bought.
     std::this_thread::sleep_for(std::chrono::milliseconds(1100));

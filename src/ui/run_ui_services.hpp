@@ -10,7 +10,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
+#include <string_view>
 
 #include "engine/data/var.hpp"
 #include "ui/ui_text.hpp"
@@ -88,6 +90,9 @@ struct RunUiServices {
     // Whether the router resolves a screen name with these arguments to a
     // screen (not its placeholder); empty: every name counts as present.
     std::function<bool(const std::string& screen, const Var& args)> screen_exists;
+    // The card of an offer the targeting picks for a context ("menu",
+    // "run_end"); null when it picks none. Empty: no offers are made.
+    std::function<std::unique_ptr<Control>(std::string_view context)> offer_card;
 
     DisplayFacts display() const { return display_facts ? display_facts() : DisplayFacts{}; }
     bool touchscreen() const { return has_touchscreen && has_touchscreen(); }
