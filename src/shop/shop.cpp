@@ -70,7 +70,7 @@ Var clean_slots(const Var& list) {
 
 }  // namespace
 
-Shop::Shop(Services services) : Object("Shop"), _s(std::move(services)) {
+Shop::Shop(Services services) : _s(std::move(services)) {
     _s.events.auth_done.connect(this, [this](bool ok, const std::string& id) { _on_auth_done(ok, id); });
 }
 
@@ -260,12 +260,11 @@ Var* Shop::_find_slot(const std::string& id) {
     return nullptr;
 }
 
-Task<bool> Shop::buy(Var slot) {
-    if (_busy || flag(slot.get("bought")) || owned(slot) || !sellable(slot)) co_return false;
-    const std::string id = text(slot.get("slot"));
-    Var* mine = _find_slot(id);
-    if (mine && flag(mine->get("bought"))) co_return false;
-    if (!_s.save.spend_currency(text(slot.get("currency")), whole(slot.get("price")))) co_return false;
+bool Shop::_pay(Var& slot) {
+    if (_busy || flag(slot.get("bought")) || owned(slot) || !sellable(slot)) return false;
+    Var* mine = _find_slot(text(slot.get("slot")));
+    if (mine && flag(mine->get("bought"))) return false;
+    if (!_s.save.spend_currency(text(slot.get("currency")), whole(slot.get("price")))) return false;
     const std::string type = text(slot.get("type"));
     if (type == "skin") {
         _s.meta.grant_reward(Var::dict({{"type", "skin"}, {"id", text(slot.get("id"))}}));
@@ -278,10 +277,17 @@ Task<bool> Shop::buy(Var slot) {
     slot["bought"] = true;
     if (mine) (*mine)["bought"] = true;
     _write_cache();
+    return true;
+}
+
+Task<bool> Shop::buy(Var slot) {
+    if (!_pay(slot)) co_return false;
     if (_s.calls && _s.calls->is_online()) {
         _busy = true;
+        Var payload = Var::dict();
+        payload["slot"] = text(slot.get("slot"));
         // The answer is not read: the bought slot stands whatever it says.
-        co_await try_await(_s.calls->_rpc(std::string("shop_buy"), Var::dict({{"slot", id}})));
+        co_await try_await(_s.calls->_rpc(std::string("shop_buy"), std::move(payload)));
         _busy = false;
     }
     changed.emit(_data);

@@ -92,6 +92,8 @@ public:
 
 private:
     void _use(Var data);
+    // Steps 1 to 3 of a buy and the local mark; false with nothing changed.
+    bool _pay(Var& slot);
     void _write_cache() const;
     Var _clean(const Var& answer) const;
     Var* _find_slot(const std::string& id);

@@ -21,6 +21,7 @@ namespace fw {
 
 class Ads;
 class ArtLib;
+class Control;
 class Controls;
 class CosmeticMenus;
 class Data;

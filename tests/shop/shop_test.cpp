@@ -3,11 +3,14 @@
 
 #include "shop/shop.hpp"
 
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <fstream>
 #include <functional>
 
 #include "cosmetics/cosmetics.hpp"
+#include "meta/profile_values.hpp"
 #include "online/remote_calls.hpp"
 #include "shop/ui/shop_screen.hpp"
 #include "support/live_gateway.hpp"
@@ -163,13 +166,13 @@ TEST_F(ShopServerTest, OneRefreshAfterAnAdvertThenNone) {
 
 TEST_F(ShopServerTest, OfflineTheSameDaysCopyIsShownAndAnotherDaysIsNot) {
     finish(shop->fetch());
-    const int64_t resets = whole(shop->data().get("resets_in"));
+    const int64_t resets = meta_values::whole(shop->data().get("resets_in"));
     ASSERT_GT(resets, 600);
     make_shop(nullptr);
     now += 600;
     Var d = run(shop->fetch());
     ASSERT_EQ(d.get("slots").size(), 6u);
-    EXPECT_EQ(whole(d.get("resets_in")), resets - 600);
+    EXPECT_EQ(meta_values::whole(d.get("resets_in")), resets - 600);
     EXPECT_FALSE(d.get("can_refresh").as_bool());
     EXPECT_FALSE(shop->can_refresh());
     now += resets;  // the next UTC day: yesterday's stock is not shown

@@ -5,6 +5,7 @@
 #include "contracts/events.hpp"
 #include "cosmetics/kit.hpp"
 #include "engine/scene/resource_loader.hpp"
+#include "engine/log/log.hpp"
 #include "engine/text/text_format.hpp"
 #include "engine/text/translations.hpp"
 #include "engine/ui/button.hpp"
