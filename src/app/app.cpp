@@ -75,6 +75,7 @@
 #include "safety/safety.hpp"
 #include "seasonal/seasonal.hpp"
 #include "shop/shop.hpp"
+#include "ui/offer_card.hpp"
 #include "shop/ui/shop_screen.hpp"
 #include "seasonal/ui/event_screen.hpp"
 #include "spectacle/spec_spin_wheel.hpp"
@@ -429,6 +430,12 @@ App::App(AppOptions options, Files files) : _options(options), _files(std::move(
     ui.modes = _modes.get();
     ui.ads = _ads.get();
     ui.online = _online.get();
+    ui.offer_card = [this](std::string_view context) -> std::unique_ptr<Control> {
+        if (!_offers) return nullptr;
+        OfferCard::Services s{*_ui_kit, *_offers, *_save, *_meta, _translations.get(), {}, {}};
+        s.toast = [events = _events.get()](const std::string& t) { events->toast.emit(t); };
+        return OfferCard::pick(s, context);
+    };
     ui.input = _input.get();
     ui.input_router = _input_router.get();
     ui.scenes = _scenes.get();

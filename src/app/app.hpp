@@ -140,6 +140,7 @@ public:
     Notifications& notifications() { return *_notifications; }
     Crash& crash() { return *_crash; }
     Mailbox& mailbox() { return *_mailbox; }
+    Shop& shop() { return *_shop; }
     Safety& safety() { return *_safety; }
     Offers& offers() { return *_offers; }
     // The stand-in advertising network, when it is on; null otherwise.

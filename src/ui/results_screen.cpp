@@ -145,7 +145,8 @@ std::unique_ptr<Control> ResultsScreen::make_side() {
     inlay->add_child(std::move(inlay_stack));
     side->add_child(std::move(inlay));
     if (_s.offer_card)
-        if (auto card = _s.offer_card(OfferEvent::CONTEXT_RUN_END)) offer_card = side->add_child(std::move(card));
+        if (auto card = _s.offer_card(OfferEvent::CONTEXT_RUN_END))
+            offer_card = WeakRef<Control>(side->add_child(std::move(card)));
 
     WeakRef<ResultsScreen> self(this);
     // Adverts never play on the web, so the offer is not made there.
