@@ -9,13 +9,11 @@
 // its own that is dropped afterwards.
 
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
-#include <pqxx/pqxx>
 #include <string>
+
+#include "bench_db.hpp"
 
 #include "rpc/live_calls.hpp"
 #include "server_app.hpp"
@@ -28,38 +26,22 @@ constexpr int64_t RECORDS = 100'000;
 const std::string EVENT = "lantern_festival";
 
 struct LiveServer {
-    std::string admin_url;
-    std::string pg_name;
-    std::filesystem::path dir;
+    fw::bench::BenchDb db;
     std::unique_ptr<fw::server::ServerApp> app;
     fw::server::Account me;
 
-    explicit LiveServer(const std::string& backend) {
-        dir = std::filesystem::temp_directory_path() / ("fw_live_bench_" + backend + std::to_string(::getpid()));
-        std::filesystem::remove_all(dir);
-        std::filesystem::create_directories(dir);
+    explicit LiveServer(const std::string& backend) : db(backend, "live_bench") {
+        if (db.url.empty()) return;
         fw::server::Config c;
         c.host = "127.0.0.1";
         c.port = 0;
-        c.data_dir = (dir / "data").string();
+        c.data_dir = (db.dir / "data").string();
+        c.db_url = db.url;
         c.secret = "live-bench-secret-0123456789abcdef0123";
         c.content_dir = FW_SOURCE_ROOT;
         c.log_level = "error";
         c.io_threads = 1;
         c.workers = 2;
-        if (backend == "sqlite") {
-            c.db_url = (dir / "bench.db").string();
-        } else {
-            const char* admin = std::getenv("FWS_TEST_PG_URL");
-            if (!admin || !*admin) return;
-            admin_url = admin;
-            pg_name = "fws_live_bench" + std::to_string(::getpid());
-            pqxx::connection pc(admin_url);
-            pqxx::nontransaction tx(pc);
-            tx.exec("DROP DATABASE IF EXISTS " + pg_name);
-            tx.exec("CREATE DATABASE " + pg_name);
-            c.db_url = admin_url.substr(0, admin_url.rfind('/') + 1) + pg_name;
-        }
         app = std::make_unique<fw::server::ServerApp>(c);
         std::string error;
         if (!app->start(&error)) {
@@ -79,18 +61,7 @@ struct LiveServer {
         me = store.device_sign_in("bench-device-000001", "Bench", true)->account;
         store.submit_record(fw::server::season_board_name(EVENT), me.id, me.username, 500000, "{}");
     }
-    ~LiveServer() {
-        app.reset();
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
-        if (pg_name.empty()) return;
-        try {
-            pqxx::connection c(admin_url);
-            pqxx::nontransaction tx(c);
-            tx.exec("DROP DATABASE IF EXISTS " + pg_name + " WITH (FORCE)");
-        } catch (const std::exception&) {
-        }
-    }
+    ~LiveServer() { app.reset(); }
     bool ok() const { return app != nullptr; }
 };
 
@@ -128,8 +99,7 @@ void BM_ShopGet(benchmark::State& state, const std::string& backend) {
 
 BENCHMARK_CAPTURE(BM_SeasonBoardWithMeOver100k, sqlite, std::string("sqlite"))->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ShopGet, sqlite, std::string("sqlite"))->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_SeasonBoardWithMeOver100k, postgresql, std::string("postgresql"))
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SeasonBoardWithMeOver100k, postgresql, std::string("postgresql"))->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ShopGet, postgresql, std::string("postgresql"))->Unit(benchmark::kMillisecond);
 
 }  // namespace

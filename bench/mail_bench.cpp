@@ -18,6 +18,7 @@
 #include <pqxx/pqxx>
 #include <string>
 
+#include "bench_db.hpp"
 #include "store/db.hpp"
 #include "store/schema.hpp"
 #include "store/store.hpp"
@@ -33,31 +34,13 @@ int64_t wall_ms() {
 
 // One database with ACCOUNTS accounts, made once per backend for the run.
 struct MailDb {
-    std::string admin_url;
-    std::string pg_name;
-    std::filesystem::path dir;
+    fw::bench::BenchDb db;
     std::unique_ptr<fw::server::Pool> pool;
     std::unique_ptr<fw::server::Store> store;
 
-    explicit MailDb(const std::string& backend) {
-        std::string url;
-        if (backend == "sqlite") {
-            dir = std::filesystem::temp_directory_path() / ("fw_mail_bench_" + std::to_string(::getpid()));
-            std::filesystem::remove_all(dir);
-            std::filesystem::create_directories(dir);
-            url = (dir / "bench.db").string();
-        } else {
-            const char* admin = std::getenv("FWS_TEST_PG_URL");
-            if (!admin || !*admin) return;
-            admin_url = admin;
-            pg_name = "fws_bench" + std::to_string(::getpid());
-            pqxx::connection c(admin_url);
-            pqxx::nontransaction tx(c);
-            tx.exec("DROP DATABASE IF EXISTS " + pg_name);
-            tx.exec("CREATE DATABASE " + pg_name);
-            url = admin_url.substr(0, admin_url.rfind('/') + 1) + pg_name;
-        }
-        pool = std::make_unique<fw::server::Pool>(fw::server::open_db(url));
+    explicit MailDb(const std::string& backend) : db(backend, "mail_bench") {
+        if (db.url.empty()) return;
+        pool = std::make_unique<fw::server::Pool>(fw::server::open_db(db.url));
         fw::server::migrate(*pool, wall_ms());
         store = std::make_unique<fw::server::Store>(*pool, wall_ms);
         pool->transaction([](fw::server::Conn& c) {
@@ -72,15 +55,6 @@ struct MailDb {
     ~MailDb() {
         store.reset();
         pool.reset();
-        std::error_code ec;
-        if (!dir.empty()) std::filesystem::remove_all(dir, ec);
-        if (pg_name.empty()) return;
-        try {
-            pqxx::connection c(admin_url);
-            pqxx::nontransaction tx(c);
-            tx.exec("DROP DATABASE IF EXISTS " + pg_name + " WITH (FORCE)");
-        } catch (const std::exception&) {
-        }
     }
     bool ok() const { return store != nullptr; }
 };

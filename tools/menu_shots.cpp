@@ -27,6 +27,7 @@
 
 #include "agegate/age_prompt.hpp"
 #include "app/app.hpp"
+#include "contracts/data.hpp"
 #include "contracts/events.hpp"
 #include "core/game.hpp"
 #include "core/save.hpp"
@@ -41,15 +42,14 @@
 #include "fx/fx.hpp"
 #include "fx/ui_vfx.hpp"
 #include "mailbox/mailbox.hpp"
+#include "menus/home_screen.hpp"
 #include "meta/meta.hpp"
 #include "modes/modes.hpp"
 #include "monetize/local_ads.hpp"
+#include "monetize/offers.hpp"
 #include "online/online.hpp"
 #include "remote/remote.hpp"
 #include "remote/remote_layers.hpp"
-#include "menus/home_screen.hpp"
-#include "monetize/offers.hpp"
-#include "contracts/data.hpp"
 #include "seasonal/seasonal.hpp"
 #include "shop/shop.hpp"
 #include "spectacle/spec_spin_wheel.hpp"
@@ -57,9 +57,9 @@
 #include "tools/view_capture.hpp"
 #include "ui/error_overlay.hpp"
 #include "ui/house_ad_layer.hpp"
-#include "ui/offer_card.hpp"
 #include "ui/lobby_screen.hpp"
 #include "ui/modes_tutorial.hpp"
+#include "ui/offer_card.hpp"
 #include "ui/placeholder_screen.hpp"
 #include "ui/router.hpp"
 #include "ui/toast.hpp"
@@ -366,14 +366,15 @@ bool stall_shots(App& app, MenuShooter& s) {
                           {"personal", false},
                           {"bought", false}});
     };
-    Var daily = Var::array({slot("d.p", "skin", "fox_frost", 1200, "gold"), slot("d.0", "cosmetic", "hat_witch", 30, "gems"),
-                            slot("d.1", "gold", "", 10, "gems"), slot("d.2", "cosmetic", "trail_petals", 25, "gems"),
-                            slot("d.3", "skin", "bee_sunset", 900, "gold"), slot("d.4", "cosmetic", "back_cape", 800, "gold")});
+    Var daily =
+        Var::array({slot("d.p", "skin", "fox_frost", 1200, "gold"), slot("d.0", "cosmetic", "hat_witch", 30, "gems"),
+                    slot("d.1", "gold", "", 10, "gems"), slot("d.2", "cosmetic", "trail_petals", 25, "gems"),
+                    slot("d.3", "skin", "bee_sunset", 900, "gold"), slot("d.4", "cosmetic", "back_cape", 800, "gold")});
     daily.as_array()[0]["personal"] = true;
     daily.as_array()[2]["amount"] = 500;
     daily.as_array()[3]["discount"] = 20;
-    Var featured = Var::array({slot("w.0", "skin", "fox_golden", 120, "gems"), slot("w.1", "cosmetic", "hat_crown", 100, "gems"),
-                               slot("w.2", "gold", "", 60, "gems")});
+    Var featured = Var::array({slot("w.0", "skin", "fox_golden", 120, "gems"),
+                               slot("w.1", "cosmetic", "hat_crown", 100, "gems"), slot("w.2", "gold", "", 60, "gems")});
     featured.as_array()[0]["discount"] = 25;
     featured.as_array()[2]["amount"] = 5000;
     Var stall = Var::dict({{"slots", daily},

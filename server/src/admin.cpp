@@ -174,11 +174,24 @@ int funnel(Store& store, std::ostream& out) {
 
 // Daily counts of the advert and offer vocabulary among the analytics.
 int offers(Store& store, std::ostream& out) {
-    static const std::vector<std::string> NAMES = {
-        "session_start", "session_end",  "run_start",          "run_end",     "death_near_record",
-        "ad_prompt_shown", "ad_watched", "ad_skipped",         "interstitial_shown", "offer_shown",
-        "offer_accepted", "offer_dismissed", "currency_low",   "hub_upgrade", "achievement",
-        "daily_claim",   "spin",         "bp_tier"};
+    static const std::vector<std::string> NAMES = {"session_start",
+                                                   "session_end",
+                                                   "run_start",
+                                                   "run_end",
+                                                   "death_near_record",
+                                                   "ad_prompt_shown",
+                                                   "ad_watched",
+                                                   "ad_skipped",
+                                                   "interstitial_shown",
+                                                   "offer_shown",
+                                                   "offer_accepted",
+                                                   "offer_dismissed",
+                                                   "currency_low",
+                                                   "hub_upgrade",
+                                                   "achievement",
+                                                   "daily_claim",
+                                                   "spin",
+                                                   "bp_tier"};
     out << "day event count\n";
     for (const auto& [day, name, n] : store.analytics_counts(NAMES)) out << day << " " << name << " " << n << "\n";
     return 0;

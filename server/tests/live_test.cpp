@@ -82,8 +82,10 @@ TEST_P(LiveTest, TheStallRefreshesOnceADayAndThePersonalSlotIsNotOwned) {
             left = s.id;
             continue;
         }
-        if (s.type == "skin") skins[s.id] = true;
-        else unlocks["hat:" + s.id] = true;
+        if (s.type == "skin")
+            skins[s.id] = true;
+        else
+            unlocks["hat:" + s.id] = true;
     }
     Json profile = {{"skins", skins}, {"unlocks", unlocks}};
     Json obj = {{"collection", "save"}, {"key", "profile"}, {"value", Json{{"ts", 1}, {"profile", profile}}.dump()}};
@@ -151,9 +153,10 @@ TEST(LiveContentTest, EventsAreCheckedOnLoad) {
 
 TEST_P(LiveTest, EventsAreServedByTheirWindowAndReportsKeepTheBest) {
     const int64_t now = unix_now();
-    serve_events(Json::array({event("running", now - 100, now + 3600), event("soon", now + 13 * 86400, now + 20 * 86400),
-                              event("later", now + 15 * 86400, now + 20 * 86400),
-                              event("just_over", now - 3600, now - 300), event("long_over", now - 3600, now - 700)}));
+    serve_events(
+        Json::array({event("running", now - 100, now + 3600), event("soon", now + 13 * 86400, now + 20 * 86400),
+                     event("later", now + 15 * 86400, now + 20 * 86400), event("just_over", now - 3600, now - 300),
+                     event("long_over", now - 3600, now - 700)}));
     Json a = device("device-season-aa", "Ann");
     Json act = get(a["token"], "season_active");
     ASSERT_EQ(act["events"].size(), 1u);
@@ -214,10 +217,10 @@ TEST_P(LiveTest, FunnelStepsAreKeptOncePerPlayerAndCounted) {
     r = send(a["token"], Json::array({{{"step", "first_run_end"}, {"t", 5000}}}));
     EXPECT_EQ(r.body["ok"], true);
     EXPECT_EQ(r.body["stored"], 0);
-    EXPECT_EQ(send(b["token"], Json::array({{{"step", "first_launch"}, {"t", 0}},
-                                            {{"step", "first_run_end"}, {"t", 300}}}))
-                  .body["stored"],
-              2);
+    EXPECT_EQ(
+        send(b["token"], Json::array({{{"step", "first_launch"}, {"t", 0}}, {{"step", "first_run_end"}, {"t", 300}}}))
+            .body["stored"],
+        2);
     Json many = Json::array();
     for (int i = 0; i < 41; ++i) many.push_back({{"step", "first_launch"}});
     EXPECT_EQ(send(a["token"], many).status, 400);

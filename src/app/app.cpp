@@ -74,10 +74,9 @@
 #include "run/run_scene.hpp"
 #include "safety/safety.hpp"
 #include "seasonal/seasonal.hpp"
-#include "shop/shop.hpp"
-#include "ui/offer_card.hpp"
-#include "shop/ui/shop_screen.hpp"
 #include "seasonal/ui/event_screen.hpp"
+#include "shop/shop.hpp"
+#include "shop/ui/shop_screen.hpp"
 #include "spectacle/spec_spin_wheel.hpp"
 #include "spectacle/spectacle.hpp"
 #include "ui/boot_credits.hpp"
@@ -91,6 +90,7 @@
 #include "ui/loading_overlay.hpp"
 #include "ui/lobby_screen.hpp"
 #include "ui/modes_tutorial.hpp"
+#include "ui/offer_card.hpp"
 #include "ui/overlay.hpp"
 #include "ui/pause_build.hpp"
 #include "ui/results_screen.hpp"
@@ -453,8 +453,9 @@ App::App(AppOptions options, Files files) : _options(options), _files(std::move(
     register_results_scene(*_scenes, ui);
     register_menu_scenes(ui);
     register_event_scene(*_scenes, ui, *_seasonal);
-    Shop::Services stall{*_events, *_save, *_meta, _cosmetics.get(), _ads.get(), _remote_calls.get(), _data.get(),
-                         _files.user_dir(), {}};
+    Shop::Services stall{
+        *_events,          *_save, *_meta, _cosmetics.get(), _ads.get(), _remote_calls.get(), _data.get(),
+        _files.user_dir(), {}};
     _shop = std::make_unique<Shop>(std::move(stall));
     register_shop_scene(*_scenes, ui, *_shop, _kit.get());
     Mailbox::Hooks mail_hooks;

@@ -242,7 +242,8 @@ void HomeScreen::_ready() {
     reload_hero();
     build_hud();
     if (_s.ui.offer_card)
-        if (auto card = _s.ui.offer_card(OfferEvent::CONTEXT_MENU)) offer_card = WeakRef<Control>(add_child(std::move(card)));
+        if (auto card = _s.ui.offer_card(OfferEvent::CONTEXT_MENU))
+            offer_card = WeakRef<Control>(add_child(std::move(card)));
 
     WeakRef<HomeScreen> self(this);
     Events& ev = _s.ui.events;

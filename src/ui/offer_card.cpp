@@ -75,8 +75,7 @@ std::unique_ptr<OfferCard> OfferCard::pick(const Services& services, std::string
 
 std::string OfferCard::price_text(const OfferDef& offer) {
     std::string out;
-    for (const auto& [kind, n] : costs(offer))
-        out += (out.empty() ? "" : " + ") + std::to_string(n) + " " + kind;
+    for (const auto& [kind, n] : costs(offer)) out += (out.empty() ? "" : " + ") + std::to_string(n) + " " + kind;
     return out.empty() ? "Free" : out;
 }
 

@@ -45,9 +45,8 @@ TEST_F(OnboardingLiveTest, StepsReachTheServerAndLeavePendingInBatches) {
     // 45 waiting records (a long offline spell): 40 go, then the other 5.
     Var& list = funnel->record()["pending"];
     for (int i = 0; i < 45; ++i)
-        list.push_back(Var::dict({{"step", i < 40 ? "tutorial_move" : "first_run_start"},
-                                  {"t", now + i},
-                                  {"props", Var::dict()}}));
+        list.push_back(Var::dict(
+            {{"step", i < 40 ? "tutorial_move" : "first_run_start"}, {"t", now + i}, {"props", Var::dict()}}));
     live.finish(funnel->flush());
     EXPECT_EQ(pending(), 5u);
     live.finish(funnel->flush());

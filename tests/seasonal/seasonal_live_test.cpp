@@ -42,15 +42,10 @@ TEST_F(SeasonalLiveTest, TheServersEventIsPlayedAndItsBoardRaised) {
     EXPECT_LE(std::abs(seasonal->offset()), 5) << "the server's clock is this one";
 
     EXPECT_TRUE(live.finish(seasonal->board(e)).empty()) << "no records yet";
-    events.run_scored.emit(Var::dict({{"mode_id", "event"},
-                                      {"kills", 120},
-                                      {"stage", 2},
-                                      {"score", 4321},
-                                      {"time", 300.0},
-                                      {"hero", "fox"}}));
-    ASSERT_TRUE(live.pump_until([&] {
-        return !live.server->store().top(std::string("season:") + "lantern_festival", 1).empty();
-    }));
+    events.run_scored.emit(Var::dict(
+        {{"mode_id", "event"}, {"kills", 120}, {"stage", 2}, {"score", 4321}, {"time", 300.0}, {"hero", "fox"}}));
+    ASSERT_TRUE(live.pump_until(
+        [&] { return !live.server->store().top(std::string("season:") + "lantern_festival", 1).empty(); }));
     const Var b = live.finish(seasonal->board(e));
     ASSERT_EQ(b.get("records").size(), 1u) << b.dump();
     EXPECT_EQ(b.get("records").at(0).get("score").as_int(), 4321);

@@ -14,6 +14,7 @@
 #include "online/remote_calls.hpp"
 #include "shop/ui/shop_screen.hpp"
 #include "support/live_gateway.hpp"
+#include "support/node_texts.hpp"
 #include "support/scripted_calls.hpp"
 #include "ui/run_screen_fixture.hpp"
 
@@ -21,26 +22,6 @@ namespace fw::test {
 namespace {
 
 constexpr int64_t NOON = 1704542400;  // 2024-01-06 12:00 UTC
-
-void walk(Node& n, const std::function<void(Node&)>& fn) {
-    fn(n);
-    for (size_t i = 0; i < n.get_child_count(); ++i) walk(*n.get_child(i), fn);
-}
-
-// The texts of every label and button under n.
-std::vector<std::string> texts(Node& n) {
-    std::vector<std::string> out;
-    walk(n, [&](Node& c) {
-        if (auto* l = dynamic_cast<Label*>(&c)) out.push_back(l->text());
-        if (auto* b = dynamic_cast<Button*>(&c)) out.push_back(b->text());
-    });
-    return out;
-}
-
-bool shows(Node& n, const std::string& text) {
-    const auto all = texts(n);
-    return std::find(all.begin(), all.end(), text) != all.end();
-}
 
 Var slot(std::string id, std::string type, std::string item, int64_t price, std::string currency = "gold") {
     return Var::dict({{"slot", std::move(id)},
@@ -59,7 +40,8 @@ protected:
         folder.write_data("heroes/h.json", R"([{"id": "fox", "name_key": "HERO_FOX",
             "skins": [{"id": "fox_default", "unlock": {"type": "default"}}, {"id": "fox_frost"}]},
             {"id": "hedgehog", "name_key": "HERO_HEDGEHOG"}])");
-        translations.add_table("en", Var::dict({{"SHOP_NEW_STOCK", "New stock in %s"}, {"SHOP_ENDS_IN", "Ends in %s"}}));
+        translations.add_table("en",
+                               Var::dict({{"SHOP_NEW_STOCK", "New stock in %s"}, {"SHOP_ENDS_IN", "Ends in %s"}}));
         boot();
         cosmetics = std::make_unique<Cosmetics>(events, *save, Cosmetics::Options{});
     }
@@ -187,9 +169,13 @@ TEST_F(ShopFixture, SlotsThatGrantNothingOrCannotBePaidAreRefusedBeforePaying) {
     gold["amount"] = 0;
     Var half = slot("h", "skin", "fox_frost", 0);
     half["price"] = 2.5;
-    const Var cases[] = {slot("a", "emote", "wave", 10),       slot("b", "skin", "no_such_skin", 10),
-                         slot("c", "cosmetic", "no_such", 10), slot("d", "skin", "fox_frost", -5),
-                         slot("e", "skin", "fox_frost", 5, "acorns"), gold, half};
+    const Var cases[] = {slot("a", "emote", "wave", 10),
+                         slot("b", "skin", "no_such_skin", 10),
+                         slot("c", "cosmetic", "no_such", 10),
+                         slot("d", "skin", "fox_frost", -5),
+                         slot("e", "skin", "fox_frost", 5, "acorns"),
+                         gold,
+                         half};
     for (const Var& c : cases) {
         EXPECT_FALSE(shop->sellable(c)) << c.dump();
         EXPECT_FALSE(run(shop->buy(c))) << c.dump();
@@ -234,8 +220,8 @@ TEST_F(StallScreenTest, TimeLeftTexts) {
     const struct {
         int64_t s;
         const char* text;
-    } cases[] = {{90061, "1d 1h"}, {3725, "1:02:05"}, {86400, "1d 0h"}, {86399, "23:59:59"}, {0, "0:00:00"},
-                 {-5, "0:00:00"}};
+    } cases[] = {{90061, "1d 1h"},    {3725, "1:02:05"}, {86400, "1d 0h"},
+                 {86399, "23:59:59"}, {0, "0:00:00"},    {-5, "0:00:00"}};
     for (const auto& c : cases) EXPECT_EQ(MarketStallScreen::time_left(c.s), c.text) << c.s;
 }
 

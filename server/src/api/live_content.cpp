@@ -16,8 +16,8 @@ constexpr int64_t MAX_AMOUNT = 1'000'000;
 
 // Reward kinds the game's grant understands, with or without an id.
 const std::set<std::string, std::less<>> AMOUNT_REWARDS = {"gold", "gems", "seeds", "bp_xp", "hero_xp"};
-const std::set<std::string, std::less<>> ID_REWARDS = {"hero",  "skin",    "hat",  "back",     "pet",   "trail",
-                                                       "frame", "title",   "avatar", "death_fx", "decor"};
+const std::set<std::string, std::less<>> ID_REWARDS = {"hero",  "skin",  "hat",    "back",     "pet",  "trail",
+                                                       "frame", "title", "avatar", "death_fx", "decor"};
 
 Json read_json(const std::string& path, std::string* fault) {
     std::error_code ec;
@@ -144,9 +144,9 @@ std::vector<LiveEvent> LiveContent::checked_events(const Json& file, std::vector
         const std::string where = "event " + std::to_string(i) + " (" + ev.id + "): ";
         if (!is_plain_name(ev.id, 64)) fault = "the id must be a plain name";
         if (fault.empty() && seen.contains(ev.id)) fault = "the id is used twice";
-        if (fault.empty() && (!e.contains("start") || !e.contains("end") ||
-                              !whole_in(e["start"], 0, INT64_MAX / 2, &ev.start) ||
-                              !whole_in(e["end"], 0, INT64_MAX / 2, &ev.end) || ev.start >= ev.end))
+        if (fault.empty() &&
+            (!e.contains("start") || !e.contains("end") || !whole_in(e["start"], 0, INT64_MAX / 2, &ev.start) ||
+             !whole_in(e["end"], 0, INT64_MAX / 2, &ev.end) || ev.start >= ev.end))
             fault = "start and end must be whole Unix seconds, start before end";
         if (fault.empty()) {
             const Json c = e.value("currency", Json::object());
@@ -156,8 +156,8 @@ std::vector<LiveEvent> LiveContent::checked_events(const Json& file, std::vector
                 if (!fault.empty() || !c.contains(k)) continue;
                 const int64_t lo = std::string_view(k) == "per_kills" ? 1 : 0;
                 if (!whole_in(c[k], lo, MAX_AMOUNT, &n))
-                    fault = std::string("currency rate \"") + k + (lo ? "\" must be a whole number of at least 1"
-                                                                       : "\" must be a whole number from 0");
+                    fault = std::string("currency rate \"") + k +
+                            (lo ? "\" must be a whole number of at least 1" : "\" must be a whole number from 0");
             }
         }
         if (fault.empty() && e.contains("shop")) {

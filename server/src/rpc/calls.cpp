@@ -159,16 +159,19 @@ Json invite_to_room(Context& ctx, const RpcCaller& caller, const Json& p) {
 
 const std::map<std::string, RpcHandler, std::less<>>& served() {
     static const std::map<std::string, RpcHandler, std::less<>> calls = {
-        {"daily_seed", daily_seed},         {"daily_start", daily_start},     {"weekly_config", weekly_config},
-        {"submit_score", submit_score},     {"ingest_events", ingest_events}, {"crash_report", crash_report},
-        {"remote_config", remote_config},   {"mail_list", mail_list},         {"mail_claim", mail_claim},
-        {"mail_claim_all", mail_claim_all}, {"mail_read", mail_read},         {"mail_delete", mail_delete},
-        {"create_room", create_room},       {"find_room", find_room},         {"invite_to_room", invite_to_room},
-        {"block_list", block_list},         {"block_add", block_add},         {"block_remove", block_remove},
-        {"report_submit", report_submit},
-        {"shop_get", shop_get},             {"shop_refresh", shop_refresh},   {"shop_buy", shop_buy},
-        {"season_active", season_active},   {"season_report", season_report}, {"season_board", season_board},
-        {"ftue_steps", ftue_steps},
+        {"daily_seed", daily_seed},         {"daily_start", daily_start},
+        {"weekly_config", weekly_config},   {"submit_score", submit_score},
+        {"ingest_events", ingest_events},   {"crash_report", crash_report},
+        {"remote_config", remote_config},   {"mail_list", mail_list},
+        {"mail_claim", mail_claim},         {"mail_claim_all", mail_claim_all},
+        {"mail_read", mail_read},           {"mail_delete", mail_delete},
+        {"create_room", create_room},       {"find_room", find_room},
+        {"invite_to_room", invite_to_room}, {"block_list", block_list},
+        {"block_add", block_add},           {"block_remove", block_remove},
+        {"report_submit", report_submit},   {"shop_get", shop_get},
+        {"shop_refresh", shop_refresh},     {"shop_buy", shop_buy},
+        {"season_active", season_active},   {"season_report", season_report},
+        {"season_board", season_board},     {"ftue_steps", ftue_steps},
     };
     return calls;
 }

@@ -44,7 +44,7 @@ std::vector<size_t> draw(std::mt19937_64& rng, size_t n, size_t count, const std
 }
 
 Json slot_json(const std::string& slot, const StockItem& s, bool personal) {
-    Json j = {{"slot", slot},         {"type", s.type},         {"price", s.price},  {"currency", s.currency},
+    Json j = {{"slot", slot},           {"type", s.type},       {"price", s.price}, {"currency", s.currency},
               {"discount", s.discount}, {"personal", personal}, {"bought", false}};
     if (s.type == "gold") {
         j["amount"] = s.amount;
@@ -177,8 +177,10 @@ Json season_active(Context& ctx, const RpcCaller&, const Json&) {
     const int64_t now = now_s(ctx);
     Json active = Json::array(), upcoming = Json::array();
     for (const LiveEvent& e : ctx.live.events) {
-        if (e.start <= now && now < e.end) active.push_back(e.record);
-        else if (e.start > now && e.start < now + SEASON_UPCOMING_S) upcoming.push_back(e.record);
+        if (e.start <= now && now < e.end)
+            active.push_back(e.record);
+        else if (e.start > now && e.start < now + SEASON_UPCOMING_S)
+            upcoming.push_back(e.record);
     }
     return Json{{"events", std::move(active)}, {"upcoming", std::move(upcoming)}, {"now", now}};
 }
@@ -197,8 +199,8 @@ Json season_report(Context& ctx, const RpcCaller& caller, const Json& p) {
     if (score > max_plausible_score(static_cast<double>(seconds)) || kills > max_plausible_kills(seconds))
         throw ApiError(422, "implausible_score", "the score is not plausible for a run of that length");
     const std::string meta = Json{{"hero", hero}, {"kills", kills}, {"seconds", seconds}}.dump();
-    BoardRecord r = ctx.store.submit_record(season_board_name(id), caller.account.id, caller.account.username,
-                                            score, meta);
+    BoardRecord r =
+        ctx.store.submit_record(season_board_name(id), caller.account.id, caller.account.username, score, meta);
     return Json{{"record", record_json(r)}, {"best", r.score == score}};
 }
 
@@ -218,8 +220,8 @@ Json season_board(Context& ctx, const RpcCaller& caller, const Json& p) {
 
 Json ftue_steps(Context& ctx, const RpcCaller& caller, const Json& p) {
     static const std::set<std::string, std::less<>> STEPS = {
-        "first_launch",  "age_gate",        "first_run_start", "first_level_up",  "run1_stage2",     "run2_miniboss",
-        "first_run_end", "second_run_end",  "third_run_end",   "hero2_unlocked",  "first_shop_view"};
+        "first_launch",  "age_gate",       "first_run_start", "first_level_up", "run1_stage2",    "run2_miniboss",
+        "first_run_end", "second_run_end", "third_run_end",   "hero2_unlocked", "first_shop_view"};
     auto it = p.find("steps");
     if (it == p.end() || !it->is_array()) throw bad_request("\"steps\" must be a list");
     if (it->size() > FTUE_BATCH_MAX)
@@ -228,9 +230,8 @@ Json ftue_steps(Context& ctx, const RpcCaller& caller, const Json& p) {
     int64_t skipped = 0;
     const int64_t now = now_s(ctx);
     for (const Json& s : *it) {
-        const std::string step = s.is_object() && s.contains("step") && s["step"].is_string()
-                                     ? s["step"].get<std::string>()
-                                     : std::string();
+        const std::string step =
+            s.is_object() && s.contains("step") && s["step"].is_string() ? s["step"].get<std::string>() : std::string();
         const bool tutorial = step.rfind("tutorial_", 0) == 0 && ctx.live.tutorial_steps.contains(step.substr(9));
         const Json props = s.is_object() && s.contains("props") ? s["props"] : Json::object();
         const std::string props_text = props.is_object() ? props.dump() : std::string();

@@ -18,9 +18,10 @@ bool Store::shop_refreshed(const std::string& user_id, int64_t day) {
 bool Store::shop_take_refresh(const std::string& user_id, int64_t day) {
     return _pool.transaction([&](Conn& c) {
         // Only one of two racing refreshes inserts the row.
-        return c.exec("INSERT INTO shop_refreshes (user_id, day, created) VALUES ($1, $2, $3)"
-                      " ON CONFLICT (user_id, day) DO NOTHING",
-                      {user_id, day, _now()})
+        return c.exec(
+                    "INSERT INTO shop_refreshes (user_id, day, created) VALUES ($1, $2, $3)"
+                    " ON CONFLICT (user_id, day) DO NOTHING",
+                    {user_id, day, _now()})
                    .affected == 1;
     });
 }
@@ -39,9 +40,10 @@ std::vector<std::string> Store::shop_bought(const std::string& user_id, const st
 
 bool Store::shop_mark_bought(const std::string& user_id, const std::string& slot) {
     return _pool.transaction([&](Conn& c) {
-        const bool fresh = c.exec("INSERT INTO shop_buys (user_id, slot, created) VALUES ($1, $2, $3)"
-                                  " ON CONFLICT (user_id, slot) DO NOTHING",
-                                  {user_id, slot, _now()})
+        const bool fresh = c.exec(
+                                "INSERT INTO shop_buys (user_id, slot, created) VALUES ($1, $2, $3)"
+                                " ON CONFLICT (user_id, slot) DO NOTHING",
+                                {user_id, slot, _now()})
                                .affected == 1;
         // Old stalls' rows are of no use once their week is over.
         if (fresh)
@@ -61,14 +63,14 @@ int64_t Store::shop_personal(const std::string& user_id, const std::string& roll
     const int64_t item = pick();
     if (item < 0) return item;
     return _pool.transaction([&](Conn& c) {
-        c.exec("INSERT INTO shop_personal (user_id, roll, item, created) VALUES ($1, $2, $3, $4)"
-               " ON CONFLICT (user_id, roll) DO NOTHING",
-               {user_id, roll, item, _now()});
+        c.exec(
+            "INSERT INTO shop_personal (user_id, roll, item, created) VALUES ($1, $2, $3, $4)"
+            " ON CONFLICT (user_id, roll) DO NOTHING",
+            {user_id, roll, item, _now()});
         c.exec("DELETE FROM shop_personal WHERE user_id = $1 AND created < $2",
                {user_id, _now() - int64_t{3} * 86400 * 1000});
         // Whoever stored first wins, so two devices see one pick.
-        return c.exec("SELECT item FROM shop_personal WHERE user_id = $1 AND roll = $2", {user_id, roll})
-            .integer(0, 0);
+        return c.exec("SELECT item FROM shop_personal WHERE user_id = $1 AND roll = $2", {user_id, roll}).integer(0, 0);
     });
 }
 
@@ -77,9 +79,10 @@ int64_t Store::ftue_add(const std::string& user_id, const std::vector<FunnelStep
         int64_t added = 0;
         const int64_t now = _now();
         for (const FunnelStep& s : steps)
-            added += c.exec("INSERT INTO ftue_steps (user_id, step, t, props, received) VALUES ($1, $2, $3, $4, $5)"
-                            " ON CONFLICT (user_id, step) DO NOTHING",
-                            {user_id, s.step, s.t, s.props, now})
+            added += c.exec(
+                          "INSERT INTO ftue_steps (user_id, step, t, props, received) VALUES ($1, $2, $3, $4, $5)"
+                          " ON CONFLICT (user_id, step) DO NOTHING",
+                          {user_id, s.step, s.t, s.props, now})
                          .affected;
         return added;
     });

@@ -288,7 +288,7 @@ public:
     // --- First-run funnel -----------------------------------------------------
     struct FunnelStep {
         std::string step;
-        int64_t t = 0;  // Unix seconds the game reached it
+        int64_t t = 0;      // Unix seconds the game reached it
         std::string props;  // JSON object text
     };
     // Keeps each step once per player; how many were new.
@@ -301,8 +301,7 @@ public:
     std::vector<FunnelCount> funnel();
     // Per UTC day ("YYYY-MM-DD") and event name: how many analytics records
     // with an "event" among `names` arrived.
-    std::vector<std::tuple<std::string, std::string, int64_t>> analytics_counts(
-        const std::vector<std::string>& names);
+    std::vector<std::tuple<std::string, std::string, int64_t>> analytics_counts(const std::vector<std::string>& names);
 
     // --- Reports ------------------------------------------------------------
     // Stores the bodies and keeps at most `keep` of the user's newest ones.

@@ -4,8 +4,8 @@
 
 #include "contracts/events.hpp"
 #include "cosmetics/kit.hpp"
-#include "engine/scene/resource_loader.hpp"
 #include "engine/log/log.hpp"
+#include "engine/scene/resource_loader.hpp"
 #include "engine/text/text_format.hpp"
 #include "engine/text/translations.hpp"
 #include "engine/ui/button.hpp"
@@ -23,16 +23,6 @@ namespace fw {
 
 using namespace meta_values;
 
-namespace {
-
-std::unique_ptr<Label> as_written(std::unique_ptr<Label> l) {
-    // Item names, prices and countdowns are made here, not translation keys.
-    l->set_auto_translate(false);
-    return l;
-}
-
-}  // namespace
-
 MarketStallScreen::MarketStallScreen(RunUiServices& services, Shop& shop, const Kit* hub)
     : UIScreen(services.events, run_screen_services(services), "MarketStallScreen"),
       _s(services),
@@ -43,6 +33,13 @@ std::string MarketStallScreen::time_left(int64_t seconds) {
     const long long n = std::max<int64_t>(0, seconds);
     if (n >= 86400) return format("%lldd %lldh", n / 86400, (n % 86400) / 3600);
     return format("%lld:%02lld:%02lld", n / 3600, (n % 3600) / 60, n % 60);
+}
+
+std::unique_ptr<Label> MarketStallScreen::_plain(const std::string& line, const Color& color, HAlign align) const {
+    // Item names and countdowns are made here, not translation keys.
+    auto l = _s.kit.label(line, 14, color, align);
+    l->set_auto_translate(false);
+    return l;
 }
 
 std::string MarketStallScreen::_tr(const std::string& key) const {
@@ -63,7 +60,7 @@ void MarketStallScreen::_build() {
     column->set_size_flags_horizontal(SIZE_EXPAND_FILL);
 
     auto top = kit.hbox(8);
-    countdown_label = top->add_child(as_written(kit.label("", 14, UiTheme::DIM)));
+    countdown_label = top->add_child(_plain("", UiTheme::DIM, HAlign::LEFT));
     countdown_label->set_size_flags_horizontal(SIZE_EXPAND_FILL);
     WeakRef<MarketStallScreen> self(this);
     auto refresh = kit.button("Refresh (ad)",
@@ -83,7 +80,7 @@ void MarketStallScreen::_build() {
     auto heading = kit.label("Weekly featured", 16, UiTheme::GOLD);
     heading->set_size_flags_horizontal(SIZE_EXPAND_FILL);
     weekly->add_child(std::move(heading));
-    weekly_label = weekly->add_child(as_written(kit.label("", 14, UiTheme::DIM, HAlign::RIGHT)));
+    weekly_label = weekly->add_child(_plain("", UiTheme::DIM, HAlign::RIGHT));
     column->add_child(std::move(weekly));
     featured_row = column->add_child(kit.hbox(8));
 
@@ -144,12 +141,15 @@ std::unique_ptr<Control> MarketStallScreen::_card(const Var& slot) {
     }
     auto tag_label = kit.label(tag, 12, UiTheme::GOLD, HAlign::CENTER);
     if (!flag(slot.get("personal"))) tag_label->set_auto_translate(false);
+    // An empty tag keeps its line, so every card's icon sits at one height.
+    tag_label->set_custom_minimum_size({0.0, 14.0});
     box->add_child(std::move(tag_label));
     auto icon_row = kit.hbox(0);
     icon_row->set_alignment(BoxAlignment::CENTER);
+    icon_row->set_custom_minimum_size({0.0, 48.0});
     icon_row->add_child(_icon(slot));
     box->add_child(std::move(icon_row));
-    box->add_child(as_written(kit.label(_shop.item_name(slot), 14, UiTheme::TEXT, HAlign::CENTER)));
+    box->add_child(_plain(_shop.item_name(slot), UiTheme::TEXT, HAlign::CENTER));
     const bool done = flag(slot.get("bought")) || _shop.owned(slot);
     std::unique_ptr<Button> price;
     if (done) {

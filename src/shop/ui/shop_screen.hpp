@@ -13,7 +13,9 @@
 #include <string>
 
 #include "engine/data/var.hpp"
+#include "engine/render/color.hpp"
 #include "engine/task/task.hpp"
+#include "engine/ui/label.hpp"
 #include "ui/ui_screen.hpp"
 
 namespace fw {
@@ -65,6 +67,7 @@ private:
     Task<void> _buy(Var slot);
     Task<void> _refresh();
     std::string _tr(const std::string& key) const;
+    std::unique_ptr<Label> _plain(const std::string& line, const Color& color, HAlign align) const;
 
     RunUiServices& _s;
     Shop& _shop;
