@@ -60,6 +60,9 @@ struct LiveServer {
         });
         me = store.device_sign_in("bench-device-000001", "Bench", true)->account;
         store.submit_record(fw::server::season_board_name(EVENT), me.id, me.username, 500000, "{}");
+        // A live database is kept vacuumed and analysed by the engine itself;
+        // a bulk load straight before measuring is not.
+        if (backend == "postgresql") store.pool().lease()->exec("VACUUM ANALYZE board_records", {});
     }
     ~LiveServer() { app.reset(); }
     bool ok() const { return app != nullptr; }

@@ -198,9 +198,13 @@ Json season_report(Context& ctx, const RpcCaller& caller, const Json& p) {
     if (!ctx.live.heroes.contains(hero)) throw bad_request("unknown hero " + hero);
     if (score > max_plausible_score(static_cast<double>(seconds)) || kills > max_plausible_kills(seconds))
         throw ApiError(422, "implausible_score", "the score is not plausible for a run of that length");
+    const std::string board = season_board_name(id);
+    // Most reports do not beat the player's best: a read answers them, and
+    // only a new best takes the database's write lock.
+    auto mine = ctx.store.by_owners(board, {caller.account.id});
+    if (!mine.empty() && mine[0].score >= score) return Json{{"record", record_json(mine[0])}, {"best", false}};
     const std::string meta = Json{{"hero", hero}, {"kills", kills}, {"seconds", seconds}}.dump();
-    BoardRecord r =
-        ctx.store.submit_record(season_board_name(id), caller.account.id, caller.account.username, score, meta);
+    BoardRecord r = ctx.store.submit_record(board, caller.account.id, caller.account.username, score, meta);
     return Json{{"record", record_json(r)}, {"best", r.score == score}};
 }
 
