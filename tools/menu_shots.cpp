@@ -392,6 +392,16 @@ bool stall_shots(App& app, MenuShooter& s) {
         ok = s.shot(name) && ok;
     };
     shoot("stall");
+    // Scrolled down to the week's featured row.
+    Node* screen = app.router().current();
+    if (auto* scroll = dynamic_cast<ScrollContainer*>(screen ? screen->find_child("ScrollContainer") : nullptr)) {
+        scroll->set_scroll(1000.0);
+        s.frames(3);
+        ok = s.shot("stall_featured") && ok;
+    } else {
+        log_error("menu_shots: the stall screen has no scroll");
+        ok = false;
+    }
     stall["slots"].as_array()[1]["bought"] = true;
     stall["featured"].as_array()[1]["bought"] = true;
     shoot("stall_bought");

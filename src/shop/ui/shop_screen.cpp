@@ -16,6 +16,7 @@
 #include "shop/shop.hpp"
 #include "ui/run_ui_services.hpp"
 #include "ui/screen_services.hpp"
+#include "ui/scroll_cover.hpp"
 #include "ui/ui_kit.hpp"
 #include "ui/ui_theme.hpp"
 
@@ -85,7 +86,8 @@ void MarketStallScreen::_build() {
     featured_row = column->add_child(kit.hbox(8));
 
     scroll->add_child(std::move(column));
-    content->add_child(std::move(scroll));
+    // The renderer does not clip: the scrolled cards would draw over the header.
+    cover_above_scroll(*this, *content->add_child(std::move(scroll)), {header});
     render();
     set_process(true);
     _fetch().detach();
