@@ -14,7 +14,6 @@
 #include <string>
 
 #include "bench_db.hpp"
-
 #include "rpc/live_calls.hpp"
 #include "server_app.hpp"
 

@@ -1,6 +1,7 @@
 // The market stall, the live events and the first-run funnel, on both backends.
 
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <thread>
 
@@ -42,7 +43,8 @@ TEST_P(LiveTest, TheStallIsRolledPerPlayerAndDayAndBoughtOnce) {
     ASSERT_EQ(s["slots"].size(), 6u) << s.dump();
     EXPECT_EQ(s["featured"].size(), 3u);
     const int64_t now = unix_now();
-    EXPECT_EQ(s["day"], now / 86400);
+    // Either side of a midnight the test may straddle.
+    EXPECT_LE(std::abs(s["day"].get<int64_t>() - now / 86400), 1);
     EXPECT_GT(s["resets_in"].get<int64_t>(), 0);
     EXPECT_LE(s["resets_in"].get<int64_t>(), 86400);
     EXPECT_GT(s["featured_resets_in"].get<int64_t>(), 0);

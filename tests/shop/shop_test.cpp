@@ -146,18 +146,31 @@ TEST_F(ShopServerTest, OneRefreshAfterAnAdvertThenNone) {
     EXPECT_EQ(ad_log, (std::vector<std::string>{"ad_prompt_shown", "ad_watched"})) << "only one advert";
 }
 
-TEST_F(ShopServerTest, OfflineTheSameDaysCopyIsShownAndAnotherDaysIsNot) {
-    finish(shop->fetch());
-    const int64_t resets = meta_values::whole(shop->data().get("resets_in"));
-    ASSERT_GT(resets, 600);
-    make_shop(nullptr);
+TEST_F(ShopFixture, OfflineTheSameDaysCopyIsShownAndAnotherDaysIsNot) {
+    ScriptedCalls calls;
+    Var gold = slot("g", "gold", "", 10, "gems");
+    gold["amount"] = 100;
+    calls.answer("shop_get", Var::dict({{"slots", Var::array({gold})},
+                                        {"featured", Var::array()},
+                                        {"day", NOON / 86400},
+                                        {"resets_in", 3600},
+                                        {"featured_resets_in", 90000},
+                                        {"can_refresh", true}}));
+    make_shop(&calls);
+    run(shop->fetch());
+    EXPECT_TRUE(shop->data().get("can_refresh").as_bool());
+    // A later start, offline, 600 s on: the copy counts down from 3000 s.
+    calls.online = false;
+    make_shop(&calls);
     now += 600;
     Var d = run(shop->fetch());
-    ASSERT_EQ(d.get("slots").size(), 6u);
-    EXPECT_EQ(meta_values::whole(d.get("resets_in")), resets - 600);
+    ASSERT_EQ(d.get("slots").size(), 1u);
+    EXPECT_EQ(meta_values::whole(d.get("resets_in")), 3000);
+    EXPECT_EQ(meta_values::whole(d.get("featured_resets_in")), 89400);
     EXPECT_FALSE(d.get("can_refresh").as_bool());
     EXPECT_FALSE(shop->can_refresh());
-    now += resets;  // the next UTC day: yesterday's stock is not shown
+    EXPECT_EQ(calls.count("shop_get"), 1u) << "offline, nothing is sent";
+    now += 12 * 3600;  // the next UTC day: yesterday's stock is not shown
     EXPECT_TRUE(run(shop->fetch()).empty());
 }
 
