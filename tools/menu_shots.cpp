@@ -31,6 +31,7 @@
 #include "account/support_screen.hpp"
 #include "agegate/age_prompt.hpp"
 #include "app/app.hpp"
+#include "contracts/data.hpp"
 #include "contracts/events.hpp"
 #include "core/game.hpp"
 #include "core/save.hpp"
@@ -46,15 +47,18 @@
 #include "fx/ui_vfx.hpp"
 #include "mailbox/mailbox.hpp"
 #include "menus/hub_screen.hpp"
+#include "menus/home_screen.hpp"
 #include "meta/meta.hpp"
 #include "modes/modes.hpp"
 #include "monetize/local_ads.hpp"
+#include "monetize/offers.hpp"
 #include "online/online.hpp"
 #include "remote/remote.hpp"
 #include "remote/remote_layers.hpp"
 #include "seasonal/seasonal.hpp"
 #include "social/ui/profile_data.hpp"
 #include "social/ui/profile_screen.hpp"
+#include "shop/shop.hpp"
 #include "spectacle/spec_spin_wheel.hpp"
 #include "tools/social_shots.hpp"
 #include "tools/tool.hpp"
@@ -63,6 +67,7 @@
 #include "ui/house_ad_layer.hpp"
 #include "ui/lobby_screen.hpp"
 #include "ui/modes_tutorial.hpp"
+#include "ui/offer_card.hpp"
 #include "ui/placeholder_screen.hpp"
 #include "ui/router.hpp"
 #include "ui/toast.hpp"
@@ -369,6 +374,86 @@ bool live_service_shots(App& app, MenuShooter& s) {
     return ok;
 }
 
+// The market stall from a same-day copy (the tool is offline): its stock,
+// then with a slot bought, then closed (no copy at all).
+bool stall_shots(App& app, MenuShooter& s) {
+    Shop& shop = app.shop();
+    const int64_t now = shop.now();
+    auto slot = [](const char* id, const char* type, const char* item, int64_t price, const char* currency) {
+        return Var::dict({{"slot", id},
+                          {"type", type},
+                          {"id", item},
+                          {"price", price},
+                          {"currency", currency},
+                          {"discount", 0},
+                          {"personal", false},
+                          {"bought", false}});
+    };
+    Var daily =
+        Var::array({slot("d.p", "skin", "fox_frost", 1200, "gold"), slot("d.0", "cosmetic", "hat_witch", 30, "gems"),
+                    slot("d.1", "gold", "", 10, "gems"), slot("d.2", "cosmetic", "trail_petals", 25, "gems"),
+                    slot("d.3", "skin", "bee_sunset", 900, "gold"), slot("d.4", "cosmetic", "back_cape", 800, "gold")});
+    daily.as_array()[0]["personal"] = true;
+    daily.as_array()[2]["amount"] = 500;
+    daily.as_array()[3]["discount"] = 20;
+    Var featured = Var::array({slot("w.0", "skin", "fox_golden", 120, "gems"),
+                               slot("w.1", "cosmetic", "hat_crown", 100, "gems"), slot("w.2", "gold", "", 60, "gems")});
+    featured.as_array()[0]["discount"] = 25;
+    featured.as_array()[2]["amount"] = 5000;
+    Var stall = Var::dict({{"slots", daily},
+                           {"featured", featured},
+                           {"day", Shop::utc_day(now)},
+                           {"resets_in", 86400 - now % 86400},
+                           {"featured_resets_in", 3 * 86400 + 86400 - now % 86400},
+                           {"can_refresh", false},
+                           {"fetched_at", now}});
+    bool ok = true;
+    auto shoot = [&](const char* name) {
+        if (!stall.empty()) app.files().write_user(Shop::CACHE_FILE, stall.dump());
+        shop.open();
+        s.frames(20);
+        ok = s.shot(name) && ok;
+    };
+    shoot("stall");
+    // Scrolled down to the week's featured row.
+    Node* screen = app.router().current();
+    if (auto* scroll = dynamic_cast<ScrollContainer*>(screen ? screen->find_child("ScrollContainer") : nullptr)) {
+        scroll->set_scroll(1000.0);
+        s.frames(3);
+        ok = s.shot("stall_featured") && ok;
+    } else {
+        log_error("menu_shots: the stall screen has no scroll");
+        ok = false;
+    }
+    stall["slots"].as_array()[1]["bought"] = true;
+    stall["featured"].as_array()[1]["bought"] = true;
+    shoot("stall_bought");
+    shop.forget();
+    stall = Var::dict();
+    shoot("stall_closed");
+    return ok;
+}
+
+// The starter offer's card over the home screen.
+bool offer_card_shot(App& app, MenuShooter& s) {
+    app.events().navigate.emit("title", Var::dict());
+    s.frames(20);
+    auto* home = dynamic_cast<HomeScreen*>(app.router().current());
+    auto offer = app.data().offer("starter_bundle");
+    if (!home || !offer) {
+        log_error("menu_shots: no home screen or no starter offer for the offer card");
+        return false;
+    }
+    OfferCard::Services services{app.ui_kit(), app.offers(), app.save(), app.meta(), &app.translations(), {}, {}};
+    home->offer_card = WeakRef<Control>(home->add_child(std::make_unique<OfferCard>(services, offer)));
+    home->relayout();
+    s.frames(3);
+    const bool ok = s.shot("offer_card");
+    if (Control* card = home->offer_card.get()) card->queue_free();
+    s.frames(2);
+    return ok;
+}
+
 // The stand-in network's house adverts and consent form over the home
 // screen, on a network of its own (headless, the App's is off).
 bool shoot_house_adverts(App& app, MenuShooter& s) {
@@ -618,6 +703,8 @@ int play(App& app, Display& display, const fs::path& out) {
     ok = social_card_shots(app, s) && ok;
     ok = shoot_house_adverts(app, s) && ok;
     ok = account_shots(app, s) && ok;
+    ok = stall_shots(app, s) && ok;
+    ok = offer_card_shot(app, s) && ok;
     return ok ? 0 : 1;
 }
 

@@ -232,6 +232,29 @@ const std::map<std::string, std::vector<Step>>& mixes() {
          {
              {"mail_list", 1, [](Client&) { return std::make_pair(rpc("mail_list"), std::string("{}")); }, nullptr},
          }},
+        // Live-event run reports on the packaged event, with now and then a
+        // look at its board.
+        {"season",
+         {
+             {"season_report", 9,
+              [](Client& c) {
+                  const int64_t seconds = 120 + static_cast<int64_t>(c.rng() % 1200);
+                  const int64_t score = 1000 + static_cast<int64_t>(c.rng() % 40000);
+                  return std::make_pair(rpc("season_report"), Json{{"event_id", "lantern_festival"},
+                                                                   {"score", score},
+                                                                   {"kills", static_cast<int64_t>(c.rng() % 800)},
+                                                                   {"seconds", seconds},
+                                                                   {"hero", "fox"}}
+                                                                  .dump());
+              },
+              nullptr},
+             {"season_board", 1,
+              [](Client&) {
+                  return std::make_pair(rpc("season_board"),
+                                        Json{{"event_id", "lantern_festival"}, {"limit", 50}}.dump());
+              },
+              nullptr},
+         }},
     };
     return m;
 }

@@ -28,7 +28,9 @@ constexpr const char* USAGE =
     "       fernwhisk-server admin outbox [--data=DIR]\n"
     "       fernwhisk-server admin tickets [--all] [--db=URL] [--data=DIR]\n"
     "       fernwhisk-server admin tickets reply TICKET_ID --text=TEXT [--db=URL] [--data=DIR]\n"
-    "       fernwhisk-server admin tickets close TICKET_ID [--db=URL] [--data=DIR]\n";
+    "       fernwhisk-server admin tickets close TICKET_ID [--db=URL] [--data=DIR]\n"
+    "       fernwhisk-server admin funnel [--db=URL] [--data=DIR]\n"
+    "       fernwhisk-server admin offers [--db=URL] [--data=DIR]\n";
 constexpr int64_t CRASH_DAYS = 90;
 constexpr size_t LOG_LINES_SHOWN = 5;
 constexpr size_t TITLE_MAX = 120;
@@ -173,6 +175,19 @@ int outbox(const std::string& data_dir, std::ostream& out) {
         std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         out << "--- " << f.filename().string() << "\n" << text.substr(0, 8192);
         if (!text.empty() && text.back() != '\n') out << "\n";
+// Players per first-run step, the most reached first, with the median
+// seconds from their "first_launch" ("-" when none of them has one).
+int funnel(Store& store, std::ostream& out) {
+    const auto steps = store.funnel();
+    out << "step players median_s_from_first_launch\n";
+    for (const Store::FunnelCount& s : steps) {
+        out << s.step << " " << s.players << " ";
+        if (s.median_s < 0) {
+            out << "-";
+        } else {
+            out << s.median_s;
+        }
+        out << "\n";
     }
     return 0;
 }
@@ -221,6 +236,28 @@ int tickets(Store& store, const std::vector<std::string>& words, const std::map<
         if (!t.message.empty()) out << "    " << t.message.substr(0, 2000) << "\n";
         if (!t.reply.empty()) out << "    reply: " << t.reply << "\n";
     }
+// Daily counts of the advert and offer vocabulary among the analytics.
+int offers(Store& store, std::ostream& out) {
+    static const std::vector<std::string> NAMES = {"session_start",
+                                                   "session_end",
+                                                   "run_start",
+                                                   "run_end",
+                                                   "death_near_record",
+                                                   "ad_prompt_shown",
+                                                   "ad_watched",
+                                                   "ad_skipped",
+                                                   "interstitial_shown",
+                                                   "offer_shown",
+                                                   "offer_accepted",
+                                                   "offer_dismissed",
+                                                   "currency_low",
+                                                   "hub_upgrade",
+                                                   "achievement",
+                                                   "daily_claim",
+                                                   "spin",
+                                                   "bp_tier"};
+    out << "day event count\n";
+    for (const auto& [day, name, n] : store.analytics_counts(NAMES)) out << day << " " << name << " " << n << "\n";
     return 0;
 }
 
@@ -252,6 +289,9 @@ int run_admin(const std::vector<std::string>& args, const std::function<std::str
         !words.empty() && words[0] == "tickets" &&
         (words.size() == 1 || (words.size() == 3 && (words[1] == "reply" || words[1] == "close")));
     if (!send && !list_crashes && !list_reports && !list_outbox && !list_tickets) {
+    const bool show_funnel = words.size() == 1 && words[0] == "funnel";
+    const bool show_offers = words.size() == 1 && words[0] == "offers";
+    if (!send && !list_crashes && !list_reports && !show_funnel && !show_offers) {
         err << USAGE;
         return 2;
     }
@@ -269,6 +309,8 @@ int run_admin(const std::vector<std::string>& args, const std::function<std::str
         Store store(pool, wall_ms);
         if (list_reports) return reports(store, words, opts, out, err);
         if (list_tickets) return tickets(store, words, opts, out, err);
+        if (show_funnel) return funnel(store, out);
+        if (show_offers) return offers(store, out);
         return send ? mail_send(store, opts, out, err) : crashes(store, opts, out, err);
     } catch (const DbError& e) {
         err << "admin: cannot open the database: " << e.what() << "\n";

@@ -76,6 +76,9 @@ bool ServerApp::start(std::string* error) {
     if (root.empty() || !_ctx->content.load_clan_tiers(root, &content_error))
         _log.warn("no clan chest tiers: clans have weekly sums but no goals",
                   {{"error", root.empty() ? "data/server/clan_tiers.json not found" : content_error}});
+    std::vector<std::string> live_warnings;
+    _ctx->live.load(root, _config.data_dir, live_warnings);
+    for (const std::string& w : live_warnings) _log.warn("stall or event entry left out", {{"error", w}});
 
     Relay* relay = nullptr;
     if (_pool->backend() == "postgresql") {

@@ -85,6 +85,8 @@
 #include "social/ui/friends_screen.hpp"
 #include "social/ui/leaderboards_screen.hpp"
 #include "social/ui/social_ui.hpp"
+#include "shop/shop.hpp"
+#include "shop/ui/shop_screen.hpp"
 #include "spectacle/spec_spin_wheel.hpp"
 #include "spectacle/spectacle.hpp"
 #include "ui/boot_credits.hpp"
@@ -98,6 +100,7 @@
 #include "ui/loading_overlay.hpp"
 #include "ui/lobby_screen.hpp"
 #include "ui/modes_tutorial.hpp"
+#include "ui/offer_card.hpp"
 #include "ui/overlay.hpp"
 #include "ui/pause_build.hpp"
 #include "ui/results_screen.hpp"
@@ -385,8 +388,8 @@ App::App(AppOptions options, Files files) : _options(options), _files(std::move(
     online_hooks.to_cloud = [this] { return _save->to_cloud(); };
     online_hooks.from_cloud = [this](const Var& profile) { return _save->from_cloud(profile); };
     online_hooks.save_profile = [this] { return _save->save_profile(); };
-    online_hooks.during = [this](Task<std::optional<Var>> job) -> Task<std::optional<Var>> {
-        if (LoadingOverlay* lo = _loading.get()) return lo->during(std::move(job));
+    online_hooks.during = [this](Task<std::optional<Var>> job, std::string text) -> Task<std::optional<Var>> {
+        if (LoadingOverlay* lo = _loading.get()) return lo->during(std::move(job), std::move(text));
         return job;
     };
     online_hooks.ask_retry = [this](std::string code) -> Task<bool> {
@@ -452,6 +455,12 @@ App::App(AppOptions options, Files files) : _options(options), _files(std::move(
     ui.modes = _modes.get();
     ui.ads = _ads.get();
     ui.online = _online.get();
+    ui.offer_card = [this](std::string_view context) -> std::unique_ptr<Control> {
+        if (!_offers) return nullptr;
+        OfferCard::Services s{*_ui_kit, *_offers, *_save, *_meta, _translations.get(), {}, {}};
+        s.toast = [events = _events.get()](const std::string& t) { events->toast.emit(t); };
+        return OfferCard::pick(s, context);
+    };
     ui.input = _input.get();
     ui.input_router = _input_router.get();
     ui.scenes = _scenes.get();
@@ -470,6 +479,11 @@ App::App(AppOptions options, Files files) : _options(options), _files(std::move(
     register_results_scene(*_scenes, ui);
     register_menu_scenes(ui);
     register_event_scene(*_scenes, ui, *_seasonal);
+    Shop::Services stall{
+        *_events,          *_save, *_meta, _cosmetics.get(), _ads.get(), _remote_calls.get(), _data.get(),
+        _files.user_dir(), {}};
+    _shop = std::make_unique<Shop>(std::move(stall));
+    register_shop_scene(*_scenes, ui, *_shop, _kit.get());
     Mailbox::Hooks mail_hooks;
     mail_hooks.grant = [this](const Var& reward) { _meta->grant_reward(reward); };
     // Event tokens from mail go to the event they name (the active one when
@@ -590,6 +604,9 @@ void App::register_menu_scenes(RunUiServices& ui) {
         if (_mailbox) _mailbox->open(back);
     };
     m.notifications = _notifications.get();
+    m.open_stall = [this] {
+        if (_shop) _shop->open();
+    };
     m.screen_exists = [this](std::string_view screen) {
         const Main* router = _router.get();
         return router && router->resolve(screen, Var()).has_value();

@@ -37,6 +37,7 @@ class Notifications;
 class NotificationPlugin;
 class Crash;
 class Mailbox;
+class Shop;
 class LocalAds;
 class Offers;
 class Game;
@@ -150,6 +151,7 @@ public:
     Notifications& notifications() { return *_notifications; }
     Crash& crash() { return *_crash; }
     Mailbox& mailbox() { return *_mailbox; }
+    Shop& shop() { return *_shop; }
     Safety& safety() { return *_safety; }
     AccountApi& account() { return *_account; }
     Social& social() { return *_social; }
@@ -297,6 +299,7 @@ private:
     // The account calls and what their screens share.
     std::unique_ptr<AccountApi> _account;
     std::unique_ptr<AccountScreenServices> _account_screens;
+    std::unique_ptr<Shop> _shop;
     std::unique_ptr<Game> _game;
     std::unique_ptr<Modes> _modes;
     // After Modes: its run records read what scoring wrote.

@@ -25,6 +25,7 @@
 #include "menus/menu_keys.hpp"
 #include "meta/meta.hpp"
 #include "modes/modes.hpp"
+#include "monetize/offer_event.hpp"
 #include "online/online.hpp"
 #include "ui/ui_kit.hpp"
 #include "ui/ui_mock.hpp"
@@ -240,6 +241,9 @@ void HomeScreen::_ready() {
     hero_name_label->set_mouse_filter(MouseFilter::IGNORE);
     reload_hero();
     build_hud();
+    if (_s.ui.offer_card)
+        if (auto card = _s.ui.offer_card(OfferEvent::CONTEXT_MENU))
+            offer_card = WeakRef<Control>(add_child(std::move(card)));
 
     WeakRef<HomeScreen> self(this);
     Events& ev = _s.ui.events;
@@ -575,6 +579,11 @@ void HomeScreen::relayout() {
         _left->set_rect(Rect2(Vec2(MARGIN, y), Vec2(LEFT_W, sz.y)));
     }
     if (play_button) play_button->set_rect(Rect2(window - PLAY_SIZE - Vec2(MARGIN, MARGIN), PLAY_SIZE));
+    if (Control* card = offer_card.get()) {
+        // Under the hero, clear of both button columns.
+        const Vec2 sz = card->combined_minimum_size();
+        card->set_rect(Rect2(Vec2(std::round(centre.x - sz.x / 2.0), window.y - MARGIN - sz.y), sz));
+    }
     if (play_label) {
         // Above PLAY; on a low window, where the right column reaches down
         // to it, beside PLAY on its left instead.

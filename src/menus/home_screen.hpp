@@ -111,6 +111,8 @@ public:
     Label* celebration_money_label() const override { return currency_label; }
     Label* play_label = nullptr;
     Button* play_button = nullptr;
+    // The offer the targeting picked for the menu, while shown.
+    WeakRef<Control> offer_card;
     Control* badge = nullptr;
     Label* badge_hero_line = nullptr;
     std::vector<Button*> party_slots;

@@ -503,8 +503,12 @@ void HubScreen::open_market() {
             if (HubScreen* s = self.get()) s->_m.ui.events.navigate.emit(screen, Var::dict({{"back", "hub"}}));
         };
     };
-    // The gem shop stands in for the market stall until the stall is built.
-    row->add_child(kit.button("Shop", go("shop"), "GreenButton", {90.0, 32.0}))->set_name("Shop");
+    std::function<void()> shop = go("shop");
+    if (_m.open_stall)
+        shop = [self] {
+            if (HubScreen* s = self.get()) s->_m.open_stall();
+        };
+    row->add_child(kit.button("Shop", shop, "GreenButton", {90.0, 32.0}))->set_name("Shop");
     if (_m.open_inbox) {
         const int64_t unread = _m.unread_mail ? _m.unread_mail() : 0;
         const std::string text = unread > 0 ? fill_numbers("Inbox (%d)", {unread}) : std::string("Inbox");

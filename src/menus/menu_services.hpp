@@ -44,6 +44,8 @@ struct MenuServices {
     std::function<void(const std::string& back)> open_event;
     std::function<int64_t()> unread_mail;
     std::function<void(const std::string& back)> open_inbox;
+    // The market stall; empty: the gem shop stands in for it.
+    std::function<void()> open_stall;
     // Local reminders (the garden's harvest); null: none are scheduled.
     Notifications* notifications = nullptr;
 

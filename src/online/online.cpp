@@ -71,6 +71,10 @@ bool Online::is_quiet_rpc(std::string_view id) {
     return e && e->quiet;
 }
 
+std::string Online::loading_text(std::string_view id) {
+    return id.rfind("shop_", 0) == 0 ? "LOADING_SHOP" : "LOADING";
+}
+
 std::string Online::process_env(std::string_view name) {
     const char* v = std::getenv(std::string(name).c_str());
     return v ? std::string(v) : std::string();
@@ -279,7 +283,7 @@ Task<std::optional<Var>> Online::_rpc(std::string id, Var payload) {
     for (;;) {
         std::optional<Var> reply;
         if (_hooks.during) {
-            reply = co_await _hooks.during(_rpc_raw(id, payload));
+            reply = co_await _hooks.during(_rpc_raw(id, payload), loading_text(id));
         } else {
             reply = co_await _rpc_raw(id, payload);
         }

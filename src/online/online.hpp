@@ -63,6 +63,8 @@ public:
 
     // Background calls: no loading panel, no error dialog, no retry.
     static bool is_quiet_rpc(std::string_view id);
+    // The loading overlay's text key while a call waits.
+    static std::string loading_text(std::string_view id);
 
     struct Peer {
         std::string name;
@@ -85,8 +87,9 @@ public:
         std::function<bool()> save_profile;
         // The player's "frame", "title", "avatar" and "hero" for score metadata.
         std::function<Var()> profile_meta;
-        // Runs a call inside the loading overlay (shown after 0.3 s).
-        std::function<Task<std::optional<Var>>(Task<std::optional<Var>>)> during;
+        // Runs a call inside the loading overlay (shown after 0.3 s) with the
+        // text key of `loading_text`.
+        std::function<Task<std::optional<Var>>(Task<std::optional<Var>>, std::string text)> during;
         // The server-error dialog for a failed call; true for Retry.
         std::function<Task<bool>(std::string code)> ask_retry;
     };

@@ -144,6 +144,9 @@ std::unique_ptr<Control> ResultsScreen::make_side() {
     rewards_label = inlay_stack->add_child(kit.label(rewards_text(), 16, ink));
     inlay->add_child(std::move(inlay_stack));
     side->add_child(std::move(inlay));
+    if (_s.offer_card)
+        if (auto card = _s.offer_card(OfferEvent::CONTEXT_RUN_END))
+            offer_card = WeakRef<Control>(side->add_child(std::move(card)));
 
     WeakRef<ResultsScreen> self(this);
     // Adverts never play on the web, so the offer is not made there.

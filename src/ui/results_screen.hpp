@@ -74,6 +74,8 @@ public:
     Label* seeds_value = nullptr;
     Label* score_label = nullptr;
     Label* rewards_label = nullptr;
+    // The offer the targeting picked for the end of a run, while shown.
+    WeakRef<Control> offer_card;
     // The count-up of the celebrations looks for this screen by it.
     Label* celebration_rewards_label() const override { return rewards_label; }
     Button* double_button = nullptr;

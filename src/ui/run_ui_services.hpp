@@ -14,6 +14,7 @@
 #include <string>
 #include <utility>
 #include <vector>
+#include <string_view>
 
 #include "engine/data/var.hpp"
 #include "ui/ui_text.hpp"
@@ -102,6 +103,9 @@ struct RunUiServices {
     std::function<std::unique_ptr<Control>(const std::string& user_id, const std::string& name,
                                            const std::string& context)>
         report_button;
+    // The card of an offer the targeting picks for a context ("menu",
+    // "run_end"); null when it picks none. Empty: no offers are made.
+    std::function<std::unique_ptr<Control>(std::string_view context)> offer_card;
 
     DisplayFacts display() const { return display_facts ? display_facts() : DisplayFacts{}; }
     bool touchscreen() const { return has_touchscreen && has_touchscreen(); }

@@ -1,6 +1,10 @@
 #include "cosmetics/catalog.hpp"
 
+#include <fstream>
 #include <map>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <sstream>
 
 #include "cosmetics_fixture.hpp"
 
@@ -258,6 +262,20 @@ TEST_F(CosmeticsFixture, TitlesAvatarsAndHostileHeroIds) {
     EXPECT_EQ(cos->avatar_path("avatar_hero", "", all_exist), "assets/heroes/critters/hedgehog_portrait.png");
     save->set_value("selected_hero", "owl");
     EXPECT_EQ(cos->avatar_path("avatar_hero", "..", all_exist), "assets/heroes/critters/owl_portrait.png");
+}
+
+// The game server checks the stall's stock against this list, which it can
+// read without the game's code: it must name the catalogue exactly.
+TEST(CosmeticCatalog, ThePackagedIdListIsTheCatalogue) {
+    std::ifstream in(std::string(FW_SOURCE_ROOT) + "/data/cosmetics/catalog.json");
+    std::stringstream ss;
+    ss << in.rdbuf();
+    const nlohmann::json j = nlohmann::json::parse(ss.str(), nullptr, false);
+    ASSERT_TRUE(j.is_object() && j.contains("ids")) << "data/cosmetics/catalog.json";
+    std::set<std::string> listed, catalogue;
+    for (const auto& id : j["ids"]) listed.insert(id.get<std::string>());
+    for (const CosmeticItem& it : cat::items()) catalogue.insert(it.id);
+    EXPECT_EQ(listed, catalogue);
 }
 
 }  // namespace fw::cosmetics_test

@@ -181,10 +181,12 @@ TEST_F(GatewayServerTest, FailedCallsAskForRetryOnlineAndResendTheCall) {
     online = make_online(folder.user());
     std::vector<std::string> asked;
     int during = 0;
+    std::vector<std::string> texts;
     int retries_left = 1;
     Online::Hooks hooks;
-    hooks.during = [&](Task<std::optional<Var>> job) {
+    hooks.during = [&](Task<std::optional<Var>> job, std::string text) {
         ++during;
+        texts.push_back(text);
         return job;
     };
     hooks.ask_retry = [&](std::string code) -> Task<bool> {
@@ -194,10 +196,14 @@ TEST_F(GatewayServerTest, FailedCallsAskForRetryOnlineAndResendTheCall) {
     online->set_hooks(hooks);
     ASSERT_TRUE(finish(online->login_guest()));
 
-    // "shop_get" is not served yet: the call fails, Retry sends it again, Close ends it.
-    EXPECT_FALSE(finish(online->_rpc("shop_get")).has_value());
-    EXPECT_EQ(asked, (std::vector<std::string>{"shop_get", "shop_get"}));
+    // "clan_status" is not served yet: the call fails, Retry sends it again, Close ends it.
+    EXPECT_FALSE(finish(online->_rpc("clan_status")).has_value());
+    EXPECT_EQ(asked, (std::vector<std::string>{"clan_status", "clan_status"}));
     EXPECT_EQ(during, 2);
+    // The stall's calls wait behind their own loading text.
+    EXPECT_TRUE(finish(online->_rpc("shop_get")).has_value());
+    EXPECT_EQ(texts, (std::vector<std::string>{"LOADING", "LOADING", "LOADING_SHOP"}));
+    during = 0;
 
     // Quiet calls never ask and never show the overlay.
     asked.clear();

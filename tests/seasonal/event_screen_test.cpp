@@ -4,6 +4,7 @@
 
 #include "online/online.hpp"
 #include "seasonal/seasonal.hpp"
+#include "support/node_texts.hpp"
 #include "support/scripted_calls.hpp"
 #include "ui/run_screen_fixture.hpp"
 
@@ -12,24 +13,6 @@ namespace {
 
 constexpr int64_t NOON = 1704542400;
 constexpr int64_t DAY = 86400;
-
-void walk(Node& n, const std::function<void(Node&)>& fn) {
-    fn(n);
-    for (size_t i = 0; i < n.get_child_count(); ++i) walk(*n.get_child(i), fn);
-}
-
-std::vector<std::string> texts(Node& n) {
-    std::vector<std::string> out;
-    walk(n, [&](Node& c) {
-        if (auto* l = dynamic_cast<Label*>(&c)) out.push_back(l->text());
-    });
-    return out;
-}
-
-bool shows(Node& n, const std::string& text) {
-    const auto all = texts(n);
-    return std::find(all.begin(), all.end(), text) != all.end();
-}
 
 // The stall's price buttons, in item order.
 std::vector<Button*> prices(SeasonalEventScreen& s) {

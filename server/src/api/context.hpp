@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "api/live_content.hpp"
 #include "auth/tokens.hpp"
 #include "core/config.hpp"
 #include "core/json_input.hpp"
@@ -91,6 +92,8 @@ struct Context {
     Hub* hub = nullptr;
     Realtime* realtime = nullptr;
     Rooms* rooms = nullptr;  // the co-op rooms of this node
+    // The stall's stock, the live events and the catalogue they are checked against.
+    LiveContent live = {};
 };
 
 }  // namespace fw::server

@@ -11,6 +11,7 @@
 #include "realtime/rooms.hpp"
 #include "rpc/account_calls.hpp"
 #include "rpc/clan_calls.hpp"
+#include "rpc/live_calls.hpp"
 #include "rpc/mail_calls.hpp"
 #include "rpc/profile_calls.hpp"
 #include "rpc/safety_calls.hpp"
@@ -173,6 +174,13 @@ const std::map<std::string, RpcHandler, std::less<>>& served() {
         {"clan_status", clan_status},
         {"clan_claim", clan_claim},
         {"clan_board", clan_board},
+        {"shop_get", shop_get},
+        {"shop_refresh", shop_refresh},
+        {"shop_buy", shop_buy},
+        {"season_active", season_active},
+        {"season_report", season_report},
+        {"season_board", season_board},
+        {"ftue_steps", ftue_steps},
     };
     return calls;
 }

@@ -117,6 +117,20 @@ const std::vector<std::vector<const char*>> STEPS = {
         " username TEXT NOT NULL, content TEXT NOT NULL, created BIGINT NOT NULL)",
         "CREATE INDEX channel_messages_recent ON channel_messages(channel, created DESC, id DESC)",
     },
+    // 9: the market stall (a player's refresh of a UTC day, the slots bought
+    // and the personal pick of each day's roll) and the first-run funnel's
+    // steps, one row per player and step.
+    {
+        "CREATE TABLE shop_refreshes (user_id TEXT NOT NULL, day BIGINT NOT NULL, created BIGINT NOT NULL,"
+        " PRIMARY KEY (user_id, day))",
+        "CREATE TABLE shop_buys (user_id TEXT NOT NULL, slot TEXT NOT NULL, created BIGINT NOT NULL,"
+        " PRIMARY KEY (user_id, slot))",
+        "CREATE TABLE shop_personal (user_id TEXT NOT NULL, roll TEXT NOT NULL, item BIGINT NOT NULL,"
+        " created BIGINT NOT NULL, PRIMARY KEY (user_id, roll))",
+        "CREATE TABLE ftue_steps (user_id TEXT NOT NULL, step TEXT NOT NULL, t BIGINT NOT NULL, props TEXT NOT NULL,"
+        " received BIGINT NOT NULL, PRIMARY KEY (user_id, step))",
+        "CREATE INDEX ftue_steps_step ON ftue_steps(step)",
+    },
 };
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "store/db.hpp"
@@ -386,6 +387,37 @@ public:
     // Frees every code of a node (its rooms ended when it stopped), or of
     // every node when `node` is empty.
     void release_node_codes(const std::string& node);
+
+    // --- Market stall ---------------------------------------------------------
+    // Whether the player used the refresh of UTC day `day`.
+    bool shop_refreshed(const std::string& user_id, int64_t day);
+    // Takes the day's one refresh; false when it was used.
+    bool shop_take_refresh(const std::string& user_id, int64_t day);
+    // The slots among `slots` the player bought.
+    std::vector<std::string> shop_bought(const std::string& user_id, const std::vector<std::string>& slots);
+    // Marks a slot bought; false when it was already.
+    bool shop_mark_bought(const std::string& user_id, const std::string& slot);
+    // The personal pick of a roll: the stored one, else `pick` (called once
+    // and stored; a negative pick stores nothing).
+    int64_t shop_personal(const std::string& user_id, const std::string& roll, const std::function<int64_t()>& pick);
+
+    // --- First-run funnel -----------------------------------------------------
+    struct FunnelStep {
+        std::string step;
+        int64_t t = 0;      // Unix seconds the game reached it
+        std::string props;  // JSON object text
+    };
+    // Keeps each step once per player; how many were new.
+    int64_t ftue_add(const std::string& user_id, const std::vector<FunnelStep>& steps);
+    struct FunnelCount {
+        std::string step;
+        int64_t players = 0;
+        int64_t median_s = -1;  // from the player's "first_launch"; -1 when none has one
+    };
+    std::vector<FunnelCount> funnel();
+    // Per UTC day ("YYYY-MM-DD") and event name: how many analytics records
+    // with an "event" among `names` arrived.
+    std::vector<std::tuple<std::string, std::string, int64_t>> analytics_counts(const std::vector<std::string>& names);
 
     // --- Reports ------------------------------------------------------------
     // Stores the bodies and keeps at most `keep` of the user's newest ones.
