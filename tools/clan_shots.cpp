@@ -3,7 +3,6 @@
 #include "app/app.hpp"
 #include "contracts/events.hpp"
 #include "engine/log/log.hpp"
-#include "engine/ui/button.hpp"
 #include "social/social.hpp"
 #include "social/ui/clan_screen.hpp"
 #include "ui/error_overlay.hpp"
@@ -32,14 +31,6 @@ Var member(const char* id, const char* name, int64_t role, bool online) {
 
 Var board_row(int64_t rank, const char* id, const char* name, int64_t kills) {
     return Var::dict({{"rank", rank}, {"group_id", id}, {"name", name}, {"kills", kills}});
-}
-
-void press_tab(ClanScreen& screen, int tab) {
-    Node* row = screen.find_child("Tabs");
-    if (auto* b = dynamic_cast<Button*>(row ? row->get_child(static_cast<size_t>(tab)) : nullptr))
-        b->activate();
-    else
-        log_error(format("menu_shots: the clan screen has no tab %d", tab));
 }
 
 }  // namespace
@@ -85,16 +76,16 @@ bool clan_shots(App& app, const std::function<bool(const std::string&)>& shoot,
                                               false, false)})}}));
     frames(3);
     ok = shoot("clan_goals") && ok;
-    press_tab(*screen, ClanScreen::MEMBERS);
+    screen->pick_tab(ClanScreen::MEMBERS);
     frames(5);
     screen->draw_members(Var::array({member("m1", "Ash", 0, true), member("m2", "Birch", 1, false),
                                      member("m3", "Clover", 2, true), member("m4", "Dew", 7, false)}));
     frames(3);
     ok = shoot("clan_members") && ok;
-    press_tab(*screen, ClanScreen::CHAT);
+    screen->pick_tab(ClanScreen::CHAT);
     frames(5);
     ok = shoot("clan_chat") && ok;
-    press_tab(*screen, ClanScreen::CLANS);
+    screen->pick_tab(ClanScreen::CLANS);
     frames(5);
     screen->draw_board(
         Var::array({board_row(1, "c9", "Thorn Guard", 1250000), board_row(2, "c1", "Mossy Hollow", 12345),

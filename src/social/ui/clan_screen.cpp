@@ -94,6 +94,7 @@ Task<void> ClanScreen::rebuild() {
     const uint64_t generation = ++_generation;
     clear(*content);
     _pane = _list = _chat_log = nullptr;
+    _tabs = nullptr;
     _name = _search = nullptr;
     content->add_child(_s.kit.label("Loading...", 16, UiTheme::DIM, HAlign::CENTER));
     co_await _social.refresh_clan();
@@ -105,6 +106,7 @@ void ClanScreen::show_view() {
     ++_generation;
     clear(*content);
     _pane = _list = _chat_log = nullptr;
+    _tabs = nullptr;
     _name = _search = nullptr;
     if (_social.clan.get("id").as_string_view().empty())
         build_find();
@@ -230,6 +232,14 @@ void ClanScreen::build_clan() {
 Task<void> ClanScreen::leave() {
     const bool left = co_await _social.clan_leave();
     if (left) co_await rebuild();
+}
+
+void ClanScreen::pick_tab(int tab) {
+    auto* b = _tabs ? dynamic_cast<Button*>(_tabs->get_child(static_cast<size_t>(tab))) : nullptr;
+    if (b)
+        b->activate();
+    else
+        show_tab(tab);
 }
 
 void ClanScreen::show_tab(int tab) {

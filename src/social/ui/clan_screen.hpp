@@ -55,6 +55,8 @@ public:
     void draw_members(const Var& members);
     void draw_board(const Var& clans);
     void show_tab(int tab);
+    // Presses the tab's button, as the player would.
+    void pick_tab(int tab);
     Task<void> search(std::string text);
     Task<void> create(std::string name);
     Task<void> join(std::string group_id);
@@ -92,6 +94,7 @@ private:
     VBoxContainer* _pane = nullptr;
     VBoxContainer* _list = nullptr;
     VBoxContainer* _chat_log = nullptr;
+    HBoxContainer* _tabs = nullptr;
     LineEdit* _name = nullptr;
     LineEdit* _search = nullptr;
 };
