@@ -78,7 +78,8 @@ void Social::process(double dt) {
 // --- The quiet call path ----------------------------------------------------------
 
 Task<bool> Social::_ok() {
-    if (!_online.has_session() || !_online.is_online()) co_await _online.login_guest();
+    // Quiet: a failed sign-in here never raises the retry dialog.
+    if (!_online.has_session() || !_online.is_online()) co_await _online.login_quiet();
     co_return _online._client() != nullptr&& _online.has_session();
 }
 
