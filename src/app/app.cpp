@@ -80,6 +80,7 @@
 #include "social/run_card.hpp"
 #include "social/social.hpp"
 #include "social/ui/profile_screen.hpp"
+#include "social/ui/clan_screen.hpp"
 #include "social/ui/daily_challenge_screen.hpp"
 #include "social/ui/friends_backend.hpp"
 #include "social/ui/friends_screen.hpp"
@@ -517,6 +518,7 @@ App::App(AppOptions options, Files files) : _options(options), _files(std::move(
     register_friends_scenes(*_scenes, *_social_ui);
     register_leaderboards_scene(*_scenes, *_social_ui);
     register_daily_challenge_scene(*_scenes, *_social_ui);
+    register_clan_scene(*_scenes, ui, *_social, *_safety);
     register_loadout_picker(*_scenes, ui, *_heroes);
     // The ultimate cut-in and the fallback spell controls are interface.
     _heroes->set_interface(&ui);

@@ -10,6 +10,7 @@ struct SocialClansProbe {
     static Task<bool> connect(Social& s) { return s._connect_socket(); }
     static Var reward(const Var& r) { return Social::clan_reward(r); }
     static const std::string& channel(const Social& s) { return s._clan_channel; }
+    static RealtimeClient* socket(Social& s) { return s._socket.get(); }
 };
 
 namespace {
@@ -95,6 +96,22 @@ TEST_F(SocialLiveTest, AClanIsMadeFoundJoinedAndChattedInAndBlockedEmotesVanish)
     EXPECT_EQ(b->social->clan, Var::dict());
     EXPECT_FALSE(finish(b->social->send_clan_emote("wave")));
     EXPECT_FALSE(finish(b->social->clan_leave()));
+}
+
+TEST_F(SocialLiveTest, AClosedSocketReconnectsAndRejoinsTheClanChat) {
+    ASSERT_TRUE(finish(SocialClansProbe::connect(*a->social)));
+    ASSERT_TRUE(finish(a->social->clan_create("Echo Clan")));
+    const std::string channel = SocialClansProbe::channel(*a->social);
+    ASSERT_FALSE(channel.empty());
+    SocialClansProbe::socket(*a->social)->close();
+    // The close forgets the channel; the first try, a second of frames later,
+    // opens a new socket and joins the same channel again.
+    ASSERT_TRUE(pump_until([&] { return SocialClansProbe::channel(*a->social).empty(); }));
+    ASSERT_TRUE(pump_until([&] {
+        RealtimeClient* now = SocialClansProbe::socket(*a->social);
+        return now && now->is_connected() && SocialClansProbe::channel(*a->social) == channel;
+    }));
+    ASSERT_TRUE(finish(a->social->send_clan_emote("wave")));
 }
 
 TEST_F(SocialLiveTest, TheChestGrantsEachReachedTierOnce) {
