@@ -35,8 +35,8 @@ struct MailDb : fw::bench::ServerDb {
 
 // One database per backend for the run.
 MailDb& db(const std::string& backend) {
-    static MailDb sqlite("sqlite", "mail", ACCOUNTS);
-    static MailDb postgresql("postgresql", "mail", ACCOUNTS);
+    static MailDb sqlite("sqlite");
+    static MailDb postgresql("postgresql");
     return backend == "sqlite" ? sqlite : postgresql;
 }
 

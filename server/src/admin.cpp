@@ -175,6 +175,10 @@ int outbox(const std::string& data_dir, std::ostream& out) {
         std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         out << "--- " << f.filename().string() << "\n" << text.substr(0, 8192);
         if (!text.empty() && text.back() != '\n') out << "\n";
+    }
+    return 0;
+}
+
 // Players per first-run step, the most reached first, with the median
 // seconds from their "first_launch" ("-" when none of them has one).
 int funnel(Store& store, std::ostream& out) {
@@ -236,6 +240,9 @@ int tickets(Store& store, const std::vector<std::string>& words, const std::map<
         if (!t.message.empty()) out << "    " << t.message.substr(0, 2000) << "\n";
         if (!t.reply.empty()) out << "    reply: " << t.reply << "\n";
     }
+    return 0;
+}
+
 // Daily counts of the advert and offer vocabulary among the analytics.
 int offers(Store& store, std::ostream& out) {
     static const std::vector<std::string> NAMES = {"session_start",
@@ -291,7 +298,7 @@ int run_admin(const std::vector<std::string>& args, const std::function<std::str
     if (!send && !list_crashes && !list_reports && !list_outbox && !list_tickets) {
     const bool show_funnel = words.size() == 1 && words[0] == "funnel";
     const bool show_offers = words.size() == 1 && words[0] == "offers";
-    if (!send && !list_crashes && !list_reports && !show_funnel && !show_offers) {
+    if (!send && !list_crashes && !list_reports && !list_outbox && !list_tickets && !show_funnel && !show_offers) {
         err << USAGE;
         return 2;
     }
