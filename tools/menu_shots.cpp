@@ -49,6 +49,7 @@
 #include "remote/remote_layers.hpp"
 #include "seasonal/seasonal.hpp"
 #include "spectacle/spec_spin_wheel.hpp"
+#include "tools/clan_shots.hpp"
 #include "tools/social_shots.hpp"
 #include "tools/tool.hpp"
 #include "tools/view_capture.hpp"
@@ -476,6 +477,9 @@ int play(App& app, Display& display, const fs::path& out) {
     app.toast().clear();
     ok = shoot_lobby(app, s) && ok;
     ok = social_shots(
+             app, [&s](const std::string& name) { return s.shot(name); }, [&s](int n) { s.frames(n); }) &&
+         ok;
+    ok = clan_shots(
              app, [&s](const std::string& name) { return s.shot(name); }, [&s](int n) { s.frames(n); }) &&
          ok;
     ok = event_shots(app, s) && ok;

@@ -37,6 +37,7 @@
 #include "monetize/offers.hpp"
 #include "player/player.hpp"
 #include "run/run_scene.hpp"
+#include "social/social.hpp"
 #include "tools/headless_run.hpp"
 #include "tools/run_shots.hpp"
 #include "tools/tool.hpp"
@@ -79,7 +80,6 @@ constexpr double DT = 1.0 / 60.0;
 constexpr double RUN_SECONDS = 60.0;
 constexpr int MAX_PLAY_FRAMES = 12000;
 // Services of later Parts that the App does not hold yet.
-const std::vector<const char*> LATER_SERVICES = {"Social"};
 const std::vector<const char*> EVENTS = {"run_started",    "run_ended",   "stage_started", "stage_cleared",
                                          "player_spawned", "player_died", "level_up",      "levelup_choices",
                                          "run_scored",     "navigate",    "boss_spawned"};
@@ -144,9 +144,7 @@ private:
     }
 
     void services() {
-        // Every service of the game is made by the App; the later Parts' ones
-        // are not there yet.
-        for (const char* name : LATER_SERVICES) _r.check(false, format("service %s exists", name));
+        // Every service of the game is made by the App.
         _r.check(_app.offers().session_number() >= 1, "service Offers exists");
     }
 
@@ -374,6 +372,8 @@ private:
     void results() {
         for (int i = 0; i < 120 && screen().find("results") == std::string::npos; ++i) frames(1);
         _r.check(screen().find("results") != std::string::npos, "results screen shown: " + screen());
+        // The social service heard the run end and queued its report.
+        _r.check(_app.social().last_result.has("weapons") && !_app.social().pending().empty(), "service Social exists");
         frames(10);
         Node* current = _app.router().current();
         Button* menu = current ? visible_button(*current, "menu") : nullptr;

@@ -68,6 +68,14 @@ bool ServerApp::start(std::string* error) {
     if (root.empty() || !_ctx->content.load_mutators(root, &content_error))
         _log.warn("no packaged mutators: the weekly mutator stays empty",
                   {{"error", root.empty() ? "data/modes/mutators.json not found" : content_error}});
+    content_error.clear();
+    if (root.empty() || !_ctx->content.load_run_ids(root, &content_error))
+        _log.warn("no packaged maps or heroes: every run report is refused",
+                  {{"error", root.empty() ? "data/modes/maps.json not found" : content_error}});
+    content_error.clear();
+    if (root.empty() || !_ctx->content.load_clan_tiers(root, &content_error))
+        _log.warn("no clan chest tiers: clans have weekly sums but no goals",
+                  {{"error", root.empty() ? "data/server/clan_tiers.json not found" : content_error}});
 
     Relay* relay = nullptr;
     if (_pool->backend() == "postgresql") {

@@ -343,10 +343,11 @@ TEST_P(RoomsTest, OnePlayerIsInOneRoom) {
     EXPECT_FALSE(app->rooms().is_open_room_of(h1->id(), r2["code"]));
 }
 
-TEST_P(RoomsTest, InvitesGoOnlyToTheSendersOwnOpenRoom) {
+TEST_P(RoomsTest, InvitesGoOnlyToFriendsAndTheSendersOwnOpenRoom) {
     auto host = player("Host");
     auto friend_ = player("Pal");
     auto other = player("Other");
+    ASSERT_TRUE(app->store().make_friends(host->id(), friend_->id()));
     const Json mine = create(*host);
     const Json theirs = create(*other);
     join_reply(*host, mine["match_id"]);
@@ -370,9 +371,13 @@ TEST_P(RoomsTest, InvitesGoOnlyToTheSendersOwnOpenRoom) {
         {friend_->token(), other->id(), mine["code"], 409},    // a room the sender is not in
         {host->token(), "no-such-player", mine["code"], 404},  // nobody to invite
         {host->token(), host->id(), mine["code"], 400},        // oneself
+        {host->token(), other->id(), mine["code"], 403},       // not a friend
     };
     for (const Case& c : refused)
         EXPECT_EQ(rpc(c.token, "invite_to_room", {{"user_id", c.user}, {"code", c.code}}).status, c.status) << c.code;
+    // A request not yet accepted makes no friend.
+    ASSERT_EQ(client->post("/v1/friends/add", {{"user_ids", {other->id()}}}, host->token()).status, 200);
+    EXPECT_EQ(rpc(host->token(), "invite_to_room", {{"user_id", other->id()}, {"code", mine["code"]}}).status, 403);
     // A player who blocked the host takes no invites from it.
     ASSERT_EQ(rpc(friend_->token(), "block_add", {{"user_id", host->id()}}).status, 200);
     EXPECT_EQ(rpc(host->token(), "invite_to_room", {{"user_id", friend_->id()}, {"code", mine["code"]}}).status, 403);

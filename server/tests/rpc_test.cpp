@@ -138,7 +138,7 @@ TEST_P(RpcTest, RemoteConfigComesFromTheDataFolder) {
 }
 
 TEST_P(RpcTest, UnservedIdsAnswerNotImplementedAndUnknownOnesNotFound) {
-    for (const char* id : {"clan_create", "shop_buy", "account_delete"}) {
+    for (const char* id : {"support_ticket_create", "shop_buy", "account_delete"}) {
         Reply r = rpc(token, id);
         EXPECT_EQ(r.status, 501) << id;
         EXPECT_EQ(r.code(), "not_implemented") << id;

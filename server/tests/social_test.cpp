@@ -64,10 +64,14 @@ TEST_P(SocialTest, GroupsHaveRolesCapacityAndSearch) {
     EXPECT_EQ(members[0]["state"], 0);
     EXPECT_EQ(members[1]["state"], 2);
 
-    // A closed group takes join requests, which do not fill it.
+    // Nobody can accept a join request, so a closed group refuses joins.
     Reply closed = client->post("/v1/groups/create", {{"name", "Fern Quiet"}, {"open", false}}, m2["token"]);
     ASSERT_EQ(closed.status, 200);
-    EXPECT_EQ(client->post("/v1/groups/join", {{"group_id", closed.body["group_id"]}}, m1["token"]).body["state"], 3);
+    Json m3 = device("device-member3000", "M3");
+    EXPECT_EQ(client->post("/v1/groups/join", {{"group_id", closed.body["group_id"]}}, m3["token"]).code(),
+              "group_closed");
+    // One clan per player.
+    EXPECT_EQ(client->post("/v1/groups/join", {{"group_id", gid}}, m2["token"]).code(), "in_clan");
 
     Json found = client->post("/v1/groups/search", {{"name", "FERN"}}, m1["token"]).body["groups"];
     ASSERT_EQ(found.size(), 2u);
@@ -77,12 +81,14 @@ TEST_P(SocialTest, GroupsHaveRolesCapacityAndSearch) {
     EXPECT_TRUE(client->post("/v1/groups/search", {{"name", "F_"}}, m1["token"]).body["groups"].empty());
 
     Json mine = client->post("/v1/groups/mine", Json::object(), m1["token"]).body["groups"];
-    ASSERT_EQ(mine.size(), 2u);
+    ASSERT_EQ(mine.size(), 1u);
 
-    // The only superadmin stays while others remain; once alone, leaving ends the group.
-    EXPECT_EQ(client->post("/v1/groups/leave", {{"group_id", gid}}, boss["token"]).code(), "last_superadmin");
-    EXPECT_EQ(client->post("/v1/groups/leave", {{"group_id", gid}}, m1["token"]).status, 200);
+    // The leader's leaving hands the group over; the last one out ends it.
     EXPECT_EQ(client->post("/v1/groups/leave", {{"group_id", gid}}, boss["token"]).status, 200);
+    members = client->post("/v1/groups/members", {{"group_id", gid}}, m1["token"]).body["members"];
+    ASSERT_EQ(members.size(), 1u);
+    EXPECT_EQ(members[0]["state"], 0);
+    EXPECT_EQ(client->post("/v1/groups/leave", {{"group_id", gid}}, m1["token"]).status, 200);
     EXPECT_EQ(client->post("/v1/groups/members", {{"group_id", gid}}, boss["token"]).status, 404);
 }
 

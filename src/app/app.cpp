@@ -75,7 +75,10 @@
 #include "safety/safety.hpp"
 #include "seasonal/seasonal.hpp"
 #include "seasonal/ui/event_screen.hpp"
+#include "social/social.hpp"
+#include "social/ui/clan_screen.hpp"
 #include "social/ui/daily_challenge_screen.hpp"
+#include "social/ui/friends_backend.hpp"
 #include "social/ui/friends_screen.hpp"
 #include "social/ui/leaderboards_screen.hpp"
 #include "social/ui/social_ui.hpp"
@@ -223,6 +226,21 @@ App::App(AppOptions options, Files files) : _options(options), _files(std::move(
     };
     _safety = std::make_unique<Safety>(*_events, *_remote_calls, _files, std::move(safety_hooks));
     _safety->start();
+    Social::Hooks social_hooks;
+    social_hooks.version = [] { return std::string(Remote::APP_VERSION); };
+    social_hooks.run_weapons = [game = _game.get()] {
+        Var ids = Var::array();
+        for (const auto& [id, level] : game->weapons.as_dict()) ids.push_back(id);
+        return ids;
+    };
+    social_hooks.daily_ticket = [modes = _modes.get()] { return modes->daily_ticket.deep_copy(); };
+    social_hooks.players = [online = _online.get()] {
+        return online->in_room() ? std::max<int64_t>(1, static_cast<int64_t>(online->peers().size())) : int64_t{1};
+    };
+    _social = std::make_unique<Social>(*_events, *_online, *_safety, *_meta, _files, std::move(social_hooks));
+    _social->start();
+    _tree->process_frame.connect(
+        _social.get(), [social = _social.get(), tree = _tree.get()] { social->process(tree->process_delta_real()); });
     start_offers();
     _online->start(*_tree, _options.headless);
 
@@ -461,9 +479,12 @@ App::App(AppOptions options, Files files) : _options(options), _files(std::move(
     register_inbox_scene(*_scenes, ui, *_mailbox);
     _social_ui = std::make_unique<SocialUi>(ui, *_online, *_safety);
     _social_ui->cosmetics = _cosmetics.get();
+    _social_friends = std::make_unique<SocialFriends>(*_social);
+    _social_ui->friends = _social_friends.get();
     register_friends_scenes(*_scenes, *_social_ui);
     register_leaderboards_scene(*_scenes, *_social_ui);
     register_daily_challenge_scene(*_scenes, *_social_ui);
+    register_clan_scene(*_scenes, ui, *_social, *_safety);
     register_loadout_picker(*_scenes, ui, *_heroes);
     // The ultimate cut-in and the fallback spell controls are interface.
     _heroes->set_interface(&ui);

@@ -52,6 +52,8 @@ class Spectacle;
 class Canvas;
 class Modes;
 class Safety;
+class Social;
+class SocialFriends;
 struct SocialUi;
 class Codex;
 class Elevation;
@@ -141,6 +143,7 @@ public:
     Crash& crash() { return *_crash; }
     Mailbox& mailbox() { return *_mailbox; }
     Safety& safety() { return *_safety; }
+    Social& social() { return *_social; }
     SocialUi& social_ui() { return *_social_ui; }
     Offers& offers() { return *_offers; }
     // The stand-in advertising network, when it is on; null otherwise.
@@ -285,6 +288,8 @@ private:
     std::unique_ptr<Onboarding> _onboarding;
     // After Modes as well, and after the calls it makes through.
     std::unique_ptr<Safety> _safety;
+    // After Safety: its lists, chat and invites drop blocked players.
+    std::unique_ptr<Social> _social;
     // After Modes too, for the same reason; Ads logs through it.
     std::unique_ptr<Offers> _offers;
     LocalAds* _local_ads = nullptr;  // owned by _ads
@@ -323,6 +328,7 @@ private:
     std::unique_ptr<RunUiServices> _run_ui;
     // The friends, boards and daily challenge screens' services, over the
     // interface's and the social service.
+    std::unique_ptr<SocialFriends> _social_friends;
     std::unique_ptr<SocialUi> _social_ui;
     std::unique_ptr<MenuServices> _menus;
     WeakRef<WorldMapLayerHost> _world_map_layer;

@@ -148,6 +148,9 @@ public:
     // Single-flight device sign-in; true when signed in. A call made while a
     // sign-in runs waits for that one and shares its outcome.
     Task<bool> login_guest();
+    // The same sign-in for a service's own background call: its failure
+    // shows the short notice of an unasked sign-in, never the retry dialog.
+    Task<bool> login_quiet();
     // A live session, signing in again when there is none or it has expired.
     Task<bool> _ensure();
 

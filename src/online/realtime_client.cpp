@@ -211,6 +211,40 @@ void RealtimeClient::send(std::string op, Var body) {
     asio::post(io->ioc, [io, text = msg.dump()]() mutable { io->send(std::move(text)); });
 }
 
+namespace {
+
+// A reply that came and is no refusal.
+bool answered(const std::optional<Var>& reply) {
+    return reply && reply->is_dict() && !reply->has("error");
+}
+
+}  // namespace
+
+Task<std::string> RealtimeClient::join_channel(std::string target, int64_t type, bool persistence, bool hidden) {
+    Var body = Var::dict({{"target", target}, {"type", type}, {"persistence", persistence}, {"hidden", hidden}});
+    std::optional<Var> reply = co_await call(std::string("channel_join"), body);
+    co_return answered(reply) ? reply->get("channel_id").as_string() : std::string();
+}
+
+Task<bool> RealtimeClient::leave_channel(std::string channel_id) {
+    Var body = Var::dict({{"channel_id", channel_id}});
+    std::optional<Var> reply = co_await call(std::string("channel_leave"), body);
+    co_return answered(reply);
+}
+
+Task<std::optional<Var>> RealtimeClient::channel_history(std::string channel_id, int64_t limit) {
+    Var body = Var::dict({{"channel_id", channel_id}, {"limit", limit}});
+    std::optional<Var> reply = co_await call(std::string("channel_history"), body);
+    if (!answered(reply) || !reply->get("messages").is_array()) co_return std::nullopt;
+    co_return reply->get("messages");
+}
+
+Task<bool> RealtimeClient::write_channel(std::string channel_id, std::string content) {
+    Var body = Var::dict({{"channel_id", channel_id}, {"content", content}});
+    std::optional<Var> reply = co_await call(std::string("channel_write"), body);
+    co_return answered(reply);
+}
+
 void RealtimeClient::close() {
     if (_io) {
         Io* io = _io.get();
@@ -266,6 +300,8 @@ void RealtimeClient::pump() {
                     match_data.emit(*v);
                 } else if (op == "matchmaker_matched") {
                     matchmaker_matched.emit(*v);
+                } else if (op == "channel_message") {
+                    channel_message.emit(*v);
                 }
                 break;
             }

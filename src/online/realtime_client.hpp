@@ -39,6 +39,15 @@ public:
     // Sends {"op", ...body} and expects no reply (room messages).
     void send(std::string op, Var body = Var::dict());
     void close();
+
+    // Group chat channels. The channel id of the target's channel ("" when
+    // refused or the socket closed).
+    Task<std::string> join_channel(std::string target, int64_t type, bool persistence, bool hidden);
+    Task<bool> leave_channel(std::string channel_id);
+    // The channel's newest messages, newest first; none on failure.
+    Task<std::optional<Var>> channel_history(std::string channel_id, int64_t limit);
+    // True when the server took the message.
+    Task<bool> write_channel(std::string channel_id, std::string content);
     // Delivers what arrived. Game thread only.
     void pump();
 
@@ -48,6 +57,9 @@ public:
     // {"ticket", "match_id", "users"}.
     Signal<const Var&> match_data;
     Signal<const Var&> matchmaker_matched;
+    // A channel's new message: {"channel_id", "message_id", "sender_id",
+    // "username", "content", "create_time"}.
+    Signal<const Var&> channel_message;
     Signal<> closed;  // the socket closed (by either side)
 
     struct Io;

@@ -19,10 +19,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/core/object.hpp"
 #include "engine/data/var.hpp"
 #include "engine/io/files.hpp"
+#include "engine/signal/signal.hpp"
 #include "engine/task/task.hpp"
 
 namespace fw {
@@ -141,6 +143,29 @@ private:
     std::unique_ptr<RealtimeClient> _socket;
     std::string _clan_channel;
     int _reconnect_failures = 0;
+
+    // --- social.cpp's own ---------------------------------------------------------
+    // After a sign-in: the flush (not awaited), then the clan and its socket.
+    Task<void> after_sign_in();
+    // Tests hand notifications and room messages in as the socket would.
+    friend struct SocialProbe;
+
+    // --- social_clans.cpp's own ----------------------------------------------------
+    // The reconnect loop's clock: real seconds of every frame.
+    void tick_socket(double dt);
+    // Closes the socket and frees it after the next pump, never inside its own.
+    void retire_socket();
+    // The clan chest's reward as it may be paid: positive whole amounts,
+    // capped, and a frame of the catalogue; empty when nothing is left.
+    static Var clan_reward(const Var& reward);
+    static constexpr int64_t CLAN_REWARD_MAX = 100000;  // gems or gold of one tier
+    static constexpr int RECONNECT_TRIES = 6;
+    static constexpr int64_t CHAT_HISTORY = 30;
+    std::vector<std::unique_ptr<RealtimeClient>> _retired_sockets;
+    bool _reconnecting = false;
+    double _reconnect_wait = 0.0;
+    Signal<> _reconnect_wait_over;
+    friend struct SocialClansProbe;
 };
 
 }  // namespace fw

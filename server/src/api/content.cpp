@@ -42,6 +42,93 @@ bool Content::load_mutators(const std::string& root, std::string* error) {
     return true;
 }
 
+bool Content::load_clan_tiers(const std::string& root, std::string* error) {
+    // Amounts a chest may hold: a typo in the file must not hand out millions.
+    constexpr int64_t MAX_TARGET = 1'000'000'000;
+    constexpr int64_t MAX_AMOUNT = 100'000;
+    _clan_tiers.clear();
+    std::string path = root + "/data/server/clan_tiers.json", text;
+    if (!read_small_file(path, text) || text.size() > MAX_CONTENT_FILE) {
+        *error = "cannot read " + path;
+        return false;
+    }
+    Json j = Json::parse(text, nullptr, false);
+    if (!j.is_array() || j.empty()) {
+        *error = path + " is not a JSON array of tiers";
+        return false;
+    }
+    auto whole = [](const Json& o, const char* key, int64_t max) {
+        if (!o.contains(key)) return int64_t{0};
+        const Json& v = o[key];
+        if (!v.is_number_integer() || v.get<int64_t>() < 0 || v.get<int64_t>() > max) return int64_t{-1};
+        return v.get<int64_t>();
+    };
+    std::vector<ClanTier> tiers;
+    for (const Json& t : j) {
+        ClanTier tier;
+        const bool shaped = t.is_object() && t.contains("reward") && t["reward"].is_object();
+        if (shaped) {
+            tier.tier = whole(t, "tier", 1000);
+            tier.kills = whole(t, "kills", MAX_TARGET);
+            tier.seeds = whole(t, "seeds", MAX_TARGET);
+            tier.reward = Json::object();
+            for (const char* key : {"gems", "gold"}) {
+                int64_t n = whole(t["reward"], key, MAX_AMOUNT);
+                if (n < 0) tier.tier = -1;
+                if (n > 0) tier.reward[key] = n;
+            }
+            if (t["reward"].contains("cosmetic")) {
+                const Json& c = t["reward"]["cosmetic"];
+                if (!c.is_string() || !is_plain_name(c.get<std::string>(), 64))
+                    tier.tier = -1;
+                else
+                    tier.reward["cosmetic"] = c;
+            }
+        }
+        if (!shaped || tier.tier <= 0 || tier.kills < 0 || tier.seeds < 0 ||
+            (!tiers.empty() && tier.tier <= tiers.back().tier)) {
+            *error = path +
+                     ": every tier needs a rising \"tier\" number, whole \"kills\" and \"seeds\" and a"
+                     " \"reward\" of whole gems and gold and a cosmetic id";
+            return false;
+        }
+        tiers.push_back(std::move(tier));
+    }
+    _clan_tiers = std::move(tiers);
+    return true;
+}
+
+bool Content::load_run_ids(const std::string& root, std::string* error) {
+    _maps.clear();
+    _heroes.clear();
+    const std::string maps_path = root + "/data/modes/maps.json";
+    std::string text;
+    if (!read_small_file(maps_path, text)) {
+        *error = "cannot read " + maps_path;
+        return false;
+    }
+    Json maps = Json::parse(text, nullptr, false);
+    if (!maps.is_array()) {
+        *error = maps_path + " is not a JSON array";
+        return false;
+    }
+    for (const Json& m : maps)
+        if (m.is_object() && m.contains("id") && m["id"].is_string()) _maps.insert(m["id"].get<std::string>());
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(root + "/data/heroes", ec)) {
+        if (entry.path().extension() != ".json" || !read_small_file(entry.path().string(), text)) continue;
+        Json hero = Json::parse(text, nullptr, false);
+        if (hero.is_object() && hero.contains("id") && hero["id"].is_string())
+            _heroes.insert(hero["id"].get<std::string>());
+    }
+    if (_heroes.empty()) {
+        *error = "no heroes under " + root + "/data/heroes";
+        _maps.clear();
+        return false;
+    }
+    return true;
+}
+
 std::string Content::remote_config_fault(const Json& cfg) {
     if (!cfg.is_object()) return "not a JSON object";
     if (!cfg.contains("flags") || !cfg["flags"].is_object()) return "\"flags\" must be an object";

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,19 @@ public:
     const std::vector<std::string>& mutators() const { return _mutators; }
     void set_mutators(std::vector<std::string> ids) { _mutators = std::move(ids); }
 
+    // A chest tier of the clans' weekly goals: reached when a clan's week
+    // holds `kills` and `seeds`.
+    struct ClanTier {
+        int64_t tier = 0;
+        int64_t kills = 0;
+        int64_t seeds = 0;
+        Json reward;  // {"gems"?, "gold"?, "cosmetic"?}
+    };
+    // Reads data/server/clan_tiers.json under `root`, tiers in rising order;
+    // false (and no tiers) when it is missing or breaks the schema.
+    bool load_clan_tiers(const std::string& root, std::string* error);
+    const std::vector<ClanTier>& clan_tiers() const { return _clan_tiers; }
+
     // The object in remote_config.json of the data folder, read again only
     // when the file changed; {"flags": {}} when there is none. A file that
     // breaks the schema (flags of booleans, ttl, min_client, maintenance,
@@ -37,8 +51,18 @@ public:
     // The reason a configuration breaks the schema, empty when it keeps it.
     static std::string remote_config_fault(const Json& cfg);
 
+    // The map ids of data/modes/maps.json and the hero ids of
+    // data/heroes/*.json under `root`, which run reports must name; false
+    // (and none) when the files cannot be read, with the reason in *error.
+    bool load_run_ids(const std::string& root, std::string* error);
+    const std::set<std::string, std::less<>>& maps() const { return _maps; }
+    const std::set<std::string, std::less<>>& heroes() const { return _heroes; }
+
 private:
     std::vector<std::string> _mutators;
+    std::vector<ClanTier> _clan_tiers;
+    std::set<std::string, std::less<>> _maps;
+    std::set<std::string, std::less<>> _heroes;
     struct RemoteCache {
         std::mutex mutex;
         std::string path;

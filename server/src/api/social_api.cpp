@@ -126,7 +126,10 @@ Json Api::social(const Caller& c, const std::string& route, const Json& body) {
         if (!_ctx.store.group(id)) throw not_found("no such group");
         Json out = Json::array();
         for (const GroupMember& m : _ctx.store.group_members(id))
-            out.push_back({{"user_id", m.user_id}, {"username", m.username}, {"state", m.state}});
+            out.push_back({{"user_id", m.user_id},
+                           {"username", m.username},
+                           {"state", m.state},
+                           {"online", _ctx.hub && _ctx.hub->online(m.user_id)}});
         return Json{{"members", out}};
     }
     throw not_found("no such route");

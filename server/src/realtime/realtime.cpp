@@ -5,15 +5,22 @@
 #include "core/api_error.hpp"
 #include "engine/data/base64.hpp"
 #include "realtime/rooms.hpp"
+#include "rpc/clan_calls.hpp"
 
 namespace fw::server {
 namespace {
 
 // The operations later features serve; they are part of the framing now so
 // that a client can tell "not yet" from "never".
-constexpr std::array<const char*, 5> RESERVED_OPS = {
-    "match_create", "channel_join", "channel_leave", "channel_history", "channel_write",
-};
+constexpr std::array<const char*, 1> RESERVED_OPS = {"match_create"};
+
+// A group's channel is named by its group.
+const std::string GROUP_CHANNEL = "group:";
+
+Json message_json(const Store::ChannelMessage& m, const std::string& channel) {
+    return Json{{"channel_id", channel},  {"message_id", m.id},   {"sender_id", m.sender},
+                {"username", m.username}, {"content", m.content}, {"create_time", m.created}};
+}
 
 std::string error_message(const Json& cid, const std::string& code, const std::string& message) {
     return Json{{"cid", cid}, {"error", {{"code", code}, {"message", message}}}}.dump();
@@ -94,6 +101,56 @@ std::string Realtime::room_message(const std::shared_ptr<RealtimeSocket>& socket
     return Json{{"cid", cid}, {"op", "matchmaker_removed"}}.dump();
 }
 
+std::string Realtime::channel_message(const std::string& user_id, const std::string& op, const Json& cid,
+                                      const Json& msg) {
+    std::string group_id;
+    if (op == "channel_join") {
+        if (get_int(msg, "type", 0, 16, CHANNEL_GROUP) != CHANNEL_GROUP)
+            throw bad_request("only group channels are served");
+        group_id = need_string(msg, "target", 64);
+    } else {
+        const std::string channel = need_string(msg, "channel_id", 80);
+        if (channel.rfind(GROUP_CHANNEL, 0) != 0) throw not_found("no such channel");
+        group_id = channel.substr(GROUP_CHANNEL.size());
+    }
+    const std::string channel = GROUP_CHANNEL + group_id;
+    // Members only: a player who left (or never joined) reads and writes nothing.
+    auto clan = _ctx.store.clan_of(user_id);
+    if (!clan || clan->first.id != group_id) throw forbidden("you are not a member of that group");
+    if (op == "channel_join") return Json{{"cid", cid}, {"op", "channel"}, {"channel_id", channel}}.dump();
+    if (op == "channel_leave") return Json{{"cid", cid}, {"op", "channel_left"}}.dump();
+    if (op == "channel_history") {
+        Json out = Json::array();
+        for (const auto& m :
+             _ctx.store.channel_history(channel, get_int(msg, "limit", 1, CHANNEL_HISTORY_MAX, CHANNEL_HISTORY_MAX)))
+            out.push_back(message_json(m, channel));
+        return Json{{"cid", cid}, {"op", "channel_history"}, {"messages", out}}.dump();
+    }
+    // channel_write: the content is an object, or the JSON text of one.
+    Json content = msg.contains("content") ? msg["content"] : Json(nullptr);
+    if (content.is_string() && content.get<std::string>().size() <= 256)
+        content = Json::parse(content.get<std::string>(), nullptr, false);
+    auto stored = clan_message_content(content);
+    if (!stored) throw bad_request("a clan message is {\"emote\": id} with one of the game's emote ids");
+    {
+        const int64_t now = _ctx.now_ms();
+        std::lock_guard lock(_writes_mutex);
+        auto it = _last_write.find(user_id);
+        if (it != _last_write.end() && now - it->second < CHANNEL_WRITE_GAP_MS)
+            throw ApiError(429, "rate_limited", "one message per 1.5 s");
+        _last_write[user_id] = now;
+    }
+    auto account = _ctx.store.account(user_id);
+    const auto m =
+        _ctx.store.add_channel_message(channel, user_id, account ? account->username : "", *stored, CHANNEL_KEPT);
+    Json out = message_json(m, channel);
+    out["op"] = "channel_message";
+    const std::string text = out.dump();
+    for (const GroupMember& member : _ctx.store.group_members(group_id))
+        if (member.state < JOIN_REQUEST) deliver(member.user_id, text);
+    return Json{{"cid", cid}, {"op", "channel_ack"}, {"message_id", m.id}, {"create_time", m.created}}.dump();
+}
+
 std::string Realtime::message(const std::shared_ptr<RealtimeSocket>& socket, const std::string& text) {
     Json cid = nullptr;
     const std::string& user_id = socket->user_id();
@@ -121,6 +178,8 @@ std::string Realtime::message(const std::shared_ptr<RealtimeSocket>& socket, con
         if (_ctx.rooms && (op == "match_data" || op == "match_join" || op == "match_leave" || op == "matchmaker_add" ||
                            op == "matchmaker_remove"))
             return room_message(socket, op, cid, msg);
+        if (op == "channel_join" || op == "channel_leave" || op == "channel_history" || op == "channel_write")
+            return channel_message(user_id, op, cid, msg);
         for (const char* reserved : RESERVED_OPS)
             if (op == reserved) return error_message(cid, "not_implemented", op + " is not served yet");
         return error_message(cid, "not_found", "no operation " + op);

@@ -12,17 +12,25 @@
 //   {"cid", "op": "matchmaker_add", "query", "min_count", "max_count", "string_properties"}
 //                                                    -> {"cid", "op": "matchmaker_ticket", "ticket"}
 //   {"cid", "op": "matchmaker_remove", "ticket"}     -> {"cid", "op": "matchmaker_removed"}
-//   match_create, channel_join, channel_leave, channel_history, channel_write
-//                                                    -> {"cid", "error": {"code": "not_implemented", ...}}
-//                                                       until the features that serve them are built
+//   {"cid", "op": "channel_join", "target": group id, "type": 3} -> {"cid", "op": "channel", "channel_id"}
+//   {"cid", "op": "channel_leave", "channel_id"}     -> {"cid", "op": "channel_left"}
+//   {"cid", "op": "channel_history", "channel_id", "limit"}
+//                                                    -> {"cid", "op": "channel_history", "messages": [newest first]}
+//   {"cid", "op": "channel_write", "channel_id", "content": {"emote": id}}
+//                                                    -> {"cid", "op": "channel_ack", "message_id", "create_time"}
+//   (group channels only, for the group's members; a player writes once per 1.5 s)
+//   match_create                                     -> {"cid", "error": {"code": "not_implemented", ...}}
 // From the server, unasked:
 //   {"op": "notification", "code": 101, "body": {...}}
 //   {"op": "presence", "user_id": "...", "online": true}
 //   {"op": "match_data", "match_id", "op_code", "data_b64", "presence"?}
 //   {"op": "matchmaker_matched", "ticket", "match_id", "users"}
+//   {"op": "channel_message", "channel_id", "message_id", "sender_id", "username", "content", "create_time"}
 
+#include <mutex>
 #include <optional>
 #include <string>
+#include <unordered_map>
 
 #include "api/context.hpp"
 #include "http/http_server.hpp"
@@ -50,11 +58,15 @@ private:
     void tell_friends(const std::string& user_id, bool online);
     std::string room_message(const std::shared_ptr<RealtimeSocket>& socket, const std::string& op, const Json& cid,
                              const Json& msg);
+    std::string channel_message(const std::string& user_id, const std::string& op, const Json& cid, const Json& msg);
     // To the user's sockets on this node and, through the relay, on the others.
     void deliver(const std::string& user_id, const std::string& text);
     Context& _ctx;
     Hub& _hub;
     Relay* _relay;
+    // When each player last wrote to a channel (Unix ms).
+    std::mutex _writes_mutex;
+    std::unordered_map<std::string, int64_t> _last_write;
 };
 
 }  // namespace fw::server

@@ -9,8 +9,10 @@
 #include "engine/rng/hash.hpp"
 #include "realtime/realtime.hpp"
 #include "realtime/rooms.hpp"
+#include "rpc/clan_calls.hpp"
 #include "rpc/mail_calls.hpp"
 #include "rpc/safety_calls.hpp"
+#include "rpc/social_calls.hpp"
 
 namespace fw::server {
 namespace {
@@ -30,8 +32,6 @@ constexpr size_t SCORE_META_BYTES = 2048;
 constexpr double MAX_RUN_SECONDS = 6 * 3600.0;
 // Room look-ups by code per second and player (a burst of twice that).
 constexpr double FIND_ROOM_RATE = 2.0;
-// The notification code of a co-op invite.
-constexpr int INVITE_NOTIFICATION = 102;
 
 std::time_t now_s(Context& ctx) {
     return static_cast<std::time_t>(ctx.now_ms() / 1000);
@@ -136,26 +136,6 @@ Json find_room(Context& ctx, const RpcCaller& caller, const Json& p) {
     return ctx.rooms->find_room(caller.account.id, need_string(p, "code", 32));
 }
 
-// Invites a player into the caller's room: the code must name an open room
-// the caller is in, so nobody sends invites to rooms that are not theirs.
-// The invited player hears of it as notification 102.
-Json invite_to_room(Context& ctx, const RpcCaller& caller, const Json& p) {
-    if (!ctx.rooms) throw ApiError(503, "unavailable", "rooms are not served here");
-    const std::string user = need_string(p, "user_id", 64);
-    const std::string code = need_string(p, "code", 32);
-    if (user == caller.account.id) throw bad_request("players cannot invite themselves");
-    if (!ctx.rooms->is_open_room_of(caller.account.id, code))
-        throw conflict("not_in_room", "the code names no open room of yours");
-    if (!ctx.store.account(user)) throw not_found("no such player");
-    if (ctx.store.is_blocked_by(user, caller.account.id)) throw forbidden("the player does not take your invites");
-    if (ctx.realtime)
-        ctx.realtime->notify(user, INVITE_NOTIFICATION,
-                             Json{{"code", Rooms::canonical_code(code)},
-                                  {"from", caller.account.username},
-                                  {"from_id", caller.account.id}});
-    return Json{{"sent", true}};
-}
-
 const std::map<std::string, RpcHandler, std::less<>>& served() {
     static const std::map<std::string, RpcHandler, std::less<>> calls = {
         {"daily_seed", daily_seed},         {"daily_start", daily_start},     {"weekly_config", weekly_config},
@@ -164,7 +144,8 @@ const std::map<std::string, RpcHandler, std::less<>>& served() {
         {"mail_claim_all", mail_claim_all}, {"mail_read", mail_read},         {"mail_delete", mail_delete},
         {"create_room", create_room},       {"find_room", find_room},         {"invite_to_room", invite_to_room},
         {"block_list", block_list},         {"block_add", block_add},         {"block_remove", block_remove},
-        {"report_submit", report_submit},
+        {"report_submit", report_submit},   {"clan_create", clan_create},     {"clan_status", clan_status},
+        {"clan_claim", clan_claim},         {"clan_board", clan_board},
     };
     return calls;
 }
@@ -173,7 +154,7 @@ const std::map<std::string, RpcHandler, std::less<>>& served() {
 
 const RpcHandler* find_rpc(std::string_view id) {
     auto it = served().find(id);
-    return it == served().end() ? nullptr : &it->second;
+    return it == served().end() ? find_social_rpc(id) : &it->second;
 }
 
 const std::vector<std::string_view>& known_rpc_ids() {

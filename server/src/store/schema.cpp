@@ -82,6 +82,30 @@ const std::vector<std::vector<const char*>> STEPS = {
         "CREATE INDEX player_reports_reporter ON player_reports(reporter, received)",
         "CREATE INDEX player_reports_open ON player_reports(closed, received)",
     },
+    // 6: accepted run reports (the clans' weekly sums add them up) and the
+    // players' friend codes.
+    {
+        "CREATE TABLE run_reports (id TEXT PRIMARY KEY, user_id TEXT NOT NULL, received BIGINT NOT NULL,"
+        " kills BIGINT NOT NULL, seeds BIGINT NOT NULL, score BIGINT NOT NULL, seconds BIGINT NOT NULL,"
+        " mode TEXT NOT NULL, map TEXT NOT NULL, hero TEXT NOT NULL, won BIGINT NOT NULL, players BIGINT NOT NULL)",
+        "CREATE INDEX run_reports_user ON run_reports(user_id, received)",
+        "CREATE TABLE invite_codes (code TEXT PRIMARY KEY,"
+        " user_id TEXT NOT NULL UNIQUE REFERENCES accounts(id) ON DELETE CASCADE, created BIGINT NOT NULL)",
+    },
+    // 7: clans' weeks (the sums of their members' runs since Monday 00:00
+    // UTC, ranked by an index rather than summed per call), the chest tiers
+    // each player claimed per week, and group chat channels' messages.
+    {
+        "CREATE TABLE clan_weeks (group_id TEXT NOT NULL REFERENCES groups_(id) ON DELETE CASCADE,"
+        " week BIGINT NOT NULL, kills BIGINT NOT NULL, seeds BIGINT NOT NULL, PRIMARY KEY (group_id, week))",
+        "CREATE INDEX clan_weeks_board ON clan_weeks(week, kills DESC, group_id)",
+        "CREATE TABLE clan_claims (user_id TEXT NOT NULL REFERENCES accounts(id) ON DELETE CASCADE,"
+        " week BIGINT NOT NULL, tier BIGINT NOT NULL, group_id TEXT NOT NULL, claimed BIGINT NOT NULL,"
+        " PRIMARY KEY (user_id, week, tier))",
+        "CREATE TABLE channel_messages (id TEXT PRIMARY KEY, channel TEXT NOT NULL, sender TEXT NOT NULL,"
+        " username TEXT NOT NULL, content TEXT NOT NULL, created BIGINT NOT NULL)",
+        "CREATE INDEX channel_messages_recent ON channel_messages(channel, created DESC, id DESC)",
+    },
 };
 
 }  // namespace

@@ -87,20 +87,27 @@ std::optional<Group> Store::group(const std::string& id) {
     return group_in(*conn, id);
 }
 
+std::optional<Group> Store::create_group_in(Conn& c, const std::string& creator, const std::string& name,
+                                            const std::string& desc, bool open, int64_t max_count) {
+    if (!c.exec("SELECT 1 FROM groups_ WHERE name_key = $1", {fold_case(name)}).empty()) return std::nullopt;
+    // A player's runs count for one clan's week only.
+    if (!c.exec("SELECT 1 FROM group_members WHERE user_id = $1 AND state < 3", {creator}).empty())
+        throw conflict("in_clan", "leave your clan before making another");
+    const int64_t now = _now();
+    const std::string id = random_hex(16);
+    c.exec(
+        "INSERT INTO groups_ (id, name, name_key, description, open, max_count, creator, created)"
+        " VALUES ($1, $2, $3, $4, $5, $6, $7, $8)",
+        {id, name, fold_case(name), desc, int64_t(open ? 1 : 0), max_count, creator, now});
+    c.exec("INSERT INTO group_members (group_id, user_id, state, updated) VALUES ($1, $2, $3, $4)",
+           {id, creator, int64_t(SUPERADMIN), now});
+    return group_in(c, id);
+}
+
 std::optional<Group> Store::create_group(const std::string& creator, const std::string& name, const std::string& desc,
                                          bool open, int64_t max_count) {
-    return _pool.transaction([&](Conn& c) -> std::optional<Group> {
-        if (!c.exec("SELECT 1 FROM groups_ WHERE name_key = $1", {fold_case(name)}).empty()) return std::nullopt;
-        const int64_t now = _now();
-        const std::string id = random_hex(16);
-        c.exec(
-            "INSERT INTO groups_ (id, name, name_key, description, open, max_count, creator, created)"
-            " VALUES ($1, $2, $3, $4, $5, $6, $7, $8)",
-            {id, name, fold_case(name), desc, int64_t(open ? 1 : 0), max_count, creator, now});
-        c.exec("INSERT INTO group_members (group_id, user_id, state, updated) VALUES ($1, $2, $3, $4)",
-               {id, creator, int64_t(SUPERADMIN), now});
-        return group_in(c, id);
-    });
+    return _pool.transaction(
+        [&](Conn& c) -> std::optional<Group> { return create_group_in(c, creator, name, desc, open, max_count); });
 }
 
 std::vector<Group> Store::search_groups(const std::string& prefix, int64_t limit) {
@@ -140,27 +147,37 @@ int64_t Store::join_group(const std::string& user_id, const std::string& group_i
         if (!g) throw not_found("no such group");
         Rows m = c.exec("SELECT state FROM group_members WHERE group_id = $1 AND user_id = $2", {group_id, user_id});
         if (!m.empty()) return m.integer(0, 0);
-        if (g->open && g->count >= g->max_count) throw conflict("group_full", "the group is full");
-        const int64_t state = g->open ? int64_t(MEMBER) : int64_t(JOIN_REQUEST);
+        // A player's runs count for one clan's week only.
+        if (!c.exec("SELECT 1 FROM group_members WHERE user_id = $1 AND state < 3", {user_id}).empty())
+            throw conflict("in_clan", "leave your clan before joining another");
+        // Nobody can accept a join request, so a closed group takes nobody.
+        if (!g->open) throw conflict("group_closed", "the group takes no new members");
+        if (g->count >= g->max_count) throw conflict("group_full", "the group is full");
         c.exec("INSERT INTO group_members (group_id, user_id, state, updated) VALUES ($1, $2, $3, $4)",
-               {group_id, user_id, state, _now()});
-        return state;
+               {group_id, user_id, int64_t(MEMBER), _now()});
+        return int64_t(MEMBER);
     });
 }
 
 void Store::leave_group(const std::string& user_id, const std::string& group_id) {
     _pool.transaction([&](Conn& c) {
+        if (_pool.backend() == "postgresql") c.exec("SELECT id FROM groups_ WHERE id = $1 FOR UPDATE", {group_id});
         Rows m = c.exec("SELECT state FROM group_members WHERE group_id = $1 AND user_id = $2", {group_id, user_id});
         if (m.empty()) throw not_found("not a member of that group");
-        if (m.integer(0, 0) == SUPERADMIN) {
-            Rows supers = c.exec("SELECT COUNT(*) FROM group_members WHERE group_id = $1 AND state = 0", {group_id});
-            Rows others =
-                c.exec("SELECT COUNT(*) FROM group_members WHERE group_id = $1 AND user_id <> $2 AND state < 3",
-                       {group_id, user_id});
-            if (supers.integer(0, 0) == 1 && others.integer(0, 0) > 0)
-                throw conflict("last_superadmin", "the group's last superadmin cannot leave while others remain");
-        }
         c.exec("DELETE FROM group_members WHERE group_id = $1 AND user_id = $2", {group_id, user_id});
+        if (m.integer(0, 0) == SUPERADMIN &&
+            c.exec("SELECT 1 FROM group_members WHERE group_id = $1 AND state = 0", {group_id}).empty()) {
+            // A member's row changes only when it takes the lead, so `updated`
+            // is when each of the others joined: the longest-standing admin
+            // leads next, else the longest-standing member.
+            Rows next = c.exec(
+                "SELECT user_id FROM group_members WHERE group_id = $1 AND state IN (1, 2)"
+                " ORDER BY state, updated, user_id LIMIT 1",
+                {group_id});
+            if (!next.empty())
+                c.exec("UPDATE group_members SET state = 0, updated = $3 WHERE group_id = $1 AND user_id = $2",
+                       {group_id, next.text(0, 0), _now()});
+        }
         // A group nobody belongs to any more is gone.
         if (c.exec("SELECT 1 FROM group_members WHERE group_id = $1 AND state < 3", {group_id}).empty())
             c.exec("DELETE FROM groups_ WHERE id = $1", {group_id});

@@ -233,7 +233,8 @@ public:
     void remove_friend(const std::string& user_id, const std::string& other);
 
     // --- Groups ------------------------------------------------------------
-    // A new group with the creator as its superadmin; none when the name is taken.
+    // A new group with the creator as its superadmin; none when the name is
+    // taken, ApiError "in_clan" when the creator is in a group already.
     std::optional<Group> create_group(const std::string& creator, const std::string& name, const std::string& desc,
                                       bool open, int64_t max_count);
     std::optional<Group> group(const std::string& id);
@@ -241,12 +242,59 @@ public:
     std::vector<Group> search_groups(const std::string& prefix, int64_t limit);
     // The groups the user belongs to (or asked to join), with the user's state.
     std::vector<std::pair<Group, int64_t>> user_groups(const std::string& user_id);
-    // Joins an open group, or leaves a join request on a closed one.
-    // ApiError "group_full" / not_found when it cannot.
+    // Joins an open group. ApiError "group_full" or "group_closed" when it
+    // cannot take the user, not_found when there is no such group.
     int64_t join_group(const std::string& user_id, const std::string& group_id);
-    // Leaves; the last superadmin of a group with other members cannot.
+    // Leaves. A leaving superadmin hands the group to the longest-standing
+    // admin, else the longest-standing member; a group nobody is left in goes.
     void leave_group(const std::string& user_id, const std::string& group_id);
     std::vector<GroupMember> group_members(const std::string& group_id);
+
+    // --- Clans (groups the game makes) and their weekly goals ---------------
+    // The clan the user belongs to (a group where the user is more than a
+    // join request), with the user's state; none without one.
+    std::optional<std::pair<Group, int64_t>> clan_of(const std::string& user_id);
+    // A new open clan of `places` places led by the creator; none when the
+    // name is taken. ApiError "in_clan" when the creator already has one.
+    std::optional<Group> create_clan(const std::string& creator, const std::string& name, const std::string& desc,
+                                     int64_t places);
+    // Adds a finished run's kills and seeds to the week of the reporter's
+    // clan (nothing without a clan). The run report calls this.
+    void add_clan_week(const std::string& user_id, int64_t kills, int64_t seeds);
+    struct ClanWeek {
+        int64_t kills = 0;
+        int64_t seeds = 0;
+    };
+    ClanWeek clan_week(const std::string& group_id, int64_t week);
+    struct ClanBoardRow {
+        std::string group_id;
+        std::string name;
+        int64_t kills = 0;
+    };
+    // The week's clans by kills, most first (ties by id), at most `limit`.
+    std::vector<ClanBoardRow> clan_board(int64_t week, int64_t limit);
+    // The tiers the user claimed this week.
+    std::vector<int64_t> clan_claimed(const std::string& user_id, int64_t week);
+    // Claims each of `tiers` not claimed yet this week, in one transaction;
+    // the tiers this call claimed. Concurrent claims never both get one.
+    std::vector<int64_t> claim_clan_tiers(const std::string& user_id, int64_t week, const std::string& group_id,
+                                          const std::vector<int64_t>& tiers);
+    // The Monday 00:00 UTC (Unix seconds) that began the week of `now_s`.
+    static int64_t week_start(int64_t now_s);
+
+    // --- Group chat channels ---------------------------------------------------
+    struct ChannelMessage {
+        std::string id;
+        std::string sender;
+        std::string username;
+        std::string content;
+        int64_t created = 0;  // Unix ms
+    };
+    // Stores a message and keeps the channel's newest `keep`.
+    ChannelMessage add_channel_message(const std::string& channel, const std::string& sender,
+                                       const std::string& username, const std::string& content, int64_t keep);
+    // The channel's newest messages, newest first.
+    std::vector<ChannelMessage> channel_history(const std::string& channel, int64_t limit);
 
     // --- Daily tickets -----------------------------------------------------
     // The user's ticket nonce for the day: made on first ask; none once used.
@@ -285,10 +333,58 @@ public:
     // the stack, joined: what makes two reports one fault.
     static std::string crash_fingerprint(const std::string& body_json, CrashGroup* parts = nullptr);
 
+    // --- Run reports, invite codes (social) ----------------------------------
+    // What an accepted run report stores, and the boards it feeds.
+    struct RunReport {
+        std::string user_id;
+        std::string username;
+        int64_t kills = 0;
+        int64_t seeds = 0;
+        int64_t score = 0;
+        int64_t seconds = 0;
+        std::string mode;
+        std::string map;
+        std::string hero;
+        bool won = false;
+        int64_t players = 1;
+        std::string meta;  // JSON object text for the board records
+        // Board name -> score; each keeps the player's best.
+        std::vector<std::pair<std::string, int64_t>> boards;
+        // A ranked daily ticket to spend; the "daily_all" board is fed only
+        // when it was unused.
+        std::string daily_day;
+        std::string daily_nonce;
+        // Records of "daily_all" older than this go first (a new day).
+        int64_t daily_since_ms = -1;
+    };
+    // One transaction: spends the ticket (when one is given), stores the
+    // report and keeps the best scores. False, with nothing written, when
+    // the ticket is unknown or was used.
+    bool accept_run_report(const RunReport& report);
+    // The player's stored reports since `since_ms`: {count, kills, seeds}.
+    struct RunTotals {
+        int64_t count = 0;
+        int64_t kills = 0;
+        int64_t seeds = 0;
+    };
+    RunTotals run_totals(const std::string& user_id, int64_t since_ms);
+    // The player's friend code, made once; `make` draws a candidate.
+    std::string invite_code(const std::string& user_id, const std::function<std::string()>& make);
+    // The owner of a code ("" when none).
+    std::string invite_code_owner(const std::string& code);
+    // Makes both players mutual friends at once (whatever was asked
+    // before); false for oneself, an unknown account, or when either
+    // blocked the other.
+    bool make_friends(const std::string& user_id, const std::string& other);
+    // Whether both players list each other as mutual friends.
+    bool are_friends(const std::string& user_id, const std::string& other);
+
 private:
     std::optional<Account> account_in(Conn& c, const std::string& id);
     std::string free_username(Conn& c, const std::string& wanted);
     std::optional<Group> group_in(Conn& c, const std::string& id);
+    std::optional<Group> create_group_in(Conn& c, const std::string& creator, const std::string& name,
+                                         const std::string& desc, bool open, int64_t max_count);
     Pool& _pool;
     NowMs _now;
 };

@@ -1,0 +1,123 @@
+// The social service's clans against a real game server started in the
+// test: finding, making, joining and leaving a clan, its chat between two
+// players (blocked players' emotes dropped), and the chest granted once.
+
+#include "social_live_fixture.hpp"
+
+namespace fw {
+
+struct SocialClansProbe {
+    static Task<bool> connect(Social& s) { return s._connect_socket(); }
+    static Var reward(const Var& r) { return Social::clan_reward(r); }
+    static const std::string& channel(const Social& s) { return s._clan_channel; }
+};
+
+namespace {
+
+using test::SocialLiveTest;
+
+// The chest pays what it may: positive whole amounts, capped, and frames
+// the catalogue knows.
+TEST(SocialClanReward, OnlyPositiveWholeCappedAmountsAndCatalogueFrames) {
+    struct Case {
+        const char* reward;
+        const char* paid;
+    };
+    const Case cases[] = {
+        {R"({"gems": 50, "cosmetic": "frame_clan_bloom"})", R"({"gems":50,"cosmetic":"frame_clan_bloom"})"},
+        {R"({"gems": 20, "gold": 200})", R"({"gems":20,"gold":200})"},
+        {R"({"gems": -5, "gold": 0})", "{}"},
+        {R"({"gems": 2.5, "gold": "100"})", "{}"},
+        {R"({"gems": 1e12})", R"({"gems":100000})"},
+        {R"({"cosmetic": "frame_no_such_frame"})", "{}"},
+        {R"({"cosmetic": "hat_crown"})", "{}"},
+        {R"({"cosmetic": 7})", "{}"},
+        {R"([1, 2])", "{}"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SocialClansProbe::reward(*Var::parse(c.reward)), *Var::parse(c.paid)) << c.reward;
+}
+
+TEST_F(SocialLiveTest, AClanIsMadeFoundJoinedAndChattedInAndBlockedEmotesVanish) {
+    ASSERT_TRUE(finish(SocialClansProbe::connect(*a->social)));
+    ASSERT_TRUE(finish(SocialClansProbe::connect(*b->social)));
+    EXPECT_EQ(finish(a->social->refresh_clan()), Var::dict());
+    EXPECT_FALSE(finish(a->social->clan_create("ab")));
+    ASSERT_TRUE(finish(a->social->clan_create("Moss Keepers", "we dig")));
+    EXPECT_EQ(a->social->clan.get("name"), Var("Moss Keepers"));
+    EXPECT_EQ(a->social->clan.get("role"), Var(0));
+    EXPECT_EQ(a->social->clan.get("max"), Var(30));
+    EXPECT_FALSE(SocialClansProbe::channel(*a->social).empty());
+
+    Var found = finish(b->social->clan_search("moss"));
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found.at(0).get("members"), Var(1));
+    EXPECT_EQ(finish(b->social->clan_search("")).size(), 1u);
+    EXPECT_TRUE(finish(b->social->clan_search("zzz")).empty());
+    ASSERT_TRUE(finish(b->social->clan_join(found.at(0).get("id").as_string())));
+    EXPECT_EQ(b->social->clan.get("id"), a->social->clan.get("id"));
+    EXPECT_EQ(b->social->clan.get("role"), Var(2));
+    Var members = finish(b->social->clan_members());
+    ASSERT_EQ(members.size(), 2u);
+    EXPECT_EQ(members.at(0).get("role"), Var(0));
+    EXPECT_EQ(members.at(0).get("online"), Var(true));
+
+    // A's emote reaches B's clan log, and A's own.
+    std::vector<std::string> heard_b;
+    events_b.clan_emote_received.connect(
+        &anchor, [&](const std::string&, const std::string&, const std::string& e) { heard_b.push_back(e); });
+    EXPECT_FALSE(finish(a->social->send_clan_emote("dance")));
+    ASSERT_TRUE(finish(a->social->send_clan_emote("wave")));
+    ASSERT_TRUE(pump_until([&] { return b->social->clan_log.size() == 1 && a->social->clan_log.size() == 1; }));
+    EXPECT_EQ(b->social->clan_log.at(0).get("emote"), Var("wave"));
+    EXPECT_EQ(b->social->clan_log.at(0).get("name"), Var(live.online.display_name));
+    // The server takes one a player each 1.5 s.
+    EXPECT_FALSE(finish(a->social->send_clan_emote("gg")));
+
+    // B's next join of the chat loads the history.
+    ASSERT_TRUE(finish(b->social->join_clan_chat()));
+    ASSERT_EQ(b->social->clan_log.size(), 1u);
+
+    // Once B blocks A, A's emotes and row are gone for B.
+    ASSERT_TRUE(finish(b->safety->block(live.online.user_id, "A")));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1600));
+    ASSERT_TRUE(finish(a->social->send_clan_emote("gg")));
+    ASSERT_TRUE(pump_until([&] { return a->social->clan_log.size() == 2; }));
+    pump_until([] { return false; }, std::chrono::milliseconds(300));
+    EXPECT_EQ(heard_b, std::vector<std::string>({"wave"}));
+    EXPECT_EQ(b->social->clan_log.size(), 1u);
+    ASSERT_TRUE(finish(b->social->join_clan_chat()));
+    EXPECT_TRUE(b->social->clan_log.empty());
+    EXPECT_EQ(finish(b->social->clan_members()).size(), 1u);
+
+    // Leaving: the clan is gone from B and B's chat is closed.
+    ASSERT_TRUE(finish(b->social->clan_leave()));
+    EXPECT_EQ(b->social->clan, Var::dict());
+    EXPECT_FALSE(finish(b->social->send_clan_emote("wave")));
+    EXPECT_FALSE(finish(b->social->clan_leave()));
+}
+
+TEST_F(SocialLiveTest, TheChestGrantsEachReachedTierOnce) {
+    ASSERT_TRUE(finish(a->social->clan_create("Chest Clan")));
+    EXPECT_TRUE(finish(a->social->clan_claim()).empty());
+    live.server->store().add_clan_week(live.online.user_id, 6000, 1200);
+    Var status = finish(a->social->clan_status());
+    ASSERT_EQ(status.get("tiers").size(), 3u);
+    EXPECT_EQ(status.get("kills"), Var(6000));
+    const int64_t gems = a->save.get_currency("gems");
+    const int64_t gold = a->save.get_currency("gold");
+    Var granted = finish(a->social->clan_claim());
+    ASSERT_EQ(granted.size(), 3u);
+    EXPECT_EQ(a->save.get_currency("gems") - gems, 170);
+    EXPECT_EQ(a->save.get_currency("gold") - gold, 800);
+    EXPECT_EQ(a->save.profile().get("unlocks").get("frame:frame_clan_bloom"), Var(true));
+    EXPECT_TRUE(finish(a->social->clan_claim()).empty());
+    EXPECT_EQ(a->save.get_currency("gems") - gems, 170);
+    EXPECT_EQ(finish(a->social->clan_status()).get("tiers").at(2).get("claimed"), Var(true));
+    Var board = finish(a->social->clan_board());
+    ASSERT_EQ(board.size(), 1u);
+    EXPECT_EQ(board.at(0).get("group_id"), a->social->clan.get("id"));
+}
+
+}  // namespace
+}  // namespace fw
