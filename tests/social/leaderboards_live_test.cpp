@@ -1,11 +1,15 @@
-// The leaderboards and daily challenge screens against a real game server
-// started in the test.
+// The leaderboards, daily challenge and friends screens against a real game
+// server started in the test.
 
 #include <gtest/gtest.h>
 
 #include "engine/ui/containers.hpp"
+#include "engine/ui/line_edit.hpp"
 #include "safety/safety.hpp"
+#include "social/social.hpp"
 #include "social/ui/daily_challenge_screen.hpp"
+#include "social/ui/friends_backend.hpp"
+#include "social/ui/friends_screen.hpp"
 #include "social/ui/leaderboards_screen.hpp"
 #include "social/ui/social_ui.hpp"
 #include "support/live_gateway.hpp"
@@ -26,6 +30,7 @@ protected:
         safety = std::make_unique<Safety>(events, calls, files, hooks);
         services->online = &live.online;
         social = std::make_unique<SocialUi>(*services, live.online, *safety);
+        services->online = &live.online;
         server::Store& store = live.server->store();
         for (const auto& [device, name, score] :
              {std::tuple{"device-board-best1", "Ash", 5000}, std::tuple{"device-board-best2", "Birch", 4000}}) {
@@ -54,6 +59,7 @@ protected:
     ScriptedCalls calls;
     std::unique_ptr<Safety> safety;
     std::unique_ptr<SocialUi> social;
+    SocialUi* social_ui() { return social.get(); }
 };
 
 TEST_F(BoardsLiveTest, OnlyTheTabChosenLastIsDrawn) {
@@ -81,6 +87,38 @@ TEST_F(BoardsLiveTest, DailyScreenShowsTheDaysSeedAndTop) {
     EXPECT_TRUE(s->daily().get("seed").is_number());
     EXPECT_FALSE(s->daily().get("offline").as_bool(false));
     EXPECT_FALSE(s->play_button()->disabled());
+}
+
+TEST_F(BoardsLiveTest, FriendsScreenAddsByCodeAndAcceptsARequest) {
+    translations.add_table("en", Var::dict({{"UI_YOUR_CODE", "Your code: %s"}, {"UI_OFFLINE", "offline"}}));
+    Social service(events, live.online, *safety, *meta, files, Social::Hooks{});
+    service.start();
+    SocialFriends backend(service);
+    social_ui()->friends = &backend;
+    server::Store& store = live.server->store();
+    const std::string me = live.online.user_id;
+    const std::string bee = store.device_sign_in("device-friends-bee", "Bramble", true)->account.id;
+    const std::string bee_code = store.invite_code(bee, [] { return std::string("BRAMB2"); });
+    const std::string clover = store.device_sign_in("device-friends-clover", "Clover", true)->account.id;
+    ASSERT_TRUE(store.add_friend(clover, me));
+
+    auto* s = show(std::make_unique<FriendsScreen>(*social_ui()));
+    ASSERT_TRUE(live.pump_until([&] { return s->list()->find_child("Friend_" + clover) != nullptr; }));
+    ASSERT_TRUE(live.pump_until([&] { return s->shown_code().size() == 6; }));
+    Node* asking = s->list()->find_child("Friend_" + clover);
+    ASSERT_NE(named<Button>(*asking, "Accept"), nullptr);
+
+    // The other player's code, typed in capitals, makes both friends at once.
+    s->add_field()->set_text(bee_code);
+    named<Button>(*s, "Add")->activate();
+    ASSERT_TRUE(live.pump_until([&] { return s->list()->find_child("Friend_" + bee) != nullptr; }));
+    EXPECT_TRUE(store.are_friends(me, bee));
+    EXPECT_NE(named<Button>(*s->list()->find_child("Friend_" + bee), "Invite"), nullptr);
+
+    // Accept answers the request with a request of our own.
+    named<Button>(*s->list()->find_child("Friend_" + clover), "Accept")->activate();
+    ASSERT_TRUE(live.pump_until([&] { return store.are_friends(me, clover); }));
+    clear_tree();
 }
 
 }  // namespace

@@ -101,12 +101,7 @@ void DailyChallengeScreen::_build() {
     right_panel->set_size_flags_horizontal(SIZE_EXPAND_FILL);
     auto right = kit.vbox(6);
     right->add_child(kit.label("Today's Top", 18, UiTheme::GOLD));
-    auto scroll = kit.scroll();
-    auto top = kit.vbox(2);
-    top->set_name("Top");
-    top->set_size_flags_horizontal(SIZE_EXPAND_FILL);
-    _top = scroll->add_child(std::move(top));
-    right->add_child(std::move(scroll));
+    _top = add_scrolled_list(kit, *right, "Top", 2);
     right_panel->add_child(std::move(right));
     columns->add_child(std::move(right_panel));
     content->add_child(std::move(columns));

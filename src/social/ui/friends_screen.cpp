@@ -1,6 +1,7 @@
 #include "social/ui/friends_screen.hpp"
 
 #include <cctype>
+#include <functional>
 #include <memory>
 
 #include "contracts/events.hpp"
@@ -79,13 +80,28 @@ std::unique_ptr<Label> mark(const UiKit& kit, std::string text, const Color& col
     return l;
 }
 
-std::unique_ptr<LineEdit> make_add_field(const SocialUi& s, const char* placeholder_key) {
+struct AddRow {
+    LineEdit* field;
+    Button* button;
+};
+
+// The field and its "Add" button (Enter in the field presses it too), added
+// to `parent`.
+AddRow add_row(const SocialUi& s, Control& parent, const char* placeholder_key, std::function<void()> on_add) {
+    const UiKit& kit = s.ui.kit;
+    auto row = kit.hbox(8);
     auto field = std::make_unique<LineEdit>(std::string(), "AddField");
     field->set_placeholder_text(tr_key(s, placeholder_key));
     field->set_max_length(FIELD_MAX);
     field->set_custom_minimum_size({180.0, 36.0});
     field->set_size_flags_horizontal(SIZE_EXPAND_FILL);
-    return field;
+    field->text_submitted.connect(field.get(), [on_add](const std::string&) { on_add(); });
+    LineEdit* placed = row->add_child(std::move(field));
+    auto add_b = kit.button("Add", on_add);
+    add_b->set_name("Add");
+    Button* button = row->add_child(std::move(add_b));
+    parent.add_child(std::move(row));
+    return {placed, button};
 }
 
 }  // namespace
@@ -126,23 +142,12 @@ void FriendsScreen::_build() {
     top->add_child(std::move(share));
     content->add_child(std::move(top));
 
-    auto add_row = kit.hbox(8);
-    auto field = make_add_field(_s, "SOC_INVITE_HINT");
-    field->text_submitted.connect(this, [this](const std::string&) { add().detach(); });
-    _field = add_row->add_child(std::move(field));
-    auto add_b = kit.button("Add", [self] {
+    const AddRow adding = add_row(_s, *content, "SOC_INVITE_HINT", [self] {
         if (FriendsScreen* s = self.get()) s->add().detach();
     });
-    add_b->set_name("Add");
-    default_button = add_row->add_child(std::move(add_b));
-    content->add_child(std::move(add_row));
-
-    auto scroll = kit.scroll();
-    auto list = kit.vbox(4);
-    list->set_name("List");
-    list->set_size_flags_horizontal(SIZE_EXPAND_FILL);
-    _list = scroll->add_child(std::move(list));
-    content->add_child(std::move(scroll));
+    _field = adding.field;
+    default_button = adding.button;
+    _list = add_scrolled_list(kit, *content, "List");
 
     _s.ui.events.social_updated.connect(this, [this](const std::string& kind, const Var&) {
         if (kind == "friends") refresh().detach();
@@ -347,20 +352,12 @@ void BasicFriendsScreen::_build() {
     auto code = plain_label(kit, "Your code: ...", 16, UiTheme::GOLD);
     code->set_name("Code");
     _code = content->add_child(std::move(code));
-    auto add_row = kit.hbox(8);
-    _field = add_row->add_child(make_add_field(_s, "FR_CODE_OR_NAME"));
-    auto add_b = kit.button("Add", [self] {
+    const AddRow adding = add_row(_s, *content, "FR_CODE_OR_NAME", [self] {
         if (BasicFriendsScreen* s = self.get()) s->add().detach();
     });
-    add_b->set_name("Add");
-    default_button = add_row->add_child(std::move(add_b));
-    content->add_child(std::move(add_row));
-    auto scroll = kit.scroll();
-    auto list = kit.vbox(4);
-    list->set_name("List");
-    list->set_size_flags_horizontal(SIZE_EXPAND_FILL);
-    _list = scroll->add_child(std::move(list));
-    content->add_child(std::move(scroll));
+    _field = adding.field;
+    default_button = adding.button;
+    _list = add_scrolled_list(kit, *content, "List");
     _load_code().detach();
     refresh().detach();
 }

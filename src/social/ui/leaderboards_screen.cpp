@@ -49,13 +49,7 @@ void LeaderboardsScreen::_build() {
             if (LeaderboardsScreen* s = self.get()) s->show_tab(i);
         },
         0));
-    auto scroll = kit.scroll();
-    scroll->set_name("TabScroll");
-    auto list = kit.vbox(4);
-    list->set_name("Rows");
-    list->set_size_flags_horizontal(SIZE_EXPAND_FILL);
-    _list = scroll->add_child(std::move(list));
-    content->add_child(std::move(scroll));
+    _list = add_scrolled_list(kit, *content, "Rows", 4, "TabScroll");
     show_tab(0);
 }
 

@@ -12,6 +12,8 @@ namespace fw {
 
 class Control;
 class Cosmetics;
+class UiKit;
+class VBoxContainer;
 class FriendsBackend;
 class Online;
 class Safety;
@@ -41,5 +43,10 @@ struct SocialUi {
         if (link_profile && !user_id.empty()) link_profile(control, user_id, name, extra);
     }
 };
+
+// A list named `name` in a scroll box (named `scroll_name`) added to
+// `parent`; the list takes the box's width.
+VBoxContainer* add_scrolled_list(const UiKit& kit, Control& parent, std::string name, int sep = 4,
+                                 std::string scroll_name = "Scroll");
 
 }  // namespace fw
