@@ -75,6 +75,7 @@
 #include "resume/resume_prompt.hpp"
 #include "run/run_scene.hpp"
 #include "safety/safety.hpp"
+#include "safety/ui/safety_ui.hpp"
 #include "seasonal/seasonal.hpp"
 #include "seasonal/ui/event_screen.hpp"
 #include "social/run_card.hpp"
@@ -515,6 +516,17 @@ App::App(AppOptions options, Files files) : _options(options), _files(std::move(
     _social_ui->cosmetics = _cosmetics.get();
     _social_friends = std::make_unique<SocialFriends>(*_social);
     _social_ui->friends = _social_friends.get();
+    // Names and rows open the profile card; the card and the results' co-op
+    // rows offer the report-and-block dialog.
+    _social_ui->link_profile = [this](Control& c, const std::string& id, const std::string& name, const Var& extra) {
+        ProfileScreen::link(c, *_tree->root(), *_run_ui, *_profile_services, id, name, extra);
+    };
+    const auto report_button = [this](const std::string& id, const std::string& name,
+                                      const std::string& context) -> std::unique_ptr<Control> {
+        return SafetyUI::button({*_safety, *_run_ui}, id, name, context);
+    };
+    _profile_services->report_button = report_button;
+    ui.report_button = report_button;
     register_friends_scenes(*_scenes, *_social_ui);
     register_leaderboards_scene(*_scenes, *_social_ui);
     register_daily_challenge_scene(*_scenes, *_social_ui);
