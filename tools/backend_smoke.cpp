@@ -88,7 +88,9 @@ private:
         none.message = "no answer in time";
         return none;
     }
-    BackendReply submit(Player& p, Var payload) { return call(_client->rpc(*p.session, "submit_score", payload.dump())); }
+    BackendReply submit(Player& p, Var payload) {
+        return call(_client->rpc(*p.session, "submit_score", payload.dump()));
+    }
 
     bool sign_in() {
         const std::string tag = std::to_string(
@@ -105,8 +107,8 @@ private:
     }
 
     void scores() {
-        BackendReply valid = submit(
-            _p[0], Var::dict({{"score", 1500}, {"seconds", 600}, {"seed", 42}, {"board", "daily_all"}}));
+        BackendReply valid =
+            submit(_p[0], Var::dict({{"score", 1500}, {"seconds", 600}, {"seed", 42}, {"board", "daily_all"}}));
         _c.check(valid.ok, "score_submit_valid", valid.ok ? "" : valid.code + " " + valid.message);
         BackendReply cheat = submit(_p[1], Var::dict({{"score", 99999999}, {"seconds", 30}, {"board", "daily_all"}}));
         // Refused by the server itself: an answer that is not a success (no
@@ -145,9 +147,9 @@ private:
             if (reply && reply->get("ticket").is_string()) p.ticket = reply->get("ticket").as_string();
             placed = placed && !p.ticket.empty();
         }
-        const bool matched = placed && online_tool::wait_for(
-                                           [&] { return !_p[0].match_id.empty() && !_p[1].match_id.empty(); },
-                                           [this] { pump(); }, MATCH_S, MATCH_POLL_MS);
+        const bool matched =
+            placed && online_tool::wait_for([&] { return !_p[0].match_id.empty() && !_p[1].match_id.empty(); },
+                                            [this] { pump(); }, MATCH_S, MATCH_POLL_MS);
         const bool same = matched && _p[0].match_id == _p[1].match_id;
         if (!_c.check(same, "matchmaker_matched",
                       placed ? format("after %lld ms", static_cast<long long>(online_tool::ms_since(search)))
@@ -175,10 +177,11 @@ private:
         Player& host = _p[0].hosting ? _p[0] : _p[1];
         const auto sent = Clock::now();
         const std::string body = Var::dict({{"x", 12}, {"y", 34}}).dump();
-        member.socket->send("match_data",
-                            Var::dict({{"match_id", member.match_id}, {"op_code", 1}, {"data_b64", base64_encode(body)}}));
-        const bool heard = online_tool::wait_for([&] { return !host.received.empty(); }, [this] { pump(); }, RELAY_S,
-                                                 RELAY_POLL_MS);
+        member.socket->send(
+            "match_data",
+            Var::dict({{"match_id", member.match_id}, {"op_code", 1}, {"data_b64", base64_encode(body)}}));
+        const bool heard =
+            online_tool::wait_for([&] { return !host.received.empty(); }, [this] { pump(); }, RELAY_S, RELAY_POLL_MS);
         const int64_t rtt = online_tool::ms_since(sent);
         _c.check(heard && host.received.find("12") != std::string::npos, "state_relay_via_server",
                  format("rtt~%lld ms payload=%s", static_cast<long long>(rtt), host.received.c_str()));

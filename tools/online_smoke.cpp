@@ -95,8 +95,8 @@ private:
     void rooms() {
         std::optional<Vec2> got_dir;
         int64_t got_tick = -1;
-        Connection on_input = _app.events().net_input_received.connect(
-            [&](int64_t, const NetInput& in) { got_dir = in.dir; });
+        Connection on_input =
+            _app.events().net_input_received.connect([&](int64_t, const NetInput& in) { got_dir = in.dir; });
         Connection on_snap =
             _events2.net_snapshot_received.connect([&](const NetSnapshot& snap) { got_tick = snap.tick; });
 

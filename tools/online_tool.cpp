@@ -1,12 +1,12 @@
 #include "tools/online_tool.hpp"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <thread>
-
-#include <unistd.h>
 
 namespace fw::online_tool {
 

@@ -1,0 +1,106 @@
+#!/usr/bin/env bash
+# The online test drivers against a fresh game server started here, with its
+# developer option: OnlineSmoke, BackendSmoke, or a CoopE2E host and client.
+#
+#   online_drivers.sh GAME SERVER sqlite|postgresql online|backend|coop
+#
+# On PostgreSQL it is run by scripts/with_pg.sh (FWS_TEST_PG_URL). Every wait
+# has a deadline; the scratch folders go at the end.
+set -uo pipefail
+game=$1
+server=$2
+db=$3
+what=$4
+work=$(mktemp -d /tmp/fw_online_it.XXXXXX)
+spid=""
+pids=()
+cleanup() {
+  for p in "${pids[@]}"; do kill -9 "$p" 2>/dev/null; done
+  [ -n "$spid" ] && kill -TERM "$spid" 2>/dev/null && wait "$spid" 2>/dev/null
+  if [ -n "${KEEP_WORK:-}" ]; then echo "work kept in $work"; else rm -rf "$work"; fi
+}
+trap cleanup EXIT
+dbarg=()
+if [ "$db" = postgresql ]; then
+  [ -n "${FWS_TEST_PG_URL:-}" ] || { echo "no PostgreSQL cluster (run through with_pg.sh)"; exit 77; }
+  dbarg=(--db="$FWS_TEST_PG_URL")
+fi
+port=$(( 35000 + RANDOM % 5000 ))
+"$server" --listen=127.0.0.1:$port --data="$work/server" --dev --log-level=warn "${dbarg[@]}" \
+  --secret=online-drivers-test-secret-0123456789 >"$work/server.log" 2>&1 &
+spid=$!
+up=0
+for _ in $(seq 1 100); do
+  if curl -sf --max-time 2 "http://127.0.0.1:$port/healthz" >/dev/null 2>&1; then up=1; break; fi
+  sleep 0.1
+done
+[ "$up" = 1 ] || { echo "the server does not answer"; cat "$work/server.log"; exit 1; }
+export FERNWHISK_SERVER="127.0.0.1:$port:http"
+unset FERNWHISK_SERVER_KEY FERNWHISK_AUTOLOGIN
+
+# One driver: its output in $work/NAME.out, its status echoed.
+drive() {
+  local name=$1
+  shift
+  FERNWHISK_USER_DIR="$work/user_$name" timeout 100 "$game" --headless "$@" >"$work/$name.out" 2>"$work/$name.err"
+}
+
+fail=0
+case "$what" in
+  online)
+    drive online --tool=OnlineSmoke
+    status=$?
+    cat "$work/online.out"
+    checks=$(grep -c '^\[PASS\]' "$work/online.out")
+    [ "$status" = 0 ] || { echo "OnlineSmoke exited $status"; fail=1; }
+    ! grep -q '^\[FAIL\]' "$work/online.out" || { echo "a check failed"; fail=1; }
+    [ "$checks" = 12 ] || { echo "$checks checks passed, not 12"; fail=1; }
+    grep -qx 'FAILS=0' "$work/online.out" || { echo "no FAILS=0"; fail=1; }
+    ;;
+  backend)
+    drive backend --tool=BackendSmoke
+    status=$?
+    cat "$work/backend.out"
+    [ "$status" = 0 ] || { echo "BackendSmoke exited $status"; fail=1; }
+    [ "$(grep -c '^\[PASS\]' "$work/backend.out")" = 8 ] || { echo "not every check passed"; fail=1; }
+    [ "$(tail -1 "$work/backend.out")" = "SUMMARY fails=0" ] || { echo "no SUMMARY fails=0 at the end"; fail=1; }
+    ;;
+  coop)
+    # A stale hand-over of an earlier run must not pass for this one's.
+    mkdir -p "$work/x"
+    printf 'CoopE2E\n' >"$work/x/fernwhisk_tool_folder.txt"
+    printf '"STALE1"' >"$work/x/host.code"
+    args=(dir="$work/x" seconds=16 scale=0.2 wait=20)
+    drive host --tool=CoopE2E -- role=host "${args[@]}" &
+    pids+=($!)
+    drive client --tool=CoopE2E -- role=client "${args[@]}" &
+    pids+=($!)
+    wait "${pids[0]}"; hs=$?
+    wait "${pids[1]}"; cs=$?
+    pids=()
+    grep -v ' s {' "$work/host.out"
+    grep -v ' s {' "$work/client.out"
+    step() { grep -q "^E2E $1 $2 .*\"ok\":true" "$work/$1.out" || { echo "step $2 of $1 did not pass"; fail=1; }; }
+    for s in login social_socket lobby party room_chat run_started down_client revived_client down_host revived_host \
+             end_requested results friends invite_sent lb_best_run; do step host $s; done
+    for s in login social_socket lobby party room_chat run_started disconnect rejoin results friends invite_received \
+             lb_best_run; do step client $s; done
+    grep -q '^E2E host \(env_forced\|env_object\) .*"ok":true' "$work/host.out" || { echo "no environment step"; fail=1; }
+    grep -q '^E2E host s {' "$work/host.out" || { echo "the host sampled nothing"; fail=1; }
+    # The exit status is the count of failed steps, as the last record says.
+    for r in host:$hs client:$cs; do
+      role=${r%%:*}
+      st=${r#*:}
+      n=$(sed -n "s/^E2E $role done {\"fails\":\([0-9]*\).*/\1/p" "$work/$role.out")
+      [ -n "$n" ] || { echo "$role printed no done"; fail=1; continue; }
+      [ "$st" = "$n" ] || { echo "$role exited $st with $n failed steps"; fail=1; }
+      [ -s "$work/x/$role.jsonl" ] || { echo "$role wrote no records"; fail=1; }
+    done
+    ;;
+  *)
+    echo "unknown driver $what"
+    exit 2
+    ;;
+esac
+[ "$fail" = 0 ] && echo "online drivers ok: $what on $db"
+exit "$fail"
