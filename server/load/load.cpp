@@ -26,6 +26,7 @@
 #include <cstdio>
 #include <iostream>
 #include <map>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <random>
 #include <string>
@@ -59,6 +60,9 @@ struct Options {
     int threads = 4;
     std::string key = KEY;
     std::string run = "";  // tells this run's device ids from another's
+    int rooms = 0;         // co-op rooms in place of the call mix
+    int room_size = 4;
+    int snapshot_bytes = 4096;
 };
 
 struct Client {
@@ -352,6 +356,303 @@ awaitable<void> play(Shared& sh, Client& c) {
     }
 }
 
+// --- Rooms ---------------------------------------------------------------------
+// With --rooms=N the clients play co-op rooms of --room-size players instead
+// of a call mix: each room's first client creates it, the others find it by
+// its code and join over their sockets, and then, at the real rates, the
+// host sends every partner a snapshot of --snapshot-bytes 20 times a second
+// and each partner sends the host 30 inputs a second. Every body carries
+// its stream's sequence number, its intended receiver and its sending time,
+// so the receivers count what was lost or misrouted and the one-way latency.
+
+struct RoomStats {
+    std::mutex mutex;
+    std::vector<float> to_host_ms, to_member_ms;  // one way, while measuring
+    int64_t sent = 0, received = 0, misrouted = 0, out_of_order = 0, joined = 0, seated = 0;
+    std::map<int, int> roster_size;  // by client: members in its last roster
+};
+
+struct RoomShared {
+    int rooms = 0;
+    int size = 4;
+    int snapshot_bytes = 4096;
+    struct Room {
+        std::mutex mutex;
+        std::string code;
+        bool made = false;
+        bool failed = false;
+    };
+    std::vector<std::unique_ptr<Room>> list;
+    RoomStats stats;
+    // Readers go on after the writers stop, until what is in flight is in.
+    std::atomic<bool> reading{true};
+};
+
+int64_t now_us() {
+    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// "<seq>,<to peer>,<from peer>,<sent us>," padded with 'x' to `size` bytes.
+std::string room_body(int64_t seq, int64_t to, int64_t from, size_t size) {
+    std::string b = std::to_string(seq) + "," + std::to_string(to) + "," + std::to_string(from) + "," +
+                    std::to_string(now_us()) + ",";
+    if (b.size() < size) b.append(size - b.size(), 'x');
+    return b;
+}
+
+std::string match_data_text(const std::string& match, int op, const std::string& bytes) {
+    static const char* B64 = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    out.reserve((bytes.size() + 2) / 3 * 4);
+    size_t i = 0;
+    for (; i + 2 < bytes.size(); i += 3) {
+        const uint32_t v = (uint8_t(bytes[i]) << 16) | (uint8_t(bytes[i + 1]) << 8) | uint8_t(bytes[i + 2]);
+        out += B64[v >> 18];
+        out += B64[(v >> 12) & 63];
+        out += B64[(v >> 6) & 63];
+        out += B64[v & 63];
+    }
+    if (i < bytes.size()) {
+        uint32_t v = uint8_t(bytes[i]) << 16;
+        if (i + 1 < bytes.size()) v |= uint8_t(bytes[i + 1]) << 8;
+        out += B64[v >> 18];
+        out += B64[(v >> 12) & 63];
+        out += i + 1 < bytes.size() ? B64[(v >> 6) & 63] : '=';
+        out += '=';
+    }
+    return Json{{"op", "match_data"}, {"match_id", match}, {"op_code", op}, {"data_b64", out}}.dump();
+}
+
+std::string base64_text_decode(const std::string& in) {
+    auto val = [](char ch) -> int {
+        if (ch >= 'A' && ch <= 'Z') return ch - 'A';
+        if (ch >= 'a' && ch <= 'z') return ch - 'a' + 26;
+        if (ch >= '0' && ch <= '9') return ch - '0' + 52;
+        if (ch == '+') return 62;
+        if (ch == '/') return 63;
+        return -1;
+    };
+    std::string out;
+    uint32_t acc = 0;
+    int bits = 0;
+    for (char ch : in) {
+        const int v = val(ch);
+        if (v < 0) continue;
+        acc = (acc << 6) | static_cast<uint32_t>(v);
+        bits += 6;
+        if (bits >= 8) {
+            bits -= 8;
+            out += static_cast<char>((acc >> bits) & 255);
+        }
+    }
+    return out;
+}
+
+std::string join_text(const std::string& match) {
+    return Json{{"cid", "j"}, {"op", "match_join"}, {"match_id", match}}.dump();
+}
+std::string create_room_body(int size) {
+    return Json{{"max", size}}.dump();
+}
+std::string find_room_body(const std::string& code) {
+    return Json{{"code", code}}.dump();
+}
+
+// What a room member reads: the answers, rosters and relayed messages.
+struct Heard {
+    std::string match_id;
+    int64_t peer = 0;
+    bool host = false;
+    std::vector<int64_t> roster;
+    std::map<int64_t, int64_t> last_seq;  // by sender peer
+};
+
+void on_room_text(RoomShared& rs, Shared& sh, Heard& h, int client, const std::string& text) {
+    Json m = Json::parse(text, nullptr, false);
+    if (!m.is_object()) return;
+    const std::string op = m.value("op", "");
+    if (op == "match") {
+        h.match_id = m.value("match_id", "");
+        h.peer = m.value("peer", 0);
+        h.host = m.value("host", false);
+        return;
+    }
+    if (op != "match_data") return;
+    const int code = m.value("op_code", -1);
+    const std::string body = base64_text_decode(m.value("data_b64", ""));
+    if (code == 9) {
+        Json list = Json::parse(body, nullptr, false);
+        if (!list.is_array()) return;
+        h.roster.clear();
+        for (const Json& e : list) h.roster.push_back(e.value("peer", 0));
+        std::lock_guard lock(rs.stats.mutex);
+        rs.stats.roster_size[client] = static_cast<int>(h.roster.size());
+        return;
+    }
+    if (code != 1 && code != 2) return;
+    // "<seq>,<to>,<from>,<us>,"
+    int64_t f[4] = {0, 0, 0, 0};
+    size_t at = 0;
+    for (int i = 0; i < 4; ++i) {
+        const size_t comma = body.find(',', at);
+        if (comma == std::string::npos) return;
+        f[i] = std::strtoll(body.c_str() + at, nullptr, 10);
+        at = comma + 1;
+    }
+    const float ms = static_cast<float>(now_us() - f[3]) / 1000.0f;
+    std::lock_guard lock(rs.stats.mutex);
+    ++rs.stats.received;
+    // An input reaches the host only; a snapshot only the peer it names.
+    const bool right = code == 1 ? h.host : (f[1] == h.peer && !h.host);
+    if (!right) ++rs.stats.misrouted;
+    int64_t& last = h.last_seq[f[2]];
+    if (f[0] <= last) ++rs.stats.out_of_order;
+    last = std::max(last, f[0]);
+    if (sh.measuring) (code == 1 ? rs.stats.to_host_ms : rs.stats.to_member_ms).push_back(ms);
+}
+
+awaitable<void> room_client(Shared& sh, RoomShared& rs, Client& c) {
+    auto ex = co_await asio::this_coro::executor;
+    Conn conn(ex);
+    if (!co_await sign_in(sh, c, conn)) {
+        ++sh.ready;
+        co_return;
+    }
+    RoomShared::Room& room = *rs.list[static_cast<size_t>(c.index / rs.size)];
+    const bool creator = c.index % rs.size == 0;
+    bool counted_ready = false;
+    auto mark_ready = [&] {
+        if (!counted_ready) ++sh.ready;
+        counted_ready = true;
+    };
+    try {
+        const Target& t = sh.opt.targets[c.target];
+        tcp::resolver resolver(ex);
+        auto eps = co_await resolver.async_resolve(t.host, t.port, use_awaitable);
+        websocket::stream<beast::tcp_stream> ws(ex);
+        beast::get_lowest_layer(ws).expires_after(std::chrono::seconds(10));
+        co_await beast::get_lowest_layer(ws).async_connect(eps, use_awaitable);
+        beast::get_lowest_layer(ws).socket().set_option(tcp::no_delay(true));
+        beast::get_lowest_layer(ws).expires_never();
+        ws.set_option(websocket::stream_base::timeout::suggested(beast::role_type::client));
+        std::string token = c.token;
+        ws.set_option(websocket::stream_base::decorator(
+            [token](websocket::request_type& r) { r.set(http::field::authorization, "Bearer " + token); }));
+        co_await ws.async_handshake(t.host, "/v1/ws", use_awaitable);
+        ++sh.sockets;
+
+        std::string match;
+        if (creator) {
+            auto [status, answer] = co_await conn.post(t, rpc("create_room"), create_room_body(rs.size), c.token);
+            Json j = Json::parse(answer, nullptr, false);
+            std::lock_guard lock(room.mutex);
+            if (status == 200 && j.is_object()) {
+                room.code = j.value("code", "");
+                match = j.value("match_id", "");
+            }
+            room.made = true;
+            room.failed = match.empty();
+        } else {
+            std::string code;
+            for (int i = 0; i < 1500 && code.empty() && !sh.stop; ++i) {
+                {
+                    std::lock_guard lock(room.mutex);
+                    if (room.made) {
+                        code = room.failed ? "-" : room.code;
+                    }
+                }
+                if (code.empty()) {
+                    asio::steady_timer w(ex, std::chrono::milliseconds(20));
+                    co_await w.async_wait(use_awaitable);
+                }
+            }
+            if (!code.empty() && code != "-") {
+                for (int tries = 0; tries < 20 && match.empty(); ++tries) {
+                    auto [status, answer] = co_await conn.post(t, rpc("find_room"), find_room_body(code), c.token);
+                    Json j = Json::parse(answer, nullptr, false);
+                    if (status == 200 && j.is_object()) match = j.value("match_id", "");
+                    if (match.empty()) {
+                        asio::steady_timer w(ex, std::chrono::milliseconds(600));
+                        co_await w.async_wait(use_awaitable);
+                    }
+                }
+            }
+        }
+        if (match.empty()) {
+            mark_ready();
+            co_return;
+        }
+        co_await ws.async_write(asio::buffer(join_text(match)), use_awaitable);
+        Heard h;
+        beast::flat_buffer buf;
+        // The join's answer and the full roster, then play.
+        auto wait_until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!sh.stop && (h.match_id.empty() || static_cast<int>(h.roster.size()) < rs.size) &&
+               std::chrono::steady_clock::now() < wait_until) {
+            beast::get_lowest_layer(ws).expires_after(std::chrono::seconds(30));
+            co_await ws.async_read(buf, use_awaitable);
+            on_room_text(rs, sh, h, c.index, beast::buffers_to_string(buf.data()));
+            buf.consume(buf.size());
+        }
+        beast::get_lowest_layer(ws).expires_never();
+        {
+            std::lock_guard lock(rs.stats.mutex);
+            ++rs.stats.joined;
+            if (static_cast<int>(h.roster.size()) == rs.size) ++rs.stats.seated;
+        }
+        mark_ready();
+        // The writer: paced sends of this member's stream(s).
+        std::vector<int64_t> partners;
+        for (int64_t p : h.roster)
+            if (p != h.peer) partners.push_back(p);
+        auto writer = [&]() -> awaitable<void> {
+            asio::steady_timer pace(ex);
+            const auto every = std::chrono::microseconds(h.host ? 50000 : 33333);
+            auto next = std::chrono::steady_clock::now();
+            int64_t seq = 0;
+            while (!sh.stop) {
+                next += every;
+                pace.expires_at(next);
+                co_await pace.async_wait(use_awaitable);
+                if (sh.stop) break;
+                ++seq;
+                if (h.host) {
+                    for (int64_t p : partners) {
+                        std::string bytes(1, static_cast<char>(p));
+                        bytes += room_body(seq, p, h.peer, static_cast<size_t>(rs.snapshot_bytes));
+                        co_await ws.async_write(asio::buffer(match_data_text(h.match_id, 2, bytes)), use_awaitable);
+                        std::lock_guard lock(rs.stats.mutex);
+                        ++rs.stats.sent;
+                    }
+                } else {
+                    co_await ws.async_write(asio::buffer(match_data_text(h.match_id, 1, room_body(seq, 0, h.peer, 96))),
+                                            use_awaitable);
+                    std::lock_guard lock(rs.stats.mutex);
+                    ++rs.stats.sent;
+                }
+            }
+        };
+        bool writing = true;
+        asio::co_spawn(ex, writer(), [&writing](std::exception_ptr) { writing = false; });
+        try {
+            while (rs.reading) {
+                co_await ws.async_read(buf, use_awaitable);
+                on_room_text(rs, sh, h, c.index, beast::buffers_to_string(buf.data()));
+                buf.consume(buf.size());
+            }
+        } catch (const std::exception&) {
+        }
+        // The writer borrows this frame's socket and records: it ends first.
+        while (writing) {
+            asio::steady_timer w(ex, std::chrono::milliseconds(20));
+            co_await w.async_wait(use_awaitable);
+        }
+    } catch (const std::exception&) {
+        mark_ready();
+    }
+}
+
 // --- The check at the end ------------------------------------------------------
 
 // Bodies built outside the coroutines: GCC 12 miscompiles braced lists there.
@@ -459,6 +760,12 @@ bool parse(int argc, char** argv, Options& o) {
                 o.key = v;
             } else if (k == "--run") {
                 o.run = v;
+            } else if (k == "--rooms") {
+                o.rooms = std::clamp(std::stoi(v), 0, 5000);
+            } else if (k == "--room-size") {
+                o.room_size = std::clamp(std::stoi(v), 2, 4);
+            } else if (k == "--snapshot-bytes") {
+                o.snapshot_bytes = std::clamp(std::stoi(v), 64, 60000);
             } else {
                 return false;
             }
@@ -471,11 +778,72 @@ bool parse(int argc, char** argv, Options& o) {
 
 }  // namespace
 
+int play_rooms(Shared& sh) {
+    RoomShared rs;
+    rs.rooms = sh.opt.rooms;
+    rs.size = sh.opt.room_size;
+    rs.snapshot_bytes = sh.opt.snapshot_bytes;
+    for (int i = 0; i < rs.rooms; ++i) rs.list.push_back(std::make_unique<RoomShared::Room>());
+    sh.opt.clients = rs.rooms * rs.size;
+    std::vector<Client> clients(static_cast<size_t>(sh.opt.clients));
+    for (size_t i = 0; i < clients.size(); ++i) {
+        clients[i].index = static_cast<int>(i);
+        clients[i].target = static_cast<int>(i % sh.opt.targets.size());
+        clients[i].device = "load-" + sh.opt.run + "-" + std::to_string(i);
+        clients[i].rng.seed(static_cast<unsigned>(i * 7919 + 17));
+    }
+    asio::io_context ioc(sh.opt.threads);
+    auto work = asio::make_work_guard(ioc);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < sh.opt.threads; ++i) threads.emplace_back([&] { ioc.run(); });
+    const auto t_start = std::chrono::steady_clock::now();
+    for (auto& c : clients) asio::co_spawn(asio::make_strand(ioc), room_client(sh, rs, c), asio::detached);
+    for (int i = 0; i < 6000 && sh.ready < sh.opt.clients; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const double ramp = std::chrono::duration<double>(std::chrono::steady_clock::now() - t_start).count();
+    // A second of play before measuring.
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    sh.measuring = true;
+    const auto t0 = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(std::chrono::duration<double>(sh.opt.seconds));
+    sh.measuring = false;
+    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    sh.stop = true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    rs.reading = false;
+    RoomStats& st = rs.stats;
+    std::lock_guard lock(st.mutex);
+    auto pct = [](std::vector<float>& v, double p) {
+        if (v.empty()) return 0.0;
+        std::sort(v.begin(), v.end());
+        return static_cast<double>(v[std::min(v.size() - 1, static_cast<size_t>(p * v.size()))]);
+    };
+    const int64_t lost = st.sent - st.received;
+    // Every member's last roster holds the whole room.
+    int64_t rosters_wrong = sh.opt.clients - static_cast<int64_t>(st.roster_size.size());
+    for (const auto& [client, n] : st.roster_size) rosters_wrong += n == rs.size ? 0 : 1;
+    std::printf(
+        "ROOMS rooms=%d size=%d joined=%lld seated=%lld ramp_s=%.1f seconds=%.1f sent=%lld received=%lld "
+        "lost=%lld misrouted=%lld out_of_order=%lld rosters_wrong=%lld to_host_median_ms=%.2f to_host_p99_ms=%.2f "
+        "to_member_median_ms=%.2f to_member_p99_ms=%.2f\n",
+        rs.rooms, rs.size, static_cast<long long>(st.joined), static_cast<long long>(st.seated), ramp, elapsed,
+        static_cast<long long>(st.sent), static_cast<long long>(st.received), static_cast<long long>(lost),
+        static_cast<long long>(st.misrouted), static_cast<long long>(st.out_of_order),
+        static_cast<long long>(rosters_wrong), pct(st.to_host_ms, 0.5), pct(st.to_host_ms, 0.99),
+        pct(st.to_member_ms, 0.5), pct(st.to_member_ms, 0.99));
+    std::fflush(stdout);
+    const bool ok =
+        lost == 0 && st.misrouted == 0 && st.out_of_order == 0 && st.seated == sh.opt.clients && rosters_wrong == 0;
+    // Readers still wait on their sockets: the process ends without joining them.
+    std::_Exit(ok ? 0 : 1);
+}
+
 int main(int argc, char** argv) {
     Shared sh;
     if (!parse(argc, argv, sh.opt)) {
         std::cerr << "usage: fernwhisk-load [--targets=HOST:PORT[,HOST:PORT...]] [--clients=N] [--seconds=S]"
-                     " [--rps=R] [--mix=NAME] [--threads=N] [--key=KEY] [--run=TAG]\nmixes:";
+                     " [--rps=R] [--mix=NAME] [--threads=N] [--key=KEY] [--run=TAG]"
+                     " [--rooms=N [--room-size=2..4] [--snapshot-bytes=B]]\nmixes:";
         for (const auto& [name, steps] : mixes()) std::cerr << " " << name;
         std::cerr << "\n";
         return 2;
@@ -486,6 +854,7 @@ int main(int argc, char** argv) {
         setrlimit(RLIMIT_NOFILE, &lim);
     }
     if (sh.opt.run.empty()) sh.opt.run = std::to_string(std::time(nullptr));
+    if (sh.opt.rooms > 0) return play_rooms(sh);
     std::vector<Client> clients(static_cast<size_t>(sh.opt.clients));
     for (size_t i = 0; i < clients.size(); ++i) {
         clients[i].index = static_cast<int>(i);
