@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# The load tool's co-op rooms against a fresh server: a few rooms of four at
+# the real rates for two seconds; nothing may be lost or misrouted and every
+# member's roster must hold the whole room.
+#   rooms_load.sh SERVER LOAD
+set -uo pipefail
+server=$1
+load=$2
+work=$(mktemp -d /tmp/fws_rooms_load.XXXXXX)
+spid=""
+cleanup() {
+  [ -n "$spid" ] && kill -TERM "$spid" 2>/dev/null && wait "$spid" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+port=$(( 36000 + RANDOM % 4000 ))
+"$server" --listen=127.0.0.1:$port --data="$work/server" --log-level=warn --rate=10000 \
+  --secret=rooms-load-test-secret-0123456789abcdef >"$work/server.log" 2>&1 &
+spid=$!
+up=0
+for _ in $(seq 1 100); do
+  if curl -sf --max-time 2 "http://127.0.0.1:$port/healthz" >/dev/null 2>&1; then up=1; break; fi
+  sleep 0.1
+done
+[ "$up" = 1 ] || { echo "the server does not answer"; cat "$work/server.log"; exit 1; }
+out=$(timeout 60 "$load" --targets=127.0.0.1:$port --rooms=4 --room-size=4 --seconds=2 --threads=2)
+status=$?
+echo "$out"
+line=$(grep '^ROOMS ' <<<"$out")
+[ -n "$line" ] || { echo "no ROOMS line (status $status)"; exit 1; }
+field() { sed -n "s/.* $1=\([^ ]*\).*/\1/p" <<<"$line"; }
+fail=0
+[ "$status" = 0 ] || { echo "the load tool exited $status"; fail=1; }
+[ "$(field seated)" = 16 ] || { echo "not every member was seated"; fail=1; }
+[ "$(field lost)" = 0 ] || { echo "messages were lost"; fail=1; }
+[ "$(field misrouted)" = 0 ] || { echo "messages were misrouted"; fail=1; }
+[ "$(field rosters_wrong)" = 0 ] || { echo "a roster was wrong"; fail=1; }
+[ "$(field received)" -gt 0 ] || { echo "nothing was relayed"; fail=1; }
+[ "$fail" = 0 ] && echo "rooms load ok"
+exit "$fail"
