@@ -77,8 +77,8 @@ private:
     }
     template <class T>
     std::optional<T> finish(Task<T> t, double seconds = CALL_S) {
-        online_tool::wait_for([&] { return !t.pending(); }, [this] { pump(); }, seconds, 1);
-        return t.done() ? *t.result() : std::optional<T>();
+        return online_tool::finish(
+            std::move(t), [this] { pump(); }, seconds);
     }
     BackendReply call(Task<BackendReply> t) {
         auto r = finish(std::move(t));

@@ -123,6 +123,14 @@ public:
         _t.scale_by(std::clamp(args.real("scale", 1.0), 0.05, 10.0));
     }
 
+    // The game's signals outlive this flow.
+    ~CoopFlow() {
+        _on_end.disconnect();
+        _invites.disconnect();
+    }
+    CoopFlow(const CoopFlow&) = delete;
+    CoopFlow& operator=(const CoopFlow&) = delete;
+
     int run() {
         _x.clear_own();
         _online.configure(online_tool::gateway_env());
@@ -248,18 +256,22 @@ private:
                              {"peers", static_cast<int64_t>(_online.peers().size())},
                              {"host", _online.is_host()}})))
             return false;
-        if (!barrier("party", _wait)) return step("abort", false, Var::dict({{"at", "party"}}));
-        bool chat = true;
-        if (_host) {
-            _online.send_event(NetOp::CHAT, Var::dict({{"emote", "wave"}}), 0);
-        } else {
-            std::string emote;
-            Connection heard = _app.events().net_event_received.connect([&](int64_t op, const Var& data, int64_t) {
-                if (op == NetOp::CHAT) emote = data.get("emote").as_string();
-            });
-            chat = frames_until([&] { return !emote.empty(); }, 5.0);
+        // Listening before the barrier: the host's emote may come while this
+        // side still waits on it.
+        std::string emote;
+        Connection heard = _app.events().net_event_received.connect([&](int64_t op, const Var& data, int64_t) {
+            if (op == NetOp::CHAT) emote = data.get("emote").as_string();
+        });
+        if (!barrier("party", _wait)) {
             heard.disconnect();
+            return step("abort", false, Var::dict({{"at", "party"}}));
         }
+        bool chat = true;
+        if (_host)
+            _online.send_event(NetOp::CHAT, Var::dict({{"emote", "wave"}}), 0);
+        else
+            chat = frames_until([&] { return !emote.empty(); }, 5.0);
+        heard.disconnect();
         if (!step("room_chat", chat)) return false;
         if (!barrier("chat", _wait)) return step("abort", false, Var::dict({{"at", "room_chat"}}));
         return true;
@@ -460,6 +472,7 @@ private:
     void play() {
         Game& g = _app.game();
         const double start = g.run_time;
+        _on_end = _app.events().run_ended.connect([this](const Var& r) { _result = r.deep_copy(); });
         double last_sample = -1.0;
         double last_snap = -1.0;
         double max_gap = 0.0;
@@ -474,12 +487,11 @@ private:
         bool end_asked = false;
         const auto wall_end =
             Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(_duration + 60.0));
-        while (Clock::now() < wall_end && g.state() != Game::State::ENDED && !_ended) {
+        while (Clock::now() < wall_end && g.state() != Game::State::ENDED) {
             RunScene* s = scene();
             if (!s) break;
             const double t = g.run_time - start;
             Vec2 dir;
-            dir = Vec2(1, 0);
             const int leg = static_cast<int>(t / 3.0) % 4;
             const Vec2 legs[4] = {Vec2(1, 0), Vec2(0, 1), Vec2(-1, 0), Vec2(0, -1)};
             dir = legs[leg];
@@ -531,15 +543,14 @@ private:
     // --- 5. Results -----------------------------------------------------------------------
     void results() {
         Game& g = _app.game();
-        Var result;
-        Connection on_end = _app.events().run_ended.connect([&](const Var& r) { result = r.deep_copy(); });
         const bool ended = frames_until([&] { return g.state() == Game::State::ENDED; }, 15.0);
         const bool shown =
             ended &&
             frames_until([&] { return _app.router().current_path().find("results") != std::string::npos; }, 10.0);
         step("results", ended && shown,
-             Var::dict({{"state", Game::state_name(g.state())}, {"screen", _app.router().current_path()}}));
-        on_end.disconnect();
+             Var::dict({{"state", Game::state_name(g.state())},
+                        {"screen", _app.router().current_path()},
+                        {"outcome", _result.get("outcome")}}));
         // The run report goes straight to the server (the service that
         // queues it in the game is not there yet).
         bool reported = false;
@@ -640,8 +651,9 @@ private:
     std::unique_ptr<RealtimeClient> _social;
     Connection _invites;
     std::string _invite_code;
+    Connection _on_end;
+    Var _result = Var::dict();  // the run's result record, once it has ended
     bool _held[4] = {false, false, false, false};
-    bool _ended = false;
 
     double _levelup_since = -1.0;
     bool _levelup_logged = false;

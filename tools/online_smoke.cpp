@@ -59,8 +59,8 @@ private:
     }
     template <class T>
     std::optional<T> finish(Task<T> t, double seconds = CALL_S) {
-        online_tool::wait_for([&] { return !t.pending(); }, [this] { step(); }, seconds, 1);
-        return t.done() ? *t.result() : std::optional<T>();
+        return online_tool::finish(
+            std::move(t), [this] { step(); }, seconds);
     }
     void settle(double seconds) {
         online_tool::wait_for([] { return false; }, [this] { step(); }, seconds, 1);

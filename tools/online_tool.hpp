@@ -6,9 +6,11 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "engine/task/task.hpp"
 #include "online/online.hpp"
 
 namespace fw::online_tool {
@@ -47,6 +49,14 @@ private:
 // Calls `step` (one frame, or a pump) until `done()` holds or `seconds` of
 // wall-clock time pass, sleeping `sleep_ms` between calls; whether it held.
 bool wait_for(const std::function<bool()>& done, const std::function<void()>& step, double seconds, int sleep_ms = 2);
+
+// The task's value once it is done, calling `step` (sleeping 1 ms between
+// calls) for at most `seconds`; none when it did not finish in time.
+template <class T>
+std::optional<T> finish(Task<T> t, const std::function<void()>& step, double seconds) {
+    wait_for([&] { return !t.pending(); }, step, seconds, 1);
+    return t.done() ? *t.result() : std::optional<T>();
+}
 
 // Milliseconds of the steady clock since `start`.
 inline int64_t ms_since(std::chrono::steady_clock::time_point start) {

@@ -33,6 +33,8 @@
 #include <thread>
 #include <vector>
 
+#include "engine/data/base64.hpp"
+
 namespace asio = boost::asio;
 namespace beast = boost::beast;
 namespace http = beast::http;
@@ -402,51 +404,8 @@ std::string room_body(int64_t seq, int64_t to, int64_t from, size_t size) {
 }
 
 std::string match_data_text(const std::string& match, int op, const std::string& bytes) {
-    static const char* B64 = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    out.reserve((bytes.size() + 2) / 3 * 4);
-    size_t i = 0;
-    for (; i + 2 < bytes.size(); i += 3) {
-        const uint32_t v = (uint8_t(bytes[i]) << 16) | (uint8_t(bytes[i + 1]) << 8) | uint8_t(bytes[i + 2]);
-        out += B64[v >> 18];
-        out += B64[(v >> 12) & 63];
-        out += B64[(v >> 6) & 63];
-        out += B64[v & 63];
-    }
-    if (i < bytes.size()) {
-        uint32_t v = uint8_t(bytes[i]) << 16;
-        if (i + 1 < bytes.size()) v |= uint8_t(bytes[i + 1]) << 8;
-        out += B64[v >> 18];
-        out += B64[(v >> 12) & 63];
-        out += i + 1 < bytes.size() ? B64[(v >> 6) & 63] : '=';
-        out += '=';
-    }
-    return Json{{"op", "match_data"}, {"match_id", match}, {"op_code", op}, {"data_b64", out}}.dump();
-}
-
-std::string base64_text_decode(const std::string& in) {
-    auto val = [](char ch) -> int {
-        if (ch >= 'A' && ch <= 'Z') return ch - 'A';
-        if (ch >= 'a' && ch <= 'z') return ch - 'a' + 26;
-        if (ch >= '0' && ch <= '9') return ch - '0' + 52;
-        if (ch == '+') return 62;
-        if (ch == '/') return 63;
-        return -1;
-    };
-    std::string out;
-    uint32_t acc = 0;
-    int bits = 0;
-    for (char ch : in) {
-        const int v = val(ch);
-        if (v < 0) continue;
-        acc = (acc << 6) | static_cast<uint32_t>(v);
-        bits += 6;
-        if (bits >= 8) {
-            bits -= 8;
-            out += static_cast<char>((acc >> bits) & 255);
-        }
-    }
-    return out;
+    return Json{{"op", "match_data"}, {"match_id", match}, {"op_code", op}, {"data_b64", fw::base64_encode(bytes)}}
+        .dump();
 }
 
 std::string join_text(const std::string& match) {
@@ -480,7 +439,7 @@ void on_room_text(RoomShared& rs, Shared& sh, Heard& h, int client, const std::s
     }
     if (op != "match_data") return;
     const int code = m.value("op_code", -1);
-    const std::string body = base64_text_decode(m.value("data_b64", ""));
+    const std::string body = fw::base64_decode(m.value("data_b64", "")).value_or("");
     if (code == 9) {
         Json list = Json::parse(body, nullptr, false);
         if (!list.is_array()) return;
@@ -778,6 +737,18 @@ bool parse(int argc, char** argv, Options& o) {
 
 }  // namespace
 
+// The clients of a run, spread over the nodes, each with its own device.
+std::vector<Client> make_clients(const Options& o) {
+    std::vector<Client> clients(static_cast<size_t>(o.clients));
+    for (size_t i = 0; i < clients.size(); ++i) {
+        clients[i].index = static_cast<int>(i);
+        clients[i].target = static_cast<int>(i % o.targets.size());
+        clients[i].device = "load-" + o.run + "-" + std::to_string(i);
+        clients[i].rng.seed(static_cast<unsigned>(i * 7919 + 17));
+    }
+    return clients;
+}
+
 int play_rooms(Shared& sh) {
     RoomShared rs;
     rs.rooms = sh.opt.rooms;
@@ -785,13 +756,7 @@ int play_rooms(Shared& sh) {
     rs.snapshot_bytes = sh.opt.snapshot_bytes;
     for (int i = 0; i < rs.rooms; ++i) rs.list.push_back(std::make_unique<RoomShared::Room>());
     sh.opt.clients = rs.rooms * rs.size;
-    std::vector<Client> clients(static_cast<size_t>(sh.opt.clients));
-    for (size_t i = 0; i < clients.size(); ++i) {
-        clients[i].index = static_cast<int>(i);
-        clients[i].target = static_cast<int>(i % sh.opt.targets.size());
-        clients[i].device = "load-" + sh.opt.run + "-" + std::to_string(i);
-        clients[i].rng.seed(static_cast<unsigned>(i * 7919 + 17));
-    }
+    std::vector<Client> clients = make_clients(sh.opt);
     asio::io_context ioc(sh.opt.threads);
     auto work = asio::make_work_guard(ioc);
     std::vector<std::thread> threads;
@@ -855,13 +820,7 @@ int main(int argc, char** argv) {
     }
     if (sh.opt.run.empty()) sh.opt.run = std::to_string(std::time(nullptr));
     if (sh.opt.rooms > 0) return play_rooms(sh);
-    std::vector<Client> clients(static_cast<size_t>(sh.opt.clients));
-    for (size_t i = 0; i < clients.size(); ++i) {
-        clients[i].index = static_cast<int>(i);
-        clients[i].target = static_cast<int>(i % sh.opt.targets.size());
-        clients[i].device = "load-" + sh.opt.run + "-" + std::to_string(i);
-        clients[i].rng.seed(static_cast<unsigned>(i * 7919 + 17));
-    }
+    std::vector<Client> clients = make_clients(sh.opt);
     asio::io_context ioc(sh.opt.threads);
     auto work = asio::make_work_guard(ioc);
     std::vector<std::thread> threads;
