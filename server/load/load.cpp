@@ -250,24 +250,28 @@ awaitable<bool> sign_in(Shared& sh, Client& c, Conn& conn) {
     co_return false;
 }
 
+// Opens a realtime socket of the session `token` on `t`, Nagle off.
+awaitable<void> open_socket(websocket::stream<beast::tcp_stream>& ws, const Target& t, std::string token) {
+    tcp::resolver resolver(co_await asio::this_coro::executor);
+    auto eps = co_await resolver.async_resolve(t.host, t.port, use_awaitable);
+    beast::get_lowest_layer(ws).expires_after(std::chrono::seconds(10));
+    co_await beast::get_lowest_layer(ws).async_connect(eps, use_awaitable);
+    beast::get_lowest_layer(ws).socket().set_option(tcp::no_delay(true));
+    beast::get_lowest_layer(ws).expires_never();
+    ws.set_option(websocket::stream_base::timeout::suggested(beast::role_type::client));
+    ws.set_option(websocket::stream_base::decorator(
+        [token](websocket::request_type& r) { r.set(http::field::authorization, "Bearer " + token); }));
+    co_await ws.async_handshake(t.host, "/v1/ws", use_awaitable);
+}
+
 // Keeps the client's realtime socket open, reopening it on its current node.
 awaitable<void> hold_socket(Shared& sh, Client& c) {
     auto ex = co_await asio::this_coro::executor;
     bool counted = false;
     while (!sh.stop) {
         try {
-            const Target& t = sh.opt.targets[c.target];
-            tcp::resolver resolver(ex);
-            auto eps = co_await resolver.async_resolve(t.host, t.port, use_awaitable);
             websocket::stream<beast::tcp_stream> ws(ex);
-            beast::get_lowest_layer(ws).expires_after(std::chrono::seconds(10));
-            co_await beast::get_lowest_layer(ws).async_connect(eps, use_awaitable);
-            beast::get_lowest_layer(ws).expires_never();
-            ws.set_option(websocket::stream_base::timeout::suggested(beast::role_type::client));
-            std::string token = c.token;
-            ws.set_option(websocket::stream_base::decorator(
-                [token](websocket::request_type& r) { r.set(http::field::authorization, "Bearer " + token); }));
-            co_await ws.async_handshake(t.host, "/v1/ws", use_awaitable);
+            co_await open_socket(ws, sh.opt.targets[c.target], c.token);
             if (!counted) {
                 counted = true;
                 ++sh.sockets;
@@ -487,18 +491,8 @@ awaitable<void> room_client(Shared& sh, RoomShared& rs, Client& c) {
     };
     try {
         const Target& t = sh.opt.targets[c.target];
-        tcp::resolver resolver(ex);
-        auto eps = co_await resolver.async_resolve(t.host, t.port, use_awaitable);
         websocket::stream<beast::tcp_stream> ws(ex);
-        beast::get_lowest_layer(ws).expires_after(std::chrono::seconds(10));
-        co_await beast::get_lowest_layer(ws).async_connect(eps, use_awaitable);
-        beast::get_lowest_layer(ws).socket().set_option(tcp::no_delay(true));
-        beast::get_lowest_layer(ws).expires_never();
-        ws.set_option(websocket::stream_base::timeout::suggested(beast::role_type::client));
-        std::string token = c.token;
-        ws.set_option(websocket::stream_base::decorator(
-            [token](websocket::request_type& r) { r.set(http::field::authorization, "Bearer " + token); }));
-        co_await ws.async_handshake(t.host, "/v1/ws", use_awaitable);
+        co_await open_socket(ws, t, c.token);
         ++sh.sockets;
 
         std::string match;
@@ -686,13 +680,32 @@ awaitable<void> verify(Shared& sh, std::vector<Client>& clients, size_t from, si
     }
 }
 
+// The whole-number options: each one's field and range.
+struct IntOption {
+    const char* name;
+    int Options::*field;
+    int lo, hi;
+};
+constexpr IntOption INT_OPTIONS[] = {
+    {"--clients", &Options::clients, 1, 20000},
+    {"--threads", &Options::threads, 1, 64},
+    {"--rooms", &Options::rooms, 0, 5000},
+    {"--room-size", &Options::room_size, 2, 4},
+    {"--snapshot-bytes", &Options::snapshot_bytes, 64, 60000},
+};
+
 bool parse(int argc, char** argv, Options& o) {
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         auto eq = a.find('=');
         std::string k = a.substr(0, eq), v = eq == std::string::npos ? "" : a.substr(eq + 1);
         try {
-            if (k == "--targets") {
+            const IntOption* whole = nullptr;
+            for (const IntOption& opt : INT_OPTIONS)
+                if (k == opt.name) whole = &opt;
+            if (whole) {
+                o.*(whole->field) = std::clamp(std::stoi(v), whole->lo, whole->hi);
+            } else if (k == "--targets") {
                 o.targets.clear();
                 size_t s = 0;
                 while (s <= v.size()) {
@@ -704,8 +717,6 @@ bool parse(int argc, char** argv, Options& o) {
                     if (e == std::string::npos) break;
                     s = e + 1;
                 }
-            } else if (k == "--clients") {
-                o.clients = std::clamp(std::stoi(v), 1, 20000);
             } else if (k == "--seconds") {
                 o.seconds = std::clamp(std::stod(v), 1.0, 3600.0);
             } else if (k == "--rps") {
@@ -713,18 +724,10 @@ bool parse(int argc, char** argv, Options& o) {
             } else if (k == "--mix") {
                 if (!mixes().count(v)) return false;
                 o.mix = v;
-            } else if (k == "--threads") {
-                o.threads = std::clamp(std::stoi(v), 1, 64);
             } else if (k == "--key") {
                 o.key = v;
             } else if (k == "--run") {
                 o.run = v;
-            } else if (k == "--rooms") {
-                o.rooms = std::clamp(std::stoi(v), 0, 5000);
-            } else if (k == "--room-size") {
-                o.room_size = std::clamp(std::stoi(v), 2, 4);
-            } else if (k == "--snapshot-bytes") {
-                o.snapshot_bytes = std::clamp(std::stoi(v), 64, 60000);
             } else {
                 return false;
             }
@@ -736,6 +739,32 @@ bool parse(int argc, char** argv, Options& o) {
 }
 
 }  // namespace
+
+// The measured window of --seconds; then everyone stops. Its real length.
+double measure(Shared& sh) {
+    sh.measuring = true;
+    const auto t0 = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(std::chrono::duration<double>(sh.opt.seconds));
+    sh.measuring = false;
+    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    sh.stop = true;
+    return elapsed;
+}
+
+// An io_context that `n` threads run until stop().
+struct Workers {
+    explicit Workers(int n) : ioc(n), work(asio::make_work_guard(ioc)) {
+        for (int i = 0; i < n; ++i) threads.emplace_back([this] { ioc.run(); });
+    }
+    void stop() {
+        work.reset();
+        ioc.stop();
+        for (auto& t : threads) t.join();
+    }
+    asio::io_context ioc;
+    asio::executor_work_guard<asio::io_context::executor_type> work;
+    std::vector<std::thread> threads;
+};
 
 // The clients of a run, spread over the nodes, each with its own device.
 std::vector<Client> make_clients(const Options& o) {
@@ -757,10 +786,8 @@ int play_rooms(Shared& sh) {
     for (int i = 0; i < rs.rooms; ++i) rs.list.push_back(std::make_unique<RoomShared::Room>());
     sh.opt.clients = rs.rooms * rs.size;
     std::vector<Client> clients = make_clients(sh.opt);
-    asio::io_context ioc(sh.opt.threads);
-    auto work = asio::make_work_guard(ioc);
-    std::vector<std::thread> threads;
-    for (int i = 0; i < sh.opt.threads; ++i) threads.emplace_back([&] { ioc.run(); });
+    Workers workers(sh.opt.threads);
+    asio::io_context& ioc = workers.ioc;
     const auto t_start = std::chrono::steady_clock::now();
     for (auto& c : clients) asio::co_spawn(asio::make_strand(ioc), room_client(sh, rs, c), asio::detached);
     for (int i = 0; i < 6000 && sh.ready < sh.opt.clients; ++i)
@@ -768,13 +795,13 @@ int play_rooms(Shared& sh) {
     const double ramp = std::chrono::duration<double>(std::chrono::steady_clock::now() - t_start).count();
     // A second of play before measuring.
     std::this_thread::sleep_for(std::chrono::seconds(1));
-    sh.measuring = true;
-    const auto t0 = std::chrono::steady_clock::now();
-    std::this_thread::sleep_for(std::chrono::duration<double>(sh.opt.seconds));
-    sh.measuring = false;
-    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    sh.stop = true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    const double elapsed = measure(sh);
+    // What is in flight has up to five seconds to arrive.
+    for (int i = 0; i < 250; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        std::lock_guard lock(rs.stats.mutex);
+        if (rs.stats.received >= rs.stats.sent) break;
+    }
     rs.reading = false;
     RoomStats& st = rs.stats;
     std::lock_guard lock(st.mutex);
@@ -821,10 +848,8 @@ int main(int argc, char** argv) {
     if (sh.opt.run.empty()) sh.opt.run = std::to_string(std::time(nullptr));
     if (sh.opt.rooms > 0) return play_rooms(sh);
     std::vector<Client> clients = make_clients(sh.opt);
-    asio::io_context ioc(sh.opt.threads);
-    auto work = asio::make_work_guard(ioc);
-    std::vector<std::thread> threads;
-    for (int i = 0; i < sh.opt.threads; ++i) threads.emplace_back([&] { ioc.run(); });
+    Workers workers(sh.opt.threads);
+    asio::io_context& ioc = workers.ioc;
 
     const auto t_start = std::chrono::steady_clock::now();
     sh.playing = sh.opt.clients;
@@ -836,12 +861,7 @@ int main(int argc, char** argv) {
     for (int i = 0; i < 250 && sh.sockets < sh.opt.clients; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     const double ramp = std::chrono::duration<double>(std::chrono::steady_clock::now() - t_start).count();
-    sh.measuring = true;
-    const auto t0 = std::chrono::steady_clock::now();
-    std::this_thread::sleep_for(std::chrono::duration<double>(sh.opt.seconds));
-    sh.measuring = false;
-    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    sh.stop = true;
+    const double elapsed = measure(sh);
     // A request in flight may still be acknowledged: the check waits for
     // every client's last answer (each has its own deadline).
     for (int i = 0; i < 1500 && sh.playing > 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -864,9 +884,7 @@ int main(int argc, char** argv) {
     for (size_t l = 0; l < lanes; ++l) asio::co_spawn(vctx, verify(sh, clients, l, lanes, lost), asio::detached);
     vctx.run();
     sh.stop = true;
-    work.reset();
-    ioc.stop();
-    for (auto& t : threads) t.join();
+    workers.stop();
 
     int signed_in = 0;
     for (const auto& c : clients) signed_in += c.user_id.empty() ? 0 : 1;

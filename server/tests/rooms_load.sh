@@ -13,16 +13,9 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-port=$(( 36000 + RANDOM % 4000 ))
-"$server" --listen=127.0.0.1:$port --data="$work/server" --log-level=warn --rate=10000 \
-  --secret=rooms-load-test-secret-0123456789abcdef >"$work/server.log" 2>&1 &
-spid=$!
-up=0
-for _ in $(seq 1 100); do
-  if curl -sf --max-time 2 "http://127.0.0.1:$port/healthz" >/dev/null 2>&1; then up=1; break; fi
-  sleep 0.1
-done
-[ "$up" = 1 ] || { echo "the server does not answer"; cat "$work/server.log"; exit 1; }
+source "$(dirname "$0")/../../scripts/test_server.sh"
+start_server "$server" "$work/server" --log-level=warn --rate=10000 \
+  --secret=rooms-load-test-secret-0123456789abcdef || exit 1
 out=$(timeout 60 "$load" --targets=127.0.0.1:$port --rooms=4 --room-size=4 --seconds=2 --threads=2)
 status=$?
 echo "$out"

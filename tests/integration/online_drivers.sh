@@ -26,16 +26,9 @@ if [ "$db" = postgresql ]; then
   [ -n "${FWS_TEST_PG_URL:-}" ] || { echo "no PostgreSQL cluster (run through with_pg.sh)"; exit 77; }
   dbarg=(--db="$FWS_TEST_PG_URL")
 fi
-port=$(( 35000 + RANDOM % 5000 ))
-"$server" --listen=127.0.0.1:$port --data="$work/server" --dev --log-level=warn "${dbarg[@]}" \
-  --secret=online-drivers-test-secret-0123456789 >"$work/server.log" 2>&1 &
-spid=$!
-up=0
-for _ in $(seq 1 100); do
-  if curl -sf --max-time 2 "http://127.0.0.1:$port/healthz" >/dev/null 2>&1; then up=1; break; fi
-  sleep 0.1
-done
-[ "$up" = 1 ] || { echo "the server does not answer"; cat "$work/server.log"; exit 1; }
+source "$(dirname "$0")/../../scripts/test_server.sh"
+start_server "$server" "$work/server" --dev --log-level=warn "${dbarg[@]}" \
+  --secret=online-drivers-test-secret-0123456789 || exit 1
 export FERNWHISK_SERVER="127.0.0.1:$port:http"
 unset FERNWHISK_SERVER_KEY FERNWHISK_AUTOLOGIN
 
