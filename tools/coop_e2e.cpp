@@ -387,17 +387,22 @@ private:
                 EnvObject* o = ref.get();
                 if (!o || !o->def) continue;
                 const std::string& id = o->def->id;
-                if ((id == "geode" || id == "crate") && o->position().distance_to(s.player_pos()) < 350.0)
+                const double d = o->position().distance_to(s.player_pos());
+                if ((id == "geode" || id == "crate") && d < 350.0 &&
+                    (!target || d < target->distance_to(s.player_pos())))
                     target = o->position();
             }
             if (!target) {
                 // Our records call the loot crate "crate".
-                EnvObject* made = env.spawn("loot_crate", s.player_pos() + Vec2(140, 0));
-                if (!made) made = env.spawn("crate", s.player_pos() + Vec2(140, 0));
+                const Vec2 at = s.player_pos() + Vec2(140, 0);
+                EnvObject* made = env.spawn("loot_crate", at);
+                if (!made) made = env.spawn("crate", at);
+                if (made) _object_target = at;
                 _online.send_event(EnvObjects::NET_OP, env.sync_message(), 0);
                 step("env_forced", made != nullptr,
                      Var::dict({{"objects", static_cast<int64_t>(env.objects().size())}}));
             } else {
+                _object_target = target;
                 step("env_object", true, Var::dict({{"x", std::round(target->x)}, {"y", std::round(target->y)}}));
             }
             _object_done = true;
@@ -495,6 +500,11 @@ private:
             const int leg = static_cast<int>(t / 3.0) % 4;
             const Vec2 legs[4] = {Vec2(1, 0), Vec2(0, 1), Vec2(-1, 0), Vec2(0, -1)};
             dir = legs[leg];
+            // The host walks to its environment object while the window lasts.
+            if (_host && _object_target && t < _t.object_to) {
+                const Vec2 to = *_object_target - s->player_pos();
+                if (to.length() > 20.0) dir = to.normalized();
+            }
             Player* p = s->player();
             if (auto down = downed_partner(*s); down && p && !p->dead) {
                 const Vec2 to = *down - s->player_pos();
@@ -659,6 +669,7 @@ private:
     bool _levelup_logged = false;
     bool _picked_logged = false;
     bool _object_done = false;
+    std::optional<Vec2> _object_target;  // the host's environment object
     bool _elite_seen = false;
     bool _elite_forced = false;
     bool _client_downed = false;
