@@ -65,6 +65,7 @@ struct Options {
     int rooms = 0;         // co-op rooms in place of the call mix
     int room_size = 4;
     int snapshot_bytes = 4096;
+    bool churn = false;  // rooms: members leave and come back instead of playing
 };
 
 struct Client {
@@ -374,7 +375,7 @@ awaitable<void> play(Shared& sh, Client& c) {
 struct RoomStats {
     std::mutex mutex;
     std::vector<float> to_host_ms, to_member_ms;  // one way, while measuring
-    int64_t sent = 0, received = 0, misrouted = 0, out_of_order = 0, joined = 0, seated = 0;
+    int64_t sent = 0, received = 0, misrouted = 0, out_of_order = 0, joined = 0, seated = 0, rejoins = 0;
     std::map<int, int> roster_size;  // by client: members in its last roster
 };
 
@@ -382,6 +383,7 @@ struct RoomShared {
     int rooms = 0;
     int size = 4;
     int snapshot_bytes = 4096;
+    bool churn = false;
     struct Room {
         std::mutex mutex;
         std::string code;
@@ -412,6 +414,9 @@ std::string match_data_text(const std::string& match, int op, const std::string&
         .dump();
 }
 
+std::string leave_text(const std::string& match) {
+    return Json{{"cid", "l"}, {"op", "match_leave"}, {"match_id", match}}.dump();
+}
 std::string join_text(const std::string& match) {
     return Json{{"cid", "j"}, {"op", "match_join"}, {"match_id", match}}.dump();
 }
@@ -586,8 +591,25 @@ awaitable<void> room_client(Shared& sh, RoomShared& rs, Client& c) {
                 }
             }
         };
+        // Churn: a member other than the host leaves and comes back every
+        // 0.4 to 1.8 s; every leave is followed by its join, so at the end
+        // each room is whole again.
+        auto churner = [&]() -> awaitable<void> {
+            asio::steady_timer pace(ex);
+            while (!sh.stop && !h.host) {
+                pace.expires_after(std::chrono::milliseconds(300 + c.rng() % 1200));
+                co_await pace.async_wait(use_awaitable);
+                if (sh.stop) break;
+                co_await ws.async_write(asio::buffer(leave_text(h.match_id)), use_awaitable);
+                pace.expires_after(std::chrono::milliseconds(100 + c.rng() % 300));
+                co_await pace.async_wait(use_awaitable);
+                co_await ws.async_write(asio::buffer(join_text(h.match_id)), use_awaitable);
+                std::lock_guard lock(rs.stats.mutex);
+                ++rs.stats.rejoins;
+            }
+        };
         bool writing = true;
-        asio::co_spawn(ex, writer(), [&writing](std::exception_ptr) { writing = false; });
+        asio::co_spawn(ex, rs.churn ? churner() : writer(), [&writing](std::exception_ptr) { writing = false; });
         try {
             while (rs.reading) {
                 co_await ws.async_read(buf, use_awaitable);
@@ -705,6 +727,8 @@ bool parse(int argc, char** argv, Options& o) {
                 if (k == opt.name) whole = &opt;
             if (whole) {
                 o.*(whole->field) = std::clamp(std::stoi(v), whole->lo, whole->hi);
+            } else if (k == "--churn") {
+                o.churn = true;
             } else if (k == "--targets") {
                 o.targets.clear();
                 size_t s = 0;
@@ -783,6 +807,7 @@ int play_rooms(Shared& sh) {
     rs.rooms = sh.opt.rooms;
     rs.size = sh.opt.room_size;
     rs.snapshot_bytes = sh.opt.snapshot_bytes;
+    rs.churn = sh.opt.churn;
     for (int i = 0; i < rs.rooms; ++i) rs.list.push_back(std::make_unique<RoomShared::Room>());
     sh.opt.clients = rs.rooms * rs.size;
     std::vector<Client> clients = make_clients(sh.opt);
@@ -802,6 +827,8 @@ int play_rooms(Shared& sh) {
         std::lock_guard lock(rs.stats.mutex);
         if (rs.stats.received >= rs.stats.sent) break;
     }
+    // Churn: the last joins and their rosters.
+    if (rs.churn) std::this_thread::sleep_for(std::chrono::seconds(3));
     rs.reading = false;
     RoomStats& st = rs.stats;
     std::lock_guard lock(st.mutex);
@@ -816,11 +843,12 @@ int play_rooms(Shared& sh) {
     for (const auto& [client, n] : st.roster_size) rosters_wrong += n == rs.size ? 0 : 1;
     std::printf(
         "ROOMS rooms=%d size=%d joined=%lld seated=%lld ramp_s=%.1f seconds=%.1f sent=%lld received=%lld "
-        "lost=%lld misrouted=%lld out_of_order=%lld rosters_wrong=%lld to_host_median_ms=%.2f to_host_p99_ms=%.2f "
+        "rejoins=%lld lost=%lld misrouted=%lld out_of_order=%lld rosters_wrong=%lld to_host_median_ms=%.2f "
+        "to_host_p99_ms=%.2f "
         "to_member_median_ms=%.2f to_member_p99_ms=%.2f\n",
         rs.rooms, rs.size, static_cast<long long>(st.joined), static_cast<long long>(st.seated), ramp, elapsed,
-        static_cast<long long>(st.sent), static_cast<long long>(st.received), static_cast<long long>(lost),
-        static_cast<long long>(st.misrouted), static_cast<long long>(st.out_of_order),
+        static_cast<long long>(st.sent), static_cast<long long>(st.received), static_cast<long long>(st.rejoins),
+        static_cast<long long>(lost), static_cast<long long>(st.misrouted), static_cast<long long>(st.out_of_order),
         static_cast<long long>(rosters_wrong), pct(st.to_host_ms, 0.5), pct(st.to_host_ms, 0.99),
         pct(st.to_member_ms, 0.5), pct(st.to_member_ms, 0.99));
     std::fflush(stdout);
@@ -835,7 +863,7 @@ int main(int argc, char** argv) {
     if (!parse(argc, argv, sh.opt)) {
         std::cerr << "usage: fernwhisk-load [--targets=HOST:PORT[,HOST:PORT...]] [--clients=N] [--seconds=S]"
                      " [--rps=R] [--mix=NAME] [--threads=N] [--key=KEY] [--run=TAG]"
-                     " [--rooms=N [--room-size=2..4] [--snapshot-bytes=B]]\nmixes:";
+                     " [--rooms=N [--room-size=2..4] [--snapshot-bytes=B] [--churn]]\nmixes:";
         for (const auto& [name, steps] : mixes()) std::cerr << " " << name;
         std::cerr << "\n";
         return 2;
