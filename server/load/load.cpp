@@ -376,7 +376,10 @@ struct RoomStats {
     std::mutex mutex;
     std::vector<float> to_host_ms, to_member_ms;  // one way, while measuring
     int64_t sent = 0, received = 0, misrouted = 0, out_of_order = 0, joined = 0, seated = 0, rejoins = 0;
-    std::map<int, int> roster_size;  // by client: members in its last roster
+    int64_t sockets_lost = 0;                // closed under a member before the end
+    std::map<int, int> roster_size;          // by client: members in its last roster
+    int64_t last_roster_us = 0;              // when the last roster came
+    std::map<std::string, int64_t> refused;  // answers with an error, by code
 };
 
 struct RoomShared {
@@ -440,6 +443,11 @@ void on_room_text(RoomShared& rs, Shared& sh, Heard& h, int client, const std::s
     Json m = Json::parse(text, nullptr, false);
     if (!m.is_object()) return;
     const std::string op = m.value("op", "");
+    if (m.contains("error") && m["error"].is_object()) {
+        std::lock_guard lock(rs.stats.mutex);
+        ++rs.stats.refused[m["error"].value("code", "?")];
+        return;
+    }
     if (op == "match") {
         h.match_id = m.value("match_id", "");
         h.peer = m.value("peer", 0);
@@ -456,6 +464,7 @@ void on_room_text(RoomShared& rs, Shared& sh, Heard& h, int client, const std::s
         for (const Json& e : list) h.roster.push_back(e.value("peer", 0));
         std::lock_guard lock(rs.stats.mutex);
         rs.stats.roster_size[client] = static_cast<int>(h.roster.size());
+        rs.stats.last_roster_us = now_us();
         return;
     }
     if (code != 1 && code != 2) return;
@@ -617,6 +626,8 @@ awaitable<void> room_client(Shared& sh, RoomShared& rs, Client& c) {
                 buf.consume(buf.size());
             }
         } catch (const std::exception&) {
+            std::lock_guard lock(rs.stats.mutex);
+            if (rs.reading) ++rs.stats.sockets_lost;
         }
         // The writer borrows this frame's socket and records: it ends first.
         while (writing) {
@@ -827,8 +838,13 @@ int play_rooms(Shared& sh) {
         std::lock_guard lock(rs.stats.mutex);
         if (rs.stats.received >= rs.stats.sent) break;
     }
-    // Churn: the last joins and their rosters.
-    if (rs.churn) std::this_thread::sleep_for(std::chrono::seconds(3));
+    // Churn: the last joins and their rosters, until none has come for a
+    // second (at most 30 s).
+    for (int i = 0; rs.churn && i < 1500; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        std::lock_guard lock(rs.stats.mutex);
+        if (i >= 50 && now_us() - rs.stats.last_roster_us > 1'000'000) break;
+    }
     rs.reading = false;
     RoomStats& st = rs.stats;
     std::lock_guard lock(st.mutex);
@@ -843,17 +859,20 @@ int play_rooms(Shared& sh) {
     for (const auto& [client, n] : st.roster_size) rosters_wrong += n == rs.size ? 0 : 1;
     std::printf(
         "ROOMS rooms=%d size=%d joined=%lld seated=%lld ramp_s=%.1f seconds=%.1f sent=%lld received=%lld "
-        "rejoins=%lld lost=%lld misrouted=%lld out_of_order=%lld rosters_wrong=%lld to_host_median_ms=%.2f "
+        "rejoins=%lld sockets_lost=%lld lost=%lld misrouted=%lld out_of_order=%lld rosters_wrong=%lld "
+        "to_host_median_ms=%.2f "
         "to_host_p99_ms=%.2f "
         "to_member_median_ms=%.2f to_member_p99_ms=%.2f\n",
         rs.rooms, rs.size, static_cast<long long>(st.joined), static_cast<long long>(st.seated), ramp, elapsed,
         static_cast<long long>(st.sent), static_cast<long long>(st.received), static_cast<long long>(st.rejoins),
-        static_cast<long long>(lost), static_cast<long long>(st.misrouted), static_cast<long long>(st.out_of_order),
-        static_cast<long long>(rosters_wrong), pct(st.to_host_ms, 0.5), pct(st.to_host_ms, 0.99),
-        pct(st.to_member_ms, 0.5), pct(st.to_member_ms, 0.99));
+        static_cast<long long>(st.sockets_lost), static_cast<long long>(lost), static_cast<long long>(st.misrouted),
+        static_cast<long long>(st.out_of_order), static_cast<long long>(rosters_wrong), pct(st.to_host_ms, 0.5),
+        pct(st.to_host_ms, 0.99), pct(st.to_member_ms, 0.5), pct(st.to_member_ms, 0.99));
+    for (const auto& [code, n] : st.refused)
+        std::printf("ROOMS refused %s %lld\n", code.c_str(), static_cast<long long>(n));
     std::fflush(stdout);
-    const bool ok =
-        lost == 0 && st.misrouted == 0 && st.out_of_order == 0 && st.seated == sh.opt.clients && rosters_wrong == 0;
+    const bool ok = st.refused.empty() && st.sockets_lost == 0 && lost == 0 && st.misrouted == 0 &&
+                    st.out_of_order == 0 && st.seated == sh.opt.clients && rosters_wrong == 0;
     // Readers still wait on their sockets: the process ends without joining them.
     std::_Exit(ok ? 0 : 1);
 }
