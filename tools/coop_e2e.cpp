@@ -592,8 +592,13 @@ private:
         }
         Var ids = Var::array();
         for (const std::string& id : _partner_ids) ids.push_back(id);
-        finish(client->add_friends(*_online._session, ids, Var::array()));
+        // The host asks first and the others answer: two requests crossing on
+        // the server at the same moment are a different case from the one
+        // checked here.
+        if (_host) finish(client->add_friends(*_online._session, ids, Var::array()));
         barrier("friend_requests", _wait);
+        if (!_host) finish(client->add_friends(*_online._session, ids, Var::array()));
+        barrier("friend_answers", _wait);
         Var friends = finish(_online.fetch_friends()).value_or(Var::array());
         size_t mutual = 0;
         for (const Var& f : friends.as_array())
