@@ -34,6 +34,9 @@ int tool_profile_preview(App& app, const ToolArgs& args);
 int tool_store_capture(App& app, const ToolArgs& args);
 int tool_smoke_flow(App& app, const ToolArgs& args);
 int tool_run_card(App& app, const ToolArgs& args);
+int tool_online_smoke(App& app, const ToolArgs& args);
+int tool_backend_smoke(App& app, const ToolArgs& args);
+int tool_coop_e2e(App& app, const ToolArgs& args);
 
 const std::vector<ToolInfo>& tool_list() {
     static const std::vector<ToolInfo> tools = {
@@ -118,6 +121,18 @@ const std::vector<ToolInfo>& tool_list() {
          tool_trailer_demo},
         {"run_card", "draw the share card of a sample won run into out=DIR/run_card.png and print CARD <path>",
          tool_run_card},
+        {"OnlineSmoke",
+         "drive the gateway against the server of FERNWHISK_SERVER (default localhost:8444:http): sign-in, scores, "
+         "cloud copy, a room of two; [PASS]/[FAIL] lines, FAILS=N, exit status N (user=DIR, user2=DIR)",
+         tool_online_smoke},
+        {"BackendSmoke",
+         "drive the raw backend protocol with a client of its own: device sign-ins, score checks, a board, the "
+         "matchmaker and the relay; [PASS]/[FAIL] lines, SUMMARY fails=N, exit status N",
+         tool_backend_smoke},
+        {"CoopE2E",
+         "one side of a whole co-op session (role=host|client|client2|client3, dir=FOLDER, seconds=N, players=N); "
+         "E2E lines, hand-over files in dir, exit status = failed steps",
+         tool_coop_e2e},
     };
     return tools;
 }

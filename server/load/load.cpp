@@ -26,11 +26,14 @@
 #include <cstdio>
 #include <iostream>
 #include <map>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <random>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "engine/data/base64.hpp"
 
 namespace asio = boost::asio;
 namespace beast = boost::beast;
@@ -59,6 +62,10 @@ struct Options {
     int threads = 4;
     std::string key = KEY;
     std::string run = "";  // tells this run's device ids from another's
+    int rooms = 0;         // co-op rooms in place of the call mix
+    int room_size = 4;
+    int snapshot_bytes = 4096;
+    bool churn = false;  // rooms: members leave and come back instead of playing
 };
 
 struct Client {
@@ -295,24 +302,28 @@ awaitable<bool> sign_in(Shared& sh, Client& c, Conn& conn) {
     co_return false;
 }
 
+// Opens a realtime socket of the session `token` on `t`, Nagle off.
+awaitable<void> open_socket(websocket::stream<beast::tcp_stream>& ws, const Target& t, std::string token) {
+    tcp::resolver resolver(co_await asio::this_coro::executor);
+    auto eps = co_await resolver.async_resolve(t.host, t.port, use_awaitable);
+    beast::get_lowest_layer(ws).expires_after(std::chrono::seconds(10));
+    co_await beast::get_lowest_layer(ws).async_connect(eps, use_awaitable);
+    beast::get_lowest_layer(ws).socket().set_option(tcp::no_delay(true));
+    beast::get_lowest_layer(ws).expires_never();
+    ws.set_option(websocket::stream_base::timeout::suggested(beast::role_type::client));
+    ws.set_option(websocket::stream_base::decorator(
+        [token](websocket::request_type& r) { r.set(http::field::authorization, "Bearer " + token); }));
+    co_await ws.async_handshake(t.host, "/v1/ws", use_awaitable);
+}
+
 // Keeps the client's realtime socket open, reopening it on its current node.
 awaitable<void> hold_socket(Shared& sh, Client& c) {
     auto ex = co_await asio::this_coro::executor;
     bool counted = false;
     while (!sh.stop) {
         try {
-            const Target& t = sh.opt.targets[c.target];
-            tcp::resolver resolver(ex);
-            auto eps = co_await resolver.async_resolve(t.host, t.port, use_awaitable);
             websocket::stream<beast::tcp_stream> ws(ex);
-            beast::get_lowest_layer(ws).expires_after(std::chrono::seconds(10));
-            co_await beast::get_lowest_layer(ws).async_connect(eps, use_awaitable);
-            beast::get_lowest_layer(ws).expires_never();
-            ws.set_option(websocket::stream_base::timeout::suggested(beast::role_type::client));
-            std::string token = c.token;
-            ws.set_option(websocket::stream_base::decorator(
-                [token](websocket::request_type& r) { r.set(http::field::authorization, "Bearer " + token); }));
-            co_await ws.async_handshake(t.host, "/v1/ws", use_awaitable);
+            co_await open_socket(ws, sh.opt.targets[c.target], c.token);
             if (!counted) {
                 counted = true;
                 ++sh.sockets;
@@ -403,6 +414,282 @@ awaitable<void> play(Shared& sh, Client& c) {
     }
 }
 
+// --- Rooms ---------------------------------------------------------------------
+// With --rooms=N the clients play co-op rooms of --room-size players instead
+// of a call mix: each room's first client creates it, the others find it by
+// its code and join over their sockets, and then, at the real rates, the
+// host sends every partner a snapshot of --snapshot-bytes 20 times a second
+// and each partner sends the host 30 inputs a second. Every body carries
+// its stream's sequence number, its intended receiver and its sending time,
+// so the receivers count what was lost or misrouted and the one-way latency.
+
+struct RoomStats {
+    std::mutex mutex;
+    std::vector<float> to_host_ms, to_member_ms;  // one way, while measuring
+    int64_t sent = 0, received = 0, misrouted = 0, out_of_order = 0, joined = 0, seated = 0, rejoins = 0;
+    int64_t sockets_lost = 0;                // closed under a member before the end
+    std::map<int, int> roster_size;          // by client: members in its last roster
+    int64_t last_roster_us = 0;              // when the last roster came
+    std::map<std::string, int64_t> refused;  // answers with an error, by code
+};
+
+struct RoomShared {
+    int rooms = 0;
+    int size = 4;
+    int snapshot_bytes = 4096;
+    bool churn = false;
+    struct Room {
+        std::mutex mutex;
+        std::string code;
+        bool made = false;
+        bool failed = false;
+    };
+    std::vector<std::unique_ptr<Room>> list;
+    RoomStats stats;
+    // Readers go on after the writers stop, until what is in flight is in.
+    std::atomic<bool> reading{true};
+};
+
+int64_t now_us() {
+    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// "<seq>,<to peer>,<from peer>,<sent us>," padded with 'x' to `size` bytes.
+std::string room_body(int64_t seq, int64_t to, int64_t from, size_t size) {
+    std::string b = std::to_string(seq) + "," + std::to_string(to) + "," + std::to_string(from) + "," +
+                    std::to_string(now_us()) + ",";
+    if (b.size() < size) b.append(size - b.size(), 'x');
+    return b;
+}
+
+std::string match_data_text(const std::string& match, int op, const std::string& bytes) {
+    return Json{{"op", "match_data"}, {"match_id", match}, {"op_code", op}, {"data_b64", fw::base64_encode(bytes)}}
+        .dump();
+}
+
+std::string leave_text(const std::string& match) {
+    return Json{{"cid", "l"}, {"op", "match_leave"}, {"match_id", match}}.dump();
+}
+std::string join_text(const std::string& match) {
+    return Json{{"cid", "j"}, {"op", "match_join"}, {"match_id", match}}.dump();
+}
+std::string create_room_body(int size) {
+    return Json{{"max", size}}.dump();
+}
+std::string find_room_body(const std::string& code) {
+    return Json{{"code", code}}.dump();
+}
+
+// What a room member reads: the answers, rosters and relayed messages.
+struct Heard {
+    std::string match_id;
+    int64_t peer = 0;
+    bool host = false;
+    std::vector<int64_t> roster;
+    std::map<int64_t, int64_t> last_seq;  // by sender peer
+};
+
+void on_room_text(RoomShared& rs, Shared& sh, Heard& h, int client, const std::string& text) {
+    Json m = Json::parse(text, nullptr, false);
+    if (!m.is_object()) return;
+    const std::string op = m.value("op", "");
+    if (m.contains("error") && m["error"].is_object()) {
+        std::lock_guard lock(rs.stats.mutex);
+        ++rs.stats.refused[m["error"].value("code", "?")];
+        return;
+    }
+    if (op == "match") {
+        h.match_id = m.value("match_id", "");
+        h.peer = m.value("peer", 0);
+        h.host = m.value("host", false);
+        return;
+    }
+    if (op != "match_data") return;
+    const int code = m.value("op_code", -1);
+    const std::string body = fw::base64_decode(m.value("data_b64", "")).value_or("");
+    if (code == 9) {
+        Json list = Json::parse(body, nullptr, false);
+        if (!list.is_array()) return;
+        h.roster.clear();
+        for (const Json& e : list) h.roster.push_back(e.value("peer", 0));
+        std::lock_guard lock(rs.stats.mutex);
+        rs.stats.roster_size[client] = static_cast<int>(h.roster.size());
+        rs.stats.last_roster_us = now_us();
+        return;
+    }
+    if (code != 1 && code != 2) return;
+    // "<seq>,<to>,<from>,<us>,"
+    int64_t f[4] = {0, 0, 0, 0};
+    size_t at = 0;
+    for (int i = 0; i < 4; ++i) {
+        const size_t comma = body.find(',', at);
+        if (comma == std::string::npos) return;
+        f[i] = std::strtoll(body.c_str() + at, nullptr, 10);
+        at = comma + 1;
+    }
+    const float ms = static_cast<float>(now_us() - f[3]) / 1000.0f;
+    std::lock_guard lock(rs.stats.mutex);
+    ++rs.stats.received;
+    // An input reaches the host only; a snapshot only the peer it names.
+    const bool right = code == 1 ? h.host : (f[1] == h.peer && !h.host);
+    if (!right) ++rs.stats.misrouted;
+    int64_t& last = h.last_seq[f[2]];
+    if (f[0] <= last) ++rs.stats.out_of_order;
+    last = std::max(last, f[0]);
+    if (sh.measuring) (code == 1 ? rs.stats.to_host_ms : rs.stats.to_member_ms).push_back(ms);
+}
+
+awaitable<void> room_client(Shared& sh, RoomShared& rs, Client& c) {
+    auto ex = co_await asio::this_coro::executor;
+    Conn conn(ex);
+    if (!co_await sign_in(sh, c, conn)) {
+        ++sh.ready;
+        co_return;
+    }
+    RoomShared::Room& room = *rs.list[static_cast<size_t>(c.index / rs.size)];
+    const bool creator = c.index % rs.size == 0;
+    bool counted_ready = false;
+    auto mark_ready = [&] {
+        if (!counted_ready) ++sh.ready;
+        counted_ready = true;
+    };
+    try {
+        const Target& t = sh.opt.targets[c.target];
+        websocket::stream<beast::tcp_stream> ws(ex);
+        co_await open_socket(ws, t, c.token);
+        ++sh.sockets;
+
+        std::string match;
+        if (creator) {
+            auto [status, answer] = co_await conn.post(t, rpc("create_room"), create_room_body(rs.size), c.token);
+            Json j = Json::parse(answer, nullptr, false);
+            std::lock_guard lock(room.mutex);
+            if (status == 200 && j.is_object()) {
+                room.code = j.value("code", "");
+                match = j.value("match_id", "");
+            }
+            room.made = true;
+            room.failed = match.empty();
+        } else {
+            std::string code;
+            for (int i = 0; i < 1500 && code.empty() && !sh.stop; ++i) {
+                {
+                    std::lock_guard lock(room.mutex);
+                    if (room.made) {
+                        code = room.failed ? "-" : room.code;
+                    }
+                }
+                if (code.empty()) {
+                    asio::steady_timer w(ex, std::chrono::milliseconds(20));
+                    co_await w.async_wait(use_awaitable);
+                }
+            }
+            if (!code.empty() && code != "-") {
+                for (int tries = 0; tries < 20 && match.empty(); ++tries) {
+                    auto [status, answer] = co_await conn.post(t, rpc("find_room"), find_room_body(code), c.token);
+                    Json j = Json::parse(answer, nullptr, false);
+                    if (status == 200 && j.is_object()) match = j.value("match_id", "");
+                    if (match.empty()) {
+                        asio::steady_timer w(ex, std::chrono::milliseconds(600));
+                        co_await w.async_wait(use_awaitable);
+                    }
+                }
+            }
+        }
+        if (match.empty()) {
+            mark_ready();
+            co_return;
+        }
+        co_await ws.async_write(asio::buffer(join_text(match)), use_awaitable);
+        Heard h;
+        beast::flat_buffer buf;
+        // The join's answer and the full roster, then play.
+        auto wait_until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!sh.stop && (h.match_id.empty() || static_cast<int>(h.roster.size()) < rs.size) &&
+               std::chrono::steady_clock::now() < wait_until) {
+            beast::get_lowest_layer(ws).expires_after(std::chrono::seconds(30));
+            co_await ws.async_read(buf, use_awaitable);
+            on_room_text(rs, sh, h, c.index, beast::buffers_to_string(buf.data()));
+            buf.consume(buf.size());
+        }
+        beast::get_lowest_layer(ws).expires_never();
+        {
+            std::lock_guard lock(rs.stats.mutex);
+            ++rs.stats.joined;
+            if (static_cast<int>(h.roster.size()) == rs.size) ++rs.stats.seated;
+        }
+        mark_ready();
+        // The writer: paced sends of this member's stream(s).
+        std::vector<int64_t> partners;
+        for (int64_t p : h.roster)
+            if (p != h.peer) partners.push_back(p);
+        auto writer = [&]() -> awaitable<void> {
+            asio::steady_timer pace(ex);
+            const auto every = std::chrono::microseconds(h.host ? 50000 : 33333);
+            auto next = std::chrono::steady_clock::now();
+            int64_t seq = 0;
+            while (!sh.stop) {
+                next += every;
+                pace.expires_at(next);
+                co_await pace.async_wait(use_awaitable);
+                if (sh.stop) break;
+                ++seq;
+                if (h.host) {
+                    for (int64_t p : partners) {
+                        std::string bytes(1, static_cast<char>(p));
+                        bytes += room_body(seq, p, h.peer, static_cast<size_t>(rs.snapshot_bytes));
+                        co_await ws.async_write(asio::buffer(match_data_text(h.match_id, 2, bytes)), use_awaitable);
+                        std::lock_guard lock(rs.stats.mutex);
+                        ++rs.stats.sent;
+                    }
+                } else {
+                    co_await ws.async_write(asio::buffer(match_data_text(h.match_id, 1, room_body(seq, 0, h.peer, 96))),
+                                            use_awaitable);
+                    std::lock_guard lock(rs.stats.mutex);
+                    ++rs.stats.sent;
+                }
+            }
+        };
+        // Churn: a member other than the host leaves and comes back every
+        // 0.4 to 1.8 s; every leave is followed by its join, so at the end
+        // each room is whole again.
+        auto churner = [&]() -> awaitable<void> {
+            asio::steady_timer pace(ex);
+            while (!sh.stop && !h.host) {
+                pace.expires_after(std::chrono::milliseconds(300 + c.rng() % 1200));
+                co_await pace.async_wait(use_awaitable);
+                if (sh.stop) break;
+                co_await ws.async_write(asio::buffer(leave_text(h.match_id)), use_awaitable);
+                pace.expires_after(std::chrono::milliseconds(100 + c.rng() % 300));
+                co_await pace.async_wait(use_awaitable);
+                co_await ws.async_write(asio::buffer(join_text(h.match_id)), use_awaitable);
+                std::lock_guard lock(rs.stats.mutex);
+                ++rs.stats.rejoins;
+            }
+        };
+        bool writing = true;
+        asio::co_spawn(ex, rs.churn ? churner() : writer(), [&writing](std::exception_ptr) { writing = false; });
+        try {
+            while (rs.reading) {
+                co_await ws.async_read(buf, use_awaitable);
+                on_room_text(rs, sh, h, c.index, beast::buffers_to_string(buf.data()));
+                buf.consume(buf.size());
+            }
+        } catch (const std::exception&) {
+            std::lock_guard lock(rs.stats.mutex);
+            if (rs.reading) ++rs.stats.sockets_lost;
+        }
+        // The writer borrows this frame's socket and records: it ends first.
+        while (writing) {
+            asio::steady_timer w(ex, std::chrono::milliseconds(20));
+            co_await w.async_wait(use_awaitable);
+        }
+    } catch (const std::exception&) {
+        mark_ready();
+    }
+}
+
 // --- The check at the end ------------------------------------------------------
 
 // Bodies built outside the coroutines: GCC 12 miscompiles braced lists there.
@@ -486,13 +773,34 @@ awaitable<void> verify(Shared& sh, std::vector<Client>& clients, size_t from, si
     }
 }
 
+// The whole-number options: each one's field and range.
+struct IntOption {
+    const char* name;
+    int Options::*field;
+    int lo, hi;
+};
+constexpr IntOption INT_OPTIONS[] = {
+    {"--clients", &Options::clients, 1, 20000},
+    {"--threads", &Options::threads, 1, 64},
+    {"--rooms", &Options::rooms, 0, 5000},
+    {"--room-size", &Options::room_size, 2, 4},
+    {"--snapshot-bytes", &Options::snapshot_bytes, 64, 60000},
+};
+
 bool parse(int argc, char** argv, Options& o) {
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         auto eq = a.find('=');
         std::string k = a.substr(0, eq), v = eq == std::string::npos ? "" : a.substr(eq + 1);
         try {
-            if (k == "--targets") {
+            const IntOption* whole = nullptr;
+            for (const IntOption& opt : INT_OPTIONS)
+                if (k == opt.name) whole = &opt;
+            if (whole) {
+                o.*(whole->field) = std::clamp(std::stoi(v), whole->lo, whole->hi);
+            } else if (k == "--churn") {
+                o.churn = true;
+            } else if (k == "--targets") {
                 o.targets.clear();
                 size_t s = 0;
                 while (s <= v.size()) {
@@ -504,8 +812,6 @@ bool parse(int argc, char** argv, Options& o) {
                     if (e == std::string::npos) break;
                     s = e + 1;
                 }
-            } else if (k == "--clients") {
-                o.clients = std::clamp(std::stoi(v), 1, 20000);
             } else if (k == "--seconds") {
                 o.seconds = std::clamp(std::stod(v), 1.0, 3600.0);
             } else if (k == "--rps") {
@@ -513,8 +819,6 @@ bool parse(int argc, char** argv, Options& o) {
             } else if (k == "--mix") {
                 if (!mixes().count(v)) return false;
                 o.mix = v;
-            } else if (k == "--threads") {
-                o.threads = std::clamp(std::stoi(v), 1, 64);
             } else if (k == "--key") {
                 o.key = v;
             } else if (k == "--run") {
@@ -531,11 +835,114 @@ bool parse(int argc, char** argv, Options& o) {
 
 }  // namespace
 
+// The measured window of --seconds; then everyone stops. Its real length.
+double measure(Shared& sh) {
+    sh.measuring = true;
+    const auto t0 = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(std::chrono::duration<double>(sh.opt.seconds));
+    sh.measuring = false;
+    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    sh.stop = true;
+    return elapsed;
+}
+
+// An io_context that `n` threads run until stop().
+struct Workers {
+    explicit Workers(int n) : ioc(n), work(asio::make_work_guard(ioc)) {
+        for (int i = 0; i < n; ++i) threads.emplace_back([this] { ioc.run(); });
+    }
+    void stop() {
+        work.reset();
+        ioc.stop();
+        for (auto& t : threads) t.join();
+    }
+    asio::io_context ioc;
+    asio::executor_work_guard<asio::io_context::executor_type> work;
+    std::vector<std::thread> threads;
+};
+
+// The clients of a run, spread over the nodes, each with its own device.
+std::vector<Client> make_clients(const Options& o) {
+    std::vector<Client> clients(static_cast<size_t>(o.clients));
+    for (size_t i = 0; i < clients.size(); ++i) {
+        clients[i].index = static_cast<int>(i);
+        clients[i].target = static_cast<int>(i % o.targets.size());
+        clients[i].device = "load-" + o.run + "-" + std::to_string(i);
+        clients[i].rng.seed(static_cast<unsigned>(i * 7919 + 17));
+    }
+    return clients;
+}
+
+int play_rooms(Shared& sh) {
+    RoomShared rs;
+    rs.rooms = sh.opt.rooms;
+    rs.size = sh.opt.room_size;
+    rs.snapshot_bytes = sh.opt.snapshot_bytes;
+    rs.churn = sh.opt.churn;
+    for (int i = 0; i < rs.rooms; ++i) rs.list.push_back(std::make_unique<RoomShared::Room>());
+    sh.opt.clients = rs.rooms * rs.size;
+    std::vector<Client> clients = make_clients(sh.opt);
+    Workers workers(sh.opt.threads);
+    asio::io_context& ioc = workers.ioc;
+    const auto t_start = std::chrono::steady_clock::now();
+    for (auto& c : clients) asio::co_spawn(asio::make_strand(ioc), room_client(sh, rs, c), asio::detached);
+    for (int i = 0; i < 6000 && sh.ready < sh.opt.clients; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const double ramp = std::chrono::duration<double>(std::chrono::steady_clock::now() - t_start).count();
+    // A second of play before measuring.
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    const double elapsed = measure(sh);
+    // What is in flight has up to five seconds to arrive.
+    for (int i = 0; i < 250; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        std::lock_guard lock(rs.stats.mutex);
+        if (rs.stats.received >= rs.stats.sent) break;
+    }
+    // Churn: the last joins and their rosters, until none has come for a
+    // second (at most 30 s).
+    for (int i = 0; rs.churn && i < 1500; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        std::lock_guard lock(rs.stats.mutex);
+        if (i >= 50 && now_us() - rs.stats.last_roster_us > 1'000'000) break;
+    }
+    rs.reading = false;
+    RoomStats& st = rs.stats;
+    std::lock_guard lock(st.mutex);
+    auto pct = [](std::vector<float>& v, double p) {
+        if (v.empty()) return 0.0;
+        std::sort(v.begin(), v.end());
+        return static_cast<double>(v[std::min(v.size() - 1, static_cast<size_t>(p * v.size()))]);
+    };
+    const int64_t lost = st.sent - st.received;
+    // Every member's last roster holds the whole room.
+    int64_t rosters_wrong = sh.opt.clients - static_cast<int64_t>(st.roster_size.size());
+    for (const auto& [client, n] : st.roster_size) rosters_wrong += n == rs.size ? 0 : 1;
+    std::printf(
+        "ROOMS rooms=%d size=%d joined=%lld seated=%lld ramp_s=%.1f seconds=%.1f sent=%lld received=%lld "
+        "rejoins=%lld sockets_lost=%lld lost=%lld misrouted=%lld out_of_order=%lld rosters_wrong=%lld "
+        "to_host_median_ms=%.2f "
+        "to_host_p99_ms=%.2f "
+        "to_member_median_ms=%.2f to_member_p99_ms=%.2f\n",
+        rs.rooms, rs.size, static_cast<long long>(st.joined), static_cast<long long>(st.seated), ramp, elapsed,
+        static_cast<long long>(st.sent), static_cast<long long>(st.received), static_cast<long long>(st.rejoins),
+        static_cast<long long>(st.sockets_lost), static_cast<long long>(lost), static_cast<long long>(st.misrouted),
+        static_cast<long long>(st.out_of_order), static_cast<long long>(rosters_wrong), pct(st.to_host_ms, 0.5),
+        pct(st.to_host_ms, 0.99), pct(st.to_member_ms, 0.5), pct(st.to_member_ms, 0.99));
+    for (const auto& [code, n] : st.refused)
+        std::printf("ROOMS refused %s %lld\n", code.c_str(), static_cast<long long>(n));
+    std::fflush(stdout);
+    const bool ok = st.refused.empty() && st.sockets_lost == 0 && lost == 0 && st.misrouted == 0 &&
+                    st.out_of_order == 0 && st.seated == sh.opt.clients && rosters_wrong == 0;
+    // Readers still wait on their sockets: the process ends without joining them.
+    std::_Exit(ok ? 0 : 1);
+}
+
 int main(int argc, char** argv) {
     Shared sh;
     if (!parse(argc, argv, sh.opt)) {
         std::cerr << "usage: fernwhisk-load [--targets=HOST:PORT[,HOST:PORT...]] [--clients=N] [--seconds=S]"
-                     " [--rps=R] [--mix=NAME] [--threads=N] [--key=KEY] [--run=TAG]\nmixes:";
+                     " [--rps=R] [--mix=NAME] [--threads=N] [--key=KEY] [--run=TAG]"
+                     " [--rooms=N [--room-size=2..4] [--snapshot-bytes=B] [--churn]]\nmixes:";
         for (const auto& [name, steps] : mixes()) std::cerr << " " << name;
         std::cerr << "\n";
         return 2;
@@ -546,17 +953,10 @@ int main(int argc, char** argv) {
         setrlimit(RLIMIT_NOFILE, &lim);
     }
     if (sh.opt.run.empty()) sh.opt.run = std::to_string(std::time(nullptr));
-    std::vector<Client> clients(static_cast<size_t>(sh.opt.clients));
-    for (size_t i = 0; i < clients.size(); ++i) {
-        clients[i].index = static_cast<int>(i);
-        clients[i].target = static_cast<int>(i % sh.opt.targets.size());
-        clients[i].device = "load-" + sh.opt.run + "-" + std::to_string(i);
-        clients[i].rng.seed(static_cast<unsigned>(i * 7919 + 17));
-    }
-    asio::io_context ioc(sh.opt.threads);
-    auto work = asio::make_work_guard(ioc);
-    std::vector<std::thread> threads;
-    for (int i = 0; i < sh.opt.threads; ++i) threads.emplace_back([&] { ioc.run(); });
+    if (sh.opt.rooms > 0) return play_rooms(sh);
+    std::vector<Client> clients = make_clients(sh.opt);
+    Workers workers(sh.opt.threads);
+    asio::io_context& ioc = workers.ioc;
 
     const auto t_start = std::chrono::steady_clock::now();
     sh.playing = sh.opt.clients;
@@ -568,12 +968,7 @@ int main(int argc, char** argv) {
     for (int i = 0; i < 250 && sh.sockets < sh.opt.clients; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     const double ramp = std::chrono::duration<double>(std::chrono::steady_clock::now() - t_start).count();
-    sh.measuring = true;
-    const auto t0 = std::chrono::steady_clock::now();
-    std::this_thread::sleep_for(std::chrono::duration<double>(sh.opt.seconds));
-    sh.measuring = false;
-    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    sh.stop = true;
+    const double elapsed = measure(sh);
     // A request in flight may still be acknowledged: the check waits for
     // every client's last answer (each has its own deadline).
     for (int i = 0; i < 1500 && sh.playing > 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -596,9 +991,7 @@ int main(int argc, char** argv) {
     for (size_t l = 0; l < lanes; ++l) asio::co_spawn(vctx, verify(sh, clients, l, lanes, lost), asio::detached);
     vctx.run();
     sh.stop = true;
-    work.reset();
-    ioc.stop();
-    for (auto& t : threads) t.join();
+    workers.stop();
 
     int signed_in = 0;
     for (const auto& c : clients) signed_in += c.user_id.empty() ? 0 : 1;

@@ -77,6 +77,8 @@ TEST_P(RpcTest, SubmitScoreRefusesImplausibleScoresAndUnknownBoards) {
         {{{"board", "best_run"}, {"score", 1.5}}, 400},
         {{{"board", "made_up"}, {"score", 10}}, 400},
         {{{"board", "dev_scratch"}, {"score", 10}}, 400},  // developer board, not in dev mode
+        {{{"board", "stage_1"}, {"score", 10}}, 400},
+        {{{"board", "daily_all"}, {"score", 10}}, 400},
         {{{"board", "best_run"}, {"score", 10}, {"meta", "x"}}, 400},
         {{{"board", "best_run"}, {"score", 10}, {"meta", {{"pad", std::string(3000, 'x')}}}}, 400},
         {{{"score", 10}}, 400},
@@ -87,6 +89,15 @@ TEST_P(RpcTest, SubmitScoreRefusesImplausibleScoresAndUnknownBoards) {
     Json meta = Json::parse(rec[0]["meta"].get<std::string>());
     EXPECT_EQ(meta["hero"], "fox");
     EXPECT_EQ(meta["seed"], 7);
+}
+
+TEST(ClientBoards, TheDeveloperBoardsTakeScoresOnlyInDeveloperMode) {
+    for (const char* board : {"dev_scratch", "stage_1", "daily_all"}) {
+        EXPECT_FALSE(is_client_board(board, false)) << board;
+        EXPECT_TRUE(is_client_board(board, true)) << board;
+    }
+    EXPECT_TRUE(is_client_board("best_run", false));
+    EXPECT_FALSE(is_client_board("coop_all", true));
 }
 
 TEST_P(RpcTest, ReportsAreStoredAndBounded) {

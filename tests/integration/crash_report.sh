@@ -19,16 +19,8 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-port=$(( 31000 + RANDOM % 4000 ))
-"$server" --listen=127.0.0.1:$port --data="$work/server" --log-level=warn \
-  --secret=crash-report-test-secret-0123456789abcdef >"$work/server.log" 2>&1 &
-spid=$!
-up=0
-for _ in $(seq 1 100); do
-  if curl -sf --max-time 2 "http://127.0.0.1:$port/healthz" >/dev/null 2>&1; then up=1; break; fi
-  sleep 0.1
-done
-[ "$up" = 1 ] || { echo "the server does not answer"; cat "$work/server.log"; exit 1; }
+source "$(dirname "$0")/../../scripts/test_server.sh"
+start_server "$server" "$work/server" --log-level=warn --secret=crash-report-test-secret-0123456789abcdef || exit 1
 export FERNWHISK_USER_DIR="$work/user" FERNWHISK_SERVER="127.0.0.1:$port:http" FERNWHISK_AUTOLOGIN=1
 
 # The first run: killed while it plays in the foreground.

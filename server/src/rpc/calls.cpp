@@ -247,7 +247,9 @@ const std::vector<std::string_view>& known_rpc_ids() {
 
 bool is_client_board(std::string_view board, bool dev) {
     if (board == "best_run" || board == "heat_1_3" || board == "heat_4_6" || board == "heat_7_10") return true;
-    return dev && board == "dev_scratch";
+    // The developer tools' boards: a shipped server fills "daily_all" from run
+    // reports alone and knows no "stage_1".
+    return dev && (board == "dev_scratch" || board == "stage_1" || board == "daily_all");
 }
 
 int64_t max_plausible_score(double seconds) {

@@ -28,7 +28,8 @@ const RpcHandler* find_rpc(std::string_view id);
 const std::vector<std::string_view>& known_rpc_ids();
 
 // Boards the game submits scores to itself; the others are filled by the
-// server from run reports. In developer mode "dev_scratch" joins them.
+// server from run reports. In developer mode "dev_scratch", "stage_1" and
+// "daily_all" join them.
 bool is_client_board(std::string_view board, bool dev);
 // The highest score a run of `seconds` can plausibly reach.
 int64_t max_plausible_score(double seconds);
