@@ -51,6 +51,7 @@ void SpatialHash::insert(EnemyState* st, uint32_t slot) {
         else
             _late_next[_late_tail[c]] = j;
         _late_tail[c] = j;
+        _bounds[c].add(item.e);
         where = IN_LATE | j;
     } else {
         where = IN_PENDING | static_cast<uint32_t>(_pending.size());
@@ -90,11 +91,18 @@ SpatialHash::Entry* SpatialHash::_entry_of(uint32_t where) const {
 
 void SpatialHash::sync(const EnemyState& st, uint32_t slot) {
     if (slot >= _where.size()) return;
-    Entry* e = _entry_of(_where[slot]);
+    const uint32_t where = _where[slot];
+    Entry* e = _entry_of(where);
     if (!e || e->rec != &st) return;  // a place left from before the last clear
     e->pos = st.pos;
     e->radius = st.radius;
     e->flags = st.flags;
+    if (!_grid || _dirty) return;  // the next layout measures the cells afresh
+    const size_t i = where & ~KIND_MASK;
+    if ((where & KIND_MASK) == IN_RUNS)
+        _bounds_of(_keys[i]).add(*e);
+    else if ((where & KIND_MASK) == IN_LATE)
+        _bounds_of(_late[i].key).add(*e);
 }
 
 void SpatialHash::sync_all() {
@@ -106,6 +114,9 @@ void SpatialHash::sync_all() {
     for (Entry& e : _entries) copy(e);
     for (Item& it : _late) copy(it.e);
     for (Item& it : _pending) copy(it.e);
+    if (!_grid || _dirty) return;
+    for (size_t i = 0; i < _entries.size(); ++i) _bounds_of(_keys[i]).add(_entries[i]);
+    for (const Item& it : _late) _bounds_of(it.key).add(it.e);
 }
 
 void SpatialHash::_build() const {
@@ -156,6 +167,8 @@ void SpatialHash::_place(const std::vector<Item>& items) const {
         }
         _late_head.assign(cells, NONE);
         _late_tail.assign(cells, NONE);
+        _bounds.assign(cells, Bounds{});
+        for (size_t i = 0; i < n; ++i) _bounds_of(_keys[i]).add(_entries[i]);
     } else {
         // Far apart beyond any table (rare): sorted by key, equal keys in order.
         _cursor.resize(n);
