@@ -37,7 +37,7 @@ void SpatialHash::insert(EnemyState* st, uint32_t slot) {
     if (!st) return;
     const int64_t cx = cell_of(st->pos.x);
     const int64_t cy = cell_of(st->pos.y);
-    const Item item{{st->pos, st->radius, st->flags, st}, key(cx, cy), slot};
+    const Item item{{.pos = st->pos, .radius = st->radius, .flags = st->flags, .rec = st}, key(cx, cy), slot};
     uint32_t where;
     if (!_dirty && _grid && _count > 0 && _in_bounds(cx, cy)) {
         // A spawn during the tick inside the laid-out cells: it joins its
@@ -51,6 +51,7 @@ void SpatialHash::insert(EnemyState* st, uint32_t slot) {
         else
             _late_next[_late_tail[c]] = j;
         _late_tail[c] = j;
+        _late[j].e.cell = static_cast<uint32_t>(c);
         _bounds[c].add(item.e);
         where = IN_LATE | j;
     } else {
@@ -97,12 +98,8 @@ void SpatialHash::sync(const EnemyState& st, uint32_t slot) {
     e->pos = st.pos;
     e->radius = st.radius;
     e->flags = st.flags;
-    if (!_grid || _dirty) return;  // the next layout measures the cells afresh
-    const size_t i = where & ~KIND_MASK;
-    if ((where & KIND_MASK) == IN_RUNS)
-        _bounds_of(_keys[i]).add(*e);
-    else if ((where & KIND_MASK) == IN_LATE)
-        _bounds_of(_late[i].key).add(*e);
+    // Pending entries have no cell yet: the next layout measures the cells afresh.
+    if (_grid && !_dirty) _bounds[e->cell].add(*e);
 }
 
 void SpatialHash::sync_all() {
@@ -115,8 +112,8 @@ void SpatialHash::sync_all() {
     for (Item& it : _late) copy(it.e);
     for (Item& it : _pending) copy(it.e);
     if (!_grid || _dirty) return;
-    for (size_t i = 0; i < _entries.size(); ++i) _bounds_of(_keys[i]).add(_entries[i]);
-    for (const Item& it : _late) _bounds_of(it.key).add(it.e);
+    for (const Entry& e : _entries) _bounds[e.cell].add(e);
+    for (const Item& it : _late) _bounds[it.e.cell].add(it.e);
 }
 
 void SpatialHash::_build() const {
@@ -160,15 +157,17 @@ void SpatialHash::_place(const std::vector<Item>& items) const {
         for (size_t c = 0; c < cells; ++c) _start[c + 1] += _start[c];
         _cursor.assign(_start.begin(), _start.end() - 1);
         for (const Item& it : items) {
-            const uint32_t i = _cursor[_cell_index(it.key / 65536 - 32768, it.key % 65536 - 32768)]++;
+            const size_t c = _cell_index(it.key / 65536 - 32768, it.key % 65536 - 32768);
+            const uint32_t i = _cursor[c]++;
             _entries[i] = it.e;
+            _entries[i].cell = static_cast<uint32_t>(c);
             _keys[i] = it.key;
             _slots[i] = it.slot;
         }
         _late_head.assign(cells, NONE);
         _late_tail.assign(cells, NONE);
         _bounds.assign(cells, Bounds{});
-        for (size_t i = 0; i < n; ++i) _bounds_of(_keys[i]).add(_entries[i]);
+        for (Entry& e : _entries) _bounds[e.cell].add(e);
     } else {
         // Far apart beyond any table (rare): sorted by key, equal keys in order.
         _cursor.resize(n);

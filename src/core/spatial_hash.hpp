@@ -52,6 +52,8 @@ public:
         Vec2 pos;
         double radius = 0.0;
         int flags = 0;
+        // With the table, the index of the entry's cell among the bounds.
+        uint32_t cell = 0;
         EnemyState* rec = nullptr;
 
         bool is_dying() const { return (flags & EnemyState::FLAG_DYING) != 0; }
@@ -216,10 +218,6 @@ private:
                 for (uint32_t j = _late_head[c]; j != NONE; j = _late_next[j]) fn(_late[j].e, b);
             }
         }
-    }
-    // The bounds of the cell of a key (laid out with the table).
-    Bounds& _bounds_of(int64_t k) const {
-        return _bounds[_cell_index((k >> 16) - 32768, (k & 0xFFFF) - 32768)];
     }
     // The first laid-out entry whose key is at least k (the spread-out case).
     size_t _lower(int64_t k) const;
