@@ -88,6 +88,10 @@ struct EnemyState {
     double hp = 1.0;
     double max_hp = 1.0;
     double age = 0.0;
+    // The swarm's own turn and the phase of its sway, read every tick: kept
+    // in the record, since a crowd's scratch maps would cost a cache miss each.
+    double swarm_turn = 0.0;
+    double swarm_phase = 0.0;
     // Scratch space of the behaviour.
     Var timers = Var::dict();
     // Scratch space of behaviours and elites ("shield", "tier", "affix",

@@ -197,22 +197,6 @@ Chunk ElevationMap::generate(int64_t seed, int64_t stage, std::string_view biome
 ElevationMap::ElevationMap(int64_t seed, int64_t stage, std::string biome)
     : _seed(seed), _stage(stage), _biome(std::move(biome)), _prof(&biome_profile(_biome)) {}
 
-int ElevationMap::tile_of(double px) {
-    // Clamped so that a stray huge or NaN coordinate still names some tile.
-    double t = std::floor(px / T);
-    if (!(t > -1e9)) t = -1e9;
-    if (t > 1e9) t = 1e9;
-    return static_cast<int>(t);
-}
-
-int ElevationMap::chunk_of_tile(int t) {
-    const int n = t + HALF;
-    return n >= 0 ? n / CH : -((-n + CH - 1) / CH);
-}
-
-int64_t ElevationMap::key(int cx, int cy) {
-    return static_cast<int64_t>((static_cast<uint64_t>(static_cast<uint32_t>(cx)) << 32) | static_cast<uint32_t>(cy));
-}
 int ElevationMap::key_x(int64_t k) {
     return static_cast<int32_t>(static_cast<uint64_t>(k) >> 32);
 }
@@ -224,9 +208,8 @@ int64_t ElevationMap::ckey(Vec2 pos) const {
     return key_of_tile(tile_of(pos.x), tile_of(pos.y));
 }
 
-const Chunk& ElevationMap::chunk(int64_t k) const {
+const Chunk& ElevationMap::_chunk_slow(int64_t k) const {
     ChunkMemo::Entry& memo = _memo.slot(k);
-    if (memo.chunk && memo.key == k) return *memo.chunk;
     auto it = _chunks.find(k);
     if (it == _chunks.end()) it = _chunks.emplace(k, generate(_seed, _stage, _biome, *_prof, key_x(k), key_y(k))).first;
     memo.key = k;

@@ -9,6 +9,7 @@
 // IEEE-754 compiler evaluates alike.
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -102,17 +103,34 @@ public:
     const std::string& biome() const { return _biome; }
     const BiomeProfile& prof() const { return *_prof; }
 
-    // Tiles and chunks. Floors, so negative coordinates work.
-    static int tile_of(double px);
-    static int chunk_of_tile(int t);
-    static int64_t key(int cx, int cy);
+    // Tiles and chunks. Floors, so negative coordinates work. Defined here:
+    // every enemy's moves ask them several times a tick.
+    static int tile_of(double px) {
+        // Clamped so that a stray huge or NaN coordinate still names some tile.
+        double t = std::floor(px / T);
+        if (!(t > -1e9)) t = -1e9;
+        if (t > 1e9) t = 1e9;
+        return static_cast<int>(t);
+    }
+    static int chunk_of_tile(int t) {
+        const int n = t + HALF;
+        return n >= 0 ? n / CH : -((-n + CH - 1) / CH);
+    }
+    static int64_t key(int cx, int cy) {
+        return static_cast<int64_t>((static_cast<uint64_t>(static_cast<uint32_t>(cx)) << 32) |
+                                    static_cast<uint32_t>(cy));
+    }
     static int key_x(int64_t key);
     static int key_y(int64_t key);
     static int64_t key_of_tile(int tx, int ty) { return key(chunk_of_tile(tx), chunk_of_tile(ty)); }
     int64_t ckey(Vec2 pos) const;
 
     // The chunk under that key, generated on first use and kept.
-    const Chunk& chunk(int64_t key) const;
+    const Chunk& chunk(int64_t key) const {
+        const ChunkMemo::Entry& memo = _memo.slot(key);
+        if (memo.chunk && memo.key == key) return *memo.chunk;
+        return _chunk_slow(key);
+    }
     const Chunk& chunk_at(int cx, int cy) const { return chunk(key(cx, cy)); }
     // Replaces a chunk by a hand-made one (tools and tests).
     void put_chunk(int cx, int cy, Chunk c);
@@ -131,6 +149,9 @@ public:
                           int cy);
 
 private:
+    // `chunk` past the memo: the map, generating the chunk when missing.
+    const Chunk& _chunk_slow(int64_t key) const;
+
     int64_t _seed;
     int64_t _stage;
     std::string _biome;

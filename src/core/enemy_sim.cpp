@@ -472,7 +472,21 @@ void EnemySim::_separate(EnemyState& st) {
     // its own position can live in a register until the end.
     Vec2 pos = st.pos;
     const double radius = st.radius;
-    _hash.for_each_around(SpatialHash::cell_of(pos.x), SpatialHash::cell_of(pos.y), [&](SpatialHash::Entry& other) {
+    // A push needs d2 < rr * rr below. Every rounded step of d2 and rr grows
+    // with the distance and the radii, so the distance to a cell's box and its
+    // largest radius give a d2 no entry of the cell can undercut and an rr it
+    // cannot exceed: such a cell would push nothing, and passing over it
+    // leaves every result as it was. The small factor covers a compiler that
+    // fuses a multiply and an add in one of the two places.
+    const bool can_skip = radius >= 0.0 && std::isfinite(radius);
+    auto out_of_reach = [&](const SpatialHash::Bounds& b) {
+        if (!can_skip || b.wild) return false;
+        const double gx = pos.x < b.x0 ? b.x0 - pos.x : (pos.x > b.x1 ? pos.x - b.x1 : 0.0);
+        const double gy = pos.y < b.y0 ? b.y0 - pos.y : (pos.y > b.y1 ? pos.y - b.y1 : 0.0);
+        const double rr = (radius + b.r) * SEPARATION;
+        return gx * gx + gy * gy > rr * rr * (1.0 + 1e-9);
+    };
+    auto push = [&](SpatialHash::Entry& other, SpatialHash::Bounds& cell) {
         if (other.rec == &st || other.is_dying()) return;
         assert(other.matches_record() && "an enemy changed without its hash entry");
         const Vec2 d = pos - other.pos;
@@ -480,13 +494,15 @@ void EnemySim::_separate(EnemyState& st) {
         const double rr = (radius + other.radius) * SEPARATION;
         if (d2 <= 0.01 || d2 >= rr * rr) return;
         const double len = std::sqrt(d2);
-        const Vec2 push = d * ((rr - len) * 0.5 / len);
-        pos += push;
+        const Vec2 p = d * ((rr - len) * 0.5 / len);
+        pos += p;
         if (!other.is_boss_or_miniboss()) {
-            other.pos -= push;
+            other.pos -= p;
             other.rec->pos = other.pos;
+            cell.add(other);
         }
-    });
+    };
+    _hash.for_each_around_near(SpatialHash::cell_of(pos.x), SpatialHash::cell_of(pos.y), out_of_reach, push);
     st.pos = pos;
 }
 

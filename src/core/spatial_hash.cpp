@@ -37,7 +37,7 @@ void SpatialHash::insert(EnemyState* st, uint32_t slot) {
     if (!st) return;
     const int64_t cx = cell_of(st->pos.x);
     const int64_t cy = cell_of(st->pos.y);
-    const Item item{{st->pos, st->radius, st->flags, st}, key(cx, cy), slot};
+    const Item item{{.pos = st->pos, .radius = st->radius, .flags = st->flags, .rec = st}, key(cx, cy), slot};
     uint32_t where;
     if (!_dirty && _grid && _count > 0 && _in_bounds(cx, cy)) {
         // A spawn during the tick inside the laid-out cells: it joins its
@@ -51,6 +51,8 @@ void SpatialHash::insert(EnemyState* st, uint32_t slot) {
         else
             _late_next[_late_tail[c]] = j;
         _late_tail[c] = j;
+        _late[j].e.cell = static_cast<uint32_t>(c);
+        _bounds[c].add(item.e);
         where = IN_LATE | j;
     } else {
         where = IN_PENDING | static_cast<uint32_t>(_pending.size());
@@ -90,11 +92,14 @@ SpatialHash::Entry* SpatialHash::_entry_of(uint32_t where) const {
 
 void SpatialHash::sync(const EnemyState& st, uint32_t slot) {
     if (slot >= _where.size()) return;
-    Entry* e = _entry_of(_where[slot]);
+    const uint32_t where = _where[slot];
+    Entry* e = _entry_of(where);
     if (!e || e->rec != &st) return;  // a place left from before the last clear
     e->pos = st.pos;
     e->radius = st.radius;
     e->flags = st.flags;
+    // Pending entries have no cell yet: the next layout measures the cells afresh.
+    if (_grid && !_dirty) _bounds[e->cell].add(*e);
 }
 
 void SpatialHash::sync_all() {
@@ -106,6 +111,9 @@ void SpatialHash::sync_all() {
     for (Entry& e : _entries) copy(e);
     for (Item& it : _late) copy(it.e);
     for (Item& it : _pending) copy(it.e);
+    if (!_grid || _dirty) return;
+    for (const Entry& e : _entries) _bounds[e.cell].add(e);
+    for (const Item& it : _late) _bounds[it.e.cell].add(it.e);
 }
 
 void SpatialHash::_build() const {
@@ -149,13 +157,17 @@ void SpatialHash::_place(const std::vector<Item>& items) const {
         for (size_t c = 0; c < cells; ++c) _start[c + 1] += _start[c];
         _cursor.assign(_start.begin(), _start.end() - 1);
         for (const Item& it : items) {
-            const uint32_t i = _cursor[_cell_index(it.key / 65536 - 32768, it.key % 65536 - 32768)]++;
+            const size_t c = _cell_index(it.key / 65536 - 32768, it.key % 65536 - 32768);
+            const uint32_t i = _cursor[c]++;
             _entries[i] = it.e;
+            _entries[i].cell = static_cast<uint32_t>(c);
             _keys[i] = it.key;
             _slots[i] = it.slot;
         }
         _late_head.assign(cells, NONE);
         _late_tail.assign(cells, NONE);
+        _bounds.assign(cells, Bounds{});
+        for (Entry& e : _entries) _bounds[e.cell].add(e);
     } else {
         // Far apart beyond any table (rare): sorted by key, equal keys in order.
         _cursor.resize(n);

@@ -19,9 +19,17 @@
 // everything it does). Records inserted after the layout (spawns during the
 // tick) join a short list of their cell and are visited after its run.
 //
+// Every laid-out cell also keeps bounds of its entries' copies (the box of
+// their positions and their largest radius), widened whenever an entry moves
+// and never narrowed within a tick, so that a caller can pass over a cell none
+// of whose entries can be within reach (`for_each_around_near`).
+//
 // The arrays keep their capacity across rebuilds: a warm hash does not allocate.
 
+#include <cassert>
+#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "contracts/enemy_state.hpp"
@@ -44,12 +52,39 @@ public:
         Vec2 pos;
         double radius = 0.0;
         int flags = 0;
+        // With the table, the index of the entry's cell among the bounds.
+        uint32_t cell = 0;
         EnemyState* rec = nullptr;
 
         bool is_dying() const { return (flags & EnemyState::FLAG_DYING) != 0; }
         bool is_boss_or_miniboss() const { return (flags & (EnemyState::FLAG_BOSS | EnemyState::FLAG_MINIBOSS)) != 0; }
         // Bit for bit the record's own fields (NaN positions included).
         bool matches_record() const;
+    };
+
+    // What a cell's entries reach: every entry's position lies in the box
+    // and its radius is at most `r`. A cell holding a position or radius that
+    // is not a finite number (or a negative radius) is `wild`: no bound holds.
+    struct Bounds {
+        static constexpr double INF = std::numeric_limits<double>::infinity();
+        double x0 = INF, y0 = INF, x1 = -INF, y1 = -INF;
+        double r = 0.0;
+        bool wild = false;
+
+        void add(const Entry& e) {
+            if (!(std::isfinite(e.pos.x) && std::isfinite(e.pos.y) && e.radius >= 0.0 && std::isfinite(e.radius))) {
+                wild = true;
+                return;
+            }
+            x0 = e.pos.x < x0 ? e.pos.x : x0;
+            x1 = e.pos.x > x1 ? e.pos.x : x1;
+            y0 = e.pos.y < y0 ? e.pos.y : y0;
+            y1 = e.pos.y > y1 ? e.pos.y : y1;
+            r = e.radius > r ? e.radius : r;
+        }
+        bool holds(const Entry& e) const {
+            return wild || (e.pos.x >= x0 && e.pos.x <= x1 && e.pos.y >= y0 && e.pos.y <= y1 && e.radius <= r);
+        }
     };
 
     // Distinct for every cell from CELL_MIN to CELL_MAX in each axis, and
@@ -74,6 +109,14 @@ public:
     template <class F>
     void for_each_around(int64_t cx, int64_t cy, F&& fn) {
         _visit(cx - 1, cx + 1, cy - 1, cy + 1, fn);
+    }
+    // `for_each_around` that passes over every cell for which skip(const
+    // Bounds&) is true when its turn comes; fn(Entry&, Bounds&) gets the
+    // bounds of the entry's cell, which it must widen (`add`) after moving the
+    // entry. Without laid-out bounds (cells spread too far) nothing is skipped.
+    template <class Skip, class F>
+    void for_each_around_near(int64_t cx, int64_t cy, Skip&& skip, F&& fn) {
+        _visit_near(cx - 1, cx + 1, cy - 1, cy + 1, skip, fn);
     }
     // fn(const Entry&) for one cell's entries in insertion order.
     template <class F>
@@ -142,6 +185,40 @@ private:
             }
         }
     }
+    template <class Skip, class F>
+    void _visit_near(int64_t x0, int64_t x1, int64_t y0, int64_t y1, Skip&& skip, F&& fn) {
+        if (_count == 0) return;
+        build();
+        if (!_grid) {
+            Bounds any;
+            any.wild = true;
+            _visit(x0, x1, y0, y1, [&](Entry& e) { fn(e, any); });
+            return;
+        }
+        x0 = x0 < _min_x ? _min_x : x0;
+        x1 = x1 > _max_x ? _max_x : x1;
+        y0 = y0 < _min_y ? _min_y : y0;
+        y1 = y1 > _max_y ? _max_y : y1;
+        Entry* entries = _entries.data();
+        const uint32_t* start = _start.data();
+        Bounds* bounds = _bounds.data();
+        for (int64_t x = x0; x <= x1; ++x) {
+            for (int64_t y = y0; y <= y1; ++y) {
+                const size_t c = _cell_index(x, y);
+                if (start[c] == start[c + 1] && _late_head[c] == NONE) continue;
+                Bounds& b = bounds[c];
+#ifndef NDEBUG
+                for (uint32_t i = start[c], end = start[c + 1]; i < end; ++i)
+                    assert(b.holds(entries[i]) && "an entry moved without widening its cell");
+                for (uint32_t j = _late_head[c]; j != NONE; j = _late_next[j])
+                    assert(b.holds(_late[j].e) && "an entry moved without widening its cell");
+#endif
+                if (skip(static_cast<const Bounds&>(b))) continue;
+                for (uint32_t i = start[c], end = start[c + 1]; i < end; ++i) fn(entries[i], b);
+                for (uint32_t j = _late_head[c]; j != NONE; j = _late_next[j]) fn(_late[j].e, b);
+            }
+        }
+    }
     // The first laid-out entry whose key is at least k (the spread-out case).
     size_t _lower(int64_t k) const;
 
@@ -159,6 +236,8 @@ private:
     // more at the end (column-major like the keys).
     mutable bool _grid = false;
     mutable std::vector<uint32_t> _start;
+    // With the table: the bounds of every cell of the bounds.
+    mutable std::vector<Bounds> _bounds;
     // Inserted into the bounds after the layout: chained per cell.
     mutable std::vector<Item> _late;
     mutable std::vector<uint32_t> _late_next, _late_head, _late_tail;

@@ -79,12 +79,12 @@ void EBChase::think(EnemyState& st, double, WorldAPI&) {
 }
 
 void EBSwarm::init(EnemyState& st, WorldAPI&) {
-    st.data["off"] = _kit.rng.randf_range(-0.6, 0.6);
-    st.data["ph"] = _kit.rng.randf_range(0.0, TAU);
+    st.swarm_turn = _kit.rng.randf_range(-0.6, 0.6);
+    st.swarm_phase = _kit.rng.randf_range(0.0, TAU);
 }
 
 void EBSwarm::think(EnemyState& st, double, WorldAPI&) {
-    const double turn = data_real(st, "off") + 0.3 * std::sin(2.0 * st.age + data_real(st, "ph"));
+    const double turn = st.swarm_turn + 0.3 * std::sin(2.0 * st.age + st.swarm_phase);
     st.vel = U::dir_to(st).rotated(turn) * speed_of(st);
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <deque>
 #include <vector>
 
@@ -166,6 +167,73 @@ TEST_F(SpatialHashTest, EntriesFollowTheirRecordOnlyThroughItsOwnSlot) {
     d->pos = {6, 6};
     hash.sync_all();
     EXPECT_TRUE(entries(0, 0).at(0).matches_record());
+}
+
+TEST_F(SpatialHashTest, NearWalkPassesOverSkippedCellsWithBoundsThatHoldEveryEntry) {
+    using Ids = std::vector<int32_t>;
+    EnemyState* a = add(1, {10, 10}, 0);
+    a->radius = 6.0;
+    hash.sync(*a, 0);
+    add(2, {30, 35}, 1)->radius = 8.0;  // its copy keeps the default radius until synced
+    add(3, {50, 5}, 2);                 // cell (1, 0)
+    add(4, {-20, 70}, 3);               // cell (-1, 1)
+    add(5, {500, 500}, 4);              // outside the three by three cells
+    struct Seen {
+        std::vector<int32_t> ids;
+        std::vector<SpatialHash::Bounds> bounds;
+    };
+    // Cells whose box starts right of x = 40 are passed over.
+    auto walk = [this](auto skip) {
+        Seen seen;
+        hash.for_each_around_near(0, 0, skip, [&seen](SpatialHash::Entry& e, SpatialHash::Bounds& b) {
+            seen.ids.push_back(e.rec->id);
+            seen.bounds.push_back(b);
+        });
+        return seen;
+    };
+    auto right_of_40 = [](const SpatialHash::Bounds& b) { return !b.wild && b.x0 > 40.0; };
+    Seen all = walk([](const SpatialHash::Bounds&) { return false; });
+    EXPECT_EQ(all.ids, (Ids{4, 1, 2, 3}));  // the scan order of for_each_around
+    const SpatialHash::Bounds cell00 = all.bounds.at(1);
+    EXPECT_EQ(cell00.x0, 10.0);
+    EXPECT_EQ(cell00.x1, 30.0);
+    EXPECT_EQ(cell00.y0, 10.0);
+    EXPECT_EQ(cell00.y1, 35.0);
+    EXPECT_EQ(cell00.r, 6.0);
+    EXPECT_EQ(walk(right_of_40).ids, (Ids{4, 1, 2}));
+
+    // A record moved (and resized) widens its cell when synced, after the
+    // layout and for a spawn in the cell's chain; the cell is never narrowed.
+    a->pos = {-3, 12};
+    a->radius = 9.0;
+    hash.sync(*a, 0);
+    EnemyState* late = add(6, {39, 1}, 5);
+    late->pos = {41, 1};  // a record may leave its cell's square
+    hash.sync(*late, 5);
+    Seen moved = walk(right_of_40);
+    EXPECT_EQ(moved.ids, (Ids{4, 1, 2, 6}));
+    const SpatialHash::Bounds widened = moved.bounds.at(1);
+    EXPECT_EQ(widened.x0, -3.0);
+    EXPECT_EQ(widened.x1, 41.0);
+    EXPECT_EQ(widened.y0, 1.0);
+    EXPECT_EQ(widened.r, 9.0);
+    for (const SpatialHash::Entry& e : entries(0, 0)) EXPECT_TRUE(widened.holds(e));
+
+    // A position that is not a number makes its cell wild: never skipped.
+    EnemyState* odd = &records.at(2);  // id 3, cell (1, 0)
+    odd->pos = {NAN, 5};
+    hash.sync(*odd, 2);
+    Seen wild = walk(right_of_40);
+    EXPECT_EQ(wild.ids, (Ids{4, 1, 2, 6, 3}));
+    EXPECT_TRUE(wild.bounds.back().wild);
+
+    // A rebuild measures the cells afresh.
+    hash.clear();
+    add(7, {20, 20}, 6);
+    Seen fresh = walk([](const SpatialHash::Bounds&) { return false; });
+    ASSERT_EQ(fresh.ids, Ids{7});
+    EXPECT_EQ(fresh.bounds.at(0).x0, 20.0);
+    EXPECT_EQ(fresh.bounds.at(0).x1, 20.0);
 }
 
 }  // namespace

@@ -443,9 +443,10 @@ TEST_F(BehaviorsTest, SwarmAndZigzagTurnTheChase) {
     EXPECT_NEAR(zig_turn, std::sin(rec(z).age * 2.0) * 0.5, 1e-9);
     EXPECT_NEAR(rec(z).vel.length(), 50.0, 1e-9);
     const EnemyState& bee = rec(b);
-    const double expect = bee.data.get("off").as_real() + 0.3 * std::sin(2.0 * bee.age + bee.data.get("ph").as_real());
+    const double expect = bee.swarm_turn + 0.3 * std::sin(2.0 * bee.age + bee.swarm_phase);
     EXPECT_NEAR(std::remainder(bee.vel.angle() + std::numbers::pi / 2, 2 * std::numbers::pi), expect, 1e-9);
-    EXPECT_LE(std::abs(bee.data.get("off").as_real()), 0.6);
+    EXPECT_LE(std::abs(bee.swarm_turn), 0.6);
+    EXPECT_NE(bee.swarm_turn, 0.0);
 }
 
 }  // namespace

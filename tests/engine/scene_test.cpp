@@ -292,6 +292,29 @@ TEST(SceneTreeDeferred, RunsAtTheEndAndSkipsFreedOwners) {
     EXPECT_FALSE(Node("outside").call_deferred([] {}));
 }
 
+TEST(SceneTreeDeferred, AFlushFromACallAndFlushesFrameAfterFrameRunEachCallOnce) {
+    Log log;
+    SceneTree tree;
+    // The queues' storage passes between the queues and their spares at every
+    // flush: a flush started from inside a call, and frame after frame, must
+    // still run every call and free every node exactly once.
+    for (int frame = 0; frame < 3; ++frame) {
+        Node* doomed = tree.root()->add_child(std::make_unique<Node>("doomed"));
+        fw::WeakRef<Node> weak(doomed);
+        tree.call_deferred([&, frame] {
+            log.push_back("outer " + std::to_string(frame));
+            tree.call_deferred([&] { log.push_back("inner"); });
+            doomed->queue_free();
+            tree.flush();
+            log.push_back(weak.alive() ? "still there" : "freed");
+        });
+        tree.frame(0.1, 0.1);
+        EXPECT_FALSE(weak.alive());
+    }
+    EXPECT_EQ(log, (Log{"outer 0", "inner", "freed", "outer 1", "inner", "freed", "outer 2", "inner", "freed"}));
+    EXPECT_EQ(tree.root()->get_child_count(), 0u);
+}
+
 TEST(SceneTreeGroups, InTreeOrder) {
     SceneTree tree;
     Node* a = tree.root()->add_child(std::make_unique<Node>("a"));

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <utility>
 
 namespace fw {
 
@@ -420,17 +421,24 @@ size_t Dict::_slot(std::string_view key) const {
 }
 
 Var* Dict::find(std::string_view key) {
-    const size_t i = _slot(key);
-    return i == NPOS ? nullptr : &_items[i].second;
+    // The non-const record asks the same question; the answer is its own item.
+    return const_cast<Var*>(std::as_const(*this).find(key));
 }
 
 const Var* Dict::find(std::string_view key) const {
-    const size_t i = _slot(key);
-    return i == NPOS ? nullptr : &_items[i].second;
+    if (_index.empty()) {
+        // Walked by iterator: indexing a deque divides for every item, and the
+        // behaviours of a crowd look their small records up every tick.
+        for (const Item& it : _items)
+            if (it.first.size() == key.size() && it.first == key) return &it.second;
+        return nullptr;
+    }
+    auto it = _index.find(key);
+    return it == _index.end() ? nullptr : &_items[it->second].second;
 }
 
 Var& Dict::operator[](std::string_view key) {
-    if (const size_t i = _slot(key); i != NPOS) return _items[i].second;
+    if (Var* v = find(key)) return *v;
     _items.emplace_back(std::string(key), Var());
     if (!_index.empty()) {
         _index.emplace(std::string(key), _items.size() - 1);

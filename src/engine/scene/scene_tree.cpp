@@ -222,12 +222,19 @@ void SceneTree::_step_tweens(bool physics, double dt, double real_dt) {
 void SceneTree::flush() {
     for (int round = 0; round < MAX_FLUSH_ROUNDS; ++round) {
         if (_deferred.empty() && _delete_queue.empty()) return;
-        auto calls = std::move(_deferred);
-        _deferred.clear();
+        // Each queue is taken whole (what the calls queue waits for the next
+        // round) and swapped with the spare storage, so neither loses its
+        // capacity; the locals keep a flush called from a call safe.
+        std::vector<Deferred> calls;
+        calls.swap(_deferred_spare);
+        calls.swap(_deferred);
         for (auto& d : calls)
             if (!d.has_owner || !d.owner.expired()) d.fn();
-        auto doomed = std::move(_delete_queue);
-        _delete_queue.clear();
+        calls.clear();
+        if (calls.capacity() > _deferred_spare.capacity()) calls.swap(_deferred_spare);
+        std::vector<WeakRef<Node>> doomed;
+        doomed.swap(_delete_spare);
+        doomed.swap(_delete_queue);
         for (auto& ref : doomed) {
             Node* n = ref.get();
             // A node taken out of its parent meanwhile belongs to whoever took it;
@@ -235,6 +242,8 @@ void SceneTree::flush() {
             if (!n || !n->_parent || !n->_queued_free) continue;
             n->_parent->remove_child(n);  // the returned owner dies here, freeing the subtree
         }
+        doomed.clear();
+        if (doomed.capacity() > _delete_spare.capacity()) doomed.swap(_delete_spare);
     }
     log_warning("SceneTree: deferred calls kept queueing more, the rest waits for the next frame");
 }

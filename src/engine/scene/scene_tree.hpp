@@ -173,6 +173,10 @@ private:
     std::vector<std::shared_ptr<Tween>> _tweens;
     std::vector<Deferred> _deferred;
     std::vector<WeakRef<Node>> _delete_queue;
+    // The storage of the last flushed queues, handed back to the queues at
+    // the next flush so that a warm tree queues without allocating.
+    std::vector<Deferred> _deferred_spare;
+    std::vector<WeakRef<Node>> _delete_spare;
 
     uint64_t _frames_drawn = 0;
     uint64_t _ticks_done = 0;
