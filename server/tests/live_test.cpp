@@ -199,6 +199,11 @@ TEST_P(LiveTest, EventsAreServedByTheirWindowAndReportsKeepTheBest) {
     EXPECT_EQ(rpc(a["token"], "season_board", {{"event_id", "running"}, {"limit", 101}}).status, 400);
     Json c = device("device-season-cc", "Cy");
     EXPECT_FALSE(rpc(c["token"], "season_board", {{"event_id", "running"}}).body.contains("me"));
+    // The profile card carries the standing on the running event, and none
+    // for a player without a record there (a closed event's record counts not).
+    const Json card = rpc(c["token"], "profile_get", {{"user_id", a["user_id"]}}).body;
+    EXPECT_EQ(card["season"], (Json{{"name", "running"}, {"rank", 2}})) << card.dump();
+    EXPECT_FALSE(rpc(a["token"], "profile_get", {{"user_id", c["user_id"]}}).body.contains("season"));
 }
 
 TEST_P(LiveTest, FunnelStepsAreKeptOncePerPlayerAndCounted) {

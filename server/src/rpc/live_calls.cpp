@@ -208,6 +208,18 @@ Json season_report(Context& ctx, const RpcCaller& caller, const Json& p) {
     return Json{{"record", record_json(r)}, {"best", r.score == score}};
 }
 
+std::optional<Json> season_standing(Context& ctx, const std::string& user_id) {
+    const int64_t now = now_s(ctx);
+    for (const LiveEvent& e : ctx.live.events) {
+        if (now < e.start || now >= e.end) continue;
+        const auto mine = ctx.store.by_owners(season_board_name(e.id), {user_id});
+        if (mine.empty()) continue;
+        const Json& name = e.record.contains("name") ? e.record["name"] : Json();
+        return Json{{"name", name.is_string() ? name.get<std::string>() : e.id}, {"rank", mine[0].rank}};
+    }
+    return std::nullopt;
+}
+
 Json season_board(Context& ctx, const RpcCaller& caller, const Json& p) {
     const std::string id = event_id_of(p);
     if (!find_event(ctx, id)) throw not_found("no such event");

@@ -4,6 +4,9 @@
 // first-run funnel's ("ftue_steps"). The server trusts no client here: the
 // stock, prices and limits are its own, rolled from its secret.
 
+#include <optional>
+#include <string>
+
 #include "rpc/calls.hpp"
 
 namespace fw::server {
@@ -19,6 +22,9 @@ constexpr int FEATURED_SLOTS = 3;
 
 // The board an event's reports are kept on.
 std::string season_board_name(const std::string& event_id);
+// The player's standing on a running event's board, {"name", "rank"}: the
+// first running event the player has a record on; none without one.
+std::optional<Json> season_standing(Context& ctx, const std::string& user_id);
 // The most kills a run of `seconds` can plausibly reach.
 int64_t max_plausible_kills(int64_t seconds);
 // The stall of a player at a moment (Unix seconds), as "shop_get" answers it.

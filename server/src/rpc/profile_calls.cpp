@@ -9,6 +9,7 @@
 #include "core/api_error.hpp"
 #include "core/json_input.hpp"
 #include "realtime/hub.hpp"
+#include "rpc/live_calls.hpp"
 
 namespace fw::server {
 namespace {
@@ -126,8 +127,10 @@ std::optional<Json> profile_card(Store& store, const Hub* hub, const std::string
 
 Json profile_get(Context& ctx, const RpcCaller&, const Json& p) {
     if (!p.is_object()) throw bad_request("the payload must be an object");
-    std::optional<Json> card = profile_card(ctx.store, ctx.hub, need_string(p, "user_id", ID_MAX));
+    const std::string user_id = need_string(p, "user_id", ID_MAX);
+    std::optional<Json> card = profile_card(ctx.store, ctx.hub, user_id);
     if (!card) throw not_found("no such player");
+    if (std::optional<Json> season = season_standing(ctx, user_id)) (*card)["season"] = std::move(*season);
     return std::move(*card);
 }
 
