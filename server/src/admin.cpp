@@ -295,7 +295,6 @@ int run_admin(const std::vector<std::string>& args, const std::function<std::str
     const bool list_tickets =
         !words.empty() && words[0] == "tickets" &&
         (words.size() == 1 || (words.size() == 3 && (words[1] == "reply" || words[1] == "close")));
-    if (!send && !list_crashes && !list_reports && !list_outbox && !list_tickets) {
     const bool show_funnel = words.size() == 1 && words[0] == "funnel";
     const bool show_offers = words.size() == 1 && words[0] == "offers";
     if (!send && !list_crashes && !list_reports && !list_outbox && !list_tickets && !show_funnel && !show_offers) {
