@@ -11,13 +11,13 @@
 
 #include <string>
 
-#include "bench_server_db.hpp"
+#include "server_db.hpp"
 
 namespace {
 
 constexpr int64_t CLANS = 10'000;
 
-using ClanDb = fw::bench::BenchDb;
+using ClanDb = fw::bench::ServerDb;
 
 // One leader an account, each clan with a week of its own sums.
 ClanDb& db(const std::string& backend) {

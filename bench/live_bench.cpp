@@ -13,9 +13,9 @@
 #include <memory>
 #include <string>
 
-#include "bench_db.hpp"
 #include "rpc/live_calls.hpp"
 #include "server_app.hpp"
+#include "server_db.hpp"
 
 namespace {
 
@@ -25,11 +25,11 @@ constexpr int64_t RECORDS = 100'000;
 const std::string EVENT = "lantern_festival";
 
 struct LiveServer {
-    fw::bench::BenchDb db;
+    fw::bench::ServerDb db;
     std::unique_ptr<fw::server::ServerApp> app;
     fw::server::Account me;
 
-    explicit LiveServer(const std::string& backend) : db(backend, "live_bench") {
+    explicit LiveServer(const std::string& backend) : db(fw::bench::ServerDb::unopened(backend, "live")) {
         if (db.url.empty()) return;
         fw::server::Config c;
         c.host = "127.0.0.1";

@@ -18,30 +18,15 @@ namespace {
 
 constexpr int64_t ACCOUNTS = 100'000;
 
-// One database with ACCOUNTS accounts, made once per backend for the run.
-struct MailDb : fw::bench::ServerDb {
-    explicit MailDb(const std::string& backend) : ServerDb(backend, "mail") {
-        if (!ok()) return;
-        pool->transaction([](fw::server::Conn& c) {
-            c.exec(
-                "WITH RECURSIVE n(g) AS (SELECT 1 UNION ALL SELECT g + 1 FROM n WHERE g < $1)"
-                " INSERT INTO accounts (id, username, username_key, created)"
-                " SELECT 'acct' || g, 'player' || g, 'player' || g, 0 FROM n",
-                {ACCOUNTS});
-            return true;
-        });
-    }
-};
-
 // One database per backend for the run.
-MailDb& db(const std::string& backend) {
-    static MailDb sqlite("sqlite");
-    static MailDb postgresql("postgresql");
+fw::bench::ServerDb& db(const std::string& backend) {
+    static fw::bench::ServerDb sqlite("sqlite", "mail", ACCOUNTS);
+    static fw::bench::ServerDb postgresql("postgresql", "mail", ACCOUNTS);
     return backend == "sqlite" ? sqlite : postgresql;
 }
 
 void BM_MailBroadcastTo100kAccounts(benchmark::State& state, const std::string& backend) {
-    MailDb& d = db(backend);
+    fw::bench::ServerDb& d = db(backend);
     if (!d.ok()) {
         state.SkipWithError("no PostgreSQL (FWS_TEST_PG_URL unset)");
         return;
@@ -56,7 +41,7 @@ void BM_MailBroadcastTo100kAccounts(benchmark::State& state, const std::string& 
 // Each list is a new player's first one after the broadcasts: it makes the
 // player's rows and reads the list and the unread count.
 void BM_MailListAfterBroadcast(benchmark::State& state, const std::string& backend) {
-    MailDb& d = db(backend);
+    fw::bench::ServerDb& d = db(backend);
     if (!d.ok()) {
         state.SkipWithError("no PostgreSQL (FWS_TEST_PG_URL unset)");
         return;

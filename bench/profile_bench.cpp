@@ -28,14 +28,10 @@ const char* SAVE = R"({"ts": 1, "profile": {"stats": {"runs": 120, "wins": 30, "
                    R"( "cosmetics": {"equipped": {"frame": "frame_gold", "title": "title_sprout"}}, "gold": 5000}})";
 
 struct ProfileDb : fw::bench::ServerDb {
-    explicit ProfileDb(const std::string& backend) : ServerDb(backend, "profile") {
+    explicit ProfileDb(const std::string& backend) : ServerDb(backend, "profile", PLAYERS) {
         if (!ok()) return;
         pool->transaction([](fw::server::Conn& c) {
             const std::string players = "WITH RECURSIVE n(g) AS (SELECT 1 UNION ALL SELECT g + 1 FROM n WHERE g < $1) ";
-            c.exec(players +
-                       "INSERT INTO accounts (id, username, username_key, created)"
-                       " SELECT 'acct' || g, 'player' || g, 'player' || g, 0 FROM n",
-                   {PLAYERS});
             c.exec(players +
                        "INSERT INTO board_records (board, owner, username, score, meta, updated)"
                        " SELECT 'best_run', 'acct' || g, 'player' || g, (g * 7919) % 100000, '{}', g FROM n",

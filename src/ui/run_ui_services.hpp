@@ -12,9 +12,9 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
-#include <string_view>
 
 #include "engine/data/var.hpp"
 #include "ui/ui_text.hpp"
