@@ -373,8 +373,7 @@ private:
         for (int i = 0; i < 120 && screen().find("results") == std::string::npos; ++i) frames(1);
         _r.check(screen().find("results") != std::string::npos, "results screen shown: " + screen());
         // The social service heard the run end and queued its report.
-        _r.check(_app.social().last_result.has("weapons") && !_app.social().pending().empty(),
-                 "service Social exists");
+        _r.check(_app.social().last_result.has("weapons") && !_app.social().pending().empty(), "service Social exists");
         frames(10);
         Node* current = _app.router().current();
         Button* menu = current ? visible_button(*current, "menu") : nullptr;

@@ -35,6 +35,7 @@ class AgeGate;
 class Notifications;
 class NotificationPlugin;
 class Crash;
+class Growth;
 class Mailbox;
 class LocalAds;
 class Offers;
@@ -110,6 +111,8 @@ struct AppOptions {
     // Finds the platform's local-notification plugin; empty (headless runs,
     // tools and tests) leaves reminders off.
     std::function<std::unique_ptr<NotificationPlugin>()> notification_plugin;
+    // The invite link the game was started with; empty when none.
+    std::string launch_link;
 };
 
 class HeroSpells;
@@ -144,6 +147,7 @@ public:
     Mailbox& mailbox() { return *_mailbox; }
     Safety& safety() { return *_safety; }
     Social& social() { return *_social; }
+    Growth& growth() { return *_growth; }
     SocialUi& social_ui() { return *_social_ui; }
     Offers& offers() { return *_offers; }
     // The stand-in advertising network, when it is on; null otherwise.
@@ -290,6 +294,7 @@ private:
     std::unique_ptr<Safety> _safety;
     // After Safety: its lists, chat and invites drop blocked players.
     std::unique_ptr<Social> _social;
+    std::unique_ptr<Growth> _growth;
     // After Modes too, for the same reason; Ads logs through it.
     std::unique_ptr<Offers> _offers;
     LocalAds* _local_ads = nullptr;  // owned by _ads

@@ -98,8 +98,7 @@ void Growth::start() {
     if (GrowthPlugin* plugin = _hooks.plugin) {
         plugin->deep_link.connect(this, [this](const std::string& uri) { handle_uri(uri); });
         plugin->push_token.connect(this, [this](const std::string& token) { on_token(token); });
-        plugin->push_error.connect(this,
-                                   [](const std::string& text) { log_info("growth: push error " + text); });
+        plugin->push_error.connect(this, [](const std::string& text) { log_info("growth: push error " + text); });
         plugin->review_done.connect(
             this, [](bool done) { log_info(std::string("growth: review flow ") + (done ? "true" : "false")); });
     }

@@ -1,10 +1,11 @@
+#include "growth/growth.hpp"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
 
 #include "../social/social_live_fixture.hpp"
 #include "engine/io/config_file.hpp"
-#include "growth/growth.hpp"
 
 namespace fw {
 namespace {
@@ -108,6 +109,17 @@ TEST_F(GrowthLiveTest, ALaunchLinkRedeemsTheCodeOnceAndOpensTheClan) {
     growth->handle_uri("fernwhisk://p/NOROOM2");
     pump_until([] { return false; }, std::chrono::milliseconds(300));
     EXPECT_EQ(screens.size(), 2u);
+}
+
+TEST_F(GrowthLiveTest, APartyLinkJoinsTheRoomAndOpensTheLobby) {
+    const std::string code = finish(live.online.create_room(4));
+    ASSERT_FALSE(code.empty());
+    make();
+    growth->handle_uri("https://play.example.net/p/" + code + "?clan=g-1");
+    ASSERT_TRUE(settle([&] { return !screens.empty(); }));
+    EXPECT_EQ(screens, std::vector<std::string>{"lobby"});
+    EXPECT_TRUE(online_b.in_room());
+    EXPECT_EQ(online_b.room_code(), code);
 }
 
 TEST_F(GrowthLiveTest, AFailedRedemptionOnlineClearsTheLinkAndOfflineKeepsIt) {
@@ -244,12 +256,61 @@ TEST_F(GrowthLiveTest, AChildWithATokenIsUnregisteredAtTheNextSignIn) {
     EXPECT_TRUE(growth->push_token().empty());
 }
 
+TEST_F(GrowthLiveTest, AnAdultsTokenReachesTheServerWithItsOptOutsAndAChildsIsRemoved) {
+    plugin_on = true;
+    app_id = "app";
+    settings["push_clan"] = false;
+    make();
+    plugin.push_token.emit("tok-adult");
+    auto rows = [&] { return live.server->store().push_tokens(online_b.user_id); };
+    ASSERT_TRUE(settle([&] { return rows().size() == 1; }));
+    EXPECT_EQ(rows()[0].token, "tok-adult");
+    EXPECT_EQ(rows()[0].platform, "linux");
+    EXPECT_EQ(nlohmann::json::parse(rows()[0].optout), nlohmann::json({{"clan", true}}));
+    // A change of a push setting sends the new opt-outs.
+    settings["push_clan"] = true;
+    events_b.setting_changed.emit("push_clan", Var(true));
+    ASSERT_TRUE(settle([&] { return !rows().empty() && rows()[0].optout == "{}"; }));
+    // A child: the next push setting change unregisters and deletes the token.
+    child = true;
+    events_b.setting_changed.emit("push_shop", Var(false));
+    ASSERT_TRUE(settle([&] { return rows().empty() && plugin.deletes == 1; }));
+    EXPECT_TRUE(growth->push_token().empty());
+}
+
+TEST_F(GrowthLiveTest, TheNewcomersThirdRunBringsTheReferralGiftOnce) {
+    const std::string code = finish(a->social->invite_code());
+    make();
+    growth->handle_uri("fernwhisk://invite/" + code);
+    ASSERT_TRUE(settle([&] { return !toasts.empty(); }));
+    for (int i = 0; i < 3; ++i) events_b.run_ended.emit(test::run(3000 + i));
+    ASSERT_TRUE(settle([&] { return b->social->pending().empty(); }));
+    // The claim follows 5 s after a run's end.
+    growth->process(4.9);
+    pump_until([] { return false; }, std::chrono::milliseconds(100));
+    EXPECT_TRUE(grants.empty());
+    growth->process(0.2);
+    ASSERT_TRUE(settle([&] { return !grants.empty(); }));
+    EXPECT_EQ(grants, std::vector<Var>{Var::dict({{"gems", 50}, {"gold", 500}})});
+    EXPECT_EQ(toasts.back(), "Referral gift: 500 gold, 50 gems");
+    // Claimed once: the next sign-in's claim grants nothing more.
+    EXPECT_EQ(finish(growth->claim_referral()), Var::array());
+    EXPECT_EQ(grants.size(), 1u);
+}
+
 TEST(GrowthGifts, OnlyPositiveWholeCappedAmountsOfKnownKindsArePaid) {
     EXPECT_EQ(Growth::checked_gift(*Var::parse(R"({"gold":100,"gems":5})")), Var::dict({{"gold", 100}, {"gems", 5}}));
     EXPECT_EQ(Growth::checked_gift(*Var::parse(R"({"gold":100.0})")), Var::dict({{"gold", 100}}));
-    const char* refused[] = {R"({"gold":-5})",    R"({"gold":2.5})",     R"({"gold":"100"})", R"({"gold":1000001})",
-                             R"({"gold":1e300})", R"({"rubies":10})",    R"({"unlock_hero":"owl"})", R"([1,2])",
-                             R"(5)",              R"({"gold":0})"};
+    const char* refused[] = {R"({"gold":-5})",
+                             R"({"gold":2.5})",
+                             R"({"gold":"100"})",
+                             R"({"gold":1000001})",
+                             R"({"gold":1e300})",
+                             R"({"rubies":10})",
+                             R"({"unlock_hero":"owl"})",
+                             R"([1,2])",
+                             R"(5)",
+                             R"({"gold":0})"};
     for (const char* r : refused) EXPECT_TRUE(Growth::checked_gift(*Var::parse(r)).empty()) << r;
     EXPECT_EQ(Growth::gift_text(Var::dict({{"gold", 100}, {"gems", 5}})), "100 gold, 5 gems");
 }

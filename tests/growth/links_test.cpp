@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "growth/links.hpp"
+
+#include <gtest/gtest.h>
 
 namespace fw {
 namespace {
