@@ -2,9 +2,9 @@
 
 #include <chrono>
 #include <cmath>
-#include <ctime>
 
 #include "contracts/events.hpp"
+#include "engine/core/local_date.hpp"
 #include "engine/io/config_file.hpp"
 #include "engine/log/log.hpp"
 #include "growth/links.hpp"
@@ -18,15 +18,6 @@ namespace {
 
 // The gift kinds a referral may pay, each a whole amount.
 constexpr const char* GIFT_KINDS[] = {"gold", "gems", "bp_xp", "hero_xp"};
-
-std::string local_date() {
-    const std::time_t t = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&t, &tm);
-    char buf[16];
-    std::strftime(buf, sizeof buf, "%Y-%m-%d", &tm);
-    return buf;
-}
 
 }  // namespace
 
@@ -174,6 +165,12 @@ Task<void> Growth::apply_link() {
     _applying = true;
     const Var link = _link.deep_copy();
     if (link.has("code")) {
+        // Offline, the call would sign in first, and a failed sign-in shows
+        // its error dialog: the link waits for the next sign-in instead.
+        if (!_online.is_online()) {
+            _applying = false;
+            co_return;
+        }
         const Var reply = co_await _social.redeem_code(link.get("code").as_string());
         const std::string name = reply.is_dict() ? reply.get("name").as_string() : std::string();
         if (!name.empty()) {
@@ -226,6 +223,8 @@ std::string Growth::gift_text(const Var& reward) {
 
 Task<Var> Growth::claim_referral() {
     Var granted = Var::array();
+    // Only while online: a sign-in attempt here could show its error dialog.
+    if (!_online.is_online()) co_return granted;
     const std::optional<Var> reply = co_await _social._rpc("referral_claim");
     if (!reply || !reply->is_dict() || !reply->get("granted").is_array()) co_return granted;
     const Var& list = reply->get("granted");
