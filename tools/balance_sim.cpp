@@ -51,6 +51,7 @@
 #include "monetize/offers.hpp"
 #include "player/player.hpp"
 #include "run/run_scene.hpp"
+#include "social/social.hpp"
 #include "tools/tool.hpp"
 #include "ui/chest_reveal.hpp"
 #include "ui/overlay.hpp"
@@ -620,9 +621,11 @@ int tool_balance_sim(App& app, const ToolArgs& args) {
     const std::optional<std::string> snapshot =
         RunScene::has_snapshot(files) ? files.read_user(RunScene::SNAP_PATH) : std::nullopt;
     // So are the offer targeting's log and state: simulated runs must not
-    // teach it anything about the player.
+    // teach it anything about the player; nor may they wait in the player's
+    // queue of run reports for the server's boards.
     std::vector<std::pair<std::string, std::optional<std::string>>> targeting;
-    for (const char* rel : {Offers::STATE_FILE, Offers::EVENTS_FILE}) targeting.emplace_back(rel, files.read_user(rel));
+    for (const char* rel : {Offers::STATE_FILE, Offers::EVENTS_FILE, Social::PENDING_PATH})
+        targeting.emplace_back(rel, files.read_user(rel));
     const std::string name = "balance_sim_" + std::to_string(static_cast<long long>(getpid())) + ".json";
     const std::optional<fs::path> where = files.user_path(name);
     if (!where) {

@@ -139,6 +139,18 @@ Task<void> Online::_startup_login() {
     _unasked_login = false;
 }
 
+Task<bool> Online::login_quiet() {
+    // One already running was asked for by someone; its outcome stays theirs.
+    if (_logging_in) {
+        const bool shared = co_await login_guest();
+        co_return shared;
+    }
+    _unasked_login = true;
+    const bool ok = co_await login_guest();
+    _unasked_login = false;
+    co_return ok;
+}
+
 void Online::_set_state(State s) {
     _state = s;
     _events.online_state_changed.emit(state_text(s));

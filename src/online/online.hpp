@@ -148,6 +148,9 @@ public:
     // Single-flight device sign-in; true when signed in. A call made while a
     // sign-in runs waits for that one and shares its outcome.
     Task<bool> login_guest();
+    // The same sign-in for a background call nobody asked for: its failure
+    // reads as the start-up one's (a toast, not the retry dialog).
+    Task<bool> login_quiet();
     // A live session, signing in again when there is none or it has expired.
     Task<bool> _ensure();
 

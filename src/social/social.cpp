@@ -78,7 +78,9 @@ void Social::process(double dt) {
 // --- The quiet call path ----------------------------------------------------------
 
 Task<bool> Social::_ok() {
-    if (!_online.has_session() || !_online.is_online()) co_await _online.login_guest();
+    // Nobody asked for this sign-in: a failure must not bring up the retry
+    // dialog over whatever the player is doing.
+    if (!_online.has_session() || !_online.is_online()) co_await _online.login_quiet();
     co_return _online._client() != nullptr&& _online.has_session();
 }
 

@@ -287,12 +287,12 @@ TEST_F(RunFlowTest, ScreensNotBuiltYetShowDisabledButtonsButThePlaceholderStillL
     frames(5);
     HomeScreen* home = screen<HomeScreen>();
     ASSERT_NE(home, nullptr);
-    for (const char* absent : {"clan", "friends", "leaderboards"}) {
+    for (const char* absent : {"clan"}) {
         SCOPED_TRACE(absent);
         ASSERT_TRUE(home->menu_buttons.contains(absent));
         EXPECT_TRUE(home->menu_buttons.at(absent)->disabled());
     }
-    for (const char* present : {"hero_select", "shop", "battle_pass", "hub"}) {
+    for (const char* present : {"hero_select", "shop", "battle_pass", "hub", "friends", "leaderboards"}) {
         SCOPED_TRACE(present);
         ASSERT_TRUE(home->menu_buttons.contains(present));
         EXPECT_FALSE(home->menu_buttons.at(present)->disabled());
@@ -309,12 +309,12 @@ TEST_F(RunFlowTest, ScreensNotBuiltYetShowDisabledButtonsButThePlaceholderStillL
     // A name without a screen, asked for all the same, still leads back.
     for (Key back : {Key::NONE, Key::ESCAPE}) {
         SCOPED_TRACE(back == Key::NONE ? "Back button" : "Escape");
-        app->events().navigate.emit("leaderboards", Var::dict());
+        app->events().navigate.emit("no_such_screen", Var::dict());
         frames(5);
         auto* stub = screen<PlaceholderScreen>();
         ASSERT_NE(stub, nullptr);
         EXPECT_EQ(app->router().current_path(), "");
-        EXPECT_EQ(stub->label->text(), "Fernwhisk - leaderboards (stub)");
+        EXPECT_EQ(stub->label->text(), "Fernwhisk - no_such_screen (stub)");
         ASSERT_NE(stub->back_button, nullptr);
         EXPECT_EQ(app->translations().tr(stub->back_button->text()), "Back");
         if (back == Key::NONE)

@@ -49,8 +49,9 @@ TEST_F(SocialLiveTest, ReportsQueuedOfflineGoAfterTheNextSignIn) {
     ASSERT_TRUE(a->files.write_user(Social::PENDING_PATH, queued.dump()));
     a->make();
     ASSERT_EQ(a->social->pending().size(), 3u);
-    finish(a->social->flush());
-    EXPECT_TRUE(a->social->pending().empty());
+    // The sign-in starts the flush by itself.
+    events.auth_done.emit(true, live.online.user_id);
+    ASSERT_TRUE(pump_until([&] { return a->social->pending().empty(); }));
     EXPECT_EQ(live.server->store().run_totals(live.online.user_id, 0).count, 3);
     EXPECT_EQ(live.server->store().top("map_meadow", 1)[0].score, 300);
 }

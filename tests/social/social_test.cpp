@@ -164,6 +164,18 @@ TEST_F(SocialTest, FailedReportsStayQueuedInOrderAndTheFileKeepsTheNewest20) {
     EXPECT_EQ(social->pending().at(0).get("score"), Var(6));
 }
 
+TEST_F(SocialTest, TheQuietPathsSignInIsNotOneThePlayerAskedFor) {
+    // The retry dialog is only for sign-ins the player asked for.
+    std::vector<bool> unasked;
+    Object anchor;
+    events.auth_done.connect(&anchor, [&](bool ok, const std::string&) {
+        if (!ok) unasked.push_back(online.signing_in_unasked());
+    });
+    EXPECT_EQ(finish(social->invite_code()), "");
+    EXPECT_EQ(unasked, std::vector<bool>{true});
+    EXPECT_FALSE(online.signing_in_unasked());
+}
+
 TEST_F(SocialTest, AnUnreadablePendingFileStartsAnEmptyQueue) {
     for (const char* body : {"{\"score\": 1}", "not json", "[1, \"two\", {\"score\": 3}]"}) {
         ASSERT_TRUE(files.write_user(Social::PENDING_PATH, body));
