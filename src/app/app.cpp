@@ -247,8 +247,11 @@ App::App(AppOptions options, Files files) : _options(options), _files(std::move(
     growth_hooks.grant = [this](const Var& reward) { _meta->grant_reward(reward); };
     if (!_options.launch_link.empty()) growth_hooks.launch_args.push_back(_options.launch_link);
     _growth = std::make_unique<Growth>(*_events, *_online, *_social, _files, std::move(growth_hooks));
-    _growth->start();
-    _tree->process_frame.connect([this] { _growth->started(); }, CONNECT_ONE_SHOT);
+    // A tool's runs are no days played, outcomes or links of the player's.
+    if (!_options.tool) {
+        _growth->start();
+        _tree->process_frame.connect([this] { _growth->started(); }, CONNECT_ONE_SHOT);
+    }
     _tree->process_frame.connect(
         _growth.get(), [growth = _growth.get(), tree = _tree.get()] { growth->process(tree->process_delta_real()); });
     start_offers();

@@ -165,12 +165,6 @@ Task<void> Growth::apply_link() {
     _applying = true;
     const Var link = _link.deep_copy();
     if (link.has("code")) {
-        // Offline, the call would sign in first, and a failed sign-in shows
-        // its error dialog: the link waits for the next sign-in instead.
-        if (!_online.is_online()) {
-            _applying = false;
-            co_return;
-        }
         const Var reply = co_await _social.redeem_code(link.get("code").as_string());
         const std::string name = reply.is_dict() ? reply.get("name").as_string() : std::string();
         if (!name.empty()) {
@@ -223,8 +217,6 @@ std::string Growth::gift_text(const Var& reward) {
 
 Task<Var> Growth::claim_referral() {
     Var granted = Var::array();
-    // Only while online: a sign-in attempt here could show its error dialog.
-    if (!_online.is_online()) co_return granted;
     const std::optional<Var> reply = co_await _social._rpc("referral_claim");
     if (!reply || !reply->is_dict() || !reply->get("granted").is_array()) co_return granted;
     const Var& list = reply->get("granted");
