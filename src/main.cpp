@@ -132,6 +132,7 @@ int main(int argc, char** argv) {
     // Tools run without a window or sound device.
     options.headless = cl.headless || tool != nullptr;
     options.tool = tool != nullptr;
+    options.launch_link = cl.launch_link;
     // The device decodes compressed sounds once it is open; WAVE files never need it.
     fw::SdlAudio audio;
     options.sound_loader = [&audio](const fw::Files& files, const std::string& rel) -> std::optional<fw::AudioStream> {

@@ -148,12 +148,9 @@ TEST_P(RpcTest, RemoteConfigComesFromTheDataFolder) {
     EXPECT_EQ(rpc(token, "remote_config").body, Json({{"flags", Json::object()}}));
 }
 
-TEST_P(RpcTest, UnservedIdsAnswerNotImplementedAndUnknownOnesNotFound) {
-    for (const char* id : {"referral_status", "push_unregister"}) {
-        Reply r = rpc(token, id);
-        EXPECT_EQ(r.status, 501) << id;
-        EXPECT_EQ(r.code(), "not_implemented") << id;
-    }
+TEST_P(RpcTest, EveryKnownIdIsServedAndUnknownOnesAnswerNotFound) {
+    // A known id without a handler would answer "not_implemented".
+    for (std::string_view id : known_rpc_ids()) EXPECT_NE(find_rpc(id), nullptr) << id;
     EXPECT_EQ(rpc(token, "no_such_call").status, 404);
     EXPECT_EQ(rpc(token, "..%2Fetc").status, 400);
     // Without a session nothing is dispatched.

@@ -42,6 +42,7 @@
 #include "fx/fx.hpp"
 #include "fx/hero_vfx.hpp"
 #include "fx/ui_vfx.hpp"
+#include "growth/growth.hpp"
 #include "heroes/hero_spells.hpp"
 #include "heroes/heroes.hpp"
 #include "heroes/loadout_picker.hpp"
@@ -249,6 +250,19 @@ App::App(AppOptions options, Files files) : _options(options), _files(std::move(
     _social->start();
     _tree->process_frame.connect(
         _social.get(), [social = _social.get(), tree = _tree.get()] { social->process(tree->process_delta_real()); });
+    Growth::Hooks growth_hooks;
+    growth_hooks.is_child = [this] { return _age_gate->is_child(); };
+    growth_hooks.setting = [this](const std::string& key) { return _settings->get_value(key, Var()); };
+    growth_hooks.grant = [this](const Var& reward) { _meta->grant_reward(reward); };
+    if (!_options.launch_link.empty()) growth_hooks.launch_args.push_back(_options.launch_link);
+    _growth = std::make_unique<Growth>(*_events, *_online, *_social, _files, std::move(growth_hooks));
+    // A tool's runs are no days played, outcomes or links of the player's.
+    if (!_options.tool) {
+        _growth->start();
+        _tree->process_frame.connect([this] { _growth->started(); }, CONNECT_ONE_SHOT);
+    }
+    _tree->process_frame.connect(
+        _growth.get(), [growth = _growth.get(), tree = _tree.get()] { growth->process(tree->process_delta_real()); });
     start_offers();
     _online->start(*_tree, _options.headless);
 

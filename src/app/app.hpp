@@ -36,6 +36,7 @@ class AgeGate;
 class Notifications;
 class NotificationPlugin;
 class Crash;
+class Growth;
 class Mailbox;
 class Shop;
 class LocalAds;
@@ -119,6 +120,8 @@ struct AppOptions {
     // Writes an image as PNG (the platform layer's writer); empty: the run
     // card is never saved.
     std::function<bool(const Image&, const std::filesystem::path&)> png_writer;
+    // The invite link the game was started with; empty when none.
+    std::string launch_link;
 };
 
 class HeroSpells;
@@ -155,6 +158,7 @@ public:
     Safety& safety() { return *_safety; }
     AccountApi& account() { return *_account; }
     Social& social() { return *_social; }
+    Growth& growth() { return *_growth; }
     SocialUi& social_ui() { return *_social_ui; }
     Offers& offers() { return *_offers; }
     // The stand-in advertising network, when it is on; null otherwise.
@@ -312,6 +316,7 @@ private:
     std::unique_ptr<Safety> _safety;
     // After Safety: its lists, chat and invites drop blocked players.
     std::unique_ptr<Social> _social;
+    std::unique_ptr<Growth> _growth;
     // After Modes too, for the same reason; Ads logs through it.
     std::unique_ptr<Offers> _offers;
     LocalAds* _local_ads = nullptr;  // owned by _ads

@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "growth/links.hpp"
+
 namespace fw {
 
 namespace {
@@ -42,6 +44,9 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
         } else if (starts_with(a, "--tool=")) {
             cl.tool = a.substr(7);
             if (cl.tool.empty()) cl.errors.push_back("--tool needs a name");
+        } else if (Links::is_app_link(a)) {
+            // The desktop entry hands the link over as an argument of its own.
+            if (cl.launch_link.empty()) cl.launch_link = a;
         } else {
             cl.errors.push_back("unknown option '" + a + "'");
         }
@@ -56,13 +61,14 @@ CommandLine parse_command_line(int argc, char** argv) {
 }
 
 std::string usage_text() {
-    return "Usage: fernwhisk [options] [--tool=NAME -- key=value ...]\n"
+    return "Usage: fernwhisk [options] [fernwhisk://LINK] [--tool=NAME -- key=value ...]\n"
            "\n"
            "Options:\n"
            "  --headless        no window and no sound device; frames in lockstep (1/60 s, no waiting)\n"
            "  --frames=N        quit with status 0 after N frames\n"
            "  --tool=NAME       run a developer tool with the game's services present\n"
            "  --help            show this help and the tools\n"
+           "  fernwhisk://...   an invite link to open (a friend's code, a co-op room, a clan)\n"
            "\n"
            "Environment:\n"
            "  FERNWHISK_ROOT          the packaged root (the folder holding data/ and assets/)\n"

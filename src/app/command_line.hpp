@@ -1,5 +1,6 @@
 #pragma once
 // The game's command line: --headless, --frames=N, --tool=NAME -- key=value ...
+// and an invite link ("fernwhisk://...") that started the game.
 
 #include <cstdint>
 #include <string>
@@ -17,6 +18,8 @@ struct CommandLine {
     // key=value arguments after "--", in order; values are text. A bare word
     // is a flag and reads as "true".
     Var tool_args = Var::dict();
+    // The first invite link among the arguments; empty when none.
+    std::string launch_link;
     std::vector<std::string> errors;
 };
 

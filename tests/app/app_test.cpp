@@ -19,6 +19,7 @@
 #include "fx/combat_vfx.hpp"
 #include "fx/fx.hpp"
 #include "fx/hero_vfx.hpp"
+#include "growth/growth.hpp"
 #include "player/player.hpp"
 #include "support/test_folder.hpp"
 #include "weapons/weapon_behavior.hpp"
@@ -59,6 +60,17 @@ TEST(CommandLine, ParsesOptionsAndToolArguments) {
     EXPECT_EQ(cl.tool_args.as_dict().keys(), (std::vector<std::string>{"runs", "hero", "note"}));
 }
 
+TEST(CommandLine, TakesTheFirstInviteLinkAsTheLaunchLink) {
+    auto cl = fw::parse_command_line(
+        std::vector<std::string>{"--headless", "fernwhisk://invite/AB12?clan=c1", "fernwhisk://invite/ZZ"});
+    EXPECT_TRUE(cl.errors.empty());
+    EXPECT_EQ(cl.launch_link, "fernwhisk://invite/AB12?clan=c1");
+    // Anything else that is no option stays an error.
+    cl = fw::parse_command_line(std::vector<std::string>{"https://play.example.net/i/AB12"});
+    EXPECT_EQ(cl.errors.size(), 1u);
+    EXPECT_TRUE(cl.launch_link.empty());
+}
+
 TEST(CommandLine, RejectsBadInput) {
     for (const char* bad : {"--frames=0", "--frames=-3", "--frames=12x", "--tool=", "--fullscreen"}) {
         auto cl = fw::parse_command_line(std::vector<std::string>{bad});
@@ -69,6 +81,21 @@ TEST(CommandLine, RejectsBadInput) {
     cl = fw::parse_command_line(std::vector<std::string>{"--tool=X", "--", "save-theme", "shot=/tmp/a.png"});
     EXPECT_TRUE(cl.errors.empty());
     EXPECT_EQ(cl.tool_args.get("save-theme").as_string(), "true");
+}
+
+TEST(App, KeepsTheLaunchLinkUntilItCanBeRedeemed) {
+    TempDir user;
+    fw::AppOptions options = headless_options();
+    options.launch_link = "fernwhisk://invite/abc12?clan=c9";
+    fw::set_log_echo(false);
+    fw::App app(options, fw::Files(FW_SOURCE_ROOT, user.user()));
+    for (int i = 0; i < 3; ++i) app.loop().iteration(1.0 / 60.0);
+    fw::set_log_echo(true);
+    EXPECT_EQ(app.growth().launch_link(), options.launch_link);
+    // No server here: the code waits for a sign-in, stored for the next start.
+    EXPECT_EQ(app.growth().pending_link().get("code").as_string(), "ABC12");
+    EXPECT_EQ(app.growth().session_days(), 1);
+    EXPECT_TRUE(fs::exists(user.user() / fw::Growth::STATE_FILE));
 }
 
 TEST(App, StartsServicesRunsFramesAndQuits) {

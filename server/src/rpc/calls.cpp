@@ -11,6 +11,7 @@
 #include "realtime/rooms.hpp"
 #include "rpc/account_calls.hpp"
 #include "rpc/clan_calls.hpp"
+#include "rpc/growth_calls.hpp"
 #include "rpc/live_calls.hpp"
 #include "rpc/mail_calls.hpp"
 #include "rpc/profile_calls.hpp"
@@ -189,7 +190,9 @@ const std::map<std::string, RpcHandler, std::less<>>& served() {
 
 const RpcHandler* find_rpc(std::string_view id) {
     auto it = served().find(id);
-    return it == served().end() ? find_social_rpc(id) : &it->second;
+    if (it != served().end()) return &it->second;
+    if (const RpcHandler* growth = find_growth_rpc(id)) return growth;
+    return find_social_rpc(id);
 }
 
 const std::vector<std::string_view>& known_rpc_ids() {

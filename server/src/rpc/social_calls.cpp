@@ -11,6 +11,7 @@
 #include "engine/rng/hash.hpp"
 #include "realtime/realtime.hpp"
 #include "realtime/rooms.hpp"
+#include "rpc/growth_calls.hpp"
 
 namespace fw::server {
 namespace {
@@ -144,6 +145,7 @@ Json run_report(Context& ctx, const RpcCaller& caller, const Json& p) {
     const bool daily = ctx.store.accept_run_report(r);
     // The reporter's clan week gains this run's kills and seeds.
     ctx.store.add_clan_week(r.user_id, r.kills, r.seeds);
+    count_referral_run(ctx, r.user_id, r.seconds);
     Json boards = Json::array();
     for (const auto& [board, score] : r.boards)
         if (board != "daily_all" || daily) boards.push_back(board);
@@ -170,6 +172,7 @@ Json invite_code_redeem(Context& ctx, const RpcCaller& caller, const Json& p) {
     auto account = ctx.store.account(owner);
     if (!account) throw not_found("no player has that code");
     if (!ctx.store.make_friends(caller.account.id, owner)) throw forbidden("that player cannot be added");
+    note_referral(ctx, caller.account, owner);
     if (ctx.realtime)
         ctx.realtime->notify(
             owner, FRIENDS_NOTIFICATION,

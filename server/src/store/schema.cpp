@@ -131,6 +131,23 @@ const std::vector<std::vector<const char*>> STEPS = {
         " received BIGINT NOT NULL, PRIMARY KEY (user_id, step))",
         "CREATE INDEX ftue_steps_step ON ftue_steps(step)",
     },
+    // 10: push registrations, one per device token, each with the categories
+    // its player switched off (a JSON object text); referrals (a newcomer
+    // brought in by an inviter's code, counting the newcomer's runs) and the
+    // gifts they left each side (a reward's JSON object text).
+    {
+        "CREATE TABLE referrals (newcomer TEXT PRIMARY KEY REFERENCES accounts(id) ON DELETE CASCADE,"
+        " inviter TEXT NOT NULL REFERENCES accounts(id) ON DELETE CASCADE, created BIGINT NOT NULL,"
+        " runs BIGINT NOT NULL, done BIGINT NOT NULL)",
+        "CREATE INDEX referrals_inviter ON referrals(inviter)",
+        "CREATE TABLE referral_gifts (user_id TEXT NOT NULL REFERENCES accounts(id) ON DELETE CASCADE,"
+        " newcomer TEXT NOT NULL, reward TEXT NOT NULL, created BIGINT NOT NULL, claimed BIGINT NOT NULL,"
+        " PRIMARY KEY (user_id, newcomer))",
+        "CREATE TABLE push_tokens (token TEXT PRIMARY KEY,"
+        " user_id TEXT NOT NULL REFERENCES accounts(id) ON DELETE CASCADE, platform TEXT NOT NULL,"
+        " optout TEXT NOT NULL, updated BIGINT NOT NULL)",
+        "CREATE INDEX push_tokens_user ON push_tokens(user_id, updated)",
+    },
 };
 
 }  // namespace

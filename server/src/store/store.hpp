@@ -433,6 +433,41 @@ public:
     // the stack, joined: what makes two reports one fault.
     static std::string crash_fingerprint(const std::string& body_json, CrashGroup* parts = nullptr);
 
+    // --- Push registrations ----------------------------------------------------
+    struct PushToken {
+        std::string token;
+        std::string platform;
+        std::string optout;  // JSON object text
+        int64_t updated = 0;
+    };
+    // Stores the device's token for the player (taking it from any other
+    // account it was registered to); beyond `max_devices` the oldest go.
+    void push_register(const std::string& user_id, const PushToken& t, int64_t max_devices);
+    // Removes the given token of the player, or every one when it is empty;
+    // the number removed.
+    int64_t push_unregister(const std::string& user_id, const std::string& token = "");
+    std::vector<PushToken> push_tokens(const std::string& user_id);
+
+    // --- Referrals ---------------------------------------------------------------
+    // Makes the referral once per newcomer: false when the newcomer already
+    // has one, its account is older than `max_age_ms`, the two referred each
+    // other, or the inviter has `max_per_inviter` already.
+    bool referral_add(const std::string& newcomer, const std::string& inviter, int64_t max_age_ms,
+                      int64_t max_per_inviter);
+    // Counts one qualifying run of the newcomer; at the `needed`th run each
+    // side gets its gift (once). True when the gifts were made now.
+    bool referral_run(const std::string& newcomer, int64_t needed, const std::string& inviter_reward,
+                      const std::string& newcomer_reward);
+    // The player's unclaimed gifts, marked claimed in the same transaction.
+    std::vector<std::string> referral_claim(const std::string& user_id);
+    struct ReferralStatus {
+        int64_t invited = 0;   // referrals the player made
+        int64_t finished = 0;  // of those, newcomers who played their runs
+        int64_t runs = -1;     // the player's own runs as a newcomer; -1 when none
+        int64_t unclaimed = 0;
+    };
+    ReferralStatus referral_status(const std::string& user_id);
+
     // --- Run reports, invite codes (social) ----------------------------------
     // What an accepted run report stores, and the boards it feeds.
     struct RunReport {

@@ -1,10 +1,10 @@
 #include "social/ui/daily_challenge_screen.hpp"
 
-#include <ctime>
 #include <memory>
 
 #include "core/game.hpp"
 #include "core/save.hpp"
+#include "engine/core/local_date.hpp"
 #include "engine/scene/resource_loader.hpp"
 #include "engine/text/text_format.hpp"
 #include "engine/ui/button.hpp"
@@ -20,19 +20,6 @@
 #include "ui/ui_mock.hpp"
 
 namespace fw {
-
-namespace {
-
-std::string local_date() {
-    const std::time_t now = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&now, &tm);
-    char text[16];
-    std::strftime(text, sizeof text, "%Y-%m-%d", &tm);
-    return text;
-}
-
-}  // namespace
 
 DailyChallengeScreen::DailyChallengeScreen(SocialUi& social)
     : UIScreen(social.ui.events, run_screen_services(social.ui), "DailyChallengeScreen"), _s(social) {}
