@@ -46,6 +46,7 @@
 #include "online/realtime_client.hpp"
 #include "player/player.hpp"
 #include "run/run_scene.hpp"
+#include "social/social.hpp"
 #include "tools/coop_exchange.hpp"
 #include "tools/online_tool.hpp"
 #include "tools/tool.hpp"
@@ -561,18 +562,12 @@ private:
              Var::dict({{"state", Game::state_name(g.state())},
                         {"screen", _app.router().current_path()},
                         {"outcome", _result.get("outcome")}}));
-        // The run report goes straight to the server (the service that
-        // queues it in the game is not there yet).
+        // The run's own report, as the social service builds it, goes
+        // straight to the server so that this step sees the answer.
         bool reported = false;
         std::string info = "no session";
         if (_online._session && _online._client()) {
-            Var payload = Var::dict({{"mode", "coop"},
-                                     {"outcome", "death"},
-                                     {"time", g.run_time},
-                                     {"kills", g.kills},
-                                     {"level", g.level},
-                                     {"partners", Var::array()}});
-            for (const std::string& id : _partner_ids) payload["partners"].push_back(id);
+            const Var payload = _app.social().build_report(_result);
             auto reply = finish(_online._client()->rpc(*_online._session, "run_report", payload.dump()), 15.0);
             if (reply) {
                 auto body = Var::parse(reply->text);

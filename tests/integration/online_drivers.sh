@@ -77,10 +77,10 @@ case "$what" in
     for role in "${roles[@]}"; do grep -v ' s {' "$work/$role.out"; done
     step() { grep -q "^E2E $1 $2 .*\"ok\":true" "$work/$1.out" || { echo "step $2 of $1 did not pass"; fail=1; }; }
     for s in login social_socket lobby party room_chat run_started down_client revived_client down_host revived_host \
-             end_requested results friends invite_sent lb_best_run; do step host $s; done
+             end_requested results run_report friends invite_sent lb_global lb_friends lb_best_run; do step host $s; done
     for role in "${roles[@]:1}"; do
-      for s in login social_socket lobby party room_chat run_started disconnect rejoin results friends \
-               invite_received lb_best_run; do step "$role" $s; done
+      for s in login social_socket lobby party room_chat run_started disconnect rejoin results run_report friends \
+               invite_received lb_global lb_friends lb_best_run; do step "$role" $s; done
     done
     grep -q '^E2E host \(env_forced\|env_object\) .*"ok":true' "$work/host.out" || { echo "no environment step"; fail=1; }
     grep -q '^E2E host s {' "$work/host.out" || { echo "the host sampled nothing"; fail=1; }
