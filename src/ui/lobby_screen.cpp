@@ -147,8 +147,20 @@ void LobbyScreen::refresh() {
             std::string self_line = "* " + (online->display_name.empty() ? tr("SOC_YOU") : online->display_name);
             if (online->is_host()) self_line += " " + tr("LOBBY_HOST");
             line(std::move(self_line), "Self");
-            for (const auto& [peer, info] : online->peers())
-                line("* " + (info.name.empty() ? tr("LOBBY_PLAYER") : info.name), "Member");
+            for (const auto& [peer, info] : online->peers()) {
+                const std::string name = info.name.empty() ? tr("LOBBY_PLAYER") : info.name;
+                // Each member's line carries the report-and-block button.
+                auto row = kit.hbox(6);
+                row->set_name("MemberRow");
+                auto l = kit.label("* " + name, 16, UiTheme::TEXT);
+                l->set_auto_translate(false);
+                l->set_name("Member");
+                row->add_child(std::move(l));
+                if (_s.report_button)
+                    if (std::unique_ptr<Control> report = _s.report_button(info.user_id, name, "lobby"))
+                        row->add_child(std::move(report));
+                _roster->add_child(std::move(row));
+            }
         } else {
             line(tr("LOBBY_NOT_IN_ROOM"), "NotInRoom");
         }

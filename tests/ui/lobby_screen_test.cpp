@@ -79,8 +79,12 @@ protected:
     }
     static std::vector<std::string> lines(LobbyScreen* s) {
         std::vector<std::string> out;
-        for (size_t i = 0; i < s->roster()->get_child_count(); ++i)
-            if (auto* l = dynamic_cast<Label*>(s->roster()->get_child(i))) out.push_back(l->text());
+        // A member's line is a row holding its name and the report button.
+        for (size_t i = 0; i < s->roster()->get_child_count(); ++i) {
+            Node* line = s->roster()->get_child(i);
+            if (auto* l = dynamic_cast<Label*>(line ? line->find_child("Member", false) : nullptr)) line = l;
+            if (auto* l = dynamic_cast<Label*>(line)) out.push_back(l->text());
+        }
         return out;
     }
     size_t runs() const {
@@ -97,6 +101,11 @@ protected:
 };
 
 TEST_F(LobbyScreenTest, AHostSeesItsPartnerJoinAndStartsOneRunForBoth) {
+    std::vector<std::string> reported;
+    services->report_button = [&reported](const std::string& id, const std::string& name, const std::string& context) {
+        reported.push_back(name + " " + context + (id.empty() ? " no id" : ""));
+        return std::make_unique<Button>();
+    };
     LobbyScreen* s = show(std::make_unique<LobbyScreen>(*services));
     EXPECT_EQ(s->status_key(), "LOBBY_TAGLINE");
     EXPECT_EQ(s->room_label()->text(), "Room: -");
@@ -117,6 +126,10 @@ TEST_F(LobbyScreenTest, AHostSeesItsPartnerJoinAndStartsOneRunForBoth) {
     ASSERT_TRUE(until([&] { return lines(s).size() == 3; }));
     EXPECT_EQ(lines(s), (std::vector<std::string>{"* Wren (host)", "* Wren", "* Ash"}));
     EXPECT_FALSE(partner->is_host());
+    // Every member's line offers the report dialog with its player's id; the
+    // player's own line does not.
+    ASSERT_FALSE(reported.empty());
+    EXPECT_EQ(reported.back(), "Ash lobby");
 
     s->start();
     s->start();  // a second press starts nothing
