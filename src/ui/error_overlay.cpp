@@ -28,9 +28,15 @@ ErrorOverlay::ErrorOverlay(Events& events, Toast& toast, const Game* game, Error
     : CanvasLayer(LAYER, "ErrorLayer"), _events(events), _toast(toast), _game(game), _options(std::move(options)) {
     set_process_mode(ProcessMode::ALWAYS);
     _events.auth_done.connect(this, [this](bool ok, const std::string&) {
-        if (ok) return;
+        if (ok) {
+            _offline_told = false;
+            return;
+        }
         if (_options.login_unasked && _options.login_unasked()) {
-            _toast.show(QUIET_LOGIN_TEXT, QUIET_LOGIN_KIND);
+            // Background calls sign in again and again while the server is
+            // away: the player hears about it once until a sign-in works.
+            if (!_offline_told) _toast.show(QUIET_LOGIN_TEXT, QUIET_LOGIN_KIND);
+            _offline_told = true;
             return;
         }
         retry_login().detach();

@@ -89,6 +89,7 @@ private:
     Toast& _toast;
     const Game* _game;
     ErrorOverlayOptions _options;
+    bool _offline_told = false;  // the quiet notice was shown since the last sign-in
     // title|code -> millisecond time until which the key is silent.
     std::unordered_map<std::string, int64_t> _muted;
     WeakRef<Control> _root;

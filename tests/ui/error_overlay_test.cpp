@@ -195,6 +195,14 @@ TEST_F(ErrorOverlayTest, AStartUpSignInNobodyAskedForFailsQuietlyAndOneThePlayer
     EXPECT_EQ(toast->queue().front().text, "Playing offline");
     EXPECT_EQ(toast->queue().front().kind, "info");
     EXPECT_EQ(login_calls, 0);
+    // Background calls failing again say nothing more until a sign-in works
+    // (the shown notice gone, so that the queue's merging proves nothing).
+    toast->clear();
+    events.auth_done.emit(false, "");
+    EXPECT_TRUE(toast->queue().empty());
+    events.auth_done.emit(true, "u1");
+    events.auth_done.emit(false, "");
+    EXPECT_EQ(toast->queue().size(), 1u);
     // Nothing is muted: the next failure someone asked for is not swallowed.
     EXPECT_FALSE(overlay->is_muted("ERR_LOGIN_TITLE", "AUTH"));
 
