@@ -85,6 +85,7 @@
 #include "social/social.hpp"
 #include "social/ui/clan_screen.hpp"
 #include "social/ui/daily_challenge_screen.hpp"
+#include "social/ui/emote_bar.hpp"
 #include "social/ui/friends_backend.hpp"
 #include "social/ui/friends_screen.hpp"
 #include "social/ui/leaderboards_screen.hpp"
@@ -541,6 +542,13 @@ App::App(AppOptions options, Files files) : _options(options), _files(std::move(
     };
     _profile_services->report_button = report_button;
     ui.report_button = report_button;
+    ui.link_profile = [this](Control& c, const std::string& id, const std::string& name, const std::string& context) {
+        ProfileScreen::link(c, *_tree->root(), *_run_ui, *_profile_services, id, name,
+                            Var::dict({{"context", context}}));
+    };
+    ui.emote_bar = [this]() -> std::unique_ptr<Control> {
+        return std::make_unique<EmoteBar>(*_events, *_social, *_ui_kit, _translations.get(), EmoteBar::Settings{});
+    };
     register_friends_scenes(*_scenes, *_social_ui);
     register_leaderboards_scene(*_scenes, *_social_ui);
     register_daily_challenge_scene(*_scenes, *_social_ui);

@@ -95,6 +95,11 @@ void LobbyScreen::_build() {
     auto roster = kit.vbox(4);
     roster->set_name("Roster");
     _roster = right->add_child(std::move(roster));
+    if (_s.emote_bar)
+        if (std::unique_ptr<Control> bar = _s.emote_bar()) {
+            bar->set_name("EmoteBar");
+            right->add_child(std::move(bar));
+        }
     auto start_btn = kit.button("LOBBY_START", act(&LobbyScreen::start), "YellowButton", {0.0, 36.0});
     start_btn->set_name("Start");
     _start = right->add_child(std::move(start_btn));
@@ -155,6 +160,7 @@ void LobbyScreen::refresh() {
                 auto l = kit.label("* " + name, 16, UiTheme::TEXT);
                 l->set_auto_translate(false);
                 l->set_name("Member");
+                if (_s.link_profile) _s.link_profile(*l, info.user_id, name, "lobby");
                 row->add_child(std::move(l));
                 if (_s.report_button)
                     if (std::unique_ptr<Control> report = _s.report_button(info.user_id, name, "lobby"))

@@ -103,6 +103,13 @@ struct RunUiServices {
     std::function<std::unique_ptr<Control>(const std::string& user_id, const std::string& name,
                                            const std::string& context)>
         report_button;
+    // The emote bar of a co-op room, collapsed; empty: the lobby has none.
+    std::function<std::unique_ptr<Control>()> emote_bar;
+    // Makes `control` open that player's profile card when tapped, with the
+    // context of the list it stands in; empty: names are not links.
+    std::function<void(Control& control, const std::string& user_id, const std::string& name,
+                       const std::string& context)>
+        link_profile;
     // The card of an offer the targeting picks for a context ("menu",
     // "run_end"); null when it picks none. Empty: no offers are made.
     std::function<std::unique_ptr<Control>(std::string_view context)> offer_card;

@@ -106,7 +106,12 @@ TEST_F(LobbyScreenTest, AHostSeesItsPartnerJoinAndStartsOneRunForBoth) {
         reported.push_back(name + " " + context + (id.empty() ? " no id" : ""));
         return std::make_unique<Button>();
     };
+    std::vector<std::string> linked;
+    services->link_profile = [&linked](Control&, const std::string&, const std::string& name,
+                                       const std::string& context) { linked.push_back(name + " " + context); };
+    services->emote_bar = [] { return std::make_unique<Control>(); };
     LobbyScreen* s = show(std::make_unique<LobbyScreen>(*services));
+    EXPECT_NE(s->find_child("EmoteBar"), nullptr) << "the room's emote bar";
     EXPECT_EQ(s->status_key(), "LOBBY_TAGLINE");
     EXPECT_EQ(s->room_label()->text(), "Room: -");
     EXPECT_EQ(lines(s), (std::vector<std::string>{"Not in a room."}));
@@ -130,6 +135,8 @@ TEST_F(LobbyScreenTest, AHostSeesItsPartnerJoinAndStartsOneRunForBoth) {
     // player's own line does not.
     ASSERT_FALSE(reported.empty());
     EXPECT_EQ(reported.back(), "Ash lobby");
+    ASSERT_FALSE(linked.empty());
+    EXPECT_EQ(linked.back(), "Ash lobby");
 
     s->start();
     s->start();  // a second press starts nothing
