@@ -220,6 +220,9 @@ TEST_P(AccountTest, DeleteRemovesEverythingTheAccountOwns) {
     s.join_group(pal["user_id"], clan->id);
     s.mail_send(id, "Hi", "t", "", "[]", 0);
     ASSERT_EQ(rpc(del["token"], "support_ticket_create", {{"subject", "help"}}).status, 200);
+    const Json steps = {{"steps", Json::array({Json{{"step", "first_launch"}, {"props", Json::object()}}})}};
+    ASSERT_EQ(rpc(del["token"], "ftue_steps", steps).status, 200);
+    ASSERT_FALSE(s.funnel().empty());
 
     EXPECT_EQ(rpc(del["token"], "account_delete", {{"confirm", "delete"}}).status, 400);
     EXPECT_EQ(rpc(del["token"], "account_delete").status, 400);
@@ -231,6 +234,7 @@ TEST_P(AccountTest, DeleteRemovesEverythingTheAccountOwns) {
     EXPECT_TRUE(s.friends(pal["user_id"], -1, 100).empty());
     EXPECT_TRUE(s.block_list(pal["user_id"]).empty());
     EXPECT_TRUE(s.tickets(true, 10).empty());
+    EXPECT_TRUE(s.funnel().empty()) << "the first-run steps go too";
     // The clan passed to its remaining member.
     auto members = s.group_members(clan->id);
     ASSERT_EQ(members.size(), 1u);

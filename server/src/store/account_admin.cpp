@@ -206,6 +206,13 @@ bool Store::delete_account(const std::string& user_id) {
         c.exec("DELETE FROM support_tickets WHERE user_id = $1", {user_id});
         c.exec("DELETE FROM reset_codes WHERE account_id = $1", {user_id});
         c.exec("DELETE FROM daily_tickets WHERE user_id = $1", {user_id});
+        // Tables without a key to the account (the rest go with it).
+        c.exec("DELETE FROM run_reports WHERE user_id = $1", {user_id});
+        c.exec("DELETE FROM channel_messages WHERE sender = $1", {user_id});
+        c.exec("DELETE FROM shop_refreshes WHERE user_id = $1", {user_id});
+        c.exec("DELETE FROM shop_buys WHERE user_id = $1", {user_id});
+        c.exec("DELETE FROM shop_personal WHERE user_id = $1", {user_id});
+        c.exec("DELETE FROM ftue_steps WHERE user_id = $1", {user_id});
         c.exec("DELETE FROM provider_links WHERE account_id = $1", {user_id});
         c.exec("DELETE FROM devices WHERE account_id = $1", {user_id});
         c.exec("DELETE FROM accounts WHERE id = $1", {user_id});
