@@ -121,6 +121,15 @@ TEST_F(ClanScreenTest, TheFindViewChecksNamesAndDisablesFullClans) {
     joins[0]->activate();
     ASSERT_TRUE(settle([&] { return toasts.size() == 3; }));
     EXPECT_EQ(toasts[2], "Clan is full or closed");
+
+    // The clan an invite link named is listed first.
+    s->args = Var::dict({{"group_id", "b"}});
+    s->draw_clans(Var::array({Var::dict({{"id", "a"}, {"name", "Open"}, {"members", 1}, {"max", 30}}),
+                              Var::dict({{"id", "b"}, {"name", "Invited"}, {"members", 2}, {"max", 30}})}));
+    std::vector<std::string> names;
+    for (const std::string& t : label_texts(*s->clan_list()))
+        if (t == "Open" || t == "Invited") names.push_back(t);
+    EXPECT_EQ(names, (std::vector<std::string>{"Invited", "Open"}));
 }
 
 TEST_F(ClanScreenTest, TabsDrawTheirRepliesAndTheOfflineTexts) {

@@ -161,7 +161,16 @@ void ClanScreen::draw_clans(const Var& clans) {
         _list->add_child(kit.label("No clans found - start one!", 16, UiTheme::DIM, HAlign::CENTER));
         return;
     }
-    for (size_t i = 0; i < clans.size(); ++i) {
+    // A clan an invite link named ("group_id") comes first, where it can be
+    // joined at once.
+    const std::string invited = args.get("group_id").as_string("");
+    std::vector<size_t> order;
+    for (size_t i = 0; i < clans.size(); ++i)
+        if (!invited.empty() && clans.at(i).get("id").as_string() == invited)
+            order.insert(order.begin(), i);
+        else
+            order.push_back(i);
+    for (size_t i : order) {
         const Var& c = clans.at(i);
         const int64_t members = c.get("members").as_int();
         const int64_t max = c.get("max").as_int();
