@@ -216,6 +216,7 @@ Task<void> AccountApi::_before_switch() {
     // Whatever did not go out (offline, a failed or partial batch) must not
     // go out later under the new account.
     _online.drop_events();
+    for (const auto& step : _before_switch_steps) co_await step();
     identity_switched.emit();
 }
 

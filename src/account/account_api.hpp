@@ -22,6 +22,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "engine/core/object.hpp"
 #include "engine/data/var.hpp"
@@ -97,10 +98,14 @@ public:
     static std::string error_text(const std::string& message);
 
     Signal<> identity_switched;
+    // A service's own step before every switch (its queue sent as the old
+    // account, or dropped), awaited in the order added.
+    void before_switch(std::function<Task<void>()> step) { _before_switch_steps.push_back(std::move(step)); }
 
 private:
     Task<std::string> _adopt(BackendSession session);
     Task<void> _before_switch();
+    std::vector<std::function<Task<void>()>> _before_switch_steps;
     Task<void> _reset_local();
     std::string _provider_missing(const std::string& provider) const;
     void _take_session(const Var& result);

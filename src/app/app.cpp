@@ -519,6 +519,7 @@ App::App(AppOptions options, Files files) : _options(options), _files(std::move(
     account_options.locale = _settings->get_value("language").as_string();
     _account = std::make_unique<AccountApi>(*_events, *_online, *_save, account_options);
     // A new identity: the old account's lists go.
+    _account->before_switch([this]() -> Task<void> { co_await _social->settle_for_switch(); });
     _account->identity_switched.connect(_account.get(), [this] {
         _mailbox->accept_list(Var::dict({{"mails", Var::array()}, {"unread", 0}}));
         _safety->accept_list(Var::dict({{"users", Var::array()}}));

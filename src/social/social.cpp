@@ -155,18 +155,28 @@ Task<void> Social::flush() {
     // queued meanwhile, so no report goes twice.
     if (_flushing) co_return;
     _flushing = true;
+    const uint64_t generation = _queue_generation;
     while (!_pending.empty()) {
         Var report = _pending.at(0);
         std::optional<Var> reply = co_await _rpc("run_report", report);
         // A failed call keeps the report first; the server answers a report
-        // it refuses with a reply, which lets the queue move on.
-        if (!reply) break;
+        // it refuses with a reply, which lets the queue move on. A queue
+        // dropped meanwhile (another account) is not this answer's.
+        if (!reply || generation != _queue_generation) break;
         Array& queue = _pending.as_array();
         if (!queue.empty()) queue.erase(queue.begin());
         save_pending();
         _events.social_updated.emit("run_report", *reply);
     }
     _flushing = false;
+}
+
+Task<void> Social::settle_for_switch() {
+    if (_online.is_online() && _online.has_session()) co_await flush();
+    // Whatever did not go out as the old account never goes as the new one.
+    ++_queue_generation;
+    _pending = Var::array();
+    save_pending();
 }
 
 void Social::load_pending() {

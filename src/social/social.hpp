@@ -86,6 +86,9 @@ public:
     // Sends the queue oldest first; single-flight.
     Task<void> flush();
     const Var& pending() const { return _pending; }
+    // Before the device takes another account: the old account's reports go
+    // out under its session when online; the rest are dropped.
+    Task<void> settle_for_switch();
     Var last_result = Var::dict();
 
     // --- Codes, friends and invites ------------------------------------------
@@ -153,6 +156,7 @@ private:
     Hooks _hooks;
     Var _pending = Var::array();
     bool _flushing = false;
+    uint64_t _queue_generation = 0;  // grows when the queue is dropped for another account
     std::unique_ptr<RealtimeClient> _socket;
     std::string _clan_channel;
     int _reconnect_failures = 0;

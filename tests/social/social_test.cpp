@@ -162,6 +162,13 @@ TEST_F(SocialTest, FailedReportsStayQueuedInOrderAndTheFileKeepsTheNewest20) {
     make();
     ASSERT_EQ(social->pending().size(), 20u);
     EXPECT_EQ(social->pending().at(0).get("score"), Var(6));
+
+    // Offline at a switch to another account: the old account's reports are
+    // dropped, in memory and in the file, never to go out as the new one's.
+    finish(social->settle_for_switch());
+    EXPECT_TRUE(social->pending().empty());
+    EXPECT_TRUE(pending_file().is_array());
+    EXPECT_TRUE(pending_file().empty());
 }
 
 TEST_F(SocialTest, TheQuietPathsSignInIsNotOneThePlayerAskedFor) {
