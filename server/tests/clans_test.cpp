@@ -72,6 +72,13 @@ TEST_P(ClansTest, FullClansRefuseAndLeadersHandOver) {
     }
     Json late = device("device-late000000", "Late");
     EXPECT_EQ(join(late, gid).code(), "group_full");
+    // Joins within one millisecond tie; the first filler is made plainly the
+    // longest-standing, so the hand-over below has one right answer.
+    app->store().pool().transaction([&](Conn& c) {
+        c.exec("UPDATE group_members SET updated = updated - 60000 WHERE user_id = $1",
+               {players[0]["user_id"].get<std::string>()});
+        return true;
+    });
 
     // The leader goes: the longest-standing member leads (no elders here).
     ASSERT_EQ(client->post("/v1/groups/leave", {{"group_id", gid}}, lead["token"]).status, 200);
