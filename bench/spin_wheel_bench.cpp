@@ -22,7 +22,7 @@
 #include "engine/text/translations.hpp"
 #include "engine/ui/ui_context.hpp"
 #include "meta/meta.hpp"
-#include "spectacle/spec_spin_wheel.hpp"
+#include "spectacle/spectacle_spin_wheel.hpp"
 
 namespace {
 

@@ -59,7 +59,7 @@
 #include "shop/shop.hpp"
 #include "social/ui/profile_data.hpp"
 #include "social/ui/profile_screen.hpp"
-#include "spectacle/spec_spin_wheel.hpp"
+#include "spectacle/spectacle_spin_wheel.hpp"
 #include "tools/clan_shots.hpp"
 #include "tools/social_shots.hpp"
 #include "tools/tool.hpp"

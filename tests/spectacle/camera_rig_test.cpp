@@ -78,7 +78,7 @@ TEST_F(RigTest, ZoomTargetsRatesAndRestore) {
 TEST_F(RigTest, WithoutAHeroNothingMovesAndWithoutACameraItMakesItsOwn) {
     Node* screen = tree.root()->add_child(std::make_unique<Node>("screen"));
     game->map_id = "meadow";
-    make_spec([screen] { return screen; });
+    make_spectacle([screen] { return screen; });
     spectacle->start();
     step();
     EXPECT_EQ(rig().own_camera(), nullptr);

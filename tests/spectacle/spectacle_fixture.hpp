@@ -20,7 +20,7 @@ protected:
         make_fx();
     }
 
-    Spectacle& make_spec(std::function<Node*()> screen = {}) {
+    Spectacle& make_spectacle(std::function<Node*()> screen = {}) {
         SpectacleServices s(events, *settings, *game);
         s.fx = fx;
         s.data = data.get();
@@ -30,10 +30,10 @@ protected:
         spectacle = tree.root()->add_child(std::make_unique<Spectacle>(std::move(s)));
         return *spectacle;
     }
-    // make_spec, then a run announced and the frame ended.
+    // make_spectacle, then a run announced and the frame ended.
     Spectacle& started(const std::string& map = "meadow") {
         game->map_id = map;
-        make_spec();
+        make_spectacle();
         spectacle->start();
         return *spectacle;
     }

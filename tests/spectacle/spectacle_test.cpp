@@ -29,7 +29,7 @@ int spectacle_nodes(const Spectacle& s) {
 }
 
 TEST_F(SpecTest, ARunAnnouncedTwiceInOneFrameGetsOneSetAfterTheFrame) {
-    make_spec();
+    make_spectacle();
     events.run_started.emit("fox", "solo", 1);
     events.navigate.emit("run", Var::dict());
     EXPECT_FALSE(spectacle->active()) << "the start waits for the end of the frame";
@@ -42,7 +42,7 @@ TEST_F(SpecTest, ARunAnnouncedTwiceInOneFrameGetsOneSetAfterTheFrame) {
 }
 
 TEST_F(SpecTest, AMenuRequestFreesTheSetAtOnceAndALaterRunStartsAfresh) {
-    make_spec();
+    make_spectacle();
     events.navigate.emit("run", Var::dict());
     step();
     events.enemy_killed.emit(1, "x", Vec2{}, "w");
@@ -63,7 +63,7 @@ TEST_F(SpecTest, AMenuRequestFreesTheSetAtOnceAndALaterRunStartsAfresh) {
 }
 
 TEST_F(SpecTest, AStopCancelsAStartStillPending) {
-    make_spec();
+    make_spectacle();
     events.run_started.emit("fox", "solo", 1);
     events.navigate.emit("title", Var::dict());
     step();
@@ -72,7 +72,7 @@ TEST_F(SpecTest, AStopCancelsAStartStillPending) {
 }
 
 TEST_F(SpecTest, TheReducedSwitchesAndTheShakeMultipliers) {
-    make_spec();
+    make_spectacle();
     struct Case {
         bool motion, flashing;
         double shake;

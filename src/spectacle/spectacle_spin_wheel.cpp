@@ -1,4 +1,4 @@
-#include "spectacle/spec_spin_wheel.hpp"
+#include "spectacle/spectacle_spin_wheel.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -2,7 +2,7 @@
 // countdown, and the wheel in a tree with the progression rules, adverts and
 // the accessibility switches.
 
-#include "spectacle/spec_spin_wheel.hpp"
+#include "spectacle/spectacle_spin_wheel.hpp"
 
 #include <gtest/gtest.h>
 
@@ -106,7 +106,7 @@ protected:
         o.tree = &tree;
         o.seed = 3;
         ads = std::make_unique<Ads>(events, flags, o);
-        make_spec();
+        make_spectacle();
         SpinWheelServices s(events, *meta);
         s.ads = ads.get();
         s.fx = fx;
