@@ -9,6 +9,7 @@
 // "SUMMARY fails=N"; the exit status is N.
 
 #include <chrono>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -41,7 +42,10 @@ struct Player {
     std::optional<BackendSession> session;
     std::unique_ptr<RealtimeClient> socket;
     std::string ticket;
-    std::string match_id;  // of the matchmaker's answer
+    std::string match_id;  // of the matchmaker's answer to `ticket`
+    // Every match heard, by ticket: the answer can come in the same read as
+    // the ticket's own reply, before `ticket` is known.
+    std::map<std::string, std::string> matches;
     bool hosting = false;
     std::string received;  // the first op-1 body heard
     std::vector<Connection> links;
@@ -128,9 +132,8 @@ private:
         bool connected = true;
         for (Player& p : _p) {
             p.socket = std::make_unique<RealtimeClient>(_host, _port, _scheme);
-            p.links.push_back(p.socket->matchmaker_matched.connect([&p](const Var& m) {
-                if (m.get("ticket").as_string() == p.ticket) p.match_id = m.get("match_id").as_string();
-            }));
+            p.links.push_back(p.socket->matchmaker_matched.connect(
+                [&p](const Var& m) { p.matches[m.get("ticket").as_string()] = m.get("match_id").as_string(); }));
             p.links.push_back(p.socket->match_data.connect([&p](const Var& m) {
                 if (m.get("op_code").as_int(-1) != 1 || !p.received.empty()) return;
                 p.received = base64_decode(m.get("data_b64").as_string()).value_or("");
@@ -147,9 +150,13 @@ private:
             if (reply && reply->get("ticket").is_string()) p.ticket = reply->get("ticket").as_string();
             placed = placed && !p.ticket.empty();
         }
-        const bool matched =
-            placed && online_tool::wait_for([&] { return !_p[0].match_id.empty() && !_p[1].match_id.empty(); },
-                                            [this] { pump(); }, MATCH_S, MATCH_POLL_MS);
+        auto found = [](Player& p) {
+            auto it = p.matches.find(p.ticket);
+            if (it != p.matches.end()) p.match_id = it->second;
+            return !p.match_id.empty();
+        };
+        const bool matched = placed && online_tool::wait_for([&] { return found(_p[0]) && found(_p[1]); },
+                                                             [this] { pump(); }, MATCH_S, MATCH_POLL_MS);
         const bool same = matched && _p[0].match_id == _p[1].match_id;
         if (!_c.check(same, "matchmaker_matched",
                       placed ? format("after %lld ms", static_cast<long long>(online_tool::ms_since(search)))
