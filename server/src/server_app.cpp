@@ -91,6 +91,12 @@ bool ServerApp::start(std::string* error) {
             _log.warn("no relay between nodes: notifications reach this node's players only", {{"error", relay_error}});
         }
     }
+    _nodes = std::make_unique<Nodes>(*_ctx);
+    _ctx->nodes = _nodes.get();
+    _hub.set_elsewhere(
+        [nodes = _nodes.get()](const std::vector<std::string>& users) { return nodes->online_elsewhere(users); });
+    _links = std::make_unique<NodeLinks>(_log, _ctx->signer);
+    _ctx->links = _links.get();
     _rooms =
         std::make_unique<Rooms>(*_ctx, Rooms::Options{_config.room_keep_ms, _config.match_wait_ms, Rooms::MEMBER_RATE});
     _ctx->rooms = _rooms.get();
@@ -117,6 +123,13 @@ bool ServerApp::start(std::string* error) {
     _http = std::make_unique<HttpServer>(
         o, [this](const HttpRequest& r) { return _api->handle(r); }, _metrics, _log);
     if (!_http->start(error)) return false;
+    // The other nodes link to rooms here over plain WebSockets; a node that
+    // speaks TLS is not linked to (its rooms answer "room_elsewhere" there).
+    if (!_config.node_address.empty())
+        _nodes->set_address(_config.node_address);
+    else if (_config.tls_cert.empty())
+        _nodes->set_address((_config.host == "0.0.0.0" || _config.host.empty() ? "127.0.0.1" : _config.host) + ":" +
+                            std::to_string(port()));
     _log.info("listening", {{"address", _config.host + ":" + std::to_string(port())},
                             {"tls", _config.tls_cert.empty() ? "off" : "on"},
                             {"dev", _config.dev ? "on" : "off"}});

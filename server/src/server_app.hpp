@@ -10,6 +10,8 @@
 #include "core/config.hpp"
 #include "http/http_server.hpp"
 #include "realtime/hub.hpp"
+#include "realtime/node_links.hpp"
+#include "realtime/nodes.hpp"
 #include "realtime/realtime.hpp"
 #include "realtime/rooms.hpp"
 
@@ -33,6 +35,7 @@ public:
     Context& context() { return *_ctx; }
     Hub& hub() { return _hub; }
     Rooms& rooms() { return *_rooms; }
+    Nodes& nodes() { return *_nodes; }
 
 private:
     Config _config;
@@ -45,6 +48,8 @@ private:
     std::unique_ptr<Api> _api;
     Hub _hub;
     Relay _relay;
+    std::unique_ptr<Nodes> _nodes;
+    std::unique_ptr<NodeLinks> _links;
     std::unique_ptr<Rooms> _rooms;
     std::unique_ptr<Realtime> _realtime;
     std::unique_ptr<HttpServer> _http;

@@ -146,7 +146,29 @@ TEST_P(RealtimeTest, NotificationsAndPresenceReachPlayersOnAnotherNode) {
     ASSERT_TRUE(on.is_object());
     EXPECT_EQ(on["user_id"], b.body["user_id"]);
     EXPECT_EQ(on["online"], true);
+    // Asked on Ann's node, Bo is online: in the socket's status, the friends
+    // list and his card.
+    sa.send(R"({"cid":"s","op":"status"})");
+    EXPECT_EQ(sa.next_op("status")["online"], Json::array({b.body["user_id"]}));
+    auto friend_online = [&] {
+        Reply list = client->post("/v1/friends/list", Json::object(), a["token"]);
+        return list.body["friends"].size() == 1 && list.body["friends"][0]["online"] == true;
+    };
+    EXPECT_TRUE(friend_online());
+    EXPECT_EQ(rpc(a["token"], "profile_get", {{"user_id", b.body["user_id"]}}).body["online"], true);
+
+    // A second socket of his, on Ann's node, neither announces him again
+    // nor, closing, takes him offline; his last one closing does.
+    Socket sb2;
+    ASSERT_TRUE(sb2.open(app->port(), b.body["token"]));
+    sb2.close();
+    EXPECT_TRUE(sa.next_op("presence", 1).is_null());
+    EXPECT_TRUE(friend_online());
     sb.close();
+    Json off = sa.next_op("presence");
+    ASSERT_TRUE(off.is_object());
+    EXPECT_EQ(off["online"], false);
+    EXPECT_FALSE(friend_online());
 }
 
 }  // namespace

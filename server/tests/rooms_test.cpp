@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "engine/data/base64.hpp"
+#include "realtime/node_links.hpp"
 #include "server_fixture.hpp"
 #include "socket_client.hpp"
 
@@ -29,10 +30,11 @@ protected:
         std::string id() const { return account["user_id"]; }
         std::string token() const { return account["token"]; }
     };
-    std::unique_ptr<Player> player(const std::string& name) {
+    // A player with a socket on the node listening on `port` (0: the fixture's).
+    std::unique_ptr<Player> player(const std::string& name, int port = 0) {
         auto p = std::make_unique<Player>();
         p->account = device("device-" + name + "-0123456789", name);
-        EXPECT_TRUE(p->socket.open(app->port(), p->token()));
+        EXPECT_TRUE(p->socket.open(port ? port : app->port(), p->token()));
         return p;
     }
     // {"match_id", "code"} of a new room the player hosts.
@@ -443,6 +445,190 @@ TEST_P(RoomsTest, TheMatchmakerFillsRoomsAndTicketsCanBeWithdrawn) {
     add(*i, 2, 2);
     EXPECT_TRUE(i->socket.next_op("matchmaker_matched", 1).is_null());
     EXPECT_TRUE(h->socket.next_op("matchmaker_matched", 1).is_null());
+}
+
+// A second node on the fixture's database: a room lives on the node that
+// made it, and members on the other reach it through a link.
+class RoomLinkTest : public RoomsTest {
+protected:
+    void configure(Config& c) override {
+        RoomsTest::configure(c);
+        c.room_keep_ms = 5'000;  // time for a rejoin through a new link
+    }
+    void SetUp() override {
+        RoomsTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        if (GetParam() != "postgresql") GTEST_SKIP() << "nodes share a database only on PostgreSQL";
+        other = std::make_unique<ServerApp>(config);
+        std::string error;
+        ASSERT_TRUE(other->start(&error)) << error;
+        other_client = std::make_unique<Client>(other->port());
+    }
+    void TearDown() override {
+        other_client.reset();
+        other.reset();
+        RoomsTest::TearDown();
+    }
+    Reply rpc_other(const std::string& token, const std::string& id, const Json& payload) {
+        return other_client->post("/v1/rpc/" + id, payload, token);
+    }
+    // Whether `done` holds within a few seconds.
+    template <class F>
+    static bool eventually(F done) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return true;
+    }
+    std::unique_ptr<ServerApp> other;
+    std::unique_ptr<Client> other_client;
+};
+FWS_BACKEND_TESTS(RoomLinkTest);
+
+TEST_P(RoomLinkTest, AMemberOnAnotherNodeIsServedByTheRoomsNodeUnderItsRules) {
+    auto host = player("Host");
+    auto ann = player("Ann", other->port());
+    auto bo = player("Bo");
+    const Json room = create(*host);
+    const std::string id = room["match_id"];
+    std::string lower = room["code"];
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    Reply found = rpc_other(ann->token(), "find_room", {{"code", lower}});
+    ASSERT_EQ(found.status, 200) << found.text;
+    EXPECT_EQ(found.body["match_id"], id);
+
+    ASSERT_EQ(join_reply(*host, id)["peer"], 1);
+    next_roster(*host);
+    const Json joined = join_reply(*ann, id);
+    EXPECT_EQ(joined["op"], "match");
+    EXPECT_EQ(joined["peer"], 2);
+    EXPECT_EQ(joined["host"], false);
+    EXPECT_EQ(joined["code"], room["code"]);
+    const Json roster = next_roster(*ann);
+    ASSERT_EQ(roster.size(), 2u);
+    EXPECT_EQ(roster[0]["name"], "Host");
+    EXPECT_EQ(roster[0]["host"], true);
+    EXPECT_EQ(roster[1]["name"], "Ann");
+    EXPECT_EQ(next_roster(*host).size(), 2u);
+    ASSERT_EQ(join_reply(*bo, id)["peer"], 3);
+    for (Player* p : {host.get(), ann.get(), bo.get()}) EXPECT_EQ(next_roster(*p).size(), 3u);
+
+    // Both ways through the link, routed by the target byte.
+    send_host(*host, id, 2, 2, "snap");
+    Json m = next_data(*ann);
+    ASSERT_FALSE(m.is_null());
+    EXPECT_EQ(m["body"], "snap");
+    EXPECT_EQ(m["presence"]["user_id"], host->id());
+    EXPECT_TRUE(quiet(*bo));
+    send(*ann, id, 1, R"({"t":1})");
+    m = next_data(*host);
+    ASSERT_FALSE(m.is_null());
+    EXPECT_EQ(m["op_code"], 1);
+    EXPECT_EQ(m["presence"]["user_id"], ann->id());
+    EXPECT_TRUE(quiet(*bo));
+    send(*ann, id, 7, R"({"emote":"wave"})");
+    EXPECT_EQ(next_data(*host)["op_code"], 7);
+    EXPECT_EQ(next_data(*bo)["op_code"], 7);
+    send_host(*host, id, 41, 0, "{}");
+    EXPECT_EQ(next_data(*ann)["op_code"], 41);
+    EXPECT_EQ(next_data(*bo)["op_code"], 41);
+
+    // The room's node drops and counts what the linked member may not send.
+    const int64_t before = dropped();
+    send(*ann, id, 2, "x");
+    send(*ann, id, 5, "{}");
+    send(*ann, id, 9, "[]");
+    send(*ann, id, 1, std::string(Rooms::MAX_DATA + 1, 'x'));
+    EXPECT_TRUE(quiet(*host));
+    EXPECT_TRUE(quiet(*bo));
+    EXPECT_EQ(dropped() - before, 4);
+    // The linked member is in the room's invite check on its own node.
+    EXPECT_TRUE(other->rooms().is_open_room_of(ann->id(), lower));
+    EXPECT_FALSE(other->rooms().is_open_room_of(bo->id(), lower));
+
+    // Leaving through the link: the others see the roster without her.
+    ann->socket.send(Json{{"cid", "l"}, {"op", "match_leave"}, {"match_id", id}}.dump());
+    EXPECT_FALSE(ann->socket.next_op("match_left").is_null());
+    const Json after = next_roster(*host);
+    ASSERT_EQ(after.size(), 2u);
+    EXPECT_TRUE(after[0]["user_id"] != ann->id() && after[1]["user_id"] != ann->id());
+    EXPECT_TRUE(eventually([&] { return other->context().links->count() == 0; }));
+}
+
+TEST_P(RoomLinkTest, ALinkedMemberGetsTheStartAndRejoinsWithItsPeerIdOnEitherNode) {
+    auto host = player("Host");
+    const std::string id = create(*host)["match_id"];
+    ASSERT_EQ(join_reply(*host, id)["peer"], 1);
+    next_roster(*host);
+    send_host(*host, id, 5, 0, R"({"seed":41})");
+
+    auto ann = player("Ann", other->port());
+    ASSERT_EQ(join_reply(*ann, id)["peer"], 2);
+    EXPECT_EQ(next_roster(*ann).size(), 2u);
+    Json start = next_data(*ann);
+    ASSERT_FALSE(start.is_null());
+    EXPECT_EQ(start["op_code"], 5);
+    EXPECT_EQ(start["body"], R"({"seed":41})");
+    next_roster(*host);
+
+    // Her socket drops; she comes back through a new link, then straight to
+    // the room's node: the same peer id, her roster and the start each time.
+    for (int port : {other->port(), app->port()}) {
+        ann->socket.close();
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        ASSERT_TRUE(ann->socket.open(port, ann->token()));
+        EXPECT_EQ(join_reply(*ann, id)["peer"], 2) << port;
+        EXPECT_EQ(next_roster(*ann).size(), 2u);
+        EXPECT_EQ(next_data(*ann)["op_code"], 5);
+        EXPECT_TRUE(quiet(*host, true));
+    }
+}
+
+TEST_P(RoomLinkTest, ALostLinkClosesTheMembersSocketAndAnUnreachableNodeIsAClearError) {
+    // The room lives on the other node this time; Ann is on the fixture's.
+    auto host = player("Host", other->port());
+    auto ann = player("Ann");
+    const std::string id = rpc_other(host->token(), "create_room", {{"max", 2}}).body["match_id"];
+    ASSERT_EQ(join_reply(*host, id)["peer"], 1);
+    ASSERT_EQ(join_reply(*ann, id)["peer"], 2);
+    ASSERT_EQ(app->context().links->count(), 1u);
+
+    // The room's node stops: the link drops and with it Ann's socket, so that
+    // her client rejoins as after any drop.
+    host->socket.close();
+    other_client.reset();
+    other.reset();
+    EXPECT_TRUE(eventually([&] { return !ann->socket.is_open(); }));
+    ASSERT_TRUE(ann->socket.open(app->port(), ann->token()));
+    const Json refused = join_reply(*ann, id);
+    EXPECT_EQ(refused["error"]["code"], "room_elsewhere") << refused;
+    EXPECT_EQ(app->context().links->count(), 0u);
+
+    // A node no one knows, and a code held by a node that stopped beating.
+    EXPECT_EQ(join_reply(*ann, "0123456789abcdef.feedface")["error"]["code"], "room_elsewhere");
+    ASSERT_TRUE(app->store().claim_room_code("ZZZZ22", "0123456789abcdef.deadbeef", "deadbeef", ann->id()));
+    const Reply found = rpc(ann->token(), "find_room", {{"code", "ZZZZ22"}});
+    EXPECT_EQ(found.status, 503);
+    EXPECT_EQ(found.code(), "room_elsewhere");
+}
+
+TEST_P(RoomLinkTest, ALinkOpensOnlyWithTheNodesSecretAndCarriesRoomMessagesOnly) {
+    const Json acc = device("device-Link-0123456789", "Lin");
+    const std::string user = acc["user_id"];
+    const int64_t now_s =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+    Socket s;
+    EXPECT_FALSE(s.open(app->port(), acc["token"], NodeLinks::PATH));  // a player's own session
+    EXPECT_FALSE(s.open(app->port(), NodeLinks::token(TokenSigner("another-secret-0123456789abcdef0123"), user, now_s),
+                        NodeLinks::PATH));
+    EXPECT_FALSE(s.open(app->port(), NodeLinks::token(TokenSigner(TEST_SECRET), user, now_s - 120), NodeLinks::PATH));
+    ASSERT_TRUE(s.open(app->port(), NodeLinks::token(TokenSigner(TEST_SECRET), user, now_s), NodeLinks::PATH));
+    s.send(R"({"cid":"s","op":"status"})");
+    EXPECT_EQ(s.next()["error"]["code"], "not_found");
+    // A link is no sign of the player being online here.
+    EXPECT_FALSE(app->hub().online_here(user));
 }
 
 }  // namespace

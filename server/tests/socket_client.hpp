@@ -26,7 +26,7 @@ public:
     ~Socket() { stop(); }
 
     // Opens the socket with the token; false when the server refuses.
-    bool open(int port, const std::string& token) {
+    bool open(int port, const std::string& token, const std::string& path = "/v1/ws") {
         stop();
         try {
             boost::beast::tcp_stream tcp(_ioc);
@@ -37,7 +37,7 @@ public:
                 if (!token.empty()) req.set(boost::beast::http::field::authorization, "Bearer " + token);
             }));
             auto ec = run_for(_ioc, boost::beast::get_lowest_layer(*_ws), 5,
-                              [&](auto done) { _ws->async_handshake("127.0.0.1", "/v1/ws", done); });
+                              [&](auto done) { _ws->async_handshake("127.0.0.1", path, done); });
             if (ec) throw boost::system::system_error(ec);
             boost::beast::get_lowest_layer(*_ws).expires_never();
         } catch (const std::exception&) {

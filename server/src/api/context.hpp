@@ -75,6 +75,8 @@ private:
 };
 
 class Hub;
+class NodeLinks;
+class Nodes;
 class Realtime;
 class Rooms;
 
@@ -91,7 +93,9 @@ struct Context {
     // that build a bare context).
     Hub* hub = nullptr;
     Realtime* realtime = nullptr;
-    Rooms* rooms = nullptr;  // the co-op rooms of this node
+    Rooms* rooms = nullptr;      // the co-op rooms of this node
+    Nodes* nodes = nullptr;      // this node among the others on the database
+    NodeLinks* links = nullptr;  // to rooms living on other nodes
     // The stall's stock, the live events and the catalogue they are checked against.
     LiveContent live = {};
 };

@@ -55,6 +55,16 @@ Json group_json(const Group& g) {
                 {"count", g.count}, {"max_count", g.max_count}, {"creator", g.creator},         {"created", g.created}};
 }
 
+// Who of the rows' users has a realtime socket open, on any live node.
+template <class Row>
+std::set<std::string> online_among(const Hub* hub, const std::vector<Row>& rows) {
+    if (!hub) return {};
+    std::vector<std::string> ids;
+    ids.reserve(rows.size());
+    for (const Row& r : rows) ids.push_back(r.user_id);
+    return hub->online_among(ids);
+}
+
 }  // namespace
 
 Json Api::social(const Caller& c, const std::string& route, const Json& body) {
@@ -63,12 +73,14 @@ Json Api::social(const Caller& c, const std::string& route, const Json& body) {
         const int64_t state = get_int(body, "state", -1, 2, -1);
         const int64_t limit = get_int(body, "limit", 1, 100, 100);
         Json out = Json::array();
-        // Online: the friend has a realtime socket open on this node.
-        for (const Friend& f : _ctx.store.friends(me, state, limit))
+        // Online: the friend has a realtime socket open on some live node.
+        const std::vector<Friend> friends = _ctx.store.friends(me, state, limit);
+        const std::set<std::string> online = online_among(_ctx.hub, friends);
+        for (const Friend& f : friends)
             out.push_back({{"user_id", f.user_id},
                            {"username", f.username},
                            {"state", f.state},
-                           {"online", _ctx.hub && _ctx.hub->online(f.user_id)}});
+                           {"online", online.count(f.user_id) > 0}});
         return Json{{"friends", out}};
     }
     if (route == "friends/add") {
@@ -125,11 +137,13 @@ Json Api::social(const Caller& c, const std::string& route, const Json& body) {
         std::string id = group_id(body);
         if (!_ctx.store.group(id)) throw not_found("no such group");
         Json out = Json::array();
-        for (const GroupMember& m : _ctx.store.group_members(id))
+        const std::vector<GroupMember> members = _ctx.store.group_members(id);
+        const std::set<std::string> online = online_among(_ctx.hub, members);
+        for (const GroupMember& m : members)
             out.push_back({{"user_id", m.user_id},
                            {"username", m.username},
                            {"state", m.state},
-                           {"online", _ctx.hub && _ctx.hub->online(m.user_id)}});
+                           {"online", online.count(m.user_id) > 0}});
         return Json{{"members", out}};
     }
     throw not_found("no such route");

@@ -29,6 +29,7 @@ const Option OPTIONS[] = {
     {"session-seconds", "N", "lifetime of a session token (default 604800)"},
     {"rate", "N", "requests per second per session or address (default 50)"},
     {"idle-seconds", "N", "idle connections close after this (default 60)"},
+    {"node-address", "HOST:PORT", "where the other nodes on this database reach this one (default: --listen)"},
 };
 
 std::string env_name(std::string_view flag) {
@@ -125,6 +126,11 @@ ParsedArgs parse_args(const std::vector<std::string>& args, const EnvLookup& env
         } else if (name == "idle-seconds") {
             if (!to_int(v, 1, 3600, n)) return bad("--idle-seconds must be from 1 to 3600");
             c.idle_seconds = static_cast<int>(n);
+        } else if (name == "node-address") {
+            size_t colon = v.rfind(':');
+            if (colon == 0 || colon == std::string::npos || !to_int(v.substr(colon + 1), 1, 65535, n))
+                return bad("--node-address must be HOST:PORT with a port from 1 to 65535");
+            c.node_address = v;
         }
     }
     if (c.tls_cert.empty() != c.tls_key.empty()) return bad("--tls-cert and --tls-key go together");

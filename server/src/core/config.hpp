@@ -37,6 +37,9 @@ struct Config {
     // search waits for a full room before it takes the fewest players.
     int64_t room_keep_ms = 25'000;
     int64_t match_wait_ms = 3'000;
+    // Where the other nodes on the same database reach this one ("" for the
+    // listen address, with 127.0.0.1 for a wildcard host).
+    std::string node_address;
 };
 
 struct ParsedArgs {

@@ -83,8 +83,8 @@ namespace {
 template <class Stream>
 class WsSession : public SessionBase, public RealtimeSocket, public std::enable_shared_from_this<WsSession<Stream>> {
 public:
-    WsSession(HttpServer::Impl& server, Stream stream, std::string user)
-        : _server(server), _ws(std::move(stream)), _user(std::move(user)) {}
+    WsSession(HttpServer::Impl& server, Stream stream, std::string user, bool link)
+        : _server(server), _ws(std::move(stream)), _user(std::move(user)), _link(link) {}
     ~WsSession() override { _server.remove(this); }
 
     void run(http::request<http::string_body> req) {
@@ -107,6 +107,8 @@ public:
     }
 
     const std::string& user_id() const override { return _user; }
+    bool node_link() const override { return _link; }
+    void disconnect() override { close_if_idle(); }
 
     void send(std::string text) override {
         asio::post(_ws.get_executor(), [self = this->shared_from_this(), text = std::move(text)]() mutable {
@@ -193,6 +195,7 @@ private:
     HttpServer::Impl& _server;
     websocket::stream<Stream> _ws;
     std::string _user;
+    bool _link = false;
     beast::flat_buffer _buffer;
     http::request<http::string_body> _request;  // until the handshake is answered
     std::deque<std::string> _out;
@@ -308,11 +311,12 @@ private:
         _keep_alive = false;
         auto bt = msg.target();
         std::string_view target(bt.data(), bt.size());
-        if (target != "/v1/ws" || !_server.options.sockets.authenticate)
+        // "/v1/link" is the other nodes' way in (see realtime/node_links.hpp).
+        if ((target != "/v1/ws" && target != "/v1/link") || !_server.options.sockets.authenticate)
             return write({404, error_body("not_found", "no socket here")});
         HttpRequest req;
         req.method = "GET";
-        req.path = "/v1/ws";
+        req.path = std::string(target);
         auto auth = msg.find(http::field::authorization);
         if (auth != msg.end()) {
             auto bv = auth->value();
@@ -333,7 +337,8 @@ private:
                 if (!user || self->_server.draining)
                     return self->write({401, error_body("unauthorized", "the session is not valid or has expired")});
                 beast::get_lowest_layer(self->_stream).expires_never();
-                std::make_shared<WsSession<Stream>>(self->_server, std::move(self->_stream), *user)
+                const bool link = self->_parser->get().target() == "/v1/link";
+                std::make_shared<WsSession<Stream>>(self->_server, std::move(self->_stream), *user, link)
                     ->run(self->_parser->release());
             });
         });

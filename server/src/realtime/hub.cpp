@@ -24,9 +24,38 @@ bool Hub::remove(const RealtimeSocket* socket) {
     return _by_user.count(user) == 0;
 }
 
-bool Hub::online(const std::string& user_id) const {
+void Hub::set_elsewhere(Elsewhere elsewhere) {
+    std::lock_guard lock(_mutex);
+    _elsewhere = std::move(elsewhere);
+}
+
+bool Hub::online_here(const std::string& user_id) const {
     std::lock_guard lock(_mutex);
     return _by_user.count(user_id) > 0;
+}
+
+bool Hub::online(const std::string& user_id) const {
+    return !online_among({user_id}).empty();
+}
+
+std::set<std::string> Hub::online_among(const std::vector<std::string>& users) const {
+    std::set<std::string> out;
+    std::vector<std::string> others;
+    Elsewhere elsewhere;
+    {
+        std::lock_guard lock(_mutex);
+        for (const std::string& u : users) {
+            if (_by_user.count(u))
+                out.insert(u);
+            else
+                others.push_back(u);
+        }
+        elsewhere = _elsewhere;
+    }
+    // The other nodes are asked outside the lock: it is a database read.
+    if (elsewhere && !others.empty())
+        for (std::string& u : elsewhere(others)) out.insert(std::move(u));
+    return out;
 }
 
 bool Hub::send(const std::string& user_id, const std::string& text) {

@@ -4,6 +4,8 @@
 
 #include "core/api_error.hpp"
 #include "engine/data/base64.hpp"
+#include "realtime/node_links.hpp"
+#include "realtime/nodes.hpp"
 #include "realtime/rooms.hpp"
 #include "rpc/clan_calls.hpp"
 
@@ -30,6 +32,12 @@ std::string error_message(const Json& cid, const std::string& code, const std::s
 
 std::optional<std::string> Realtime::authenticate(const HttpRequest& req) {
     if (req.bearer.empty()) return std::nullopt;
+    if (req.path == NodeLinks::PATH) {
+        // Another node, for one of its players: signed with the secret the nodes share.
+        auto user = NodeLinks::token_user(_ctx.signer, req.bearer, _ctx.now_ms() / 1000);
+        if (!user || !_ctx.rooms || !_ctx.store.account(*user)) return std::nullopt;
+        return user;
+    }
     auto claims = _ctx.signer.verify(req.bearer, _ctx.now_ms() / 1000);
     if (!claims) return std::nullopt;
     auto account = _ctx.store.account(claims->user_id);
@@ -39,13 +47,27 @@ std::optional<std::string> Realtime::authenticate(const HttpRequest& req) {
 
 void Realtime::opened(const std::shared_ptr<RealtimeSocket>& socket) {
     _ctx.metrics.socket_opened();
-    if (_hub.add(socket)) tell_friends(socket->user_id(), true);
+    // A link carries one player's room and nothing else: the player's
+    // presence is its own node's to tell.
+    if (socket->node_link()) return;
+    if (_hub.add(socket)) {
+        // Already connected to another node: the friends know.
+        const bool elsewhere = _ctx.nodes && !_ctx.nodes->online_elsewhere({socket->user_id()}).empty();
+        if (_ctx.nodes) _ctx.nodes->user_online(socket->user_id());
+        if (!elsewhere) tell_friends(socket->user_id(), true);
+    }
 }
 
 void Realtime::closed(const RealtimeSocket& socket) {
     _ctx.metrics.socket_closed();
     if (_ctx.rooms) _ctx.rooms->socket_closed(socket);
-    if (_hub.remove(&socket)) tell_friends(socket.user_id(), false);
+    if (socket.node_link()) return;
+    if (_ctx.links) _ctx.links->client_closed(socket);
+    if (_hub.remove(&socket)) {
+        if (_ctx.nodes) _ctx.nodes->user_offline(socket.user_id());
+        // Still connected to another node: still online.
+        if (!_hub.online(socket.user_id())) tell_friends(socket.user_id(), false);
+    }
 }
 
 void Realtime::tell_friends(const std::string& user_id, bool online) {
@@ -67,9 +89,19 @@ void Realtime::deliver(const std::string& user_id, const std::string& text) {
 }
 
 std::string Realtime::room_message(const std::shared_ptr<RealtimeSocket>& socket, const std::string& op,
-                                   const Json& cid, const Json& msg) {
+                                   const Json& cid, const Json& msg, const std::string& text) {
     Rooms& rooms = *_ctx.rooms;
     const std::string& user_id = socket->user_id();
+    if (op == "match_data" || op == "match_join" || op == "match_leave") {
+        // A room of another node is reached through a link; a link itself
+        // never leads further.
+        const std::string match_id = need_string(msg, "match_id", 64);
+        const std::string node = Rooms::node_of(match_id);
+        if (_ctx.nodes && _ctx.links && !socket->node_link() && !node.empty() && node != _ctx.nodes->id())
+            return linked_room_message(socket, op, cid, match_id, node, text);
+        // Entering a room here leaves one reached through a link.
+        if (op == "match_join" && _ctx.links) _ctx.links->leave(*socket);
+    }
     if (op == "match_data") {
         auto bytes = base64_decode(get_string(msg, "data_b64", Rooms::MAX_DATA * 2));
         if (!bytes) throw bad_request("\"data_b64\" must be base64");
@@ -99,6 +131,27 @@ std::string Realtime::room_message(const std::shared_ptr<RealtimeSocket>& socket
     // matchmaker_remove
     rooms.matchmaker_remove(user_id, need_string(msg, "ticket", 64));
     return Json{{"cid", cid}, {"op", "matchmaker_removed"}}.dump();
+}
+
+std::string Realtime::linked_room_message(const std::shared_ptr<RealtimeSocket>& socket, const std::string& op,
+                                          const Json& cid, const std::string& match_id, const std::string& node,
+                                          const std::string& text) {
+    NodeLinks& links = *_ctx.links;
+    if (op == "match_data") {
+        if (!links.send(*socket, match_id, text)) _ctx.metrics.relay_dropped("not_member");
+        return "";
+    }
+    if (op == "match_leave") {
+        links.leave(*socket, match_id);
+        return Json{{"cid", cid}, {"op", "match_left"}}.dump();
+    }
+    // match_join: one room per player, wherever it lives.
+    auto address = _ctx.nodes->address_of(node);
+    if (!address)
+        throw ApiError(503, "room_elsewhere", "the server node of that room cannot be reached; try again later");
+    _ctx.rooms->leave_all(socket->user_id());
+    links.join(socket, *address, match_id, cid, text);
+    return "";
 }
 
 std::string Realtime::channel_message(const std::string& user_id, const std::string& op, const Json& cid,
@@ -169,15 +222,21 @@ std::string Realtime::message(const std::shared_ptr<RealtimeSocket>& socket, con
         }
         const std::string op = need_string(msg, "op", 32);
         if (op == "ping") return Json{{"cid", cid}, {"op", "pong"}}.dump();
+        if (socket->node_link() && op != "match_data" && op != "match_join" && op != "match_leave")
+            return error_message(cid, "not_found", "a node link carries room messages only");
         if (op == "status") {
             Json online = Json::array();
-            for (const Friend& f : _ctx.store.friends(user_id, 0, 1000))
-                if (_hub.online(f.user_id)) online.push_back(f.user_id);
+            const std::vector<Friend> friends = _ctx.store.friends(user_id, 0, 1000);
+            std::vector<std::string> ids;
+            for (const Friend& f : friends) ids.push_back(f.user_id);
+            const std::set<std::string> on = _hub.online_among(ids);
+            for (const Friend& f : friends)
+                if (on.count(f.user_id)) online.push_back(f.user_id);
             return Json{{"cid", cid}, {"op", "status"}, {"online", online}}.dump();
         }
         if (_ctx.rooms && (op == "match_data" || op == "match_join" || op == "match_leave" || op == "matchmaker_add" ||
                            op == "matchmaker_remove"))
-            return room_message(socket, op, cid, msg);
+            return room_message(socket, op, cid, msg, text);
         if (op == "channel_join" || op == "channel_leave" || op == "channel_history" || op == "channel_write")
             return channel_message(user_id, op, cid, msg);
         for (const char* reserved : RESERVED_OPS)

@@ -29,6 +29,7 @@
 
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <unordered_map>
 
@@ -57,7 +58,10 @@ public:
 private:
     void tell_friends(const std::string& user_id, bool online);
     std::string room_message(const std::shared_ptr<RealtimeSocket>& socket, const std::string& op, const Json& cid,
-                             const Json& msg);
+                             const Json& msg, const std::string& text);
+    std::string linked_room_message(const std::shared_ptr<RealtimeSocket>& socket, const std::string& op,
+                                    const Json& cid, const std::string& match_id, const std::string& node,
+                                    const std::string& text);
     std::string channel_message(const std::string& user_id, const std::string& op, const Json& cid, const Json& msg);
     // To the user's sockets on this node and, through the relay, on the others.
     void deliver(const std::string& user_id, const std::string& text);

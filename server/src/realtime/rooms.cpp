@@ -7,6 +7,8 @@
 #include "auth/crypto.hpp"
 #include "core/api_error.hpp"
 #include "engine/data/base64.hpp"
+#include "realtime/node_links.hpp"
+#include "realtime/nodes.hpp"
 
 namespace fw::server {
 namespace {
@@ -28,7 +30,8 @@ Rooms::Member* Rooms::Room::member(const std::string& user_id) {
     return nullptr;
 }
 
-Rooms::Rooms(Context& ctx, Options options) : _ctx(ctx), _options(options), _node(random_hex(8)) {
+Rooms::Rooms(Context& ctx, Options options)
+    : _ctx(ctx), _options(options), _node(ctx.nodes ? ctx.nodes->id() : random_hex(8)) {
     // A SQLite database has one node: codes left by one that stopped without
     // freeing them (a crash) name no room now.
     if (_ctx.store.pool().backend() == "sqlite") _ctx.store.release_node_codes("");
@@ -69,6 +72,11 @@ std::string Rooms::make_code() {
     std::string code;
     for (size_t i = 0; i < CODE_LENGTH; ++i) code += alphabet[pick(rng)];
     return code;
+}
+
+std::string Rooms::node_of(const std::string& match_id) {
+    const size_t dot = match_id.rfind('.');
+    return dot == std::string::npos ? std::string() : match_id.substr(dot + 1);
 }
 
 std::string Rooms::canonical_code(const std::string& typed) {
@@ -122,9 +130,11 @@ Json Rooms::find_room(const std::string& user_id, const std::string& typed) {
     std::lock_guard lock(_mutex);
     auto it = _rooms.find(row->match_id);
     if (it == _rooms.end()) {
-        if (row->node != _node && !_closed.count(row->match_id))
-            throw ApiError(503, "room_elsewhere", "that room is served by another server node");
-        throw conflict("room_closed", "that room has closed");
+        if (row->node == _node || _closed.count(row->match_id)) throw conflict("room_closed", "that room has closed");
+        // The room lives on another node, which a join reaches through a
+        // link; that node refuses a full or closed room then.
+        if (_ctx.nodes && _ctx.links && _ctx.nodes->address_of(row->node)) return Json{{"match_id", row->match_id}};
+        throw ApiError(503, "room_elsewhere", "the server node of that room cannot be reached; try again later");
     }
     Room& r = it->second;
     if (!r.open) throw conflict("room_closed", "that room has closed");
@@ -135,11 +145,21 @@ Json Rooms::find_room(const std::string& user_id, const std::string& typed) {
 
 bool Rooms::is_open_room_of(const std::string& user_id, const std::string& typed) {
     const std::string code = canonical_code(typed);
-    std::lock_guard lock(_mutex);
-    auto mine = _room_of.find(user_id);
-    if (mine == _room_of.end()) return false;
-    auto it = _rooms.find(mine->second);
-    return it != _rooms.end() && it->second.open && !code.empty() && it->second.code == code;
+    if (code.empty()) return false;
+    {
+        std::lock_guard lock(_mutex);
+        auto mine = _room_of.find(user_id);
+        if (mine != _room_of.end()) {
+            auto it = _rooms.find(mine->second);
+            return it != _rooms.end() && it->second.open && it->second.code == code;
+        }
+    }
+    // In a room of another node through this node's link: the code's row
+    // names that room while it is open.
+    auto linked = _ctx.links ? _ctx.links->match_of(user_id) : std::nullopt;
+    if (!linked || code.size() > 8) return false;
+    auto row = _ctx.store.room_code(code);
+    return row && row->match_id == *linked;
 }
 
 // --- Membership -----------------------------------------------------------------
@@ -206,6 +226,12 @@ void Rooms::leave(const std::string& user_id, const std::string& match_id) {
     erase_closed();
 }
 
+void Rooms::leave_all(const std::string& user_id) {
+    std::lock_guard lock(_mutex);
+    leave_all_but(user_id, "");
+    erase_closed();
+}
+
 void Rooms::leave_all_but(const std::string& user_id, const std::string& keep_match) {
     auto mine = _room_of.find(user_id);
     if (mine == _room_of.end() || mine->second == keep_match) return;
@@ -251,6 +277,13 @@ void Rooms::host_gone(Room& room) {
 void Rooms::close_room(Room& room, bool tell) {
     if (!room.open) return;
     room.open = false;
+    // The code is freed before anyone hears of the end, so that a member told
+    // finds it free, not a closed room.
+    try {
+        if (!room.code.empty()) _ctx.store.release_room_code(room.id);
+    } catch (const std::exception& e) {
+        _ctx.log.warn("room code not freed", {{"error", e.what()}});
+    }
     if (tell) {
         const std::string body = Json{{"reason", "disconnected"}}.dump();
         for (const Member& m : room.members)
@@ -262,11 +295,6 @@ void Rooms::close_room(Room& room, bool tell) {
     }
     room.members.clear();
     _closed[room.id] = now();
-    try {
-        if (!room.code.empty()) _ctx.store.release_room_code(room.id);
-    } catch (const std::exception& e) {
-        _ctx.log.warn("room code not freed", {{"error", e.what()}});
-    }
 }
 
 void Rooms::erase_closed() {

@@ -71,6 +71,8 @@ public:
               const Json& cid);
     // The reply body of each (ApiError when refused).
     void leave(const std::string& user_id, const std::string& match_id);
+    // Leaves whatever room of this node the user is in.
+    void leave_all(const std::string& user_id);
     // Relays one message; false when it was dropped.
     bool data(const RealtimeSocket& socket, const std::string& match_id, int64_t op, const std::string& bytes);
     Json matchmaker_add(const std::shared_ptr<RealtimeSocket>& socket, const std::string& username,
@@ -88,6 +90,8 @@ public:
     static std::string make_code();
     // The code as players type it, made canonical: trimmed and upper-cased.
     static std::string canonical_code(const std::string& typed);
+    // The node a match id names: its rooms' ids end in "." and its id.
+    static std::string node_of(const std::string& match_id);
 
 private:
     struct Member {

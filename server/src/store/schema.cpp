@@ -148,6 +148,14 @@ const std::vector<std::vector<const char*>> STEPS = {
         " optout TEXT NOT NULL, updated BIGINT NOT NULL)",
         "CREATE INDEX push_tokens_user ON push_tokens(user_id, updated)",
     },
+    // 11: the server nodes on this database, each with the address the others
+    // reach it at and when it last said it was alive, and which node holds
+    // each player's open realtime sockets.
+    {
+        "CREATE TABLE nodes (id TEXT PRIMARY KEY, address TEXT NOT NULL, seen BIGINT NOT NULL)",
+        "CREATE TABLE presence (user_id TEXT NOT NULL, node TEXT NOT NULL, PRIMARY KEY (user_id, node))",
+        "CREATE INDEX presence_node ON presence(node)",
+    },
 };
 
 }  // namespace

@@ -388,6 +388,23 @@ public:
     // every node when `node` is empty.
     void release_node_codes(const std::string& node);
 
+    // --- Server nodes and where players are connected -------------------------
+    // Records that the node is alive now, reachable at `address`.
+    void node_seen(const std::string& node, const std::string& address);
+    // The address of a node seen at or after `since` (Unix ms); none otherwise.
+    std::optional<std::string> node_address(const std::string& node, int64_t since);
+    // Forgets the nodes last seen before `before`, with their presence rows
+    // and room codes (their rooms ended with them).
+    void forget_nodes_seen_before(int64_t before);
+    // The user has a realtime socket open on the node (or has none now).
+    void presence_add(const std::string& user_id, const std::string& node);
+    void presence_remove(const std::string& user_id, const std::string& node);
+    void presence_clear(const std::string& node);
+    // Those of `users` with a socket open on a node other than `node` that was
+    // seen at or after `since`.
+    std::vector<std::string> online_elsewhere(const std::vector<std::string>& users, const std::string& node,
+                                              int64_t since);
+
     // --- Market stall ---------------------------------------------------------
     // Whether the player used the refresh of UTC day `day`.
     bool shop_refreshed(const std::string& user_id, int64_t day);
