@@ -3,6 +3,10 @@
 // (a valid session token), what happens when one opens and closes (presence
 // for the user's friends) and the answer to each message.
 //
+// Another node opens the same socket on "/v1/link" for one of its players
+// whose room lives here (node_links.hpp): it carries that player's room
+// messages only and is no sign of the player being online here.
+//
 // Messages are JSON text objects. From the client:
 //   {"cid": "7", "op": "ping"}                       -> {"cid": "7", "op": "pong"}
 //   {"cid": ..., "op": "status"}                     -> {"cid", "op": "status", "online": [friend ids]}

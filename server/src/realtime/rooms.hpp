@@ -3,6 +3,8 @@
 // found by code, each room's members with their peer ids and host, and the
 // relay of the members' messages. Safe from any thread; a timer thread forms
 // matches that waited long enough and ends what a dropped socket left behind.
+// A member connected to another node is here through that node's link
+// (node_links.hpp), a socket like any other to these rules.
 //
 // On the socket (realtime.hpp) a room message is
 //   {"op": "match_data", "match_id", "op_code", "data_b64"}   (base64 bytes)
