@@ -572,6 +572,13 @@ TEST_P(RoomLinkTest, ALinkedMemberGetsTheStartAndRejoinsWithItsPeerIdOnEitherNod
     EXPECT_EQ(start["op_code"], 5);
     EXPECT_EQ(start["body"], R"({"seed":41})");
     next_roster(*host);
+    // Asking again on the same socket is answered again, on a fresh link.
+    EXPECT_EQ(join_reply(*ann, id)["peer"], 2);
+    EXPECT_EQ(next_roster(*ann).size(), 2u);
+    EXPECT_EQ(next_data(*ann)["op_code"], 5);
+    send_host(*host, id, 2, 2, "snap");
+    EXPECT_EQ(next_data(*ann)["body"], "snap");
+    EXPECT_TRUE(quiet(*host, true));
 
     // Her socket drops; she comes back through a new link, then straight to
     // the room's node: the same peer id, her roster and the start each time.

@@ -198,16 +198,16 @@ private:
     void ended(beast::error_code ec) {
         if (_ended) return;
         _ended = true;
-        if (!_finishing) {
-            auto client = _client.lock();
-            if (!_answered) {
+        auto client = _client.lock();
+        if (!_answered) {
+            // However it ended, the join is answered: a client waits for that.
+            if (!_finishing)
                 _owner._log.warn("node link failed", {{"user", _user}, {"node", _host}, {"error", ec.message()}});
-                if (client) client->send(unreachable_answer(_cid));
-            } else if (_joined && client) {
-                // The member's client rejoins as after any drop of its socket.
-                _owner._log.warn("node link lost", {{"user", _user}, {"node", _host}, {"error", ec.message()}});
-                client->disconnect();
-            }
+            if (client) client->send(unreachable_answer(_cid));
+        } else if (_joined && !_finishing && client) {
+            // The member's client rejoins as after any drop of its socket.
+            _owner._log.warn("node link lost", {{"user", _user}, {"node", _host}, {"error", ec.message()}});
+            client->disconnect();
         }
         beast::error_code ignored;
         beast::get_lowest_layer(_ws).socket().close(ignored);
@@ -263,15 +263,17 @@ void NodeLinks::join(const std::shared_ptr<RealtimeSocket>& client, const std::s
     {
         std::lock_guard lock(_mutex);
         auto it = _links.find(client.get());
-        if (it != _links.end() && it->second->match_id() == match_id) {
-            it->second->send(std::move(text));
-            return;
-        }
         if (it != _links.end()) old = std::move(it->second);
         link = std::make_shared<Link>(*this, client, match_id, cid);
         _links[client.get()] = link;
     }
-    if (old) old->finish(Json{{"op", "match_leave"}, {"match_id", old->match_id()}}.dump());
+    // Every join gets a link of its own, which answers it whatever happens;
+    // an old link to the same room closes without leaving (the room's node
+    // takes the new one as a rejoin), one to another room leaves it.
+    if (old && old->match_id() == match_id)
+        old->abort();
+    else if (old)
+        old->finish(Json{{"op", "match_leave"}, {"match_id", old->match_id()}}.dump());
     const auto now_s =
         std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
     link->start(address, token(_signer, client->user_id(), now_s));

@@ -44,8 +44,8 @@ public:
     NodeLinks& operator=(const NodeLinks&) = delete;
 
     // Sends the client's join `text` to the node at `address` ("host:port")
-    // on the client's link to that match, opened now when it has none; a link
-    // of the client to another match is left first.
+    // on a new link of the client; its link to another match leaves that
+    // match, one to the same match closes.
     void join(const std::shared_ptr<RealtimeSocket>& client, const std::string& address, const std::string& match_id,
               const Json& cid, std::string text);
     // Sends a room message on the client's link to the match; false when it has none.
