@@ -6,10 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
 #include "core/save.hpp"
+#include "engine/render/draw_list.hpp"
 #include "engine/rng/rng.hpp"
 #include "engine/ui/button.hpp"
 #include "engine/ui/label.hpp"
@@ -247,14 +249,67 @@ TEST_F(SpecSpinWheelTest, TheJackpotSlotIsCelebratedWithRaysAndAHeavyBuzz) {
     play(0.7);
     EXPECT_DOUBLE_EQ(w.rays(), 1.0);
     EXPECT_NE(w.result->text().find("JACKPOT"), std::string::npos);
-    // The rays are their own picture behind the wheel, painted small and
-    // stretched over the wheel's area.
+    // The rays add light behind the wheel in rows of whole pixels: all round
+    // the face out to the disc's edge, then fourteen rays with dark between
+    // them, and nothing where the face hides them.
     auto* rays = dynamic_cast<CanvasItem*>(w.find_child("Rays", false));
     ASSERT_NE(rays, nullptr);
     EXPECT_TRUE(rays->visible());
     EXPECT_TRUE(rays->show_behind_parent());
-    ASSERT_TRUE(rays->target());
-    EXPECT_LE(rays->target()->width(), static_cast<int>(w.size().x) / 4 + 1);
+    rays->queue_redraw();
+    rays->update_draw_list();
+    const DrawList& list = rays->draw_list();
+    ASSERT_FALSE(list.empty());
+    for (const DrawCommand& c : list.commands()) {
+        ASSERT_EQ(c.op, DrawOp::RECT);
+        EXPECT_EQ(c.blend, BlendMode::ADDITIVE);
+        EXPECT_DOUBLE_EQ(c.rect.size.y, 1.0);
+        EXPECT_DOUBLE_EQ(c.rect.position.x, std::round(c.rect.position.x));
+        EXPECT_DOUBLE_EQ(c.rect.position.y, std::round(c.rect.position.y));
+        EXPECT_DOUBLE_EQ(c.rect.size.x, std::round(c.rect.size.x));
+    }
+    const auto lit = [&list](Vec2 p) {
+        int n = 0;
+        const Vec2 px(std::floor(p.x) + 0.5, std::floor(p.y) + 0.5);
+        for (const DrawCommand& c : list.commands())
+            if (c.rect.has_point(px)) ++n;
+        return n;
+    };
+    // The embedded wheel's centre, and its face's radius at this size.
+    const Vec2 centre(w.size().x / 2.0 - 120.0, w.size().y / 2.0);
+    const double s = std::clamp((w.size().y - 16.0) / (2.0 * SpecSpinWheel::R + 48.0), 0.6, 1.0);
+    const auto around = [&](double radius) {
+        int on = 0, arcs = 0;
+        bool was = lit(centre + Vec2(radius, 0.0)) > 0;
+        for (int i = 1; i <= 720; ++i) {
+            const bool now_lit = lit(centre + Vec2::from_angle(i * TAU / 720.0) * radius) > 0;
+            on += now_lit;
+            arcs += now_lit && !was;
+            was = now_lit;
+        }
+        return std::pair(on, arcs);
+    };
+    EXPECT_EQ(around((SpecSpinWheel::R + 6.0) * s - 4.0).first, 0) << "under the face";
+    EXPECT_EQ(lit(centre), 0);
+    EXPECT_EQ(around((SpecSpinWheel::R + 30.0) * s).first, 720) << "the disc round the face";
+    const auto [on, arcs] = around(150.0 + (SpecSpinWheel::R + 40.0) * s);
+    EXPECT_EQ(arcs, 14);
+    EXPECT_NEAR(on / 720.0, 14 * 0.2 / TAU, 0.03);
+    // The light is added once where a ray crosses the disc.
+    EXPECT_LE(lit(centre + Vec2((SpecSpinWheel::R + 30.0) * s, 0.0)), 2);
+
+    // At rest the face is shown as a one-to-one copy of its turned picture.
+    w.queue_redraw();
+    w.update_draw_list();
+    bool copied = false;
+    for (const DrawCommand& c : w.draw_list().commands())
+        if (c.op == DrawOp::TEXTURE_RECT && c.texture && c.texture->width() > SpecSpinWheel::FACE / 2) {
+            EXPECT_DOUBLE_EQ(c.rect.size.x, c.texture->width());
+            EXPECT_DOUBLE_EQ(c.rect.size.y, c.texture->height());
+            EXPECT_NE(c.texture, w.face());
+            copied = true;
+        }
+    EXPECT_TRUE(copied);
 }
 
 }  // namespace
