@@ -803,8 +803,8 @@ const TextureRef& SpecSpinWheel::bulb_sprite(const Color& colour, bool lit, doub
     const double glow = 8.0 * scale, socket = 5.5 * scale, bulb = 3.8 * scale;
     const int n = 2 * static_cast<int>(std::ceil(glow)) + 2;
     Image img = Image::create(n, n);
-    const Color dark_lit = Color(DARK.r * 0.75 + colour.r * 0.25, DARK.g * 0.75 + colour.g * 0.25,
-                                 DARK.b * 0.75 + colour.b * 0.25);
+    const Color dark_lit =
+        Color(DARK.r * 0.75 + colour.r * 0.25, DARK.g * 0.75 + colour.g * 0.25, DARK.b * 0.75 + colour.b * 0.25);
     for (int y = 0; y < n; ++y)
         for (int x = 0; x < n; ++x) {
             const double d = Vec2(x + 0.5 - n / 2.0, y + 0.5 - n / 2.0).length();
@@ -847,7 +847,7 @@ void SpecSpinWheel::_draw(DrawList& list) {
             const Vec2 at = c + Transform2D::make({}, _tilt, {s, s}).xform(p);
             const double half = sprite->width() / 2.0;
             _stamps.push_back({sprite, Rect2(Vec2(std::round(at.x - half), std::round(at.y - half)),
-                                           Vec2(sprite->width(), sprite->height()))});
+                                             Vec2(sprite->width(), sprite->height()))});
             continue;
         }
         list.circle(p, 5.5, DARK);

@@ -285,8 +285,8 @@ bool SdlRenderer::add_rect(const Mesh& mesh) {
     const float x0 = std::min({x[0], x[1], x[2]}), x1 = std::max({x[0], x[1], x[2]});
     const float y0 = std::min({y[0], y[1], y[2]}), y1 = std::max({y[0], y[1], y[2]});
     const SDL_Color c{byte(v[0].color.r), byte(v[0].color.g), byte(v[0].color.b), byte(v[0].color.a)};
-    const bool same = c.r == _added_colour.r && c.g == _added_colour.g && c.b == _added_colour.b &&
-                      c.a == _added_colour.a;
+    const bool same =
+        c.r == _added_colour.r && c.g == _added_colour.g && c.b == _added_colour.b && c.a == _added_colour.a;
     if (!_indices.empty() || (!_added_rects.empty() && !same) || _added_rects.size() >= MAX_BATCH_VERTICES) flush();
     _added_colour = c;
     if (x1 > x0 && y1 > y0) _added_rects.push_back({x0, y0, x1 - x0, y1 - y0});
