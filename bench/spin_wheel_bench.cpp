@@ -103,18 +103,36 @@ void BM_SpinWheelIdleFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_SpinWheelIdleFrame)->Unit(benchmark::kMicrosecond);
 
-void BM_SpinWheelJackpotFrame(benchmark::State& state) {
-    with_wheel([&state](WheelStage& st, fw::Canvas& canvas, fw::Renderer& r) {
+// A jackpot's frames from `from` to `from + frames / 60` seconds after the
+// wheel came to rest. Each repetition measures the same stretch of the
+// celebration, so a faster frame is never credited with frames where bursts
+// have already gone.
+void jackpot_frames(benchmark::State& state, int from) {
+    with_wheel([&state, from](WheelStage& st, fw::Canvas& canvas, fw::Renderer& r) {
         st.rig_jackpot();
         st.wheel->spin(false).detach();
         for (int i = 0; i < 900 && st.wheel->spinning(); ++i) st.tree.frame(DT, DT);
-        for (int i = 0; i < 6; ++i) frame(st, canvas, r);
+        for (int i = 0; i < from; ++i) frame(st, canvas, r);
         for (auto _ : state) frame(st, canvas, r);
         state.counters["bursts"] = static_cast<double>(st.wheel->burst_count());
         state.counters["rays"] = st.wheel->rays();
+        state.counters["flash"] = st.wheel->flash_alpha();
     });
 }
-BENCHMARK(BM_SpinWheelJackpotFrame)->Unit(benchmark::kMicrosecond);
+
+// The flash spent (0.5 s) to the glow burst's end (0.9 s): face, bulbs,
+// rays at full strength and all three bursts.
+void BM_SpinWheelJackpotFrame(benchmark::State& state) {
+    jackpot_frames(state, 30);
+}
+BENCHMARK(BM_SpinWheelJackpotFrame)->Unit(benchmark::kMicrosecond)->Iterations(24);
+
+// The first 0.4 s from 0.1 s: the same under the fading full-screen flash,
+// with the rays still coming up.
+void BM_SpinWheelJackpotFlashFrame(benchmark::State& state) {
+    jackpot_frames(state, 6);
+}
+BENCHMARK(BM_SpinWheelJackpotFlashFrame)->Unit(benchmark::kMicrosecond)->Iterations(24);
 
 void BM_SpinWheelTurningFrame(benchmark::State& state) {
     with_wheel([&state](WheelStage& st, fw::Canvas& canvas, fw::Renderer& r) {

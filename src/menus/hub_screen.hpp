@@ -24,6 +24,7 @@
 #include "engine/scene/screen_args.hpp"
 #include "engine/task/task.hpp"
 #include "engine/ui/control.hpp"
+#include "fx/ui_vfx.hpp"
 
 namespace fw {
 
@@ -36,7 +37,7 @@ struct MenuServices;
 class Notifications;
 class Translations;
 
-class HubScreen : public Control, public ScreenArgs {
+class HubScreen : public Control, public ScreenArgs, public CelebrationLabels {
 public:
     static constexpr const char* PATH = "scenes/hub/hub";
     static constexpr Vec2 W{400.0, 225.0};
@@ -114,6 +115,8 @@ public:
 
     Button* lobby_button = nullptr;
     Label* money = nullptr;
+    // Coins of a harvest or a claim fly to the money line.
+    Label* celebration_money_label() const override { return money; }
     Button* bubble = nullptr;
     // The open window's body (a borrow), null when none is open.
     VBoxContainer* window_body = nullptr;

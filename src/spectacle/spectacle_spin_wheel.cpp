@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <span>
 
 #include "contracts/events.hpp"
 #include "engine/input/input_router.hpp"
 #include "engine/render/draw_list.hpp"
+#include "engine/render/image.hpp"
 #include "engine/render/text_cache.hpp"
 #include "engine/scene/easing.hpp"
 #include "engine/scene/particles_2d.hpp"
@@ -28,93 +30,136 @@
 
 namespace fw {
 
-// The jackpot's light rays behind the wheel. They are painted at a quarter of
-// the screen's resolution into a picture of their own, which is then added
-// to the screen in one stretched quad: the software renderer fills a blended
-// triangle through its whole bounding box, and fourteen long rays drawn at
-// full size cost many frames' worth of time. Soft edges suit light anyway.
+// The jackpot's light rays behind the wheel, with the soft disc of light
+// around it, added to what lies beneath. They are flat colours, so they are
+// drawn as one-pixel rows of added colour, cut where the wheel's opaque face
+// covers them: the software renderer fills a triangle through its whole
+// bounding box and adds a stretched picture at several times the cost of a
+// filled row, and fourteen long rays over the whole screen cost many frames'
+// worth of time either way.
 class JackpotRays final : public CanvasItem {
 public:
-    static constexpr int SCALE = 4;
+    static constexpr int RAYS = 14;
     static constexpr double LENGTH = 460.0;
+    static constexpr double HALF_WIDTH = 0.1;  // radians either side of a ray's middle
     static constexpr Color RAY{1.0, 0.82, 0.3}, DISC{1.0, 0.85, 0.4};
     static constexpr double RAY_ALPHA = 0.28, DISC_ALPHA = 0.15;
 
-    // `area`: the part of the wheel's own pixels the rays may cover.
-    void show(const Rect2& area, Vec2 centre, double angle, double disc_radius, double strength) {
-        const int w = std::max(1, static_cast<int>(std::ceil(area.size.x / SCALE)));
-        const int h = std::max(1, static_cast<int>(std::ceil(area.size.y / SCALE)));
-        if (!target() || target()->width() != w || target()->height() != h) set_target(Texture::create_target(w, h));
-        _area = Rect2(area.position, Vec2(w * SCALE, h * SCALE));
+    // `area`: the part of the wheel's own pixels the rays may cover;
+    // `origin`: where the wheel's pixels lie on the screen, so that the rows
+    // fall on whole screen pixels; `covered`: the radius about the centre
+    // that the wheel's face hides.
+    void show(const Rect2& area, Vec2 origin, Vec2 centre, double angle, double disc_radius, double covered,
+              double strength) {
+        _area = area;
+        _origin = origin;
         _centre = centre;
         _angle = angle;
-        _disc = disc_radius;
+        _disc = std::min(disc_radius, LENGTH);
+        _covered = covered;
         _strength = strength;
         set_visible(true);
-        queue_target_redraw();
         queue_redraw();
     }
 
 protected:
-    void _draw_target(DrawList& list) override {
-        // The light the rays and the disc add, worked out here on a black
-        // ground and drawn opaque: the rays never overlap each other, so the
-        // picture is exact, and opaque fills are the renderer's fastest.
-        const Color ray(RAY.r * RAY_ALPHA, RAY.g * RAY_ALPHA, RAY.b * RAY_ALPHA);
-        const Color disc(DISC.r * DISC_ALPHA, DISC.g * DISC_ALPHA, DISC.b * DISC_ALPHA);
-        const Color both(ray.r + disc.r, ray.g + disc.g, ray.b + disc.b);
-        const double w = target()->width(), h = target()->height();
-        list.rect(Rect2({}, {w, h}), Color(0.0, 0.0, 0.0, 1.0));
-        const Vec2 c = (_centre - _area.position) / SCALE;
-        const double len = LENGTH / SCALE, rd = std::min(len, _disc / SCALE);
-        std::array<Vec2, 24> ring;
-        for (size_t k = 0; k < ring.size(); ++k) {
-            const double a = k * 2.0 * std::numbers::pi / ring.size();
-            ring[k] = c + Vec2(std::cos(a), std::sin(a)) * rd;
-        }
-        list.polygon(ring, disc);
-        for (int i = 0; i < 14; ++i) {
-            const double a = _angle + i * 2.0 * std::numbers::pi / 14.0;
-            const Vec2 l(std::cos(a - 0.1), std::sin(a - 0.1)), r(std::cos(a + 0.1), std::sin(a + 0.1));
-            const std::array<Vec2, 3> inner = {c, c + l * rd, c + r * rd};
-            const std::array<Vec2, 4> outer = {c + l * rd, c + l * len, c + r * len, c + r * rd};
-            list.polygon(inner, both);
-            list.polygon(outer, ray);
-        }
-    }
     void _draw(DrawList& list) override {
+        const double k = _strength;
+        const Color disc(DISC.r * DISC_ALPHA * k, DISC.g * DISC_ALPHA * k, DISC.b * DISC_ALPHA * k);
+        const Color ray(RAY.r * RAY_ALPHA * k, RAY.g * RAY_ALPHA * k, RAY.b * RAY_ALPHA * k);
         list.set_blend(SpecTex::additive());
-        list.texture_rect(target(), _area, {}, Color(1.0, 1.0, 1.0, _strength));
+        std::array<Vec2, 24> ring;
+        for (size_t i = 0; i < ring.size(); ++i) {
+            const double a = i * 2.0 * std::numbers::pi / ring.size();
+            ring[i] = _centre + Vec2(std::cos(a), std::sin(a)) * _disc;
+        }
+        rows(list, ring, disc);
+        for (int i = 0; i < RAYS; ++i) {
+            const double a = _angle + i * 2.0 * std::numbers::pi / RAYS;
+            const std::array<Vec2, 3> wedge = {
+                _centre, _centre + Vec2(std::cos(a - HALF_WIDTH), std::sin(a - HALF_WIDTH)) * LENGTH,
+                _centre + Vec2(std::cos(a + HALF_WIDTH), std::sin(a + HALF_WIDTH)) * LENGTH};
+            rows(list, wedge, ray);
+        }
         list.set_blend(BlendMode::NORMAL);
     }
 
 private:
+    // Fills the pixels whose centres lie inside the convex `shape`, row by
+    // row, leaving out the covered disc and whatever is outside the area.
+    void rows(DrawList& list, std::span<const Vec2> shape, const Color& colour) const {
+        double top = shape[0].y, bottom = shape[0].y;
+        for (const Vec2& p : shape) {
+            top = std::min(top, p.y);
+            bottom = std::max(bottom, p.y);
+        }
+        const Vec2 lo = _area.position + _origin, hi = _area.end() + _origin;
+        const int y0 = static_cast<int>(std::ceil(std::max(top + _origin.y, lo.y) - 0.5));
+        const int y1 = static_cast<int>(std::floor(std::min(bottom + _origin.y, hi.y) - 0.5));
+        for (int y = y0; y <= y1; ++y) {
+            const double row = y + 0.5 - _origin.y;
+            double from = 1e300, to = -1e300;
+            for (size_t i = 0; i < shape.size(); ++i) {
+                const Vec2 a = shape[i], b = shape[(i + 1) % shape.size()];
+                if (row < std::min(a.y, b.y) || row > std::max(a.y, b.y)) continue;
+                const double x = a.y == b.y ? a.x : a.x + (row - a.y) * (b.x - a.x) / (b.y - a.y);
+                const double x2 = a.y == b.y ? b.x : x;
+                from = std::min({from, x, x2});
+                to = std::max({to, x, x2});
+            }
+            if (from > to) continue;
+            const double dy = row - _centre.y;
+            if (std::abs(dy) < _covered) {
+                const double half = std::sqrt(_covered * _covered - dy * dy);
+                span(list, y, from, std::min(to, _centre.x - half), colour, lo.x, hi.x);
+                span(list, y, std::max(from, _centre.x + half), to, colour, lo.x, hi.x);
+            } else {
+                span(list, y, from, to, colour, lo.x, hi.x);
+            }
+        }
+    }
+    // One row of screen pixels y whose centres lie in [from, to] (the wheel's
+    // own x) and in [lo, hi] (the screen's).
+    void span(DrawList& list, int y, double from, double to, const Color& colour, double lo, double hi) const {
+        const double a = std::ceil(std::max(from + _origin.x, lo) - 0.5);
+        const double b = std::floor(std::min(to + _origin.x, hi) - 0.5) + 1.0;
+        if (b > a) list.rect(Rect2(a - _origin.x, y - _origin.y, b - a, 1.0), colour);
+    }
+
     Rect2 _area;
-    Vec2 _centre;
-    double _angle = 0.0, _disc = 0.0, _strength = 0.0;
+    Vec2 _origin, _centre;
+    double _angle = 0.0, _disc = 0.0, _covered = 0.0, _strength = 0.0;
 };
 
-// The face as shown: the wheel's upright face turned into a picture of the
-// screen's orientation, which the wheel then draws as a plain copy. The
-// software renderer walks a turned picture pixel by pixel, and for a wheel
-// at rest (a jackpot's celebration) that walk was most of the frame; the
-// copy is painted again only when the turn or the face changes.
+// The face as shown: the wheel's upright face turned and sized into a
+// picture of the screen's orientation and scale, which the wheel then draws
+// as a plain one-to-one copy. The software renderer walks a turned or
+// stretched picture pixel by pixel at many times the cost of a straight
+// copy, and for a wheel at rest (a jackpot's celebration) that walk was most
+// of the frame; the copy is painted again only when the turn, the size or
+// the face changes.
 class TurnedFace final : public CanvasItem {
 public:
-    explicit TurnedFace(int size) { set_target(Texture::create_target(size, size)); }
-
-    void show(const TextureRef& face, double turn) {
+    // `scale`: the face's size on the screen over its own.
+    void show(const TextureRef& face, double turn, double scale) {
+        const int size = std::max(1, static_cast<int>(std::lround(face ? face->width() * scale : 1.0)));
+        if (!target() || target()->width() != size) {
+            set_target(Texture::create_target(size, size));
+            queue_target_redraw();
+        }
         if (!visible() || turn != _turn || face != _face) queue_target_redraw();
         set_visible(true);
         _face = face;
         _turn = turn;
     }
+    int size() const { return target() ? target()->width() : 0; }
 
 protected:
     void _draw_target(DrawList& list) override {
         if (!_face) return;
         const double half = target()->width() / 2.0;
-        list.push_transform(Transform2D::make({half, half}, _turn, {1.0, 1.0}));
+        const double k = target()->width() / static_cast<double>(_face->width());
+        list.push_transform(Transform2D::make({half, half}, _turn, {k, k}));
         list.texture_rect(
             _face, Rect2(Vec2(-_face->width() / 2.0, -_face->height() / 2.0), Vec2(_face->width(), _face->height())));
         list.pop_transform();
@@ -133,6 +178,7 @@ constexpr Color DARK = rgb_hex(0x3a1d4e);
 constexpr Color GOLD = rgb_hex(0xffd54a);
 constexpr Color CREAM = rgb_hex(0xfff8d0);
 constexpr Color PRIZE = rgb_hex(0xfff3a8);
+constexpr Color UNLIT(0.4, 0.33, 0.45);
 
 double mod_pos(double a, double m) {
     const double r = std::fmod(a, m);
@@ -271,12 +317,13 @@ void SpecSpinWheel::_ready() {
     _jackpot = jackpot_slot(_slots);
     _face = Texture::create_target(FACE, FACE);
     set_target(_face);
+    _stamps.reserve(BULBS);
     auto rays = std::make_unique<JackpotRays>();
     rays->set_name("Rays");
     rays->set_show_behind_parent(true);
     rays->set_visible(false);
     _ray_layer = add_child(std::move(rays));
-    auto shown = std::make_unique<TurnedFace>(FACE);
+    auto shown = std::make_unique<TurnedFace>();
     shown->set_name("Face");
     // It only paints its picture, which the wheel draws; being in front in
     // the tree, it is painted after the face it copies.
@@ -628,7 +675,7 @@ void SpecSpinWheel::_process(double dt) {
     const bool steady = turn == _last_turn && !target_redraw_pending();
     _last_turn = turn;
     if (steady)
-        _face_shown->show(_face, turn);
+        _face_shown->show(_face, turn, fit() * _pop);
     else
         _face_shown->set_visible(false);
     _shake *= std::exp(-7.0 * dt);
@@ -683,11 +730,14 @@ void SpecSpinWheel::update_rays() {
     const Vec2 c = wheel_centre() + _shake_offset;
     Rect2 area(c - Vec2(JackpotRays::LENGTH, JackpotRays::LENGTH),
                Vec2(2.0 * JackpotRays::LENGTH, 2.0 * JackpotRays::LENGTH));
+    Vec2 origin;
     if (const UiContext* ctx = context()) {
-        const Vec2 origin = global_rect().position;
+        origin = global_rect().position;
         area = area.intersection(Rect2(-origin, ctx->viewport_size()));
     }
-    _ray_layer->show(area, c, _rays_angle, (R + 40.0) * fit() * _pop, _rays);
+    // The face is opaque out to its dark rim, less a pixel for its edge.
+    const double s = fit() * _pop;
+    _ray_layer->show(area, origin, c, _rays_angle, (R + 40.0) * s, std::max(0.0, (R + 6.0) * s - 1.5), _rays);
 }
 
 void SpecSpinWheel::_draw_target(DrawList& list) {
@@ -743,11 +793,39 @@ void SpecSpinWheel::_draw_target(DrawList& list) {
     list.pop_transform();
 }
 
+const TextureRef& SpecSpinWheel::bulb_sprite(const Color& colour, bool lit, double scale) {
+    const Rgba8 key = colour.to_rgba8();
+    for (const BulbSprite& b : _bulb_sprites)
+        if (b.colour == key && b.lit == lit && b.scale == scale) return b.texture;
+    if (_bulb_sprites.size() >= 8) _bulb_sprites.clear();
+    // The dark socket, the glow round a lit bulb and the bulb itself, as
+    // pixels whose centres fall inside each circle at this size.
+    const double glow = 8.0 * scale, socket = 5.5 * scale, bulb = 3.8 * scale;
+    const int n = 2 * static_cast<int>(std::ceil(glow)) + 2;
+    Image img = Image::create(n, n);
+    const Color dark_lit =
+        Color(DARK.r * 0.75 + colour.r * 0.25, DARK.g * 0.75 + colour.g * 0.25, DARK.b * 0.75 + colour.b * 0.25);
+    for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x) {
+            const double d = Vec2(x + 0.5 - n / 2.0, y + 0.5 - n / 2.0).length();
+            if (d <= bulb)
+                img.set_pixel(x, y, colour.with_alpha(1.0));
+            else if (d <= socket)
+                img.set_pixel(x, y, lit ? dark_lit : DARK);
+            else if (lit && d <= glow)
+                img.set_pixel(x, y, colour.with_alpha(0.25));
+        }
+    _bulb_sprites.push_back({key, lit, scale, Texture::from_image(std::move(img))});
+    return _bulb_sprites.back().texture;
+}
+
 void SpecSpinWheel::_draw(DrawList& list) {
     const Vec2 c = wheel_centre() + _shake_offset;
     const double s = fit() * _pop;
+    _stamps.clear();
     if (_face_shown->visible()) {
-        list.texture_rect(_face_shown->target(), Rect2(c - Vec2(FACE, FACE) * (s / 2.0), Vec2(FACE, FACE) * s));
+        const double n = _face_shown->size();
+        list.texture_rect(_face_shown->target(), Rect2(c - Vec2(n, n) / 2.0, Vec2(n, n)));
         list.push_transform(Transform2D::make(c, _tilt, {s, s}));
     } else {
         list.push_transform(Transform2D::make(c, _tilt, {s, s}));
@@ -758,16 +836,33 @@ void SpecSpinWheel::_draw(DrawList& list) {
     for (int k = 0; k < BULBS; ++k) {
         const double a = k * PI / 12.0 - PI / 2.0;
         const Vec2 p = Vec2(std::cos(a), std::sin(a)) * (R + 15.0);
-        list.circle(p, 5.5, DARK);
-        if (!lit(k)) {
-            list.circle(p, 3.8, Color(0.4, 0.33, 0.45));
+        const bool on = lit(k);
+        Color col = on ? PRIZE : UNLIT;
+        if (on && _mode == 1) col = Color::from_hsv(mod_pos(k / 24.0 + _clock, 1.0), 0.55, 1.0);
+        if (on && _mode == 2) col = _rays > 0.01 ? GOLD : rgb_hex(0xffb3d9);
+        // Bulbs of the few steady colours are stamped from pictures made
+        // once; the turning lights change colour every frame.
+        if (_mode != 1) {
+            const TextureRef& sprite = bulb_sprite(col, on, s);
+            const Vec2 at = c + Transform2D::make({}, _tilt, {s, s}).xform(p);
+            const double half = sprite->width() / 2.0;
+            _stamps.push_back({sprite, Rect2(Vec2(std::round(at.x - half), std::round(at.y - half)),
+                                             Vec2(sprite->width(), sprite->height()))});
             continue;
         }
-        Color col = PRIZE;
-        if (_mode == 1) col = Color::from_hsv(mod_pos(k / 24.0 + _clock, 1.0), 0.55, 1.0);
-        if (_mode == 2) col = _rays > 0.01 ? GOLD : rgb_hex(0xffb3d9);
+        list.circle(p, 5.5, DARK);
+        if (!on) {
+            list.circle(p, 3.8, col);
+            continue;
+        }
         list.circle(p, 8.0, col.with_alpha(0.25));
         list.circle(p, 3.8, col);
+    }
+    if (!_stamps.empty()) {
+        // Stamped straight, at the screen's own size, where the bulbs stand.
+        list.push_transform(Transform2D::make(c, _tilt, {s, s}).affine_inverse());
+        for (const BulbStamp& b : _stamps) list.texture_rect(b.texture, b.at);
+        list.pop_transform();
     }
     list.circle({}, 22.0, DARK);
     list.circle({}, 18.0, GOLD);

@@ -186,6 +186,19 @@ private:
     };
     std::vector<Pending> _sounds;
     std::vector<WeakRef<Node>> _bursts;
+    const TextureRef& bulb_sprite(const Color& colour, bool lit, double scale);
+    struct BulbSprite {
+        Rgba8 colour;
+        bool lit;
+        double scale;
+        TextureRef texture;
+    };
+    std::vector<BulbSprite> _bulb_sprites;
+    struct BulbStamp {
+        TextureRef texture;
+        Rect2 at;
+    };
+    std::vector<BulbStamp> _stamps;
     uint64_t _seq = 0x853c49e6748fea9bull;
 };
 

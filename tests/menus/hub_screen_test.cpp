@@ -167,6 +167,20 @@ TEST_F(HubScreenTest, TheFirstVisitStartsTheClockAndTheBubbleShowsAfterAnHour) {
     EXPECT_TRUE(toasts.empty());
 }
 
+TEST_F(HubScreenTest, TheMoneyLineIsWhereTheCelebrationsSendAHarvestsCoins) {
+    start();
+    save->set_value("hub", Var::dict({{"well", 2}}));
+    HubScreen* hub = open_hub();
+    now += HOUR;
+    frame(1.0);
+    const CelebrationLabels& labels = *hub;
+    ASSERT_NE(labels.celebration_money_label(), nullptr);
+    EXPECT_EQ(labels.celebration_money_label(), hub->money);
+    EXPECT_TRUE(hub->money->is_visible_in_tree());
+    EXPECT_EQ(hub->collect(false), 24);
+    EXPECT_NE(labels.celebration_money_label()->text().find("24"), std::string::npos);
+}
+
 TEST_F(HubScreenTest, TenHoursAwayPayEightHoursAndTheAdvertDoublesThemOnce) {
     start("Linux", 1.0);
     save->set_value("hub", Var::dict({{"well", 2}}));

@@ -6,10 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
 #include "core/save.hpp"
+#include "engine/render/draw_list.hpp"
 #include "engine/rng/rng.hpp"
 #include "engine/ui/button.hpp"
 #include "engine/ui/label.hpp"
@@ -247,14 +249,70 @@ TEST_F(SpecSpinWheelTest, TheJackpotSlotIsCelebratedWithRaysAndAHeavyBuzz) {
     play(0.7);
     EXPECT_DOUBLE_EQ(w.rays(), 1.0);
     EXPECT_NE(w.result->text().find("JACKPOT"), std::string::npos);
-    // The rays are their own picture behind the wheel, painted small and
-    // stretched over the wheel's area.
+    // The rays add light behind the wheel in rows of whole pixels: all round
+    // the face out to the disc's edge, then fourteen rays with dark between
+    // them, and nothing where the face hides them.
     auto* rays = dynamic_cast<CanvasItem*>(w.find_child("Rays", false));
     ASSERT_NE(rays, nullptr);
     EXPECT_TRUE(rays->visible());
     EXPECT_TRUE(rays->show_behind_parent());
-    ASSERT_TRUE(rays->target());
-    EXPECT_LE(rays->target()->width(), static_cast<int>(w.size().x) / 4 + 1);
+    rays->queue_redraw();
+    rays->update_draw_list();
+    const DrawList& list = rays->draw_list();
+    ASSERT_FALSE(list.empty());
+    for (const DrawCommand& c : list.commands()) {
+        ASSERT_EQ(c.op, DrawOp::RECT);
+        EXPECT_EQ(c.blend, BlendMode::ADDITIVE);
+        EXPECT_DOUBLE_EQ(c.rect.size.y, 1.0);
+        EXPECT_DOUBLE_EQ(c.rect.position.x, std::round(c.rect.position.x));
+        EXPECT_DOUBLE_EQ(c.rect.position.y, std::round(c.rect.position.y));
+        EXPECT_DOUBLE_EQ(c.rect.size.x, std::round(c.rect.size.x));
+    }
+    const auto lit = [&list](Vec2 p) {
+        int n = 0;
+        const Vec2 px(std::floor(p.x) + 0.5, std::floor(p.y) + 0.5);
+        for (const DrawCommand& c : list.commands())
+            if (c.rect.has_point(px)) ++n;
+        return n;
+    };
+    // The embedded wheel's centre, and its face's radius at this size.
+    const Vec2 centre(w.size().x / 2.0 - 120.0, w.size().y / 2.0);
+    const double s = std::clamp((w.size().y - 16.0) / (2.0 * SpecSpinWheel::R + 48.0), 0.6, 1.0);
+    // Points round the centre on the screen (the rays stop at its edges):
+    // how many are lit, of how many, in how many separate arcs.
+    struct Around {
+        int on = 0, seen = 0, arcs = 0;
+    };
+    const auto around = [&](double radius) {
+        Around r;
+        bool was = false;
+        for (int i = 0; i < 720; ++i) {
+            const Vec2 p = centre + Vec2::from_angle(i * TAU / 720.0) * radius;
+            if (p.x < 0.0 || p.y < 0.0 || p.x >= 640.0 || p.y >= 360.0) {
+                was = false;
+                continue;
+            }
+            const bool now_lit = lit(p) > 0;
+            ++r.seen;
+            r.on += now_lit;
+            r.arcs += now_lit && !was;
+            was = now_lit;
+        }
+        return r;
+    };
+    EXPECT_EQ(lit(centre), 0);
+    const Around under = around((SpecSpinWheel::R + 6.0) * s - 4.0);
+    EXPECT_EQ(under.seen, 720);
+    EXPECT_EQ(under.on, 0) << "under the face";
+    const Around ring = around((SpecSpinWheel::R + 30.0) * s);
+    EXPECT_EQ(ring.on, 720) << "the disc round the face";
+    // Beyond the disc: rays a fifth of a radian wide, dark between them.
+    const Around rays_out = around(20.0 + (SpecSpinWheel::R + 40.0) * s);
+    ASSERT_GT(rays_out.seen, 360);
+    EXPECT_GE(rays_out.arcs, 7);
+    EXPECT_NEAR(static_cast<double>(rays_out.on) / rays_out.seen, 14 * 0.2 / TAU, 0.08);
+    // The light is added once, or twice where a ray crosses the disc.
+    EXPECT_LE(lit(centre + Vec2((SpecSpinWheel::R + 30.0) * s, 0.0)), 2);
 }
 
 }  // namespace

@@ -28,6 +28,13 @@ bool over_bright(const Mesh& m) {
     return false;
 }
 
+// Every vertex at full alpha once in bytes, as the batch counts it.
+bool opaque(const Mesh& m) {
+    for (const MeshVertex& v : m.vertices)
+        if (byte(v.color.a) < 255) return false;
+    return true;
+}
+
 void destroy_all(auto& cache) {
     for (auto& [key, gpu] : cache) {
         if (gpu.tex) SDL_DestroyTexture(gpu.tex);
@@ -225,7 +232,12 @@ void SdlRenderer::draw_list(const DrawList& list, const DrawState& state) {
 
 void SdlRenderer::emit(SDL_Texture* tex, BlendMode blend, const Mesh& mesh) {
     if (!over_bright(mesh)) {
-        if (tex != _batch_tex || blend != _batch_blend || _verts.size() + mesh.vertices.size() > MAX_BATCH_VERTICES) {
+        if (!tex && blend == BlendMode::ADDITIVE && add_rect(mesh)) return;
+        // Opaque fills go apart from translucent ones, which would otherwise
+        // take the whole batch down the renderer's slower blended path.
+        const bool split = !tex && blend == BlendMode::NORMAL && !_indices.empty() && opaque(mesh) != _batch_opaque;
+        if (tex != _batch_tex || blend != _batch_blend || !_added_rects.empty() || split ||
+            _verts.size() + mesh.vertices.size() > MAX_BATCH_VERTICES) {
             flush();
         }
         _batch_tex = tex;
@@ -251,6 +263,34 @@ void SdlRenderer::emit(SDL_Texture* tex, BlendMode blend, const Mesh& mesh) {
         append(mesh, pass, true);
         flush();
     }
+}
+
+// An added rectangle of one colour, straight on the screen, is filled by
+// the renderer's own rectangle fill, which keeps the additive mode and costs
+// a fraction of the triangles the general path makes of it.
+bool SdlRenderer::add_rect(const Mesh& mesh) {
+    if (mesh.vertices.size() != 4 || mesh.indices.size() != 6) return false;
+    const auto& v = mesh.vertices;
+    for (const MeshVertex& q : v)
+        if (q.color != v[0].color) return false;
+    float x[4], y[4];
+    for (size_t i = 0; i < 4; ++i) {
+        x[i] = static_cast<float>(std::round(v[i].pos.x));
+        y[i] = static_cast<float>(std::round(v[i].pos.y));
+    }
+    // Corners in order round the rectangle, starting along either axis.
+    const bool along_x = y[0] == y[1] && x[1] == x[2] && y[2] == y[3] && x[3] == x[0];
+    const bool along_y = x[0] == x[1] && y[1] == y[2] && x[2] == x[3] && y[3] == y[0];
+    if (!along_x && !along_y) return false;
+    const float x0 = std::min({x[0], x[1], x[2]}), x1 = std::max({x[0], x[1], x[2]});
+    const float y0 = std::min({y[0], y[1], y[2]}), y1 = std::max({y[0], y[1], y[2]});
+    const SDL_Color c{byte(v[0].color.r), byte(v[0].color.g), byte(v[0].color.b), byte(v[0].color.a)};
+    const bool same =
+        c.r == _added_colour.r && c.g == _added_colour.g && c.b == _added_colour.b && c.a == _added_colour.a;
+    if (!_indices.empty() || (!_added_rects.empty() && !same) || _added_rects.size() >= MAX_BATCH_VERTICES) flush();
+    _added_colour = c;
+    if (x1 > x0 && y1 > y0) _added_rects.push_back({x0, y0, x1 - x0, y1 - y0});
+    return true;
 }
 
 void SdlRenderer::append(const Mesh& mesh, double subtract, bool over_part) {
@@ -300,6 +340,15 @@ void SdlRenderer::append(const Mesh& mesh, double subtract, bool over_part) {
 }
 
 void SdlRenderer::flush() {
+    if (!_added_rects.empty()) {
+        SDL_SetRenderDrawBlendMode(_r, SDL_BLENDMODE_ADD);
+        SDL_SetRenderDrawColor(_r, _added_colour.r, _added_colour.g, _added_colour.b, _added_colour.a);
+        if (SDL_RenderFillRectsF(_r, _added_rects.data(), static_cast<int>(_added_rects.size())) != 0)
+            log_warning(format("Render: rectangles failed: %s", SDL_GetError()));
+        ++_stats.draw_calls;
+        _stats.triangles += 2 * _added_rects.size();
+        _added_rects.clear();
+    }
     const bool opaque = _batch_opaque;
     _batch_opaque = true;
     if (_indices.empty()) {

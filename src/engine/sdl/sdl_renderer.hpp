@@ -81,6 +81,7 @@ private:
     SDL_Texture* target_texture(const TextureRef& target);
     void emit(SDL_Texture* tex, BlendMode blend, const Mesh& mesh);
     void append(const Mesh& mesh, double subtract, bool over_part);
+    bool add_rect(const Mesh& mesh);
     void flush();
     // Flushes and sets SDL's clip rectangle when it changes.
     void set_clip(const std::optional<Rect2>& clip);
@@ -102,6 +103,9 @@ private:
     bool _batch_opaque = true;  // every vertex of the batch has full alpha
     std::vector<SDL_Vertex> _verts;
     std::vector<int> _indices;
+    // Added untextured rectangles of one colour, waiting as one fill call.
+    std::vector<SDL_FRect> _added_rects;
+    SDL_Color _added_colour{};
     Mesh _scratch;
     const Texture* _current_target = nullptr;
     std::optional<Rect2> _clip;  // the clip rectangle set on SDL's renderer

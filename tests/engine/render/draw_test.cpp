@@ -290,6 +290,30 @@ TEST_F(DrawTest, AdditiveBlendingAddsToWhatIsBelow) {
     EXPECT_TRUE(pixel_near(tex_img, 4, 12, {to_byte(0.7), to_byte(0.4), 0, 255}));
 }
 
+TEST_F(DrawTest, AddedRectanglesKeepTheirPlaceAmongOtherDraws) {
+    DrawList list;
+    list.set_blend(BlendMode::ADDITIVE);
+    list.rect({0, 0, 8, 8}, {0.2, 0.0, 0.0});
+    list.rect({0, 0, 4, 8}, {0.2, 0.0, 0.0});  // the same colour again, added twice where both lie
+    list.rect({4, 0, 8, 8}, {0.0, 0.4, 0.0});
+    list.circle({14, 4}, 3, {0.0, 0.0, 0.5});  // added triangles between rectangles
+    list.rect({12, 0, 4, 8}, {0.0, 0.0, 0.25});
+    list.set_blend(BlendMode::NORMAL);
+    list.rect({6, 0, 1, 8}, {0.5, 0.5, 0.5});  // covers what was added before it
+    list.set_blend(BlendMode::ADDITIVE);
+    list.rect({6, 4, 1, 4}, {0.0, 0.0, 0.2});
+    const Image img = render_list(*r, list);
+    const uint8_t q = to_byte(0.2), h = to_byte(0.4), g = to_byte(0.5);
+    EXPECT_TRUE(pixel_near(img, 1, 1, {to_byte(0.4), 0, 0, 255}));
+    EXPECT_TRUE(pixel_near(img, 5, 1, {q, h, 0, 255}));
+    EXPECT_TRUE(pixel_near(img, 8, 1, {0, h, 0, 255}));
+    EXPECT_TRUE(pixel_near(img, 6, 1, {g, g, g, 255}));
+    EXPECT_TRUE(pixel_near(img, 6, 5, {g, g, to_byte(0.7), 255}));
+    EXPECT_TRUE(pixel_near(img, 14, 4, {0, 0, to_byte(0.75), 255}));
+    EXPECT_TRUE(pixel_near(img, 15, 0, {0, 0, to_byte(0.25), 255}));
+    EXPECT_TRUE(pixel_near(img, 17, 4, BLACK));
+}
+
 TEST_F(DrawTest, CanvasMultiplierAppliesAfterTheMaterials) {
     auto flash = Material::hit_flash();
     DrawState st;
