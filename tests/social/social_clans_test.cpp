@@ -2,6 +2,8 @@
 // test: finding, making, joining and leaving a clan, its chat between two
 // players (blocked players' emotes dropped), and the chest granted once.
 
+#include <vector>
+
 #include "social_live_fixture.hpp"
 
 namespace fw {
@@ -11,6 +13,10 @@ struct SocialClansProbe {
     static Var reward(const Var& r) { return Social::clan_reward(r); }
     static const std::string& channel(const Social& s) { return s._clan_channel; }
     static RealtimeClient* socket(Social& s) { return s._socket.get(); }
+    static int failures(const Social& s) { return s._reconnect_failures; }
+    static bool reconnecting(const Social& s) { return s._reconnecting; }
+    // No try under way: the loop waits out a pause, or is over.
+    static bool idle(const Social& s) { return !s._reconnecting || s._reconnect_wait > 0.0; }
 };
 
 namespace {
@@ -112,6 +118,33 @@ TEST_F(SocialLiveTest, AClosedSocketReconnectsAndRejoinsTheClanChat) {
         return now && now->is_connected() && SocialClansProbe::channel(*a->social) == channel;
     }));
     ASSERT_TRUE(finish(a->social->send_clan_emote("wave")));
+}
+
+TEST_F(SocialLiveTest, SixFailedReconnectsLeaveTheSocketClosedUntilTheNextSignIn) {
+    ASSERT_TRUE(finish(SocialClansProbe::connect(*a->social)));
+    Social& s = *a->social;
+    live.server->shutdown();
+    ASSERT_TRUE(pump_until([&] { return SocialClansProbe::reconnecting(s) && !SocialClansProbe::socket(s); }));
+    // The waits before the tries are 1, 2, ... 6 s: each failure lands when
+    // their sum is reached, and nothing is tried after the sixth.
+    std::vector<int> failed_at;
+    for (int second = 1; second <= 40; ++second) {
+        s.process(1.0);
+        ASSERT_TRUE(pump_until([&] { return SocialClansProbe::idle(s); })) << second;
+        while (static_cast<int>(failed_at.size()) < SocialClansProbe::failures(s)) failed_at.push_back(second);
+    }
+    EXPECT_EQ(failed_at, (std::vector<int>{1, 3, 6, 10, 15, 21}));
+    EXPECT_FALSE(SocialClansProbe::reconnecting(s));
+    EXPECT_EQ(SocialClansProbe::socket(s), nullptr);
+    EXPECT_TRUE(SocialClansProbe::channel(s).empty());
+
+    // A server again and a sign-in that works: the socket opens once more.
+    ASSERT_TRUE(live.restart());
+    ASSERT_TRUE(pump_until([&] {
+        RealtimeClient* now = SocialClansProbe::socket(s);
+        return now && now->is_connected();
+    }));
+    EXPECT_EQ(SocialClansProbe::failures(s), 0);
 }
 
 TEST_F(SocialLiveTest, TheChestGrantsEachReachedTierOnce) {
