@@ -92,8 +92,8 @@ void Overlay::open(const std::string& kind, const Var& args) {
     add_child(std::move(m));
     // A co-op host runs the world its partners mirror, and a client's pause
     // would stand its hero still in that world: in co-op a popup holds
-    // nobody, and only the app going away (the pause kind) stops the run.
-    if (_services.game.mode != "coop" || kind == "pause") set_paused(true);
+    // nobody (the app going away still pauses the run through the game).
+    if (_services.game.mode != "coop") set_paused(true);
 }
 
 void Overlay::on_run_paused() {

@@ -11,7 +11,7 @@
 //   ("scenes/ui/chest_reveal"), and the chooser is kept on top of it.
 // - Modals (UiModal) open one at a time; requests made while one is open
 //   wait in `queue`, oldest first. The tree is paused while a modal is open
-//   (in co-op only by the pause kind: the shared world goes on), and un-paused when the last one closes, unless a solo
+//   (never in co-op: the shared world goes on), and un-paused when the last one closes, unless a solo
 //   run's chest reveal is still up: that reveal then holds the pause until it is collected.
 // - Event toasts stand in a column at the top centre and fade by themselves.
 //

@@ -111,7 +111,8 @@ std::unique_ptr<Button> UiModal::make_button(std::string_view key, std::string_v
 // --- Pause -------------------------------------------------------------------------
 
 void UiModal::fill_pause() {
-    _services.game.pause();
+    // In co-op the menu is only a menu: the shared world goes on under it.
+    if (_services.game.mode != "coop") _services.game.pause();
     _services.events.run_resumed.connect(
         this, [this] { close(); }, CONNECT_ONE_SHOT);
 

@@ -335,6 +335,33 @@ TEST_F(OverlayTest, ResumeClosesThePauseOnceAndLetsTheGameGo) {
     EXPECT_EQ(game.state(), Game::State::RUN);
 }
 
+TEST_F(OverlayTest, InCoOpNoModalHoldsTheSharedWorldStill) {
+    game.mode = "coop";
+    events.popup_requested.emit("pause", Var::dict());  // the HUD's pause button
+    ASSERT_NE(modal(), nullptr);
+    EXPECT_EQ(modal()->kind, "pause");
+    EXPECT_FALSE(paused());
+    EXPECT_EQ(game.state(), Game::State::RUN);
+    press("Resume");
+    EXPECT_EQ(modal(), nullptr);
+    EXPECT_FALSE(paused());
+
+    offer_revive();
+    ASSERT_NE(modal(), nullptr);
+    EXPECT_EQ(modal()->kind, "revive");
+    EXPECT_FALSE(paused());
+    modal()->close();
+
+    // The app sent away still pauses the run, and the menu brings it back.
+    game.pause();
+    ASSERT_NE(modal(), nullptr);
+    EXPECT_EQ(modal()->kind, "pause");
+    EXPECT_TRUE(paused());
+    press("Resume");
+    EXPECT_FALSE(paused());
+    EXPECT_EQ(game.state(), Game::State::RUN);
+}
+
 TEST_F(OverlayTest, TheRunPausingUnderAnotherModalGetsItsPauseModalAfterwards) {
     overlay->open("notice");
     game.pause();
