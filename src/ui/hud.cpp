@@ -270,11 +270,17 @@ void UiHud::_build_emote_bar() {
         if (auto* b = dynamic_cast<Button*>(n)) b->set_focus_mode(FocusMode::NONE);
         for (size_t i = 0; i < n->get_child_count(); ++i) todo.push_back(n->get_child(i));
     }
-    const SafeMargins m = _margins();
-    bar->set_position({m.left + EMOTE_AT.x, EMOTE_AT.y});
     emote_bar = add_child(std::move(bar));
+    _place_emote_bar();
     // The room gone mid-run, there is nobody left to send to.
     _services.events.room_left.connect(this, [this] { _drop_emote_bar(); });
+}
+
+void UiHud::_place_emote_bar() {
+    if (!emote_bar) return;
+    double y = EMOTE_AT.y;
+    if (left_column) y = std::max(y, left_column->global_rect().end().y + EMOTE_BELOW_LEFT);
+    emote_bar->set_position({_margins().left + EMOTE_AT.x, y});
 }
 
 void UiHud::_drop_emote_bar() {
@@ -380,6 +386,8 @@ void UiHud::_process(double /*dt*/) {
 }
 
 void UiHud::_update() {
+    // The left column grows with the build and the allies.
+    _place_emote_bar();
     const bool on = !_modal_open();
     if (on != _touch_on) {
         _touch_on = on;

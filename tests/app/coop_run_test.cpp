@@ -309,7 +309,11 @@ TEST_F(CoopRunTest, TheHudsEmoteBarSendsToTheRoomAndShowsThePartnersEmotes) {
     ASSERT_NE(theirs, nullptr);
     EXPECT_EQ(mine->settings().columns, fw::UiHud::EMOTE_COLUMNS);
     EXPECT_FALSE(mine->grid_shown());
-    EXPECT_EQ(mine->position(), fw::UiHud::EMOTE_AT);  // no safe area on the desktop
+    // Left, below the column of bars and the bloom meter under it.
+    auto* hud = dynamic_cast<fw::UiHud*>(host().app->overlay().hud.get());
+    EXPECT_DOUBLE_EQ(mine->position().x, fw::UiHud::EMOTE_AT.x);  // no safe area on the desktop
+    EXPECT_GE(mine->position().y, hud->left_column->global_rect().end().y + fw::UiHud::EMOTE_BELOW_LEFT);
+    EXPECT_GE(mine->position().y, fw::UiHud::EMOTE_AT.y);
 
     mine->toggle();
     auto* gg = dynamic_cast<fw::Button*>(mine->find_child("emote_gg"));
