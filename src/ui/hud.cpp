@@ -278,9 +278,13 @@ void UiHud::_build_emote_bar() {
 
 void UiHud::_place_emote_bar() {
     if (!emote_bar) return;
+    const SafeMargins m = _margins();
     double y = EMOTE_AT.y;
     if (left_column) y = std::max(y, left_column->global_rect().end().y + EMOTE_BELOW_LEFT);
-    emote_bar->set_position({_margins().left + EMOTE_AT.x, y});
+    // The open grid rises as far as it must to stay on a small screen.
+    const double lowest = _screen().y - m.bottom - FRAME_PAD_Y - emote_bar->size().y;
+    y = std::max(EMOTE_AT.y, std::min(y, lowest));
+    emote_bar->set_position({m.left + EMOTE_AT.x, y});
 }
 
 void UiHud::_drop_emote_bar() {

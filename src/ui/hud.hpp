@@ -75,7 +75,8 @@ public:
     // The emote bar of an online room: its grid's columns and its place, x
     // after the left safe margin. It keeps below the left column and the
     // bloom meter's box that hangs under it (44 px, 6 px either side), else
-    // its feed line would be written over the allies' names.
+    // its feed line would be written over the allies' names; an open grid
+    // that would run off the screen's bottom rises, never above y 64.
     static constexpr int EMOTE_COLUMNS = 4;
     static constexpr Vec2 EMOTE_AT{8.0, 64.0};
     static constexpr double EMOTE_BELOW_LEFT = 56.0;

@@ -316,6 +316,11 @@ TEST_F(CoopRunTest, TheHudsEmoteBarSendsToTheRoomAndShowsThePartnersEmotes) {
     EXPECT_GE(mine->position().y, fw::UiHud::EMOTE_AT.y);
 
     mine->toggle();
+    host().app->tree().frame(DT, DT);
+    host().app->tree().frame(DT, DT);
+    // The open grid stays on the screen.
+    EXPECT_LE(mine->position().y + mine->size().y, hud->size().y);
+    EXPECT_GE(mine->position().y, fw::UiHud::EMOTE_AT.y);
     auto* gg = dynamic_cast<fw::Button*>(mine->find_child("emote_gg"));
     ASSERT_NE(gg, nullptr);
     gg->activate();
