@@ -81,9 +81,14 @@ TEST_F(SocialLiveTest, AClanIsMadeFoundJoinedAndChattedInAndBlockedEmotesVanish)
     // The server takes one a player each 1.5 s.
     EXPECT_FALSE(finish(a->social->send_clan_emote("gg")));
 
-    // B's next join of the chat loads the history.
+    // B's next join of the chat loads the history, and says so once it is in.
+    size_t log_when_told = 0;
+    events_b.social_updated.connect(&anchor, [&](const std::string& kind, const Var&) {
+        if (kind == "clan") log_when_told = b->social->clan_log.size();
+    });
     ASSERT_TRUE(finish(b->social->join_clan_chat()));
     ASSERT_EQ(b->social->clan_log.size(), 1u);
+    EXPECT_EQ(log_when_told, 1u);
 
     // Once B blocks A, A's emotes and row are gone for B.
     ASSERT_TRUE(finish(b->safety->block(live.online.user_id, "A")));
