@@ -441,18 +441,19 @@ private:
             if (_client_done_t <= 0.0) _client_done_t = t;
             _host_downed = true;
             _host_down_t = t;
-            // No revives of its own and no advertised one (whose offer would
-            // hold the world still): only the partner may bring it back.
+            // No stat revives left; the advertised offer, when one opens, is
+            // turned down at once as a player would: only the partner may
+            // bring it back, and the shared world must go on meanwhile.
             p->revives_used = 99;
-            p->ad_revived = true;
             p->invuln_left = 0.0;
             p->iframes_left = 0.0;
             DamageInfo hit;
             hit.amount = 1e9;
             hit.source = "coop_e2e";
             p->take_damage(hit);
-            if (p->awaiting_revive) p->decline_revive();
-            step("down_host", p->dead, Var::dict({{"t", t}}));
+            const bool offered = p->awaiting_revive;
+            if (offered) p->decline_revive();
+            step("down_host", p->dead, Var::dict({{"t", t}, {"offered", offered}}));
         }
         if (_host_downed && !_host_done) {
             if (!p->dead) {

@@ -547,8 +547,10 @@ App::App(AppOptions options, Files files) : _options(options), _files(std::move(
         ProfileScreen::link(c, *_tree->root(), *_run_ui, *_profile_services, id, name,
                             Var::dict({{"context", context}}));
     };
-    ui.emote_bar = [this]() -> std::unique_ptr<Control> {
-        return std::make_unique<EmoteBar>(*_events, *_social, *_ui_kit, _translations.get(), EmoteBar::Settings{});
+    ui.emote_bar = [this](int columns) -> std::unique_ptr<Control> {
+        EmoteBar::Settings settings;
+        settings.columns = columns;
+        return std::make_unique<EmoteBar>(*_events, *_social, *_ui_kit, _translations.get(), settings);
     };
     register_friends_scenes(*_scenes, *_social_ui);
     register_leaderboards_scene(*_scenes, *_social_ui);

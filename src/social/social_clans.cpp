@@ -203,6 +203,8 @@ Task<bool> Social::join_clan_chat() {
         if (emote.empty() || _safety.is_blocked(m.get("sender_id").as_string_view())) continue;
         log_clan_emote(m.get("username").as_string(), emote);
     }
+    // A chat tab drawn before the history came shows it now.
+    _events.social_updated.emit("clan", clan);
     co_return true;
 }
 

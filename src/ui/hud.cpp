@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 #include <utility>
+#include <vector>
 
 #include "contracts/events.hpp"
 #include "core/game.hpp"
@@ -18,6 +19,7 @@
 #include "engine/ui/label.hpp"
 #include "engine/ui/ui_context.hpp"
 #include "engine/ui/widgets.hpp"
+#include "online/online.hpp"
 #include "player/player.hpp"
 #include "ui/overlay.hpp"
 #include "ui/run_icons.hpp"
@@ -175,6 +177,7 @@ void UiHud::_build() {
 
     _build_stick();
     _place_buttons();
+    _build_emote_bar();
     _connect_events();
     _init_from_game();
 }
@@ -251,6 +254,43 @@ void UiHud::_place_buttons() {
         if (key != "skill") b->hide();
         btns[key] = add_child(std::move(b));
     }
+}
+
+void UiHud::_build_emote_bar() {
+    const Online* online = _services.online;
+    if (!online || !online->in_room() || !_services.emote_bar) return;
+    std::unique_ptr<Control> bar = _services.emote_bar(EMOTE_COLUMNS);
+    if (!bar) return;
+    bar->set_name("EmoteBar");
+    // The arrows and Space belong to the hero while it runs, as for the pause button.
+    std::vector<Node*> todo{bar.get()};
+    while (!todo.empty()) {
+        Node* n = todo.back();
+        todo.pop_back();
+        if (auto* b = dynamic_cast<Button*>(n)) b->set_focus_mode(FocusMode::NONE);
+        for (size_t i = 0; i < n->get_child_count(); ++i) todo.push_back(n->get_child(i));
+    }
+    emote_bar = add_child(std::move(bar));
+    _place_emote_bar();
+    // The room gone mid-run, there is nobody left to send to.
+    _services.events.room_left.connect(this, [this] { _drop_emote_bar(); });
+}
+
+void UiHud::_place_emote_bar() {
+    if (!emote_bar) return;
+    const SafeMargins m = _margins();
+    double y = EMOTE_AT.y;
+    if (left_column) y = std::max(y, left_column->global_rect().end().y + EMOTE_BELOW_LEFT);
+    // The open grid rises as far as it must to stay on a small screen.
+    const double lowest = _screen().y - m.bottom - FRAME_PAD_Y - emote_bar->size().y;
+    y = std::max(EMOTE_AT.y, std::min(y, lowest));
+    emote_bar->set_position({m.left + EMOTE_AT.x, y});
+}
+
+void UiHud::_drop_emote_bar() {
+    if (!emote_bar) return;
+    emote_bar->queue_free();
+    emote_bar = nullptr;
 }
 
 void UiHud::_connect_events() {
@@ -350,6 +390,8 @@ void UiHud::_process(double /*dt*/) {
 }
 
 void UiHud::_update() {
+    // The left column grows with the build and the allies.
+    _place_emote_bar();
     const bool on = !_modal_open();
     if (on != _touch_on) {
         _touch_on = on;

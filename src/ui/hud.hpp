@@ -72,6 +72,14 @@ public:
     static constexpr int64_t NET_LEVELUP_CHOICES = 4;
     // The keys of the ability buttons, in placement order.
     static constexpr std::array<std::string_view, 5> BUTTON_KEYS{"ult", "skill", "s0", "s1", "s2"};
+    // The emote bar of an online room: its grid's columns and its place, x
+    // after the left safe margin. It keeps below the left column and the
+    // bloom meter's box that hangs under it (44 px, 6 px either side), else
+    // its feed line would be written over the allies' names; an open grid
+    // that would run off the screen's bottom rises, never above y 64.
+    static constexpr int EMOTE_COLUMNS = 4;
+    static constexpr Vec2 EMOTE_AT{8.0, 64.0};
+    static constexpr double EMOTE_BELOW_LEFT = 56.0;
 
     // `services` must outlive the HUD.
     explicit UiHud(RunUiServices& services);
@@ -114,6 +122,7 @@ public:
     BossBar* boss_bar = nullptr;
     Panel* stick_base = nullptr;
     Panel* stick_knob = nullptr;
+    Control* emote_bar = nullptr;  // only in an online room, named "EmoteBar"
 
 protected:
     void _ready() override;
@@ -127,6 +136,9 @@ private:
     void _init_from_game();
     void _apply_margins();
     void _place_buttons();
+    void _build_emote_bar();
+    void _drop_emote_bar();
+    void _place_emote_bar();
     void _level_up(int64_t level);
     void _update();
     void _update_buttons(Player& p);

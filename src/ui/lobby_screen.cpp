@@ -96,7 +96,7 @@ void LobbyScreen::_build() {
     roster->set_name("Roster");
     _roster = right->add_child(std::move(roster));
     if (_s.emote_bar)
-        if (std::unique_ptr<Control> bar = _s.emote_bar()) {
+        if (std::unique_ptr<Control> bar = _s.emote_bar(EMOTE_COLUMNS)) {
             bar->set_name("EmoteBar");
             right->add_child(std::move(bar));
         }

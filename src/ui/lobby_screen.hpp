@@ -30,6 +30,8 @@ class LobbyScreen : public UIScreen {
 public:
     static constexpr const char* SCENE_PATH = "scenes/ui/lobby";
     static constexpr int CODE_MAX = 8;
+    // The room's emote bar, a grid of this many columns.
+    static constexpr int EMOTE_COLUMNS = 8;
     static constexpr int64_t ROOM_PLAYERS = 4;
 
     explicit LobbyScreen(RunUiServices& services);

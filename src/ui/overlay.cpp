@@ -90,7 +90,10 @@ void Overlay::open(const std::string& kind, const Var& args) {
     // must find this modal open and ask for no second one.
     modal = WeakRef<UiModal>(raw);
     add_child(std::move(m));
-    set_paused(true);
+    // A co-op host runs the world its partners mirror, and a client's pause
+    // would stand its hero still in that world: in co-op a popup holds
+    // nobody (the app going away still pauses the run through the game).
+    if (_services.game.mode != "coop") set_paused(true);
 }
 
 void Overlay::on_run_paused() {

@@ -10,9 +10,9 @@
 //   there is none; an opened container with loot adds a chest reveal
 //   ("scenes/ui/chest_reveal"), and the chooser is kept on top of it.
 // - Modals (UiModal) open one at a time; requests made while one is open
-//   wait in `queue`, oldest first. The tree is paused while a modal is open,
-//   and un-paused when the last one closes, unless a solo run's chest reveal
-//   is still up: that reveal then holds the pause until it is collected.
+//   wait in `queue`, oldest first. The tree is paused while a modal is open
+//   (never in co-op: the shared world goes on), and un-paused when the last one closes, unless a solo
+//   run's chest reveal is still up: that reveal then holds the pause until it is collected.
 // - Event toasts stand in a column at the top centre and fade by themselves.
 //
 // When the run pauses by itself (the pause key) while another modal is up,

@@ -103,8 +103,9 @@ struct RunUiServices {
     std::function<std::unique_ptr<Control>(const std::string& user_id, const std::string& name,
                                            const std::string& context)>
         report_button;
-    // The emote bar of a co-op room, collapsed; empty: the lobby has none.
-    std::function<std::unique_ptr<Control>()> emote_bar;
+    // The emote bar of a co-op room with that many columns, collapsed;
+    // empty: the lobby and the run HUD have none.
+    std::function<std::unique_ptr<Control>(int columns)> emote_bar;
     // Makes `control` open that player's profile card when tapped, with the
     // context of the list it stands in; empty: names are not links.
     std::function<void(Control& control, const std::string& user_id, const std::string& name,

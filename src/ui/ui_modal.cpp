@@ -111,7 +111,8 @@ std::unique_ptr<Button> UiModal::make_button(std::string_view key, std::string_v
 // --- Pause -------------------------------------------------------------------------
 
 void UiModal::fill_pause() {
-    _services.game.pause();
+    // In co-op the menu is only a menu: the shared world goes on under it.
+    if (_services.game.mode != "coop") _services.game.pause();
     _services.events.run_resumed.connect(
         this, [this] { close(); }, CONNECT_ONE_SHOT);
 
@@ -194,6 +195,11 @@ void UiModal::fill_revive() {
     box->add_child(make_button("UI_NO_THANKS", "No thanks", "", [this] { decline(); }, "NoThanks", {0.0, 36.0}));
     // Revived some other way (a campfire, a partner): the offer is over.
     _services.events.revived.connect(this, [this] { close(); });
+    // Declined elsewhere (its time ran out while the co-op world went on):
+    // the offer is over, and the run may well go on without it.
+    _services.events.player_died.connect(this, [this] {
+        if (!_ad_pending && !_closing) close();
+    });
 }
 
 void UiModal::decline() {

@@ -2,8 +2,9 @@
 // UiModal: the popup the overlay host opens one at a time over the run. Its
 // kind picks the content:
 //
-//   "pause"     pauses the run, shows the build panel and Resume / Settings /
-//               Quit run; closes when the run resumes, however that happens.
+//   "pause"     pauses the run (not in co-op, whose world goes on), shows the
+//               build panel and Resume / Settings / Quit run; closes when the
+//               run resumes, however that happens.
 //   "revive"    Watch ad to revive / No thanks, for the local hero.
 //   "container" the loot of a chest, one line per entry, and Nice!.
 //   other       the entry `text` of `args` (or the kind) and OK.

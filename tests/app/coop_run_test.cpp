@@ -26,12 +26,18 @@
 #include "engine/log/log.hpp"
 #include "engine/scene/resource_loader.hpp"
 #include "engine/scene/scene_tree.hpp"
+#include "engine/ui/button.hpp"
 #include "envobj/env_objects.hpp"
 #include "online/memory_room.hpp"
 #include "online/online.hpp"
+#include "online/remote_flags.hpp"
 #include "player/player.hpp"
 #include "run/run_scene.hpp"
+#include "social/ui/emote_bar.hpp"
+#include "ui/hud.hpp"
+#include "ui/overlay.hpp"
 #include "ui/router.hpp"
+#include "ui/ui_modal.hpp"
 
 namespace fs = std::filesystem;
 
@@ -238,6 +244,98 @@ TEST_F(CoopRunTest, RevivesGoBothWaysAndTheRunEndsForAll) {
     EXPECT_EQ(client().game().state(), fw::Game::State::ENDED);
     EXPECT_EQ(client().game().last_result().get("outcome").as_string(), "death");
     EXPECT_FALSE(client().app->online().in_room());
+}
+
+TEST_F(CoopRunTest, TheHostsAdvertisedReviveOfferHoldsNobodyStill) {
+    start(2);
+    host().app->remote_flags().set(fw::RemoteFlags::ADS, true);
+    steps(4);
+    ASSERT_EQ(host().scene->remotes().count(2), 1u);
+    // Whole frames through each tree, so a pause anywhere would stop that machine.
+    auto frames = [this](int n) {
+        for (int i = 0; i < n; ++i) {
+            for (int32_t id : host().scene->enemies().ids()) host().scene->sim().despawn(id);
+            for (Machine& m : machines) {
+                while (m.game().state() == fw::Game::State::LEVELUP && m.game().choices.size() > 0)
+                    m.game().pick_levelup(m.game().choices.at(0));
+                m.app->tree().tick(DT, DT);
+                m.app->tree().frame(DT, DT);
+            }
+            room->deliver();
+        }
+    };
+    fw::Player& hp = host().hero();
+    hp.invuln_left = 0.0;
+    hp.iframes_left = 0.0;
+    fw::DamageInfo hit;
+    hit.amount = 1e9;
+    hit.source = "test";
+    hp.take_damage(hit);
+    ASSERT_TRUE(hp.awaiting_revive);
+    fw::UiModal* offer = host().app->overlay().modal.get();
+    ASSERT_NE(offer, nullptr);
+    EXPECT_EQ(offer->kind, "revive");
+    EXPECT_FALSE(host().app->tree().is_paused());
+
+    const int64_t host_ticks = host().scene->tick_count();
+    const int64_t client_ticks = client().scene->tick_count();
+    frames(60);
+    EXPECT_GE(host().scene->tick_count() - host_ticks, 60);
+    EXPECT_GE(client().scene->tick_count() - client_ticks, 60);
+    // The offer open, the partner standing by does not count yet.
+    EXPECT_DOUBLE_EQ(host().scene->self_revive_timer(), 0.0);
+
+    // Unanswered, the offer runs out in game time and closes; the co-op rule
+    // then has the partner bring the host back.
+    frames(static_cast<int>(fw::Player::REVIVE_WAIT / DT) + 5);
+    EXPECT_FALSE(hp.awaiting_revive);
+    EXPECT_EQ(host().app->overlay().modal.get(), nullptr);
+    EXPECT_NE(host().game().state(), fw::Game::State::ENDED);
+    frames(static_cast<int>(fw::RunScene::REVIVE_TIME / DT) + 5);
+    EXPECT_FALSE(hp.dead);
+    EXPECT_FALSE(host().app->tree().is_paused());
+}
+
+TEST_F(CoopRunTest, TheHudsEmoteBarSendsToTheRoomAndShowsThePartnersEmotes) {
+    start(2);
+    steps(2);
+    auto bar_of = [](Machine& m) -> fw::EmoteBar* {
+        auto* hud = dynamic_cast<fw::UiHud*>(m.app->overlay().hud.get());
+        return hud ? dynamic_cast<fw::EmoteBar*>(hud->emote_bar) : nullptr;
+    };
+    fw::EmoteBar* mine = bar_of(host());
+    fw::EmoteBar* theirs = bar_of(client());
+    ASSERT_NE(mine, nullptr);
+    ASSERT_NE(theirs, nullptr);
+    EXPECT_EQ(mine->settings().columns, fw::UiHud::EMOTE_COLUMNS);
+    EXPECT_FALSE(mine->grid_shown());
+    // Left, below the column of bars and the bloom meter under it.
+    auto* hud = dynamic_cast<fw::UiHud*>(host().app->overlay().hud.get());
+    EXPECT_DOUBLE_EQ(mine->position().x, fw::UiHud::EMOTE_AT.x);  // no safe area on the desktop
+    EXPECT_GE(mine->position().y, hud->left_column->global_rect().end().y + fw::UiHud::EMOTE_BELOW_LEFT);
+    EXPECT_GE(mine->position().y, fw::UiHud::EMOTE_AT.y);
+
+    mine->toggle();
+    host().app->tree().frame(DT, DT);
+    host().app->tree().frame(DT, DT);
+    // The open grid stays on the screen.
+    EXPECT_LE(mine->position().y + mine->size().y, hud->size().y);
+    EXPECT_GE(mine->position().y, fw::UiHud::EMOTE_AT.y);
+    auto* gg = dynamic_cast<fw::Button*>(mine->find_child("emote_gg"));
+    ASSERT_NE(gg, nullptr);
+    gg->activate();
+    for (int i = 0; i < 3; ++i) {
+        for (Machine& m : machines) m.app->tree().frame(DT, DT);
+        room->deliver();
+    }
+    EXPECT_FALSE(mine->grid_shown()) << "a send folds the grid again";
+    EXPECT_EQ(theirs->feed_text(), "P1: GG");
+    EXPECT_NE(mine->feed_text().find("GG"), std::string::npos);
+
+    // Out of the room mid-run: nobody is left to send to.
+    client().app->online().leave_room();
+    client().app->tree().frame(DT, DT);
+    EXPECT_EQ(bar_of(client()), nullptr);
 }
 
 TEST_F(CoopRunTest, AHostDeathWithEveryPartnerGoneEndsTheRunAtOnce) {

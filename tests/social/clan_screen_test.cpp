@@ -172,6 +172,10 @@ TEST_F(ClanScreenTest, TabsDrawTheirRepliesAndTheOfflineTexts) {
     EXPECT_TRUE(shows_text(*s->pane(), "No emotes yet. Say hi!"));
     events.clan_emote_received.emit("u7", "Dew", "wave");
     EXPECT_TRUE(shows_text(*s->pane(), "Dew: Hi!"));
+    // The chat's history, come in after the tab was drawn, shows too.
+    social->clan_log.push_back(Var::dict({{"name", "Fern"}, {"emote", "gg"}}));
+    events.social_updated.emit("clan", Var::dict());
+    EXPECT_TRUE(shows_text(*s->pane(), "Fern: GG"));
     auto* bar = dynamic_cast<EmoteBar*>(s->pane()->find_child("EmoteBar"));
     ASSERT_NE(bar, nullptr);
     EXPECT_FALSE(bar->settings().collapsed);

@@ -2,6 +2,8 @@
 // test: finding, making, joining and leaving a clan, its chat between two
 // players (blocked players' emotes dropped), and the chest granted once.
 
+#include <vector>
+
 #include "social_live_fixture.hpp"
 
 namespace fw {
@@ -11,6 +13,10 @@ struct SocialClansProbe {
     static Var reward(const Var& r) { return Social::clan_reward(r); }
     static const std::string& channel(const Social& s) { return s._clan_channel; }
     static RealtimeClient* socket(Social& s) { return s._socket.get(); }
+    static int failures(const Social& s) { return s._reconnect_failures; }
+    static bool reconnecting(const Social& s) { return s._reconnecting; }
+    // No try under way: the loop waits out a pause, or is over.
+    static bool idle(const Social& s) { return !s._reconnecting || s._reconnect_wait > 0.0; }
 };
 
 namespace {
@@ -75,9 +81,14 @@ TEST_F(SocialLiveTest, AClanIsMadeFoundJoinedAndChattedInAndBlockedEmotesVanish)
     // The server takes one a player each 1.5 s.
     EXPECT_FALSE(finish(a->social->send_clan_emote("gg")));
 
-    // B's next join of the chat loads the history.
+    // B's next join of the chat loads the history, and says so once it is in.
+    size_t log_when_told = 0;
+    events_b.social_updated.connect(&anchor, [&](const std::string& kind, const Var&) {
+        if (kind == "clan") log_when_told = b->social->clan_log.size();
+    });
     ASSERT_TRUE(finish(b->social->join_clan_chat()));
     ASSERT_EQ(b->social->clan_log.size(), 1u);
+    EXPECT_EQ(log_when_told, 1u);
 
     // Once B blocks A, A's emotes and row are gone for B.
     ASSERT_TRUE(finish(b->safety->block(live.online.user_id, "A")));
@@ -112,6 +123,33 @@ TEST_F(SocialLiveTest, AClosedSocketReconnectsAndRejoinsTheClanChat) {
         return now && now->is_connected() && SocialClansProbe::channel(*a->social) == channel;
     }));
     ASSERT_TRUE(finish(a->social->send_clan_emote("wave")));
+}
+
+TEST_F(SocialLiveTest, SixFailedReconnectsLeaveTheSocketClosedUntilTheNextSignIn) {
+    ASSERT_TRUE(finish(SocialClansProbe::connect(*a->social)));
+    Social& s = *a->social;
+    live.server->shutdown();
+    ASSERT_TRUE(pump_until([&] { return SocialClansProbe::reconnecting(s) && !SocialClansProbe::socket(s); }));
+    // The waits before the tries are 1, 2, ... 6 s: each failure lands when
+    // their sum is reached, and nothing is tried after the sixth.
+    std::vector<int> failed_at;
+    for (int second = 1; second <= 40; ++second) {
+        s.process(1.0);
+        ASSERT_TRUE(pump_until([&] { return SocialClansProbe::idle(s); })) << second;
+        while (static_cast<int>(failed_at.size()) < SocialClansProbe::failures(s)) failed_at.push_back(second);
+    }
+    EXPECT_EQ(failed_at, (std::vector<int>{1, 3, 6, 10, 15, 21}));
+    EXPECT_FALSE(SocialClansProbe::reconnecting(s));
+    EXPECT_EQ(SocialClansProbe::socket(s), nullptr);
+    EXPECT_TRUE(SocialClansProbe::channel(s).empty());
+
+    // A server again and a sign-in that works: the socket opens once more.
+    ASSERT_TRUE(live.restart());
+    ASSERT_TRUE(pump_until([&] {
+        RealtimeClient* now = SocialClansProbe::socket(s);
+        return now && now->is_connected();
+    }));
+    EXPECT_EQ(SocialClansProbe::failures(s), 0);
 }
 
 TEST_F(SocialLiveTest, TheChestGrantsEachReachedTierOnce) {

@@ -25,18 +25,28 @@ public:
         : online(events), _folder(folder), _secret(std::move(secret)) {}
     ~LiveGateway() { server.reset(); }
 
-    // Starts the server and signs the gateway in as a guest of this folder.
-    bool start() {
+    // Starts the server and signs the gateway in as a guest of this folder;
+    // `port` 0 takes a free one.
+    bool start(int port = 0) {
         server::Config c = test_server_config(_folder, _secret);
+        c.port = port;
         c.io_threads = 2;
         c.workers = 2;
         server = std::make_unique<server::ServerApp>(c);
         std::string error;
         if (!server->start(&error)) return false;
+        _port = server->port();
         const std::string address = "127.0.0.1:" + std::to_string(server->port()) + ":http";
         online.configure([address](std::string_view n) { return n == "FERNWHISK_SERVER" ? address : std::string(); });
         online.set_user_dir(_folder / "user");
         return finish(online.login_guest());
+    }
+
+    // The server stopped and started again on the same port and data, the
+    // gateway signed in anew: a server that came back after a loss.
+    bool restart() {
+        server.reset();
+        return start(_port);
     }
 
     template <class T>
@@ -79,6 +89,7 @@ private:
 
     std::filesystem::path _folder;
     std::string _secret;
+    int _port = 0;
 };
 
 }  // namespace fw::test

@@ -109,7 +109,7 @@ TEST_F(LobbyScreenTest, AHostSeesItsPartnerJoinAndStartsOneRunForBoth) {
     std::vector<std::string> linked;
     services->link_profile = [&linked](Control&, const std::string&, const std::string& name,
                                        const std::string& context) { linked.push_back(name + " " + context); };
-    services->emote_bar = [] { return std::make_unique<Control>(); };
+    services->emote_bar = [](int) { return std::make_unique<Control>(); };
     LobbyScreen* s = show(std::make_unique<LobbyScreen>(*services));
     EXPECT_NE(s->find_child("EmoteBar"), nullptr) << "the room's emote bar";
     EXPECT_EQ(s->status_key(), "LOBBY_TAGLINE");

@@ -93,6 +93,17 @@ protected:
     }
 
     UiModal* modal() const { return overlay->modal.get(); }
+    // The pause modal is up with the run held still or not; Resume closes it
+    // and lets the run go.
+    void resume_from_pause(bool held) {
+        ASSERT_NE(modal(), nullptr);
+        EXPECT_EQ(modal()->kind, "pause");
+        EXPECT_EQ(paused(), held);
+        press("Resume");
+        EXPECT_EQ(modal(), nullptr);
+        EXPECT_FALSE(paused());
+        EXPECT_EQ(game.state(), Game::State::RUN);
+    }
     template <class T = Button>
     T* find(std::string_view name) const {
         UiModal* m = modal();
@@ -335,6 +346,23 @@ TEST_F(OverlayTest, ResumeClosesThePauseOnceAndLetsTheGameGo) {
     EXPECT_EQ(game.state(), Game::State::RUN);
 }
 
+TEST_F(OverlayTest, InCoOpNoModalHoldsTheSharedWorldStill) {
+    game.mode = "coop";
+    events.popup_requested.emit("pause", Var::dict());  // the HUD's pause button
+    EXPECT_EQ(game.state(), Game::State::RUN);
+    resume_from_pause(false);
+
+    offer_revive();
+    ASSERT_NE(modal(), nullptr);
+    EXPECT_EQ(modal()->kind, "revive");
+    EXPECT_FALSE(paused());
+    modal()->close();
+
+    // The app sent away still pauses the run, and the menu brings it back.
+    game.pause();
+    resume_from_pause(true);
+}
+
 TEST_F(OverlayTest, TheRunPausingUnderAnotherModalGetsItsPauseModalAfterwards) {
     overlay->open("notice");
     game.pause();
@@ -342,12 +370,7 @@ TEST_F(OverlayTest, TheRunPausingUnderAnotherModalGetsItsPauseModalAfterwards) {
     ASSERT_EQ(overlay->queue.size(), 1u);
     EXPECT_EQ(overlay->queue.front().kind, "pause");
     modal()->close();
-    ASSERT_NE(modal(), nullptr);
-    EXPECT_EQ(modal()->kind, "pause");
-    EXPECT_TRUE(paused());
-    press("Resume");
-    EXPECT_FALSE(paused());
-    EXPECT_EQ(game.state(), Game::State::RUN);
+    resume_from_pause(true);
 }
 
 TEST_F(OverlayTest, QuitRunEndsWithQuitAndOpensTheResultsWithTheSameRecord) {

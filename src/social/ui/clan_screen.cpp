@@ -87,6 +87,10 @@ void ClanScreen::_build() {
     _events.clan_emote_received.connect(this, [this](const std::string&, const std::string&, const std::string&) {
         if (chat_open()) draw_chat_log();
     });
+    // The clan's record again, also once the chat's history has come in.
+    _events.social_updated.connect(this, [this](const std::string& kind, const Var&) {
+        if (kind == "clan" && chat_open()) draw_chat_log();
+    });
     bind(*this, rebuild()).detach();
 }
 
