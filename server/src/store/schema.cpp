@@ -148,6 +148,15 @@ const std::vector<std::vector<const char*>> STEPS = {
         " optout TEXT NOT NULL, updated BIGINT NOT NULL)",
         "CREATE INDEX push_tokens_user ON push_tokens(user_id, updated)",
     },
+    // 11: the installs of the game each account signed in from, kept after
+    // the device link itself moved on, so a referral from a device its
+    // inviter used is known.
+    {
+        "CREATE TABLE account_installs (install TEXT NOT NULL,"
+        " account_id TEXT NOT NULL REFERENCES accounts(id) ON DELETE CASCADE, created BIGINT NOT NULL,"
+        " PRIMARY KEY (install, account_id))",
+        "CREATE INDEX account_installs_account ON account_installs(account_id)",
+    },
 };
 
 }  // namespace
