@@ -85,5 +85,49 @@ TEST_P(ReferralTest, OneReferralPerNewcomerAndTwentyPerInviter) {
     EXPECT_TRUE(app->store().referral_add(old["user_id"], c["user_id"], REFERRAL_ACCOUNT_AGE_MS, 20));
 }
 
+// A fresh guest made on a device where the inviter signed in (the game's
+// install id is the same, its device id new) is the inviter again: no
+// referral. The device link may have moved on; the install is remembered.
+TEST_P(ReferralTest, NoReferralFromAnInstallTheInviterSignedInFrom) {
+    const auto on = [&](const std::string& device_id, const std::string& install) {
+        Json body{{"server_key", TEST_KEY}, {"device_id", device_id}};
+        if (!install.empty()) body["install"] = install;
+        Reply r = client->post("/v1/auth/device", body);
+        EXPECT_EQ(r.status, 200) << r.text;
+        return r.body;
+    };
+    Json inviter = on("device-inv-first", "install-shared-0001");
+    // Another player, and the inviter's account taken on a second install
+    // (the device link an adoption makes).
+    Json other = on("device-inv-other", "install-other-0002");
+    ASSERT_EQ(client
+                  ->post("/v1/account/link/device",
+                         {{"device_id", "device-inv-linked"}, {"install", "install-linked-0003"}}, inviter["token"])
+                  .status,
+              200);
+
+    Json same = on("device-new-guest", "install-shared-0001");
+    ASSERT_EQ(rpc(same["token"], "invite_code_redeem", {{"code", code_of(inviter)}}).status, 200);
+    EXPECT_EQ(rpc(inviter["token"], "referral_status").body["invited"], 0);
+    EXPECT_FALSE(rpc(same["token"], "referral_status").body.contains("runs"));
+
+    Json linked = on("device-new-guest2", "install-linked-0003");
+    rpc(linked["token"], "invite_code_redeem", {{"code", code_of(inviter)}});
+    EXPECT_EQ(rpc(inviter["token"], "referral_status").body["invited"], 0);
+
+    // Elsewhere, or with no install id (or a malformed one) sent, the
+    // referral is made.
+    Json apart = on("device-new-guest3", "install-apart-0004");
+    ASSERT_EQ(rpc(apart["token"], "invite_code_redeem", {{"code", code_of(inviter)}}).status, 200);
+    Json none = on("device-new-guest4", "");
+    ASSERT_EQ(rpc(none["token"], "invite_code_redeem", {{"code", code_of(inviter)}}).status, 200);
+    Json odd = on("device-new-guest5", "bad install!");
+    ASSERT_EQ(rpc(odd["token"], "invite_code_redeem", {{"code", code_of(inviter)}}).status, 200);
+    EXPECT_EQ(rpc(inviter["token"], "referral_status").body["invited"], 3);
+    // The install of a different account of the newcomer's stays its own.
+    ASSERT_EQ(rpc(other["token"], "invite_code_redeem", {{"code", code_of(inviter)}}).status, 200);
+    EXPECT_EQ(rpc(inviter["token"], "referral_status").body["invited"], 4);
+}
+
 }  // namespace
 }  // namespace fw::server::test

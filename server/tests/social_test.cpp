@@ -80,6 +80,12 @@ TEST_P(SocialTest, GroupsHaveRolesCapacityAndSearch) {
     EXPECT_EQ(found[1]["count"], 1);
     EXPECT_TRUE(client->post("/v1/groups/search", {{"name", "F_"}}, m1["token"]).body["groups"].empty());
 
+    Reply got = client->post("/v1/groups/get", {{"group_id", gid}}, m3["token"]);
+    ASSERT_EQ(got.status, 200);
+    EXPECT_EQ(got.body["name"], "Fern Guard");
+    EXPECT_EQ(got.body["count"], 2);
+    EXPECT_EQ(client->post("/v1/groups/get", {{"group_id", "nope"}}, m3["token"]).status, 404);
+
     Json mine = client->post("/v1/groups/mine", Json::object(), m1["token"]).body["groups"];
     ASSERT_EQ(mine.size(), 1u);
 

@@ -224,7 +224,8 @@ Task<std::string> AccountApi::_adopt(BackendSession session) {
     BackendClient* client = _online._client();
     if (!client) co_return std::string(OFFLINE_TEXT);
     const std::string device_id = new_device_id(_now());
-    const Var payload = Var::dict({{"device_id", device_id}});
+    Var payload = Var::dict({{"device_id", device_id}});
+    if (const std::string install = _online.install_id(); !install.empty()) payload["install"] = install;
     BackendReply linked = co_await client->link(session, "device", payload);
     if (!linked.ok) co_return reply_error(linked);
     // Written before the switch: a renewal after it must reach this account.

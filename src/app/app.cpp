@@ -201,7 +201,7 @@ App::App(AppOptions options, Files files) : _options(options), _files(std::move(
     age_options.headless = _options.headless || _options.tool;
     age_options.main_scene_running = [this] { return _router.get() != nullptr; };
     age_options.apply_age = [this](bool child) {
-        if (_ads) _ads->apply_age(child);
+        if (_ads) _ads->age_known(child);
     };
     _age_gate = std::make_unique<AgeGate>(_files, age_options);
     _age_gate->start();
@@ -523,6 +523,7 @@ App::App(AppOptions options, Files files) : _options(options), _files(std::move(
     _account->identity_switched.connect(_account.get(), [this] {
         _mailbox->accept_list(Var::dict({{"mails", Var::array()}, {"unread", 0}}));
         _safety->accept_list(Var::dict({{"users", Var::array()}}));
+        _seasonal->forget_server_list();
     });
     _account_screens = std::make_unique<AccountScreenServices>(ui, *_account);
     _account_screens->cosmetics = _cosmetics.get();

@@ -107,12 +107,12 @@ void InboxScreen::draw_list() {
 
 Task<void> InboxScreen::_claim_all_pressed() {
     const int granted = co_await _mailbox.claim_all();
-    if (granted == 0) toast("MAIL_NOTHING");
+    if (granted == 0) toast(tr("MAIL_NOTHING"));
 }
 
 Task<void> InboxScreen::_claim(std::string id) {
     const bool ok = co_await _mailbox.claim(id);
-    if (!ok) toast("MAIL_ALREADY");
+    if (!ok) toast(tr("MAIL_ALREADY"));
 }
 
 Task<void> InboxScreen::_delete(std::string id) {

@@ -271,7 +271,8 @@ void SpinWheelScreen::_build() {
                                              "GreenButton", {0.0, 48.0}));
     spin_button->set_name("Spin");
     default_button = spin_button;
-    if (!is_web(_m.ui.display().platform)) {
+    // No advert spin where adverts cannot play (the web, the remote flag off).
+    if (!is_web(_m.ui.display().platform) && (!_m.ui.ads || _m.ui.ads->ads_available())) {
         ad_button = side->add_child(kit.button("Spin again (ad)",
                                                [self] {
                                                    if (SpinWheelScreen* s = self.get()) s->spin(true).detach();

@@ -92,6 +92,12 @@ void Ads::request_consent() {
     if (_has(AdPlugin::Op::CONSENT_FORM)) _plugin->load_consent_form();
 }
 
+void Ads::age_known(bool child) {
+    if (!ads_available()) return;
+    apply_age(child);
+    if (!child) request_consent();
+}
+
 void Ads::manage_consent() {
     if (!ads_available()) return;
     if (_has(AdPlugin::Op::CONSENT_INFO)) _plugin->refresh_consent_info();

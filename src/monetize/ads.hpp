@@ -114,6 +114,10 @@ public:
     // "max_ad_content_rating"} as last applied; empty before the first call.
     const Var& request_configuration() const { return _request_config; }
     void request_consent();
+    // The age gate has set the age: the settings follow it and, for an
+    // adult, consent is asked for now (the form shows when nothing is kept),
+    // so personalised adverts never come before the answer.
+    void age_known(bool child);
     // The player asks for the consent form (the settings' "Manage ad
     // consent"): refreshed and shown again; the plugin never asks a child.
     void manage_consent();

@@ -65,9 +65,11 @@ Task<BackendReply> BackendClient::request(std::string path, std::string body, st
     co_return reply_of(result);
 }
 
-Task<BackendReply> BackendClient::authenticate_device(std::string device_id, std::string username, bool create) {
+Task<BackendReply> BackendClient::authenticate_device(std::string device_id, std::string username, bool create,
+                                                      std::string install) {
     Var body = Var::dict({{"server_key", _key}, {"device_id", device_id}, {"create", create}});
     if (!username.empty()) body["username"] = username;
+    if (!install.empty()) body["install"] = install;
     return request("/v1/auth/device", body.dump(), "");
 }
 

@@ -50,7 +50,9 @@ public:
 
     // --- Sign-in -----------------------------------------------------------
     // The account of a device id, made on first use when `create`.
-    Task<BackendReply> authenticate_device(std::string device_id, std::string username, bool create = true);
+    // `install`: the game's install id, sent when not empty.
+    Task<BackendReply> authenticate_device(std::string device_id, std::string username, bool create = true,
+                                           std::string install = "");
     Task<BackendReply> authenticate_email(std::string email, std::string password, bool create = false,
                                           std::string username = "");
     // "google" or "apple" with the provider's token.
@@ -76,7 +78,7 @@ public:
     Task<BackendReply> list_friends(BackendSession session, int state, int limit);
     Task<BackendReply> add_friends(BackendSession session, Var user_ids, Var usernames);
     Task<BackendReply> remove_friends(BackendSession session, Var user_ids);
-    // op: "create", "search", "join", "leave", "members", "mine".
+    // op: "create", "search", "get", "join", "leave", "members", "mine".
     Task<BackendReply> groups(BackendSession session, std::string op, Var body);
 
     // --- Remote calls ---------------------------------------------------------

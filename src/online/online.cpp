@@ -15,6 +15,7 @@
 #include "contracts/challenge_seeds.hpp"
 #include "contracts/events.hpp"
 #include "contracts/net.hpp"
+#include "engine/io/files.hpp"
 #include "engine/log/log.hpp"
 #include "engine/rng/hash.hpp"
 #include "engine/scene/scene_tree.hpp"
@@ -215,6 +216,25 @@ std::string Online::_device_id() {
     return id;
 }
 
+std::string Online::install_id() {
+    if (_user_dir.empty()) return {};
+    const std::filesystem::path file = _user_dir / INSTALL_FILE;
+    {
+        std::ifstream in(file, std::ios::binary);
+        if (in) {
+            std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            text = trim(text.substr(0, 64));
+            if (text.size() >= 10) return text;
+        }
+    }
+    std::string id = "i" + random_hex(16);
+    if (!write_file_atomic(file, id)) {
+        log_warning(format("Online: cannot write %s", file.string().c_str()));
+        return {};
+    }
+    return id;
+}
+
 bool Online::_session_live() const {
     return _session.has_value() && !_session->is_expired(_clock());
 }
@@ -238,7 +258,7 @@ Task<bool> Online::_login() {
     // sign-in fails at once, as against a server that cannot be reached.
     if (!host.empty()) {
         _ensure_client();
-        BackendReply reply = co_await _backend->authenticate_device(_device_id(), display_name, true);
+        BackendReply reply = co_await _backend->authenticate_device(_device_id(), display_name, true, install_id());
         session = BackendClient::session_of(reply);
         if (!session) log_warning(format("Online: sign-in failed: %s", reply.message.c_str()));
     }

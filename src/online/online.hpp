@@ -95,6 +95,10 @@ public:
     };
 
     static constexpr const char* DEVICE_FILE = "online_device.txt";
+    // This install of the game, kept across sign-outs and adoptions (the
+    // device file is not): the server knows by it which accounts signed in
+    // here, so a referral cannot come from a device its inviter used.
+    static constexpr const char* INSTALL_FILE = "install.id";
 
     explicit Online(Events& events, Clock clock = nullptr);
     ~Online() override;
@@ -143,6 +147,8 @@ public:
     std::optional<BackendSession> _session;
     // The stored device id, or a new one written to the device file.
     std::string _device_id();
+    // The install id, made on first need; empty without a user folder.
+    std::string install_id();
     // n random bytes (the system's secure source) as 2n lowercase hex digits.
     static std::string random_hex(size_t n);
     // A new realtime socket to the configured server, not yet connected;

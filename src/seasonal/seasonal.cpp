@@ -148,6 +148,15 @@ void Seasonal::use_list(const Var& list) {
     changed.emit();
 }
 
+void Seasonal::forget_server_list() {
+    _save.set_value(CACHE_KEY, Var::array());
+    _offset = 0;
+    _list = Var::array();
+    _load_initial();
+    _add_mutators();
+    changed.emit();
+}
+
 Var Seasonal::clean_board(const Var& answer) {
     if (!answer.is_dict()) return Var::dict();
     Var records = Var::array();

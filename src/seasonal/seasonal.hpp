@@ -97,6 +97,11 @@ public:
     // not signed in, or with no answer.
     Task<Var> board(Var e);
 
+    // Another account takes this device: the list and clock offset the
+    // old account's sign-in brought are dropped, the cached copy emptied and
+    // the packaged list put back until the new sign-in's refresh.
+    void forget_server_list();
+
     // Puts a list in force as the server's would be, without caching it
     // (the capture tools show the screen with and without events).
     void use_list(const Var& list);

@@ -103,6 +103,8 @@ public:
     // --- Clans ----------------------------------------------------------------
     Task<Var> refresh_clan();
     Task<Var> clan_search(std::string name = "");
+    // One clan by id (a row like the search's), empty when unknown or offline.
+    Task<Var> clan_get(std::string group_id);
     Task<bool> clan_create(std::string name, std::string desc = "");
     Task<bool> clan_join(std::string group_id);
     Task<bool> clan_leave();

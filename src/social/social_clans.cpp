@@ -86,6 +86,16 @@ Task<Var> Social::clan_search(std::string name) {
     co_return out;
 }
 
+Task<Var> Social::clan_get(std::string group_id) {
+    if (group_id.empty()) co_return Var::dict();
+    const bool ok = co_await _ok();
+    if (!ok) co_return Var::dict();
+    Var body = Var::dict({{"group_id", group_id}});
+    BackendReply reply = co_await _online._client()->groups(*_online._session, std::string("get"), body);
+    if (!reply.ok || reply.body.get("group_id").as_string() != group_id) co_return Var::dict();
+    co_return clan_row(reply.body);
+}
+
 Task<bool> Social::clan_create(std::string name, std::string desc) {
     Var payload = Var::dict({{"name", name}, {"desc", desc}});
     std::optional<Var> reply = co_await _rpc(std::string("clan_create"), payload);

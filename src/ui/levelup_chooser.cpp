@@ -242,6 +242,9 @@ void LevelUpChooser::_refresh() {
     _pending->set_text(more > 0 ? _text("LVL_MORE", {more}) : std::string());
 
     _reroll_btn->set_text(g.rerolls_left > 0 ? _text("LVL_REROLL_N", {g.rerolls_left}) : _text("LVL_REROLL_AD"));
+    // With adverts switched off (the web, the remote flag) the advert reroll
+    // could never pay: no button offers it.
+    _reroll_btn->set_visible(g.rerolls_left > 0 || !_services.ads || _services.ads->ads_available());
     _banish_btn->set_text(_banish_mode ? _text("UI_CANCEL") : _text("LVL_BANISH_N", {g.banishes_left}));
     _banish_btn->set_disabled(g.banishes_left <= 0 && !_banish_mode);
     _skip_btn->set_text(_text("LVL_SKIP_N", {skip_reward(), g.skips_left}));

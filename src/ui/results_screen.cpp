@@ -149,8 +149,9 @@ std::unique_ptr<Control> ResultsScreen::make_side() {
             offer_card = WeakRef<Control>(side->add_child(std::move(card)));
 
     WeakRef<ResultsScreen> self(this);
-    // Adverts never play on the web, so the offer is not made there.
-    if (!is_web(_s.display().platform)) {
+    // Adverts never play on the web or while the remote flag has them off,
+    // so the offer is not made there.
+    if (!is_web(_s.display().platform) && (!_s.ads || _s.ads->ads_available())) {
         double_button = side->add_child(kit.button("Double rewards (ad)",
                                                    [self] {
                                                        if (ResultsScreen* s = self.get()) s->double_rewards().detach();

@@ -123,13 +123,15 @@ protected:
 
     Events& _events;
     ScreenServices _services;
+    // A text key in the player's language (the key itself without tables);
+    // toasts are shown as given, so a keyed toast goes through this first.
+    std::string tr(const std::string& key) const;
 
 private:
     void build_frame();
     void unhandled_key(InputEvent& e);
     void focus_default();
     std::unique_ptr<HBoxContainer> make_header();
-    std::string tr(const std::string& key) const;
 
     bool _built = false;
 };

@@ -174,12 +174,14 @@ TEST_F(LiveServicesAppTest, TheInboxShowsEachMailWithItsOneButtonAndReadsWhatItS
     EXPECT_EQ(screen->status_label()->text(), "MAIL_OFFLINE");
     EXPECT_EQ(screen->back_to, "title");
 
-    // Offline nothing can be claimed: the player is told so.
+    // Offline nothing can be claimed: the player is told so, in words (a
+    // toast is shown as given, never as a key).
     std::vector<std::string> toasts;
     app->events().toast.connect([&](const std::string& t) { toasts.push_back(t); });
     screen->claim_all_button()->activate();
     frames(30);
-    EXPECT_TRUE(has_text(toasts, "MAIL_NOTHING"));
+    EXPECT_TRUE(has_text(toasts, "Nothing to claim"));
+    EXPECT_FALSE(has_text(toasts, "MAIL_NOTHING"));
 
     ASSERT_TRUE(box.accept_list(*Var::parse(R"({"mails": []})")));
     texts.clear();

@@ -298,6 +298,46 @@ TEST_F(GrowthLiveTest, TheNewcomersThirdRunBringsTheReferralGiftOnce) {
     EXPECT_EQ(grants.size(), 1u);
 }
 
+// The install id outlives the device file, and a newcomer signing in on an
+// install the inviter used makes no referral, though the code still makes
+// friends.
+TEST_F(GrowthLiveTest, ALinkRedeemedOnTheInvitersInstallMakesNoReferral) {
+    const std::string install = live.online.install_id();
+    ASSERT_GE(install.size(), 10u);
+    EXPECT_EQ(live.online.install_id(), install);
+    const std::string code = finish(a->social->invite_code());
+    const auto invited = [&] {
+        BackendReply r = finish(live.online._client()->rpc(*live.online._session, "referral_status", "{}"));
+        EXPECT_TRUE(r.ok) << r.message;
+        return r.body.get("invited").as_int();
+    };
+
+    // B plays on A's install: a fresh guest there (the device file gone).
+    const std::filesystem::path user_b = folder_b.user();
+    std::filesystem::remove(user_b / Online::DEVICE_FILE);
+    ASSERT_TRUE(write_file_atomic(user_b / Online::INSTALL_FILE, install));
+    online_b._session.reset();
+    ASSERT_TRUE(finish(online_b.login_guest()));
+    EXPECT_EQ(online_b.install_id(), install);
+    make();
+    growth->handle_uri("fernwhisk://invite/" + code);
+    ASSERT_TRUE(settle([&] { return !toasts.empty(); }));
+    EXPECT_EQ(toasts.back().rfind("Invited by ", 0), 0u) << toasts.back();
+    EXPECT_EQ(invited(), 0);
+
+    // The same on an install of its own makes the referral.
+    std::filesystem::remove(user_b / Online::DEVICE_FILE);
+    std::filesystem::remove(user_b / Online::INSTALL_FILE);
+    online_b._session.reset();
+    ASSERT_TRUE(finish(online_b.login_guest()));
+    EXPECT_NE(online_b.install_id(), install);
+    toasts.clear();
+    make();
+    growth->handle_uri("fernwhisk://invite/" + code + "?clan=x");
+    ASSERT_TRUE(settle([&] { return !toasts.empty(); }));
+    EXPECT_EQ(invited(), 1);
+}
+
 TEST(GrowthGifts, OnlyPositiveWholeCappedAmountsOfKnownKindsArePaid) {
     EXPECT_EQ(Growth::checked_gift(*Var::parse(R"({"gold":100,"gems":5})")), Var::dict({{"gold", 100}, {"gems", 5}}));
     EXPECT_EQ(Growth::checked_gift(*Var::parse(R"({"gold":100.0})")), Var::dict({{"gold", 100}}));

@@ -220,6 +220,14 @@ TEST_F(RewardScreensTest, AnAdSpinIsBusyFromThePressAndAnUnwatchedAdvertChangesN
     s->spin(true).detach();
     EXPECT_FALSE(s->busy());
     EXPECT_TRUE(s->spin_button->disabled());
+    close(s);
+
+    // Adverts switched off by the remote flag on a desktop: no ad button either.
+    start("Linux");
+    flags.set(RemoteFlags::ADS, false);
+    s = open<SpinWheelScreen>();
+    EXPECT_EQ(s->ad_button, nullptr);
+    EXPECT_NE(s->spin_button, nullptr);
 }
 
 class EmbeddedWheel : public Control, public ScreenArgs {

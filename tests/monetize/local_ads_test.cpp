@@ -185,6 +185,31 @@ TEST_F(LocalAdsTest, ChildSettingsAndConsent) {
     EXPECT_FALSE(local->consent_form_open());
 }
 
+// The first start: no year yet (a child), then an adult year entered. The
+// settings alone would turn personalisation on unasked; the form opens at
+// once instead, and nothing personal comes before the answer.
+TEST_F(LocalAdsTest, AnAdultYearEnteredNowAsksForConsentFirst) {
+    auto ads = make(LocalAds::Options{}, true);
+    ASSERT_FALSE(local->consent_form_open());
+    ads->age_known(false);
+    EXPECT_FALSE(local->child_directed());
+    EXPECT_EQ(ads->request_configuration().get("max_ad_content_rating").as_string(), "T");
+    EXPECT_TRUE(local->consent_form_open());
+    EXPECT_TRUE(local->non_personalized());
+    EXPECT_FALSE(stored.has_value());
+    local->answer_consent(false);
+    EXPECT_EQ(stored, false);
+    // Set again (the same year), the kept answer stands and nobody is asked.
+    ads->age_known(false);
+    EXPECT_FALSE(local->consent_form_open());
+    EXPECT_TRUE(local->non_personalized());
+    // A child's year: never asked.
+    ads->age_known(true);
+    EXPECT_TRUE(local->child_directed());
+    EXPECT_FALSE(local->consent_form_open());
+    EXPECT_TRUE(local->non_personalized());
+}
+
 // A plugin that offers nothing: every call is skipped and, without a reward
 // signal, the advert counts as watched.
 class BarePlugin : public AdPlugin {

@@ -229,6 +229,27 @@ TEST_F(SeasonalTest, CachedListReplacesPackagedOneAtStart) {
     EXPECT_EQ(seasonal->active().get("currency").get("per_kills").as_int(), 25);
 }
 
+TEST_F(SeasonalTest, ForgettingTheServerListEmptiesTheCacheAndRestoresThePackagedOne) {
+    start_service();
+    int changes = 0;
+    auto conn = seasonal->changed.connect([&] { ++changes; });
+    calls.answer(
+        "season_active",
+        Var::dict(
+            {{"events", Var::array({Var::dict({{"id", "old_account"}, {"start", 0}, {"end", SATURDAY_NOON + DAY}})})},
+             {"now", now + 900}}));
+    seasonal->refresh().detach();
+    ASSERT_EQ(seasonal->active().get("id").as_string(), "old_account");
+    ASSERT_EQ(save->profile().get("season_cache").size(), 1u);
+
+    seasonal->forget_server_list();
+    EXPECT_EQ(changes, 2);
+    EXPECT_TRUE(save->profile().get("season_cache").empty());
+    EXPECT_EQ(seasonal->offset(), 0);
+    ASSERT_EQ(seasonal->events().size(), 3u);
+    EXPECT_EQ(seasonal->active().get("id").as_string(), "spring");
+}
+
 TEST_F(SeasonalTest, BadPackagedFileWarnsAndLeavesNoEvents) {
     for (const std::string& text :
          {std::string("not json"), std::string(R"({"events": 5})"), std::string(300, '[') + std::string(300, ']')}) {

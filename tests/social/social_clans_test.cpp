@@ -109,6 +109,33 @@ TEST_F(SocialLiveTest, AClanIsMadeFoundJoinedAndChattedInAndBlockedEmotesVanish)
     EXPECT_FALSE(finish(b->social->clan_leave()));
 }
 
+// An invite link may name a clan the listing's first 20 rows never reach;
+// it is still found by its id.
+TEST_F(SocialLiveTest, AClanBeyondTheListingIsFoundById) {
+    BackendClient* client = live.online._client();
+    ASSERT_NE(client, nullptr);
+    std::string last;
+    for (int i = 0; i < 21; ++i) {
+        const std::string n = std::to_string(100 + i);
+        auto session = BackendClient::session_of(finish(client->authenticate_device("clan-maker-" + n, "Maker" + n)));
+        ASSERT_TRUE(session);
+        BackendReply made = finish(client->groups(*session, "create", Var::dict({{"name", "Glade " + n}})));
+        ASSERT_TRUE(made.ok) << n;
+        last = made.body.get("group_id").as_string();
+    }
+    Var listed = finish(b->social->clan_search(""));
+    ASSERT_EQ(listed.size(), 20u);
+    for (size_t i = 0; i < listed.size(); ++i) EXPECT_NE(listed.at(i).get("id").as_string(), last);
+
+    Var found = finish(b->social->clan_get(last));
+    EXPECT_EQ(found.get("id"), Var(last));
+    EXPECT_EQ(found.get("name"), Var("Glade 120"));
+    EXPECT_EQ(found.get("members"), Var(1));
+    EXPECT_EQ(found.get("max"), Var(50));
+    EXPECT_EQ(finish(b->social->clan_get("no-such-clan")), Var::dict());
+    EXPECT_EQ(finish(b->social->clan_get("")), Var::dict());
+}
+
 TEST_F(SocialLiveTest, AClosedSocketReconnectsAndRejoinsTheClanChat) {
     ASSERT_TRUE(finish(SocialClansProbe::connect(*a->social)));
     ASSERT_TRUE(finish(a->social->clan_create("Echo Clan")));

@@ -386,6 +386,31 @@ TEST_F(LevelUpChooserTest, RerollWithoutChargesAsksForAnAdvert) {
     }
 }
 
+// With no charge left, the advert reroll is offered only while adverts can
+// play; a charge shows the button whatever the flag says.
+TEST_F(LevelUpChooserTest, TheAdvertRerollGoesWhileTheFlagHasAdvertsOff) {
+    charges.rerolls = 0.0;
+    make_ads("Linux");
+    flags.set(RemoteFlags::ADS, false);
+    LevelUpChooser* ch = open();
+    EXPECT_FALSE(ch->reroll_button()->visible());
+    game.end_run("quit");
+    frame();
+
+    charges.rerolls = 1.0;
+    ch = open();
+    EXPECT_TRUE(ch->reroll_button()->visible());
+    EXPECT_EQ(ch->reroll_button()->text(), "Reroll (1)");
+    game.end_run("quit");
+    frame();
+
+    charges.rerolls = 0.0;
+    flags.set(RemoteFlags::ADS, true);
+    ch = open();
+    EXPECT_TRUE(ch->reroll_button()->visible());
+    EXPECT_EQ(ch->reroll_button()->text(), "Reroll (Ad)");
+}
+
 TEST_F(LevelUpChooserTest, PressesWhileTheAdvertPlaysAreIgnored) {
     charges.rerolls = 0.0;
     make_ads("Linux", 1.0);

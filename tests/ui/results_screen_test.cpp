@@ -193,6 +193,15 @@ TEST_F(ResultsScreenTest, AFailedAdvertChangesNothingAndARunningOneIsNotStartedA
     EXPECT_EQ(save->get_currency("gold"), 2 * gold);
 }
 
+TEST_F(ResultsScreenTest, NoDoubleRewardsButtonWhileTheFlagHasAdvertsOff) {
+    boot("Linux");
+    flags.set(RemoteFlags::ADS, false);
+    ResultsScreen* s = open();
+    EXPECT_EQ(s->double_button, nullptr);
+    EXPECT_EQ(test::label_texts(s).find("Double rewards"), std::string::npos);
+    EXPECT_NE(s->play_button, nullptr);
+}
+
 TEST_F(ResultsScreenTest, NoDoubleRewardsButtonOnTheWeb) {
     boot("Web");
     ResultsScreen* s = open();

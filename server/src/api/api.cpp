@@ -52,6 +52,15 @@ std::string need_device_id(const Json& body) {
     return d;
 }
 
+// The game's install id beside a device id: optional, and one that is not
+// a plain token is ignored rather than refused (older games send none).
+std::string install_of(const Json& body) {
+    auto it = body.find("install");
+    if (it == body.end() || !it->is_string()) return {};
+    const std::string s = it->get<std::string>();
+    return s.size() >= 10 && is_plain_name(s, 64) ? s : std::string();
+}
+
 ApiError provider_not_available() {
     return ApiError(503, "provider_not_available", "provider not available");
 }
@@ -167,6 +176,7 @@ Json Api::auth_device(const Json& body) {
     if (!is_plain_name(name, 20)) name.clear();
     auto r = _ctx.store.device_sign_in(device, name, get_bool(body, "create", true));
     if (!r) throw not_found("no account uses this device");
+    _ctx.store.note_install(r->account.id, install_of(body));
     return session_reply(r->account, r->created);
 }
 
@@ -215,6 +225,7 @@ Json Api::link(const Caller& c, const std::string& what, const Json& body) {
     if (what == "device") {
         if (!_ctx.store.link_device(c.account.id, need_device_id(body)))
             throw conflict("device_taken", "another account already uses this device");
+        _ctx.store.note_install(c.account.id, install_of(body));
         return account_info(c);
     }
     throw not_found("no such sign-in method");

@@ -128,6 +128,13 @@ Json Api::social(const Caller& c, const std::string& route, const Json& body) {
             out.push_back({{"group", group_json(g)}, {"state", state}});
         return Json{{"groups", out}};
     }
+    // One group by id, for an invite link naming a clan that a listing
+    // would not reach.
+    if (route == "groups/get") {
+        auto g = _ctx.store.group(group_id(body));
+        if (!g) throw not_found("no such group");
+        return group_json(*g);
+    }
     if (route == "groups/join") return Json{{"state", _ctx.store.join_group(me, group_id(body))}};
     if (route == "groups/leave") {
         _ctx.store.leave_group(me, group_id(body));

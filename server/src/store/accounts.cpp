@@ -131,6 +131,15 @@ bool Store::link_device(const std::string& user_id, const std::string& device_id
     });
 }
 
+void Store::note_install(const std::string& user_id, const std::string& install) {
+    if (install.empty()) return;
+    auto conn = _pool.lease();
+    conn->exec(
+        "INSERT INTO account_installs (install, account_id, created) SELECT $1, id, $3 FROM accounts WHERE id = $2"
+        " ON CONFLICT (install, account_id) DO NOTHING",
+        {install, user_id, _now()});
+}
+
 namespace {
 int64_t sign_in_methods(Conn& c, const std::string& user_id) {
     Rows r = c.exec(

@@ -15,6 +15,13 @@ bool Store::referral_add(const std::string& newcomer, const std::string& inviter
         if (!c.exec("SELECT 1 FROM referrals WHERE newcomer = $1", {newcomer}).empty()) return false;
         if (!c.exec("SELECT 1 FROM referrals WHERE newcomer = $1 AND inviter = $2", {inviter, newcomer}).empty())
             return false;
+        // Not from a device the inviter used: a fresh guest there is the
+        // inviter again.
+        if (!c.exec("SELECT 1 FROM account_installs n JOIN account_installs i ON i.install = n.install"
+                    " WHERE n.account_id = $1 AND i.account_id = $2",
+                    {newcomer, inviter})
+                 .empty())
+            return false;
         if (c.exec("SELECT COUNT(*) FROM referrals WHERE inviter = $1", {inviter}).integer(0, 0) >= max_per_inviter)
             return false;
         c.exec("INSERT INTO referrals (newcomer, inviter, created, runs, done) VALUES ($1, $2, $3, 0, 0)",

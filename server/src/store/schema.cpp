@@ -156,6 +156,15 @@ const std::vector<std::vector<const char*>> STEPS = {
         "CREATE TABLE presence (user_id TEXT NOT NULL, node TEXT NOT NULL, PRIMARY KEY (user_id, node))",
         "CREATE INDEX presence_node ON presence(node)",
     },
+    // 12: the installs of the game each account signed in from, kept after
+    // the device link itself moved on, so a referral from a device its
+    // inviter used is known.
+    {
+        "CREATE TABLE account_installs (install TEXT NOT NULL,"
+        " account_id TEXT NOT NULL REFERENCES accounts(id) ON DELETE CASCADE, created BIGINT NOT NULL,"
+        " PRIMARY KEY (install, account_id))",
+        "CREATE INDEX account_installs_account ON account_installs(account_id)",
+    },
 };
 
 }  // namespace

@@ -187,6 +187,10 @@ public:
     // account would be left with no way to sign in.
     bool link_email(const std::string& user_id, const std::string& email, const std::string& password_hash);
     bool link_device(const std::string& user_id, const std::string& device_id);
+    // Remembers that the account signed in from this install of the game
+    // (an id the game keeps across its own sign-outs); kept until the
+    // account goes.
+    void note_install(const std::string& user_id, const std::string& install);
     bool unlink_email(const std::string& user_id);
     bool unlink_device(const std::string& user_id, const std::string& device_id);
     std::vector<std::string> devices(const std::string& user_id);
@@ -468,7 +472,8 @@ public:
     // --- Referrals ---------------------------------------------------------------
     // Makes the referral once per newcomer: false when the newcomer already
     // has one, its account is older than `max_age_ms`, the two referred each
-    // other, or the inviter has `max_per_inviter` already.
+    // other, the newcomer plays on an install the inviter signed in from, or
+    // the inviter has `max_per_inviter` already.
     bool referral_add(const std::string& newcomer, const std::string& inviter, int64_t max_age_ms,
                       int64_t max_per_inviter);
     // Counts one qualifying run of the newcomer; at the `needed`th run each

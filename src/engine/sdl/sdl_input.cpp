@@ -235,9 +235,10 @@ std::optional<InputEvent> SdlInput::translate(const SDL_Event& event) {
             const auto& w = event.wheel;
             if (w.which == SDL_TOUCH_MOUSEID) return std::nullopt;
             double flip = w.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0 : 1.0;
-#if SDL_VERSION_ATLEAST(2, 26, 0)
-            _mouse_position = {double(w.mouseX), double(w.mouseY)};
-#endif
+            // The wheel's own pointer fields are window pixels, not scaled to
+            // the renderer's logical size as motion and buttons are: with a
+            // scaled window they point elsewhere. The pointer is where the
+            // last motion or button put it.
             return InputEvent::mouse_wheel({flip * w.preciseX, flip * w.preciseY}, _mouse_position);
         }
 

@@ -154,6 +154,21 @@ void ClanScreen::build_find() {
 Task<void> ClanScreen::search(std::string text) {
     const uint64_t generation = _generation;
     Var clans = co_await _social.clan_search(text);
+    // The clan an invite link named may lie beyond the listing's first rows:
+    // the full listing fetches it by id.
+    const std::string invited = args.get("group_id").as_string("");
+    if (text.empty() && !invited.empty() && generation == _generation) {
+        bool listed = false;
+        for (size_t i = 0; i < clans.size(); ++i) listed = listed || clans.at(i).get("id").as_string() == invited;
+        if (!listed) {
+            Var row = co_await _social.clan_get(invited);
+            if (!row.empty()) {
+                Var with = Var::array({row});
+                for (size_t i = 0; i < clans.size(); ++i) with.push_back(clans.at(i));
+                clans = std::move(with);
+            }
+        }
+    }
     if (generation == _generation) draw_clans(clans);
 }
 

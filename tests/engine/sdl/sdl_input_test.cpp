@@ -178,6 +178,37 @@ TEST(InputSdl, SynthesisedMouseAndTouchEventsAreDropped) {
     EXPECT_TRUE(dbl->get<MouseButtonInput>()->double_click);
 }
 
+// A wheel turn lands where the pointer last was (motion and buttons come in
+// the renderer's logical units); the wheel event's own window-pixel fields
+// would point elsewhere in a scaled window.
+TEST(InputSdl, TheWheelScrollsWhereThePointerIs) {
+    SdlInput sdl;
+    SDL_Event motion;
+    std::memset(&motion, 0, sizeof motion);
+    motion.type = SDL_MOUSEMOTION;
+    motion.motion.x = 320;
+    motion.motion.y = 200;
+    ASSERT_TRUE(sdl.translate(motion));
+    SDL_Event wheel;
+    std::memset(&wheel, 0, sizeof wheel);
+    wheel.type = SDL_MOUSEWHEEL;
+    wheel.wheel.y = -1;
+    wheel.wheel.preciseY = -1.0f;
+    wheel.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
+#if SDL_VERSION_ATLEAST(2, 26, 0)
+    wheel.wheel.mouseX = 640;  // the same spot in the pixels of a window twice the size
+    wheel.wheel.mouseY = 400;
+#endif
+    auto ev = sdl.translate(wheel);
+    ASSERT_TRUE(ev);
+    const MouseWheelInput* w = ev->get<MouseWheelInput>();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->position, (Vec2{320, 200}));
+    EXPECT_EQ(w->delta, (Vec2{0, -1}));
+    wheel.wheel.direction = SDL_MOUSEWHEEL_FLIPPED;
+    EXPECT_EQ(sdl.translate(wheel)->get<MouseWheelInput>()->delta, (Vec2{0, 1}));
+}
+
 TEST(InputSdl, ControllersNormalisedWithSmallDeviceIndices) {
     SdlInput sdl;
     struct Case {
