@@ -188,10 +188,6 @@ public:
     // recycle; null once the slot has been recycled.
     EnemyState* get(PoolHandle h) { return _pool.get(h); }
     const EnemyState* get(PoolHandle h) const { return _pool.get(h); }
-    // Starts loading the per-tick fields of a handle's record (a walk by
-    // handle reaches records in no memory order): by default, up to the
-    // first field that is not read every tick.
-    void prefetch(PoolHandle h, size_t bytes = offsetof(EnemyState, hp)) const { _pool.prefetch(h.slot, bytes); }
 
     // Live ids in spawn order. Do not hold across a retire; to walk the
     // enemies while the walk may spawn or kill, copy it or use for_each.

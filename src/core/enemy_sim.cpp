@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cassert>
-#include <cstddef>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -343,13 +342,8 @@ void EnemySim::rebuild_hash() {
     _hash.clear();
     enemies().recycle();
     EnemyPool& pool = enemies();
-    // A few records ahead are asked for while this one is copied (see update).
-    constexpr size_t AHEAD = 8;
-    const std::vector<PoolHandle>& handles = pool.handles();
-    for (size_t i = 0, n = handles.size(); i < n; ++i) {
-        if (i + AHEAD < n) pool.prefetch(handles[i + AHEAD], offsetof(EnemyState, vel));
-        if (EnemyState* st = pool.get(handles[i])) _hash.insert(st, handles[i].slot);
-    }
+    for (PoolHandle h : pool.handles())
+        if (EnemyState* st = pool.get(h)) _hash.insert(st, h.slot);
 }
 
 void EnemySim::update(double dt, int64_t tick) {
@@ -357,15 +351,7 @@ void EnemySim::update(double dt, int64_t tick) {
     // The live records at the start, by handle: one killed or despawned
     // meanwhile reads as dying and is skipped.
     _walk.assign(pool.handles().begin(), pool.handles().end());
-    // Records and hash entries are reached in spawn order, which after some
-    // kills and respawns is no order in memory: the next enemy's lines are
-    // asked for while this one updates.
-    for (size_t i = 0, n = _walk.size(); i < n; ++i) {
-        const PoolHandle h = _walk[i];
-        if (i + 1 < n) {
-            pool.prefetch(_walk[i + 1]);
-            _hash.prefetch(_walk[i + 1].slot);
-        }
+    for (PoolHandle h : _walk) {
         EnemyState* st = pool.get(h);
         if (st && !st->is_dying()) {
             _update_one(*st, dt, tick);

@@ -99,16 +99,6 @@ public:
     // Copies a record's position, radius and flags into its entry; nothing
     // for a record the hash does not hold under that slot since its last clear.
     void sync(const EnemyState& st, uint32_t slot);
-    // Starts loading the entry of a slot and its cell's bounds, for a `sync`
-    // soon after. Changes nothing.
-    void prefetch(uint32_t slot) const {
-        if (slot >= _where.size()) return;
-        const uint32_t where = _where[slot];
-        if ((where & KIND_MASK) != IN_RUNS || (where & ~KIND_MASK) >= _entries.size()) return;
-        const Entry& e = _entries[where & ~KIND_MASK];
-        __builtin_prefetch(&e);
-        if (_grid && e.cell < _bounds.size()) __builtin_prefetch(&_bounds[e.cell]);
-    }
     // `sync` for every entry (after many records changed at once).
     void sync_all();
     // Empties `out` and fills it with every record of every cell in the range

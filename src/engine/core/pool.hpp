@@ -76,17 +76,6 @@ public:
         return s ? &s->item : nullptr;
     }
     bool alive(PoolHandle h) const { return live_slot(h) != nullptr; }
-    // Asks the processor to start loading a slot's generation and the first
-    // `item_bytes` of its record, for a walk that reaches it soon. Reads
-    // nothing: a stale or foreign slot is fine.
-    void prefetch(uint32_t slot, size_t item_bytes) const {
-        if (slot >= _count) return;
-        const Slot& s = at(slot);
-        const char* p = reinterpret_cast<const char*>(&s);
-        const char* end = reinterpret_cast<const char*>(&s.item) + item_bytes;
-        for (; p < end; p += 64) __builtin_prefetch(p);
-        __builtin_prefetch(end - 1);
-    }
 
     size_t live_count() const { return _live; }
     // Slots ever made: live ones plus those waiting for reuse.
