@@ -91,12 +91,12 @@ struct EnemyState {
     Vec2 target_pos;
     double age = 0.0;
     double anim = 0.0;
-    double flash = 0.0;
-    double contact_cd = 0.0;
-    double speed_mul = 1.0;
     // Height code on the terrain, and the current ramp waypoint.
     int elev = 0;
     Vec2 elev_wp = NO_WAYPOINT;
+    double flash = 0.0;
+    double contact_cd = 0.0;
+    double speed_mul = 1.0;
     std::shared_ptr<const EnemyDef> def;
     // The shared behaviour object of the def's behaviour name.
     std::shared_ptr<EnemyBehavior> behavior;
@@ -104,6 +104,13 @@ struct EnemyState {
     // in the record, since a crowd's scratch maps would cost a cache miss each.
     double swarm_turn = 0.0;
     double swarm_phase = 0.0;
+    // Typed for the same reason: the behaviours' main countdown in seconds
+    // (0 when never set, so it has run out), the charger's dash direction,
+    // and the orbiter's angle and distance around its target.
+    double timer = 0.0;
+    Vec2 dash_dir;
+    double orbit_angle = 0.0;
+    double orbit_radius = 0.0;
     StatusList status;
 
     // Read when something happens to the enemy rather than every tick.
