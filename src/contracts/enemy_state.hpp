@@ -77,42 +77,54 @@ struct EnemyState {
     // "No ramp waypoint".
     static constexpr Vec2 NO_WAYPOINT{std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity()};
 
-    // What separation and the shots read of every neighbour sits together
-    // at the front, in one cache line: id, flags, position, body radius.
+    // The fields every tick reads or writes for every enemy come first, so
+    // that a crowd's update touches a few cache lines of each record instead
+    // of all of them: what separation and the shots read of a neighbour (id,
+    // flags, position, body radius) in the first line, then motion, clocks,
+    // terrain, the shared def and behaviour, and the status list's ends.
     int32_t id = 0;
     int flags = 0;
     Vec2 pos;
     double radius = 6.0;
-    std::shared_ptr<const EnemyDef> def;
     Vec2 vel;
-    double hp = 1.0;
-    double max_hp = 1.0;
+    Vec2 kb;
+    Vec2 target_pos;
     double age = 0.0;
+    double anim = 0.0;
+    // Height code on the terrain, and the current ramp waypoint.
+    int elev = 0;
+    Vec2 elev_wp = NO_WAYPOINT;
+    double flash = 0.0;
+    double contact_cd = 0.0;
+    double speed_mul = 1.0;
+    std::shared_ptr<const EnemyDef> def;
+    // The shared behaviour object of the def's behaviour name.
+    std::shared_ptr<EnemyBehavior> behavior;
     // The swarm's own turn and the phase of its sway, read every tick: kept
     // in the record, since a crowd's scratch maps would cost a cache miss each.
     double swarm_turn = 0.0;
     double swarm_phase = 0.0;
+    // Typed for the same reason: the behaviours' main countdown in seconds
+    // (0 when never set, so it has run out), the charger's dash direction,
+    // and the orbiter's angle and distance around its target.
+    double timer = 0.0;
+    Vec2 dash_dir;
+    double orbit_angle = 0.0;
+    double orbit_radius = 0.0;
+    StatusList status;
+
+    // Read when something happens to the enemy rather than every tick.
+    double hp = 1.0;
+    double max_hp = 1.0;
+    int phase = 0;
+    // A co-op client's mirror of a host enemy.
+    bool ghost = false;
+    Vec2 net_pos;
     // Scratch space of the behaviour.
     Var timers = Var::dict();
     // Scratch space of behaviours and elites ("shield", "tier", "affix",
     // "affixes", "busy").
     Var data = Var::dict();
-    StatusList status;
-    Vec2 target_pos;
-    int phase = 0;
-    Vec2 kb;
-    double flash = 0.0;
-    double contact_cd = 0.0;
-    double anim = 0.0;
-    // The shared behaviour object of the def's behaviour name.
-    std::shared_ptr<EnemyBehavior> behavior;
-    // A co-op client's mirror of a host enemy.
-    bool ghost = false;
-    Vec2 net_pos;
-    double speed_mul = 1.0;
-    // Height code on the terrain, and the current ramp waypoint.
-    int elev = 0;
-    Vec2 elev_wp = NO_WAYPOINT;
 
     EnemyState() = default;
 

@@ -51,11 +51,7 @@ std::string state_of(const EnemyState& st) {
 
 void set_state(EnemyState& st, const char* name, double t) {
     st.data["s"] = name;
-    U::set_timer(st, "t", t);
-}
-
-double data_real(const EnemyState& st, std::string_view key, double fallback = 0.0) {
-    return st.data.get(key).as_real(fallback);
+    U::set_timer(st, t);
 }
 
 template <size_t N>
@@ -108,8 +104,7 @@ std::span<const std::string_view> EBCharge::param_keys() const {
 
 void EBCharge::init(EnemyState& st, WorldAPI&) {
     set_state(st, "walk", _kit.rng.randf_range(1.0, 2.5));
-    st.data["dx"] = 0.0;
-    st.data["dy"] = 0.0;
+    st.dash_dir = {};
 }
 
 void EBCharge::think(EnemyState& st, double dt, WorldAPI& world) {
@@ -117,23 +112,22 @@ void EBCharge::think(EnemyState& st, double dt, WorldAPI& world) {
     const std::string s = state_of(st);
     if (s == "wind") {
         st.vel = {};
-        if (U::tick(st, "t", dt)) set_state(st, "dash", U::p(st, "dash_time", 0.45));
+        if (U::tick(st, dt)) set_state(st, "dash", U::p(st, "dash_time", 0.45));
     } else if (s == "dash") {
-        st.vel = Vec2{data_real(st, "dx"), data_real(st, "dy")} * (speed * U::p(st, "dash_mult", 4.0));
-        if (U::tick(st, "t", dt)) set_state(st, "rest", U::p(st, "rest", 1.0));
+        st.vel = st.dash_dir * (speed * U::p(st, "dash_mult", 4.0));
+        if (U::tick(st, dt)) set_state(st, "rest", U::p(st, "rest", 1.0));
     } else if (s == "rest") {
         st.vel = {};
-        if (U::tick(st, "t", dt)) set_state(st, "walk", U::p(st, "cooldown", 2.0));
+        if (U::tick(st, dt)) set_state(st, "walk", U::p(st, "cooldown", 2.0));
     } else {
         const Vec2 dir = U::dir_to(st);
         st.vel = dir * (speed * 0.6);
         // Out of range the timer keeps running below zero, so the charge
         // starts on the first tick the target comes within range.
-        if (U::tick(st, "t", dt) && st.pos.distance_to(st.target_pos) < U::p(st, "range", 160.0)) {
+        if (U::tick(st, dt) && st.pos.distance_to(st.target_pos) < U::p(st, "range", 160.0)) {
             const double windup = U::p(st, "windup", 0.7);
             set_state(st, "wind", windup);
-            st.data["dx"] = dir.x;
-            st.data["dy"] = dir.y;
+            st.dash_dir = dir;
             Telegraph::show_line(world, st.pos, dir, U::p(st, "dash_len", 150.0), 2.0 * st.radius, windup);
         }
     }
@@ -147,7 +141,7 @@ std::span<const std::string_view> EBRanged::param_keys() const {
 }
 
 void EBRanged::init(EnemyState& st, WorldAPI&) {
-    U::set_timer(st, "t", _kit.rng.randf_range(0.5, 1.5));
+    U::set_timer(st, _kit.rng.randf_range(0.5, 1.5));
 }
 
 void EBRanged::think(EnemyState& st, double dt, WorldAPI& world) {
@@ -162,8 +156,8 @@ void EBRanged::think(EnemyState& st, double dt, WorldAPI& world) {
     else
         st.vel = perpendicular(dir) * (0.4 * speed);
 
-    if (U::tick(st, "t", dt) && d < FIRE_RANGE) {
-        U::set_timer(st, "t", U::p(st, "cooldown", 2.2));
+    if (U::tick(st, dt) && d < FIRE_RANGE) {
+        U::set_timer(st, U::p(st, "cooldown", 2.2));
         const int count = U::p_count(st, "count", 1);
         const double spread = U::p(st, "spread", 0.25);
         const double proj_speed = U::p(st, "proj_speed", 90.0);
@@ -181,21 +175,21 @@ std::span<const std::string_view> EBOrbiter::param_keys() const {
 }
 
 void EBOrbiter::init(EnemyState& st, WorldAPI&) {
-    st.data["a"] = _kit.rng.randf_range(0.0, TAU);
-    st.data["r"] = U::p(st, "radius", 120.0);
-    U::set_timer(st, "t", _kit.rng.randf_range(1.0, 3.0));
+    st.orbit_angle = _kit.rng.randf_range(0.0, TAU);
+    st.orbit_radius = U::p(st, "radius", 120.0);
+    U::set_timer(st, _kit.rng.randf_range(1.0, 3.0));
 }
 
 void EBOrbiter::think(EnemyState& st, double dt, WorldAPI& world) {
     const double speed = speed_of(st);
-    const double r = std::max(data_real(st, "r") - dt * U::p(st, "close", 4.0), U::p(st, "min_radius", 30.0));
-    const double a = data_real(st, "a") + dt * speed / std::max(r, 20.0) * U::p(st, "dir", 1.0);
-    st.data["r"] = r;
-    st.data["a"] = a;
+    const double r = std::max(st.orbit_radius - dt * U::p(st, "close", 4.0), U::p(st, "min_radius", 30.0));
+    const double a = st.orbit_angle + dt * speed / std::max(r, 20.0) * U::p(st, "dir", 1.0);
+    st.orbit_radius = r;
+    st.orbit_angle = a;
     const Vec2 goal = st.target_pos + Vec2::from_angle(a) * r;
     st.vel = limited((goal - st.pos) * 3.0, 1.6 * speed);
-    if (U::p_bool(st, "shoots", false) && U::tick(st, "t", dt)) {
-        U::set_timer(st, "t", U::p(st, "cooldown", 3.0));
+    if (U::p_bool(st, "shoots", false) && U::tick(st, dt)) {
+        U::set_timer(st, U::p(st, "cooldown", 3.0));
         U::shoot(_kit, world, st, U::dir_to(st), 80.0);
     }
 }
@@ -221,15 +215,15 @@ std::span<const std::string_view> EBSummoner::param_keys() const {
 
 void EBSummoner::init(EnemyState& st, WorldAPI&) {
     st.data["kids"] = Var::array();
-    U::set_timer(st, "t", _kit.rng.randf_range(1.0, 2.5));
+    U::set_timer(st, _kit.rng.randf_range(1.0, 2.5));
 }
 
 void EBSummoner::think(EnemyState& st, double dt, WorldAPI& world) {
     const double speed = speed_of(st);
     const Vec2 dir = U::dir_to(st);
     st.vel = st.pos.distance_to(st.target_pos) > U::p(st, "keep", 130.0) ? dir * speed : -dir * (0.6 * speed);
-    if (!U::tick(st, "t", dt)) return;
-    U::set_timer(st, "t", U::p(st, "cooldown", 4.0));
+    if (!U::tick(st, dt)) return;
+    U::set_timer(st, U::p(st, "cooldown", 4.0));
     Var& kids = st.data["kids"];
     if (!kids.is_array()) kids = Var::array();
     Array& list = *kids.array_ref();
@@ -253,13 +247,13 @@ std::span<const std::string_view> EBTank::param_keys() const {
 }
 
 void EBTank::init(EnemyState& st, WorldAPI&) {
-    U::set_timer(st, "t", _kit.rng.randf_range(2.0, 4.0));
+    U::set_timer(st, _kit.rng.randf_range(2.0, 4.0));
 }
 
 void EBTank::think(EnemyState& st, double dt, WorldAPI& world) {
     st.vel = U::dir_to(st) * speed_of(st);
-    if (!U::p_bool(st, "stomp", true) || !U::tick(st, "t", dt)) return;
-    U::set_timer(st, "t", U::p(st, "cooldown", 5.0));
+    if (!U::p_bool(st, "stomp", true) || !U::tick(st, dt)) return;
+    U::set_timer(st, U::p(st, "cooldown", 5.0));
     const double r = U::p(st, "stomp_radius", 50.0);
     Telegraph::show_circle(world, st.pos, r, 0.8, boom_later(_kit, world, st.pos, r, damage_of(st), source_of(st)));
 }
@@ -270,13 +264,13 @@ std::span<const std::string_view> EBTeleporter::param_keys() const {
 }
 
 void EBTeleporter::init(EnemyState& st, WorldAPI&) {
-    U::set_timer(st, "t", _kit.rng.randf_range(2.0, 4.0));
+    U::set_timer(st, _kit.rng.randf_range(2.0, 4.0));
 }
 
 void EBTeleporter::think(EnemyState& st, double dt, WorldAPI&) {
     st.vel = U::dir_to(st) * speed_of(st);
-    if (!U::tick(st, "t", dt)) return;
-    U::set_timer(st, "t", U::p(st, "cooldown", 4.0));
+    if (!U::tick(st, dt)) return;
+    U::set_timer(st, U::p(st, "cooldown", 4.0));
     if (_kit.fx) _kit.fx->hit(st.pos, "blink");
     st.pos = st.target_pos + Vec2::from_angle(_kit.rng.randf_range(0.0, TAU)) * U::p(st, "blink_radius", 70.0);
     // The new spot's own height, and no ramp to walk to from the old one:
@@ -342,20 +336,20 @@ void EBBurrower::think(EnemyState& st, double dt, WorldAPI& world) {
     const std::string s = state_of(st);
     if (s == "dig") {
         st.vel = U::dir_to(st) * (speed * 2.5);
-        if (U::tick(st, "t", dt)) {
+        if (U::tick(st, dt)) {
             st.vel = {};
             set_state(st, "erupt", 0.6);
             Telegraph::show_circle(world, st.pos, 30.0, 0.6);
         }
     } else if (s == "erupt") {
         st.vel = {};
-        if (U::tick(st, "t", dt)) {
+        if (U::tick(st, dt)) {
             U::contact_boom(_kit, world, st.pos, 30.0, 1.5 * damage_of(st), source_of(st));
             set_state(st, "walk", U::p(st, "cooldown", 4.0));
         }
     } else {
         st.vel = U::dir_to(st) * speed;
-        if (U::tick(st, "t", dt)) set_state(st, "dig", U::p(st, "dig_time", 1.2));
+        if (U::tick(st, dt)) set_state(st, "dig", U::p(st, "dig_time", 1.2));
     }
 }
 

@@ -32,6 +32,11 @@ bool EBUtil::tick(EnemyState& st, std::string_view key, double dt) {
     return left <= 0.0;
 }
 
+bool EBUtil::tick(EnemyState& st, double dt) {
+    st.timer -= dt;
+    return st.timer <= 0.0;
+}
+
 void EBUtil::set_timer(EnemyState& st, std::string_view key, double value) {
     st.timers[key] = value;
 }

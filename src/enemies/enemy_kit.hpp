@@ -57,6 +57,9 @@ struct EBUtil {
     static bool tick(EnemyState& st, std::string_view key, double dt);
     static void set_timer(EnemyState& st, std::string_view key, double value);
     static double timer(const EnemyState& st, std::string_view key);
+    // The same for the record's own main countdown (`EnemyState::timer`).
+    static bool tick(EnemyState& st, double dt);
+    static void set_timer(EnemyState& st, double value) { st.timer = value; }
 
     // Values of the def's params, else the default.
     static double p(const EnemyState& st, std::string_view key, double fallback);

@@ -211,6 +211,10 @@ TEST(WorldEnemyPool, ARecycledRecordsScratchIsEmptyAndACopyKeptElsewhereIsUntouc
     a.timers["fire"] = 2.0;
     a.data["shield"] = 3.0;
     a.status["burn"].time = 4.0;
+    a.timer = 1.5;
+    a.dash_dir = {0.6, 0.8};
+    a.orbit_angle = 2.0;
+    a.orbit_radius = 90.0;
     const Var kept = a.data;  // somebody still holds the old scratch record
     pool.list(1);
     pool.retire(1);
@@ -222,6 +226,10 @@ TEST(WorldEnemyPool, ARecycledRecordsScratchIsEmptyAndACopyKeptElsewhereIsUntouc
     EXPECT_TRUE(b.data.is_dict());
     EXPECT_TRUE(b.data.empty());
     EXPECT_TRUE(b.status.empty());
+    EXPECT_EQ(b.timer, 0.0);
+    EXPECT_EQ(b.dash_dir, Vec2{});
+    EXPECT_EQ(b.orbit_angle, 0.0);
+    EXPECT_EQ(b.orbit_radius, 0.0);
     EXPECT_FALSE(b.data.same_object(kept));
     EXPECT_EQ(kept.get("shield").as_real(), 3.0);
     b.data["tier"] = 1.0;

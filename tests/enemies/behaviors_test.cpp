@@ -51,6 +51,15 @@ TEST_F(BehaviorsTest, TickOnAnUnsetTimerFiresAtOnceAndCountsDown) {
     // It does not reset itself.
     EXPECT_TRUE(EBUtil::tick(st, "t", 0.02));
     EXPECT_NEAR(EBUtil::timer(st, "t"), -0.03, 1e-9);
+    // The record's own countdown behaves the same and leaves the named ones alone.
+    EXPECT_TRUE(EBUtil::tick(st, DT));
+    EBUtil::set_timer(st, 0.05);
+    EXPECT_FALSE(EBUtil::tick(st, 0.02));
+    EXPECT_FALSE(EBUtil::tick(st, 0.02));
+    EXPECT_TRUE(EBUtil::tick(st, 0.02));
+    EXPECT_TRUE(EBUtil::tick(st, 0.02));
+    EXPECT_NEAR(st.timer, -0.03, 1e-9);
+    EXPECT_NEAR(EBUtil::timer(st, "t"), -0.03, 1e-9);
 }
 
 TEST_F(BehaviorsTest, ContactBoomReachesExactlyRAndAlwaysShowsItself) {
@@ -92,7 +101,7 @@ TEST_F(BehaviorsTest, CountsFromParamsAreClampedTo64) {
     EXPECT_EQ(EBUtil::clamp_count(-5), 0);
     EXPECT_EQ(EBUtil::clamp_count(std::nan("")), 0);
     const int32_t id = spawn("horde", {100, 0});
-    rec(id).timers["t"] = 0.0;
+    rec(id).timer = 0.0;
     step();
     EXPECT_EQ(world->sim.count(), 65);
 }
@@ -102,7 +111,7 @@ TEST_F(BehaviorsTest, ChargerWalksWindsDashesAndRests) {
     player_at({0, 0});
     const int32_t id = spawn("bull", {-300, 0});
     EnemyState& st = rec(id);
-    st.timers["t"] = 0.0;
+    st.timer = 0.0;
     step();
     // Out of range: walking at 0.6 x speed, the timer running below zero.
     EXPECT_EQ(st.data.get("s").as_string(), "walk");
@@ -140,7 +149,7 @@ TEST_F(BehaviorsTest, ChargerWalksWindsDashesAndRests) {
         ++rest;
     }
     EXPECT_NEAR(rest, 60, 1);
-    EXPECT_DOUBLE_EQ(EBUtil::timer(st, "t"), 2.0);  // the cooldown before the next charge
+    EXPECT_DOUBLE_EQ(st.timer, 2.0);  // the cooldown before the next charge
 }
 
 TEST_F(BehaviorsTest, RangedVolleySpreadsAroundTheAim) {
@@ -153,7 +162,7 @@ TEST_F(BehaviorsTest, RangedVolleySpreadsAroundTheAim) {
         const std::string id = "spit" + std::to_string(static_cast<int>(c.count));
         kind(id, "ranged", Var::dict({{"count", c.count}, {"spread", 0.25}, {"proj_speed", 90.0}}));
         const int32_t e = spawn(id, {200, 0});
-        rec(e).timers["t"] = 0.0;
+        rec(e).timer = 0.0;
         world->tick(*game);
         const auto fired = shots();
         ASSERT_EQ(fired.size(), c.angles.size());
@@ -164,7 +173,7 @@ TEST_F(BehaviorsTest, RangedVolleySpreadsAroundTheAim) {
             EXPECT_NEAR(fired[i]->vel.length(), 90.0, 1e-9);
             EXPECT_DOUBLE_EQ(fired[i]->damage, 10.0);
         }
-        EXPECT_NEAR(EBUtil::timer(rec(e), "t"), 2.2, 1e-9);
+        EXPECT_NEAR(rec(e).timer, 2.2, 1e-9);
         for (EnemyProjectile* s : fired) s->queue_free(), world->remove_child(s);
         world->despawn(e);
     }
@@ -180,17 +189,17 @@ TEST_F(BehaviorsTest, RangedKeepsItsDistanceAndHoldsFireOutOfRange) {
     const Case cases[] = {{200, {-50, 0}}, {60, {40, 0}}, {110, {0, 20}}};
     for (const Case& c : cases) {
         const int32_t e = spawn("spitter", {c.x, 0});
-        rec(e).timers["t"] = 5.0;
+        rec(e).timer = 5.0;
         world->tick(*game);
         EXPECT_NEAR(rec(e).vel.x, c.vel.x, 1e-9) << c.x;
         EXPECT_NEAR(rec(e).vel.y, c.vel.y, 1e-9) << c.x;
         world->despawn(e);
     }
     const int32_t far = spawn("spitter", {300, 0});
-    rec(far).timers["t"] = 0.0;
+    rec(far).timer = 0.0;
     world->tick(*game);
     EXPECT_TRUE(shots().empty());
-    EXPECT_LT(EBUtil::timer(rec(far), "t"), 0.0);
+    EXPECT_LT(rec(far).timer, 0.0);
 }
 
 TEST_F(BehaviorsTest, OrbiterClosesToItsMinimumAndTurnsEitherWay) {
@@ -198,14 +207,14 @@ TEST_F(BehaviorsTest, OrbiterClosesToItsMinimumAndTurnsEitherWay) {
     kind("moth_ccw", "orbiter", Var::dict({{"radius", 120.0}, {"dir", -1.0}}));
     const int32_t cw = spawn("moth", {120, 0});
     const int32_t ccw = spawn("moth_ccw", {120, 0});
-    const double a_cw = rec(cw).data.get("a").as_real();
-    const double a_ccw = rec(ccw).data.get("a").as_real();
+    const double a_cw = rec(cw).orbit_angle;
+    const double a_ccw = rec(ccw).orbit_angle;
     step(60);
-    EXPECT_NEAR(rec(cw).data.get("r").as_real(), 116.0, 1e-6);
-    EXPECT_GT(rec(cw).data.get("a").as_real(), a_cw);
-    EXPECT_LT(rec(ccw).data.get("a").as_real(), a_ccw);
+    EXPECT_NEAR(rec(cw).orbit_radius, 116.0, 1e-6);
+    EXPECT_GT(rec(cw).orbit_angle, a_cw);
+    EXPECT_LT(rec(ccw).orbit_angle, a_ccw);
     step(240);
-    EXPECT_DOUBLE_EQ(rec(cw).data.get("r").as_real(), 110.0);
+    EXPECT_DOUBLE_EQ(rec(cw).orbit_radius, 110.0);
     // The pull toward the goal is capped at 1.6 x speed.
     EXPECT_LE(rec(cw).vel.length(), 1.6 * 40.0 + 1e-9);
 }
@@ -215,7 +224,7 @@ TEST_F(BehaviorsTest, SummonerFillsItsSlotsAndFreesDeadOnes) {
     enemy("grumble");
     const int32_t m = spawn("mother", {100, 0});
     auto summon = [&] {
-        rec(m).timers["t"] = 0.0;
+        rec(m).timer = 0.0;
         world->tick(*game);
         return rec(m).data.get("kids").size();
     };
@@ -231,7 +240,7 @@ TEST_F(BehaviorsTest, SummonerFillsItsSlotsAndFreesDeadOnes) {
     // A refused spawn is not recorded.
     kind("mother2", "summoner", Var::dict({{"minion", "nobody"}}));
     const int32_t m2 = spawn("mother2", {-100, 0});
-    rec(m2).timers["t"] = 0.0;
+    rec(m2).timer = 0.0;
     world->tick(*game);
     EXPECT_EQ(rec(m2).data.get("kids").size(), 0u);
 }
@@ -256,12 +265,12 @@ TEST_F(BehaviorsTest, TeleporterLandsNearTheTargetWithTheNewSpotsHeight) {
     EnemyState& st = rec(id);
     st.elev = 3;
     st.elev_wp = {250, 0};
-    st.timers["t"] = 0.0;
+    st.timer = 0.0;
     world->tick(*game);
     EXPECT_NEAR(st.pos.distance_to({10, 20}), 70.0, 2.0);
     EXPECT_EQ(st.elev, elevation.hl_reset(st.pos));
     EXPECT_FALSE(st.has_waypoint());
-    EXPECT_NEAR(EBUtil::timer(st, "t"), 4.0, 1e-9);
+    EXPECT_NEAR(st.timer, 4.0, 1e-9);
 }
 
 TEST_F(BehaviorsTest, ExploderHasThreeEndings) {
@@ -302,31 +311,31 @@ TEST_F(BehaviorsTest, BurrowerDigsErupsAndWalksAgain) {
     kind("mole", "burrower", Var::dict({{"dig_time", 1.2}, {"cooldown", 4.0}}), Var::dict({{"speed", 20.0}}));
     const int32_t id = spawn("mole", {25, 0});
     EnemyState& st = rec(id);
-    st.timers["t"] = 0.0;
+    st.timer = 0.0;
     world->tick(*game);
     EXPECT_EQ(st.data.get("s").as_string(), "dig");
     EXPECT_TRUE(EBBurrower::underground(st));
     world->tick(*game);
     EXPECT_NEAR(st.vel.length(), 50.0, 1e-9);
-    st.timers["t"] = 0.0;
+    st.timer = 0.0;
     world->tick(*game);
     EXPECT_EQ(st.data.get("s").as_string(), "erupt");
     EXPECT_EQ(st.vel.length(), 0.0);
     ASSERT_EQ(warnings().size(), 1u);
     EXPECT_DOUBLE_EQ(warnings()[0]->radius, 30.0);
     player_at(st.pos + Vec2{30, 0});
-    st.timers["t"] = 0.0;
+    st.timer = 0.0;
     world->tick(*game);
     EXPECT_EQ(st.data.get("s").as_string(), "walk");
     ASSERT_EQ(blasts(), 1);
     EXPECT_EQ(world->hero.hits.back().amount, 15.0);
-    EXPECT_NEAR(EBUtil::timer(st, "t"), 4.0, 1e-9);
+    EXPECT_NEAR(st.timer, 4.0, 1e-9);
 }
 
 TEST_F(BehaviorsTest, TankStompLandsWhereItWasWarned) {
     kind("tank", "tank", Var::dict({{"stomp_radius", 50.0}, {"cooldown", 5.0}}), Var::dict({{"speed", 30.0}}));
     const int32_t id = spawn("tank", {100, 0});
-    rec(id).timers["t"] = 0.0;
+    rec(id).timer = 0.0;
     world->tick(*game);
     ASSERT_EQ(warnings().size(), 1u);
     const Vec2 at = warnings()[0]->position();
@@ -353,11 +362,11 @@ TEST_F(BehaviorsTest, StunStopsTimersWhileSlowOnlySlowsMovement) {
     const Case cases[] = {{"stun", 1.0, 0.0}, {"slow", 1.0 - 30 * DT, 0.5}, {"", 1.0 - 30 * DT, 1.0}};
     for (const Case& c : cases) {
         const int32_t e = spawn("spitter", {250, 0});
-        rec(e).timers["t"] = 1.0;
+        rec(e).timer = 1.0;
         if (*c.status) world->apply_status(e, c.status, 10.0, 0.5);
         const Vec2 from = rec(e).pos;
         for (int i = 0; i < 30; ++i) world->tick(*game);
-        EXPECT_NEAR(EBUtil::timer(rec(e), "t"), c.timer_after, 1e-9) << c.status;
+        EXPECT_NEAR(rec(e).timer, c.timer_after, 1e-9) << c.status;
         EXPECT_NEAR(from.x - rec(e).pos.x, 50.0 * 0.5 * c.speed_factor, 0.5) << c.status;
         world->despawn(e);
     }

@@ -84,10 +84,12 @@ public:
     static constexpr size_t CHUNK = 64;
 
 private:
+    // The generation check comes first: a walk by handle then reads the
+    // line that also holds the start of the record instead of its far end.
     struct Slot {
-        T item{};
         uint32_t gen = 1;
         bool live = false;
+        T item{};
     };
 
     Slot& at(size_t slot) { return _chunks[slot / CHUNK][slot % CHUNK]; }
