@@ -121,12 +121,9 @@ std::string Realtime::room_message(const std::shared_ptr<RealtimeSocket>& socket
         auto account = _ctx.store.account(user_id);
         Json props = msg.contains("string_properties") ? msg["string_properties"] : Json::object();
         if (!props.is_object()) throw bad_request("\"string_properties\" must be an object");
-        Json reply =
-            rooms.matchmaker_add(socket, account ? account->username : "", get_string(msg, "query", 64, "*"),
-                                 get_int(msg, "min_count", 1, 16, 2), get_int(msg, "max_count", 1, 16, 4), props);
-        reply["cid"] = cid;
-        reply["op"] = "matchmaker_ticket";
-        return reply.dump();
+        rooms.matchmaker_add(socket, account ? account->username : "", get_string(msg, "query", 64, "*"),
+                             get_int(msg, "min_count", 1, 16, 2), get_int(msg, "max_count", 1, 16, 4), props, cid);
+        return "";
     }
     // matchmaker_remove
     rooms.matchmaker_remove(user_id, need_string(msg, "ticket", 64));

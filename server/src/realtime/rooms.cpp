@@ -411,8 +411,8 @@ bool Rooms::data(const RealtimeSocket& socket, const std::string& match_id, int6
 
 // --- The matchmaker -------------------------------------------------------------
 
-Json Rooms::matchmaker_add(const std::shared_ptr<RealtimeSocket>& socket, const std::string& username,
-                           const std::string& query, int64_t min, int64_t max, const Json& properties) {
+void Rooms::matchmaker_add(const std::shared_ptr<RealtimeSocket>& socket, const std::string& username,
+                           const std::string& query, int64_t min, int64_t max, const Json& properties, const Json& cid) {
     Ticket t;
     if (query != "*") {
         if (query.rfind(MODE_QUERY, 0) != 0 || !is_plain_name(query.substr(std::string(MODE_QUERY).size()), 32))
@@ -433,10 +433,11 @@ Json Rooms::matchmaker_add(const std::shared_ptr<RealtimeSocket>& socket, const 
     std::lock_guard lock(_mutex);
     // One search per player: a new ticket replaces the old one.
     withdraw_tickets(t.user_id);
-    // Matches form on the timer, so the ticket's reply always comes before
-    // the match it ends in.
+    // The reply goes out under the lock that forming matches takes too, so a
+    // client always knows its ticket before the match it ends in: the timer
+    // runs on another thread and could otherwise send the match first.
     _tickets.push_back(t);
-    return Json{{"ticket", t.id}};
+    socket->send(Json{{"cid", cid}, {"op", "matchmaker_ticket"}, {"ticket", t.id}}.dump());
 }
 
 void Rooms::matchmaker_remove(const std::string& user_id, const std::string& ticket) {

@@ -77,8 +77,9 @@ public:
     void leave_all(const std::string& user_id);
     // Relays one message; false when it was dropped.
     bool data(const RealtimeSocket& socket, const std::string& match_id, int64_t op, const std::string& bytes);
-    Json matchmaker_add(const std::shared_ptr<RealtimeSocket>& socket, const std::string& username,
-                        const std::string& query, int64_t min, int64_t max, const Json& properties);
+    // Answers {"ticket"} on the socket itself, before any match it ends in.
+    void matchmaker_add(const std::shared_ptr<RealtimeSocket>& socket, const std::string& username,
+                        const std::string& query, int64_t min, int64_t max, const Json& properties, const Json& cid);
     void matchmaker_remove(const std::string& user_id, const std::string& ticket);
     void socket_closed(const RealtimeSocket& socket);
 
