@@ -24,6 +24,7 @@
 #include <boost/beast/websocket.hpp>
 #include <chrono>
 #include <cstdio>
+#include <deque>
 #include <iostream>
 #include <map>
 #include <mutex>
@@ -424,16 +425,85 @@ awaitable<void> play(Shared& sh, Client& c) {
 // so the receivers count what was lost or misrouted and the one-way latency.
 
 struct RoomStats {
+    // Counted for every message by every reader: atomics, not the lock, so
+    // the readers do not queue behind each other.
+    std::atomic<int64_t> sent{0}, received{0}, misrouted{0}, out_of_order{0};
     std::mutex mutex;
-    std::vector<float> to_host_ms, to_member_ms;  // one way, while measuring
-    int64_t sent = 0, received = 0, misrouted = 0, out_of_order = 0, joined = 0, seated = 0, rejoins = 0;
-    int64_t sockets_lost = 0;                // closed under a member before the end
-    std::map<int, int> roster_size;          // by client: members in its last roster
-    int64_t last_roster_us = 0;              // when the last roster came
-    std::map<std::string, int64_t> refused;  // answers with an error, by code
+    int64_t joined = 0, seated = 0, rejoins = 0;
+    std::map<std::string, int64_t> unseated;  // members never seated, by why
+    int64_t sockets_lost = 0;                 // closed under a member before the end
+    std::map<int, int> roster_size;           // by client: members in its last roster
+    int64_t last_roster_us = 0;               // when the last roster came
+    std::map<std::string, int64_t> refused;   // answers with an error, by code
+};
+
+// One client's latencies (one way, while measuring), its own so a reader
+// never waits on another's; gathered at the end.
+struct Latencies {
+    std::mutex mutex;
+    std::vector<float> to_host_ms, to_member_ms;
+};
+
+// How many clients may be setting up at once (signing in, opening their
+// socket, making or finding their room). Thousands at once, each call with
+// its ten-second deadline, wait in the server's queue past their deadlines
+// and come back as retries: the ramp, not the server, would fail them.
+class SetupGate {
+public:
+    explicit SetupGate(int slots) : _free(slots) {}
+    // Held from `enter` until the returned token goes.
+    struct Token {
+        SetupGate* gate = nullptr;
+        Token() = default;
+        explicit Token(SetupGate* g) : gate(g) {}
+        Token(Token&& o) noexcept : gate(std::exchange(o.gate, nullptr)) {}
+        Token& operator=(Token&& o) noexcept {
+            if (this != &o) {
+                release();
+                gate = std::exchange(o.gate, nullptr);
+            }
+            return *this;
+        }
+        ~Token() { release(); }
+        void release() {
+            if (gate) std::exchange(gate, nullptr)->leave();
+        }
+    };
+    awaitable<Token> enter() {
+        auto ex = co_await asio::this_coro::executor;
+        asio::steady_timer wake(ex, asio::steady_timer::time_point::max());
+        {
+            std::lock_guard lock(_mutex);
+            if (_free > 0) {
+                --_free;
+                co_return Token(this);
+            }
+            _waiting.push_back(&wake);
+        }
+        // `leave` hands its slot straight over by cancelling this wait.
+        beast::error_code ec;
+        co_await wake.async_wait(asio::redirect_error(use_awaitable, ec));
+        co_return Token(this);
+    }
+
+private:
+    void leave() {
+        std::lock_guard lock(_mutex);
+        if (_waiting.empty()) {
+            ++_free;
+            return;
+        }
+        asio::steady_timer* next = _waiting.front();
+        _waiting.pop_front();
+        asio::post(next->get_executor(), [next] { next->cancel(); });
+    }
+    std::mutex _mutex;
+    int _free;
+    std::deque<asio::steady_timer*> _waiting;
 };
 
 struct RoomShared {
+    SetupGate setup{64};
     int rooms = 0;
     int size = 4;
     int snapshot_bytes = 4096;
@@ -446,6 +516,7 @@ struct RoomShared {
     };
     std::vector<std::unique_ptr<Room>> list;
     RoomStats stats;
+    std::vector<std::unique_ptr<Latencies>> latencies;  // by client
     // Readers go on after the writers stop, until what is in flight is in.
     std::atomic<bool> reading{true};
 };
@@ -464,8 +535,33 @@ std::string room_body(int64_t seq, int64_t to, int64_t from, size_t size) {
 }
 
 std::string match_data_text(const std::string& match, int op, const std::string& bytes) {
-    return Json{{"op", "match_data"}, {"match_id", match}, {"op_code", op}, {"data_b64", fw::base64_encode(bytes)}}
-        .dump();
+    // Written out, not through a JSON tree: the hosts send thousands of
+    // these a second and the tool must not be what limits the server.
+    // (Match ids are hex and a dot: nothing to escape.)
+    std::string out =
+        "{\"op\":\"match_data\",\"match_id\":\"" + match + "\",\"op_code\":" + std::to_string(op) + ",\"data_b64\":\"";
+    out += fw::base64_encode(bytes);
+    out += "\"}";
+    return out;
+}
+
+// The op code and base64 bytes of a relayed "match_data" text, read without
+// a JSON tree (a 4 KB snapshot's tree costs more than its trip); false when
+// the text is not plainly one, for the full parse.
+bool quick_match_data(const std::string& text, int& code, std::string_view& b64) {
+    if (text.find("\"op\":\"match_data\"") == std::string::npos || text.find("\"error\"") != std::string::npos)
+        return false;
+    const std::string_view key_code = "\"op_code\":", key_data = "\"data_b64\":\"";
+    const size_t c = text.find(key_code), d = text.find(key_data);
+    if (c == std::string::npos || d == std::string::npos) return false;
+    char* end = nullptr;
+    const char* at = text.c_str() + c + key_code.size();
+    code = static_cast<int>(std::strtol(at, &end, 10));
+    if (end == at) return false;
+    const size_t from = d + key_data.size(), to = text.find('"', from);
+    if (to == std::string::npos) return false;
+    b64 = std::string_view(text).substr(from, to - from);
+    return true;
 }
 
 std::string leave_text(const std::string& match) {
@@ -491,23 +587,32 @@ struct Heard {
 };
 
 void on_room_text(RoomShared& rs, Shared& sh, Heard& h, int client, const std::string& text) {
-    Json m = Json::parse(text, nullptr, false);
-    if (!m.is_object()) return;
-    const std::string op = m.value("op", "");
-    if (m.contains("error") && m["error"].is_object()) {
-        std::lock_guard lock(rs.stats.mutex);
-        ++rs.stats.refused[m["error"].value("code", "?")];
-        return;
+    int code = -1;
+    std::string_view b64;
+    std::string body;
+    if (quick_match_data(text, code, b64)) {
+        // Only the head of a stream message is read: "<seq>,<to>,<from>,<us>,".
+        if (code == 1 || code == 2) b64 = b64.substr(0, std::min<size_t>(b64.size(), 128));
+        body = fw::base64_decode(b64).value_or("");
+    } else {
+        Json m = Json::parse(text, nullptr, false);
+        if (!m.is_object()) return;
+        const std::string op = m.value("op", "");
+        if (m.contains("error") && m["error"].is_object()) {
+            std::lock_guard lock(rs.stats.mutex);
+            ++rs.stats.refused[m["error"].value("code", "?")];
+            return;
+        }
+        if (op == "match") {
+            h.match_id = m.value("match_id", "");
+            h.peer = m.value("peer", 0);
+            h.host = m.value("host", false);
+            return;
+        }
+        if (op != "match_data") return;
+        code = m.value("op_code", -1);
+        body = fw::base64_decode(m.value("data_b64", "")).value_or("");
     }
-    if (op == "match") {
-        h.match_id = m.value("match_id", "");
-        h.peer = m.value("peer", 0);
-        h.host = m.value("host", false);
-        return;
-    }
-    if (op != "match_data") return;
-    const int code = m.value("op_code", -1);
-    const std::string body = fw::base64_decode(m.value("data_b64", "")).value_or("");
     if (code == 9) {
         Json list = Json::parse(body, nullptr, false);
         if (!list.is_array()) return;
@@ -529,7 +634,6 @@ void on_room_text(RoomShared& rs, Shared& sh, Heard& h, int client, const std::s
         at = comma + 1;
     }
     const float ms = static_cast<float>(now_us() - f[3]) / 1000.0f;
-    std::lock_guard lock(rs.stats.mutex);
     ++rs.stats.received;
     // An input reaches the host only; a snapshot only the peer it names.
     const bool right = code == 1 ? h.host : (f[1] == h.peer && !h.host);
@@ -537,13 +641,23 @@ void on_room_text(RoomShared& rs, Shared& sh, Heard& h, int client, const std::s
     int64_t& last = h.last_seq[f[2]];
     if (f[0] <= last) ++rs.stats.out_of_order;
     last = std::max(last, f[0]);
-    if (sh.measuring) (code == 1 ? rs.stats.to_host_ms : rs.stats.to_member_ms).push_back(ms);
+    if (sh.measuring) {
+        Latencies& l = *rs.latencies[static_cast<size_t>(client)];
+        std::lock_guard lock(l.mutex);
+        (code == 1 ? l.to_host_ms : l.to_member_ms).push_back(ms);
+    }
 }
 
 awaitable<void> room_client(Shared& sh, RoomShared& rs, Client& c) {
     auto ex = co_await asio::this_coro::executor;
     Conn conn(ex);
+    auto unseated = [&](const char* why) {
+        std::lock_guard lock(rs.stats.mutex);
+        ++rs.stats.unseated[why];
+    };
+    auto slot = co_await rs.setup.enter();
     if (!co_await sign_in(sh, c, conn)) {
+        unseated("sign_in");
         ++sh.ready;
         co_return;
     }
@@ -572,6 +686,8 @@ awaitable<void> room_client(Shared& sh, RoomShared& rs, Client& c) {
             room.made = true;
             room.failed = match.empty();
         } else {
+            // A member's slot is not held while it waits for its creator's.
+            slot.release();
             std::string code;
             for (int i = 0; i < 1500 && code.empty() && !sh.stop; ++i) {
                 {
@@ -586,6 +702,7 @@ awaitable<void> room_client(Shared& sh, RoomShared& rs, Client& c) {
                 }
             }
             if (!code.empty() && code != "-") {
+                slot = co_await rs.setup.enter();
                 for (int tries = 0; tries < 20 && match.empty(); ++tries) {
                     auto [status, answer] = co_await conn.post(t, rpc("find_room"), find_room_body(code), c.token);
                     Json j = Json::parse(answer, nullptr, false);
@@ -597,7 +714,9 @@ awaitable<void> room_client(Shared& sh, RoomShared& rs, Client& c) {
                 }
             }
         }
+        slot.release();
         if (match.empty()) {
+            unseated(creator ? "create_room" : "find_room");
             mark_ready();
             co_return;
         }
@@ -617,7 +736,10 @@ awaitable<void> room_client(Shared& sh, RoomShared& rs, Client& c) {
         {
             std::lock_guard lock(rs.stats.mutex);
             ++rs.stats.joined;
-            if (static_cast<int>(h.roster.size()) == rs.size) ++rs.stats.seated;
+            if (static_cast<int>(h.roster.size()) == rs.size)
+                ++rs.stats.seated;
+            else
+                ++rs.stats.unseated[h.match_id.empty() ? "join" : "roster"];
         }
         mark_ready();
         // The writer: paced sends of this member's stream(s).
@@ -640,13 +762,11 @@ awaitable<void> room_client(Shared& sh, RoomShared& rs, Client& c) {
                         std::string bytes(1, static_cast<char>(p));
                         bytes += room_body(seq, p, h.peer, static_cast<size_t>(rs.snapshot_bytes));
                         co_await ws.async_write(asio::buffer(match_data_text(h.match_id, 2, bytes)), use_awaitable);
-                        std::lock_guard lock(rs.stats.mutex);
                         ++rs.stats.sent;
                     }
                 } else {
                     co_await ws.async_write(asio::buffer(match_data_text(h.match_id, 1, room_body(seq, 0, h.peer, 96))),
                                             use_awaitable);
-                    std::lock_guard lock(rs.stats.mutex);
                     ++rs.stats.sent;
                 }
             }
@@ -686,6 +806,7 @@ awaitable<void> room_client(Shared& sh, RoomShared& rs, Client& c) {
             co_await w.async_wait(use_awaitable);
         }
     } catch (const std::exception&) {
+        if (!counted_ready) unseated("socket");
         mark_ready();
     }
 }
@@ -867,7 +988,9 @@ std::vector<Client> make_clients(const Options& o) {
     for (size_t i = 0; i < clients.size(); ++i) {
         clients[i].index = static_cast<int>(i);
         clients[i].target = static_cast<int>(i % o.targets.size());
-        clients[i].device = "load-" + o.run + "-" + std::to_string(i);
+        // The server wants device ids of ten characters or more, whatever the
+        // run's tag: "load-x-1" alone would be refused.
+        clients[i].device = "load-device-" + o.run + "-" + std::to_string(i);
         clients[i].rng.seed(static_cast<unsigned>(i * 7919 + 17));
     }
     return clients;
@@ -880,6 +1003,7 @@ int play_rooms(Shared& sh) {
     rs.snapshot_bytes = sh.opt.snapshot_bytes;
     rs.churn = sh.opt.churn;
     for (int i = 0; i < rs.rooms; ++i) rs.list.push_back(std::make_unique<RoomShared::Room>());
+    for (int i = 0; i < rs.rooms * rs.size; ++i) rs.latencies.push_back(std::make_unique<Latencies>());
     sh.opt.clients = rs.rooms * rs.size;
     std::vector<Client> clients = make_clients(sh.opt);
     Workers workers(sh.opt.threads);
@@ -895,7 +1019,6 @@ int play_rooms(Shared& sh) {
     // What is in flight has up to five seconds to arrive.
     for (int i = 0; i < 250; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        std::lock_guard lock(rs.stats.mutex);
         if (rs.stats.received >= rs.stats.sent) break;
     }
     // Churn: the last joins and their rosters, until none has come for a
@@ -908,6 +1031,12 @@ int play_rooms(Shared& sh) {
     rs.reading = false;
     RoomStats& st = rs.stats;
     std::lock_guard lock(st.mutex);
+    std::vector<float> to_host_ms, to_member_ms;
+    for (auto& l : rs.latencies) {
+        std::lock_guard one(l->mutex);
+        to_host_ms.insert(to_host_ms.end(), l->to_host_ms.begin(), l->to_host_ms.end());
+        to_member_ms.insert(to_member_ms.end(), l->to_member_ms.begin(), l->to_member_ms.end());
+    }
     auto pct = [](std::vector<float>& v, double p) {
         if (v.empty()) return 0.0;
         std::sort(v.begin(), v.end());
@@ -924,12 +1053,15 @@ int play_rooms(Shared& sh) {
         "to_host_p99_ms=%.2f "
         "to_member_median_ms=%.2f to_member_p99_ms=%.2f\n",
         rs.rooms, rs.size, static_cast<long long>(st.joined), static_cast<long long>(st.seated), ramp, elapsed,
-        static_cast<long long>(st.sent), static_cast<long long>(st.received), static_cast<long long>(st.rejoins),
-        static_cast<long long>(st.sockets_lost), static_cast<long long>(lost), static_cast<long long>(st.misrouted),
-        static_cast<long long>(st.out_of_order), static_cast<long long>(rosters_wrong), pct(st.to_host_ms, 0.5),
-        pct(st.to_host_ms, 0.99), pct(st.to_member_ms, 0.5), pct(st.to_member_ms, 0.99));
+        static_cast<long long>(st.sent.load()), static_cast<long long>(st.received.load()),
+        static_cast<long long>(st.rejoins), static_cast<long long>(st.sockets_lost), static_cast<long long>(lost),
+        static_cast<long long>(st.misrouted.load()), static_cast<long long>(st.out_of_order.load()),
+        static_cast<long long>(rosters_wrong), pct(to_host_ms, 0.5), pct(to_host_ms, 0.99), pct(to_member_ms, 0.5),
+        pct(to_member_ms, 0.99));
     for (const auto& [code, n] : st.refused)
         std::printf("ROOMS refused %s %lld\n", code.c_str(), static_cast<long long>(n));
+    for (const auto& [why, n] : st.unseated)
+        std::printf("ROOMS unseated %s %lld\n", why.c_str(), static_cast<long long>(n));
     std::fflush(stdout);
     const bool ok = st.refused.empty() && st.sockets_lost == 0 && lost == 0 && st.misrouted == 0 &&
                     st.out_of_order == 0 && st.seated == sh.opt.clients && rosters_wrong == 0;

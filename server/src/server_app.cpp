@@ -120,6 +120,9 @@ bool ServerApp::start(std::string* error) {
     o.sockets.message = [rt](const std::shared_ptr<RealtimeSocket>& s, const std::string& text) {
         return rt->message(s, text);
     };
+    o.sockets.quick = [rt](const std::shared_ptr<RealtimeSocket>& s, const std::string& text) {
+        return rt->quick_message(s, text);
+    };
     _http = std::make_unique<HttpServer>(
         o, [this](const HttpRequest& r) { return _api->handle(r); }, _metrics, _log);
     if (!_http->start(error)) return false;

@@ -345,6 +345,41 @@ TEST_P(RoomsTest, OnePlayerIsInOneRoom) {
     EXPECT_FALSE(app->rooms().is_open_room_of(h1->id(), r2["code"]));
 }
 
+// The counts are kept as members come and go rather than recounted: each
+// way in and out of a room must move them, and a closed room's members go.
+TEST_P(RoomsTest, MemberAndRoomCountsFollowLeavesMovesDropsAndClosedRooms) {
+    Rooms& rooms = app->rooms();
+    auto wait_for = [&](size_t members, size_t open_rooms) {
+        for (int i = 0; i < 100 && (rooms.member_count() != members || rooms.room_count() != open_rooms); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        return std::make_pair(rooms.member_count(), rooms.room_count());
+    };
+    std::string a;
+    auto ps = room_of(3, &a);
+    EXPECT_EQ(wait_for(3, 1), std::make_pair(size_t{3}, size_t{1}));
+    ps[2]->socket.send(Json{{"cid", "l"}, {"op", "match_leave"}, {"match_id", a}}.dump());
+    EXPECT_EQ(wait_for(2, 1), std::make_pair(size_t{2}, size_t{1}));
+    EXPECT_EQ(join_reply(*ps[2], a).value("op", ""), "match");
+    EXPECT_EQ(wait_for(3, 1), std::make_pair(size_t{3}, size_t{1}));
+    // A move to another room leaves the first.
+    auto h = player("H");
+    const std::string b = create(*h)["match_id"];
+    join_reply(*h, b);
+    EXPECT_EQ(join_reply(*ps[1], b).value("op", ""), "match");
+    EXPECT_EQ(wait_for(4, 2), std::make_pair(size_t{4}, size_t{2}));
+    // A dropped member keeps its place until its keep runs out.
+    ps[1]->socket.close();
+    std::this_thread::sleep_for(std::chrono::milliseconds(KEEP_MS / 4));
+    EXPECT_EQ(rooms.member_count(), 4u);
+    EXPECT_EQ(wait_for(3, 2), std::make_pair(size_t{3}, size_t{2}));
+    // A started room whose host drops closes with every member in it.
+    send_host(*ps[0], a, 5, 0, "{}");
+    EXPECT_FALSE(next_data(*ps[2]).is_null());
+    ps[0]->socket.close();
+    EXPECT_EQ(wait_for(1, 1), std::make_pair(size_t{1}, size_t{1}));
+    EXPECT_EQ(join_reply(*ps[2], a)["error"]["code"], "room_closed");
+}
+
 TEST_P(RoomsTest, InvitesGoOnlyToFriendsAndTheSendersOwnOpenRoom) {
     auto host = player("Host");
     auto friend_ = player("Pal");

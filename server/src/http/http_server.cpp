@@ -145,6 +145,14 @@ private:
             }
             std::string text = beast::buffers_to_string(self->_buffer.data());
             self->_buffer.consume(self->_buffer.size());
+            // Room messages are most of the traffic and touch no database:
+            // answered here, they skip two hand-overs between threads.
+            if (self->_server.options.sockets.quick) {
+                if (auto reply = self->_server.options.sockets.quick(self, text)) {
+                    if (!reply->empty()) self->queue(std::move(*reply));
+                    return self->read();
+                }
+            }
             auto guard = asio::make_work_guard(self->_server.ioc);
             asio::post(self->_server.workers, [self, text = std::move(text), guard]() mutable {
                 std::string reply = self->_server.options.sockets.message(self, text);
@@ -158,7 +166,11 @@ private:
 
     void queue(std::string text) {
         if (_closing) return;
-        if (_out.size() >= _server.options.max_queued) return close(websocket::close_code::policy_error);
+        if (_out.size() >= _server.options.max_queued) {
+            _server.log.warn("socket closed: it does not keep up with its messages",
+                             {{"user", _user}, {"queued", std::to_string(_out.size())}});
+            return close(websocket::close_code::policy_error);
+        }
         _out.push_back(std::move(text));
         if (_open && !_writing) write_next();
     }

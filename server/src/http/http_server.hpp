@@ -39,6 +39,11 @@ struct SocketHandlers {
     std::function<void(const RealtimeSocket&)> closed;
     // The answer to one text message of the socket ("" for none).
     std::function<std::string(const std::shared_ptr<RealtimeSocket>& socket, const std::string& text)> message;
+    // Optional: the answer to a message that needs no database, given on the
+    // network thread that read it; none hands the message to `message` on a
+    // worker.
+    std::function<std::optional<std::string>(const std::shared_ptr<RealtimeSocket>& socket, const std::string& text)>
+        quick;
 };
 
 class HttpServer {

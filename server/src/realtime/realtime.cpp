@@ -203,48 +203,70 @@ std::string Realtime::channel_message(const std::string& user_id, const std::str
 
 std::string Realtime::message(const std::shared_ptr<RealtimeSocket>& socket, const std::string& text) {
     Json cid = nullptr;
-    const std::string& user_id = socket->user_id();
+    try {
+        return answer(socket, parse_object(text), text, cid);
+    } catch (const std::exception& e) {
+        return failed(cid, e);
+    }
+}
+
+std::optional<std::string> Realtime::quick_message(const std::shared_ptr<RealtimeSocket>& socket,
+                                                   const std::string& text) {
+    if (!_ctx.rooms || text.find("\"match_data\"") == std::string::npos) return std::nullopt;
+    Json cid = nullptr;
     try {
         Json msg = parse_object(text);
-        const bool room_data = msg.value("op", "") == "match_data";
-        // Room messages have the relay's own cap per member, set for a
-        // running co-op game's rates; every other message shares this one.
-        if (!room_data && !_ctx.limiter.allow("ws:" + user_id, _ctx.now_ms()))
-            return error_message(msg.contains("cid") && msg["cid"].is_string() ? msg["cid"] : Json(nullptr),
-                                 "rate_limited", "too many messages; slow down");
-        if (msg.contains("cid")) {
-            cid = msg["cid"];
-            if (!cid.is_string() || cid.get<std::string>().size() > 32)
-                return error_message(nullptr, "bad_request", "\"cid\" must be a short text");
-        }
-        const std::string op = need_string(msg, "op", 32);
-        if (op == "ping") return Json{{"cid", cid}, {"op", "pong"}}.dump();
-        if (socket->node_link() && op != "match_data" && op != "match_join" && op != "match_leave")
-            return error_message(cid, "not_found", "a node link carries room messages only");
-        if (op == "status") {
-            Json online = Json::array();
-            const std::vector<Friend> friends = _ctx.store.friends(user_id, 0, 1000);
-            std::vector<std::string> ids;
-            for (const Friend& f : friends) ids.push_back(f.user_id);
-            const std::set<std::string> on = _hub.online_among(ids);
-            for (const Friend& f : friends)
-                if (on.count(f.user_id)) online.push_back(f.user_id);
-            return Json{{"cid", cid}, {"op", "status"}, {"online", online}}.dump();
-        }
-        if (_ctx.rooms && (op == "match_data" || op == "match_join" || op == "match_leave" || op == "matchmaker_add" ||
-                           op == "matchmaker_remove"))
-            return room_message(socket, op, cid, msg, text);
-        if (op == "channel_join" || op == "channel_leave" || op == "channel_history" || op == "channel_write")
-            return channel_message(user_id, op, cid, msg);
-        for (const char* reserved : RESERVED_OPS)
-            if (op == reserved) return error_message(cid, "not_implemented", op + " is not served yet");
-        return error_message(cid, "not_found", "no operation " + op);
-    } catch (const ApiError& e) {
-        return error_message(cid, e.code, e.what());
+        auto op = msg.find("op");
+        if (op == msg.end() || !op->is_string() || op->get_ref<const std::string&>() != "match_data")
+            return std::nullopt;
+        return answer(socket, msg, text, cid);
     } catch (const std::exception& e) {
-        _ctx.log.error("socket message failed", {{"error", e.what()}});
-        return error_message(cid, "internal", "the server could not answer");
+        return failed(cid, e);
     }
+}
+
+std::string Realtime::failed(const Json& cid, const std::exception& e) {
+    if (const auto* api = dynamic_cast<const ApiError*>(&e)) return error_message(cid, api->code, api->what());
+    _ctx.log.error("socket message failed", {{"error", e.what()}});
+    return error_message(cid, "internal", "the server could not answer");
+}
+
+std::string Realtime::answer(const std::shared_ptr<RealtimeSocket>& socket, const Json& msg, const std::string& text,
+                             Json& cid) {
+    const std::string& user_id = socket->user_id();
+    const bool room_data = msg.value("op", "") == "match_data";
+    // Room messages have the relay's own cap per member, set for a
+    // running co-op game's rates; every other message shares this one.
+    if (!room_data && !_ctx.limiter.allow("ws:" + user_id, _ctx.now_ms()))
+        return error_message(msg.contains("cid") && msg["cid"].is_string() ? msg["cid"] : Json(nullptr), "rate_limited",
+                             "too many messages; slow down");
+    if (msg.contains("cid")) {
+        cid = msg["cid"];
+        if (!cid.is_string() || cid.get<std::string>().size() > 32)
+            return error_message(nullptr, "bad_request", "\"cid\" must be a short text");
+    }
+    const std::string op = need_string(msg, "op", 32);
+    if (op == "ping") return Json{{"cid", cid}, {"op", "pong"}}.dump();
+    if (socket->node_link() && op != "match_data" && op != "match_join" && op != "match_leave")
+        return error_message(cid, "not_found", "a node link carries room messages only");
+    if (op == "status") {
+        Json online = Json::array();
+        const std::vector<Friend> friends = _ctx.store.friends(user_id, 0, 1000);
+        std::vector<std::string> ids;
+        for (const Friend& f : friends) ids.push_back(f.user_id);
+        const std::set<std::string> on = _hub.online_among(ids);
+        for (const Friend& f : friends)
+            if (on.count(f.user_id)) online.push_back(f.user_id);
+        return Json{{"cid", cid}, {"op", "status"}, {"online", online}}.dump();
+    }
+    if (_ctx.rooms && (op == "match_data" || op == "match_join" || op == "match_leave" || op == "matchmaker_add" ||
+                       op == "matchmaker_remove"))
+        return room_message(socket, op, cid, msg, text);
+    if (op == "channel_join" || op == "channel_leave" || op == "channel_history" || op == "channel_write")
+        return channel_message(user_id, op, cid, msg);
+    for (const char* reserved : RESERVED_OPS)
+        if (op == reserved) return error_message(cid, "not_implemented", op + " is not served yet");
+    return error_message(cid, "not_found", "no operation " + op);
 }
 
 }  // namespace fw::server

@@ -55,11 +55,18 @@ public:
     void closed(const RealtimeSocket& socket);
     // The answer to one message of the socket ("" for none).
     std::string message(const std::shared_ptr<RealtimeSocket>& socket, const std::string& text);
+    // The same answer for a room's "match_data", which touches no database
+    // and may be answered on the network thread; none for any other message.
+    std::optional<std::string> quick_message(const std::shared_ptr<RealtimeSocket>& socket, const std::string& text);
 
     // Sends a notification to a user's open sockets.
     void notify(const std::string& user_id, int code, const Json& body);
 
 private:
+    // The answer to a parsed message; `cid` is set as soon as it is known.
+    std::string answer(const std::shared_ptr<RealtimeSocket>& socket, const Json& msg, const std::string& text,
+                       Json& cid);
+    std::string failed(const Json& cid, const std::exception& e);
     void tell_friends(const std::string& user_id, bool online);
     std::string room_message(const std::shared_ptr<RealtimeSocket>& socket, const std::string& op, const Json& cid,
                              const Json& msg, const std::string& text);

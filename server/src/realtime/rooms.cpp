@@ -190,10 +190,12 @@ void Rooms::join(const std::shared_ptr<RealtimeSocket>& socket, const std::strin
         fresh.tokens = _options.member_rate * 2;
         fresh.tokens_at = fresh.joined_ms;
         r.members.push_back(std::move(fresh));
+        ++_members;
         m = &r.members.back();
         _room_of[user] = match_id;
     }
     m->name = username;
+    m->presence = Json{{"user_id", user}, {"username", username}}.dump();
     m->socket = socket;
     m->socket_ptr = socket.get();
     m->dropped_ms = -1;
@@ -241,9 +243,11 @@ void Rooms::leave_all_but(const std::string& user_id, const std::string& keep_ma
 }
 
 void Rooms::remove_member(Room& room, const std::string& user_id) {
+    const size_t before = room.members.size();
     room.members.erase(
         std::remove_if(room.members.begin(), room.members.end(), [&](const Member& m) { return m.user_id == user_id; }),
         room.members.end());
+    _members -= before - room.members.size();
     auto mine = _room_of.find(user_id);
     if (mine != _room_of.end() && mine->second == room.id) _room_of.erase(mine);
     if (room.members.empty()) room.empty_since = now();
@@ -293,17 +297,17 @@ void Rooms::close_room(Room& room, bool tell) {
         auto mine = _room_of.find(m.user_id);
         if (mine != _room_of.end() && mine->second == room.id) _room_of.erase(mine);
     }
+    _members -= room.members.size();
     room.members.clear();
     _closed[room.id] = now();
+    _to_erase.push_back(room.id);
 }
 
 void Rooms::erase_closed() {
-    for (auto it = _rooms.begin(); it != _rooms.end();) {
-        if (!it->second.open)
-            it = _rooms.erase(it);
-        else
-            ++it;
-    }
+    // Only the rooms that closed: a walk over every room at each leave made
+    // a busy node's lobby churn slow down with its number of rooms.
+    for (const std::string& id : _to_erase) _rooms.erase(id);
+    _to_erase.clear();
     _ctx.metrics.set_rooms(static_cast<int64_t>(_rooms.size()));
     _ctx.metrics.set_members(static_cast<int64_t>(member_count_locked()));
 }
@@ -317,14 +321,33 @@ void Rooms::send_roster(Room& room, const Member* only) {
         if (!only || &m == only) send_to(m, room.id, OP_ROSTER, body, nullptr);
 }
 
+std::string Rooms::relay_text(const std::string& match_id, int64_t op, std::string_view bytes,
+                              const std::string* presence) {
+    // Built by hand rather than through a JSON tree: this runs for every
+    // relayed message, and a tree of a 4 KB snapshot costs more than the
+    // relay itself. The keys come in the order a JSON dump gives them.
+    std::string out;
+    out.reserve(bytes.size() / 3 * 4 + 160 + (presence ? presence->size() : 0));
+    out += "{\"data_b64\":\"";
+    out += base64_encode(bytes);
+    out += "\",\"match_id\":";
+    out += Json(match_id).dump();
+    out += ",\"op\":\"match_data\",\"op_code\":";
+    out += std::to_string(op);
+    if (presence) {
+        out += ",\"presence\":";
+        out += *presence;
+    }
+    out += '}';
+    return out;
+}
+
 void Rooms::send_to(const Member& m, const std::string& match_id, int64_t op, const std::string& bytes,
                     const Member* from) {
     auto socket = m.socket.lock();
     if (!socket || !m.connected()) return;
-    Json msg{{"op", "match_data"}, {"match_id", match_id}, {"op_code", op}, {"data_b64", base64_encode(bytes)}};
     // The sender as its socket says, never as its message claims.
-    if (from) msg["presence"] = Json{{"user_id", from->user_id}, {"username", from->name}};
-    socket->send(msg.dump());
+    socket->send(relay_text(match_id, op, bytes, from ? &from->presence : nullptr));
 }
 
 void Rooms::socket_closed(const RealtimeSocket& socket) {
@@ -332,22 +355,25 @@ void Rooms::socket_closed(const RealtimeSocket& socket) {
     _tickets.erase(
         std::remove_if(_tickets.begin(), _tickets.end(), [&](const Ticket& t) { return t.socket_ptr == &socket; }),
         _tickets.end());
-    const int64_t t = now();
-    for (auto& [id, room] : _rooms) {
-        for (Member& m : room.members) {
-            if (m.socket_ptr != &socket || !m.connected()) continue;
-            m.dropped_ms = t;
-            m.socket.reset();
-            m.socket_ptr = nullptr;
-            // Its place is kept for a rejoin; a room that has not started
-            // needs a host now, not in 25 s.
-            if (m.user_id == room.host && !room.started) {
-                const std::string old = room.host;
-                host_gone(room);
-                if (room.host.empty()) room.host = old;
-            }
-            break;
+    // A player is in one room at most: its room is found by its user.
+    auto mine = _room_of.find(socket.user_id());
+    if (mine == _room_of.end()) return;
+    auto it = _rooms.find(mine->second);
+    if (it == _rooms.end()) return;
+    Room& room = it->second;
+    for (Member& m : room.members) {
+        if (m.socket_ptr != &socket || !m.connected()) continue;
+        m.dropped_ms = now();
+        m.socket.reset();
+        m.socket_ptr = nullptr;
+        // Its place is kept for a rejoin; a room that has not started
+        // needs a host now, not in 25 s.
+        if (m.user_id == room.host && !room.started) {
+            const std::string old = room.host;
+            host_gone(room);
+            if (room.host.empty()) room.host = old;
         }
+        break;
     }
 }
 
@@ -368,42 +394,61 @@ bool Rooms::take_token(Member& m, int64_t t) {
 
 bool Rooms::data(const RealtimeSocket& socket, const std::string& match_id, int64_t op, const std::string& bytes) {
     const auto started = std::chrono::steady_clock::now();
-    std::lock_guard lock(_mutex);
-    auto it = _rooms.find(match_id);
-    if (it == _rooms.end() || !it->second.open) return drop("no_room"), false;
-    Room& r = it->second;
-    Member* from = r.member(socket.user_id());
-    if (!from || !from->connected() || from->socket_ptr != &socket) return drop("not_member"), false;
-    if (op == OP_ROSTER) return drop("op"), false;
-    if (bytes.size() > MAX_DATA) return drop("size"), false;
-    if (!take_token(*from, now())) return drop("rate"), false;
-    if (from->user_id == r.host) {
-        if (bytes.empty()) return drop("no_target"), false;
-        const int64_t target = static_cast<uint8_t>(bytes[0]);
-        const std::string body = bytes.substr(1);
-        if (target == 0) {
-            for (const Member& m : r.members)
-                if (&m != from) send_to(m, r.id, op, body, from);
+    // Under the lock only the rules and the receivers; the text is built
+    // once, after it, for every receiver alike, so rooms do not queue behind
+    // each other's encoding.
+    std::vector<std::shared_ptr<RealtimeSocket>> to;
+    std::string presence;
+    std::string_view body(bytes);
+    {
+        std::lock_guard lock(_mutex);
+        auto it = _rooms.find(match_id);
+        if (it == _rooms.end() || !it->second.open) return drop("no_room"), false;
+        Room& r = it->second;
+        Member* from = r.member(socket.user_id());
+        if (!from || !from->connected() || from->socket_ptr != &socket) return drop("not_member"), false;
+        if (op == OP_ROSTER) return drop("op"), false;
+        if (bytes.size() > MAX_DATA) return drop("size"), false;
+        if (!take_token(*from, now())) return drop("rate"), false;
+        auto add = [&to](const Member& m) {
+            if (!m.connected()) return;
+            if (auto s = m.socket.lock()) to.push_back(std::move(s));
+        };
+        if (from->user_id == r.host) {
+            if (bytes.empty()) return drop("no_target"), false;
+            const int64_t target = static_cast<uint8_t>(bytes[0]);
+            body.remove_prefix(1);
+            if (target == 0) {
+                for (const Member& m : r.members)
+                    if (&m != from) add(m);
+            } else {
+                auto peer = std::find_if(r.members.begin(), r.members.end(), [&](const Member& m) {
+                    return m.peer == target && &m != from && m.connected();
+                });
+                if (peer == r.members.end()) return drop("no_peer"), false;
+                add(*peer);
+            }
+            if (op == OP_START) {
+                r.started = true;
+                r.start_body = std::string(body);
+            }
         } else {
-            auto to = std::find_if(r.members.begin(), r.members.end(),
-                                   [&](const Member& m) { return m.peer == target && &m != from && m.connected(); });
-            if (to == r.members.end()) return drop("no_peer"), false;
-            send_to(*to, r.id, op, body, from);
+            // Snapshots, starts, ends and the world's objects are the host's to send.
+            if (op == 2 || op == OP_START || op == OP_END || op == 41) return drop("op"), false;
+            const Member* host = r.member(r.host);
+            if (!host || !host->connected()) return drop("no_peer"), false;
+            add(*host);
+            // Level-up marks and emotes are for everyone to see.
+            if (op == 4 || op == 7)
+                for (const Member& m : r.members)
+                    if (&m != from && &m != host) add(m);
         }
-        if (op == OP_START) {
-            r.started = true;
-            r.start_body = body;
-        }
-    } else {
-        // Snapshots, starts, ends and the world's objects are the host's to send.
-        if (op == 2 || op == OP_START || op == OP_END || op == 41) return drop("op"), false;
-        const Member* host = r.member(r.host);
-        if (!host || !host->connected()) return drop("no_peer"), false;
-        send_to(*host, r.id, op, bytes, from);
-        // Level-up marks and emotes are for everyone to see.
-        if (op == 4 || op == 7)
-            for (const Member& m : r.members)
-                if (&m != from && &m != host) send_to(m, r.id, op, bytes, from);
+        presence = from->presence;
+    }
+    if (!to.empty()) {
+        std::string text = relay_text(match_id, op, body, &presence);
+        for (size_t i = 0; i + 1 < to.size(); ++i) to[i]->send(text);
+        to.back()->send(std::move(text));
     }
     _ctx.metrics.relayed(std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
     return true;
@@ -412,7 +457,8 @@ bool Rooms::data(const RealtimeSocket& socket, const std::string& match_id, int6
 // --- The matchmaker -------------------------------------------------------------
 
 void Rooms::matchmaker_add(const std::shared_ptr<RealtimeSocket>& socket, const std::string& username,
-                           const std::string& query, int64_t min, int64_t max, const Json& properties, const Json& cid) {
+                           const std::string& query, int64_t min, int64_t max, const Json& properties,
+                           const Json& cid) {
     Ticket t;
     if (query != "*") {
         if (query.rfind(MODE_QUERY, 0) != 0 || !is_plain_name(query.substr(std::string(MODE_QUERY).size()), 32))
@@ -519,9 +565,7 @@ void Rooms::tick() {
 }
 
 size_t Rooms::member_count_locked() const {
-    size_t n = 0;
-    for (const auto& [id, room] : _rooms) n += room.members.size();
-    return n;
+    return _members;
 }
 
 size_t Rooms::room_count() const {

@@ -24,6 +24,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -100,6 +101,7 @@ private:
     struct Member {
         std::string user_id;
         std::string name;
+        std::string presence;  // {"user_id", "username"} as JSON text, for its relayed messages
         int64_t peer = 0;
         std::weak_ptr<RealtimeSocket> socket;
         const RealtimeSocket* socket_ptr = nullptr;  // to find the member of a closing socket
@@ -140,6 +142,8 @@ private:
     void close_room(Room& room, bool tell);
     void host_gone(Room& room);
     void send_roster(Room& room, const Member* only = nullptr);
+    static std::string relay_text(const std::string& match_id, int64_t op, std::string_view bytes,
+                                  const std::string* presence);
     void send_to(const Member& m, const std::string& match_id, int64_t op, const std::string& bytes,
                  const Member* from);
     void withdraw_tickets(const std::string& user_id);
@@ -159,6 +163,8 @@ private:
     std::map<std::string, std::string> _room_of;  // user id -> match id (one room per player)
     std::vector<Ticket> _tickets;                 // oldest first
     std::map<std::string, int64_t> _closed;       // recently closed match ids -> when
+    std::vector<std::string> _to_erase;           // closed since the last erase_closed
+    size_t _members = 0;                          // in every room, kept as they come and go
     std::mutex _timer_mutex;
     std::condition_variable _timer_wake;
     bool _stop = false;
