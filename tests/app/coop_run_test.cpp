@@ -36,8 +36,8 @@
 #include "social/ui/emote_bar.hpp"
 #include "ui/hud.hpp"
 #include "ui/overlay.hpp"
-#include "ui/run_widgets.hpp"
 #include "ui/router.hpp"
+#include "ui/run_widgets.hpp"
 #include "ui/ui_modal.hpp"
 
 namespace fs = std::filesystem;
