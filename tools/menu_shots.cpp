@@ -12,9 +12,10 @@
 // folder, so the player's profile is untouched; the scratch profile gets a
 // few defeated enemies, seen items and finished runs so the collection and
 // the codex show entries. The co-op lobby is shown alone, after a failed join
-// and, when FERNWHISK_SERVER names a running server, in a room of two. Prints
-// "SHOT <name> <path>" per picture and exits 1 when a picture is missing or a
-// screen shows the router's placeholder.
+// and, when FERNWHISK_SERVER names a running server, in a room of two (its
+// emote grid shut and open). Prints "SHOT <name> <path>" per picture and
+// exits 1 when a picture is missing or a screen shows the router's
+// placeholder.
 
 #include <chrono>
 #include <cstdio>
@@ -57,6 +58,7 @@
 #include "remote/remote_layers.hpp"
 #include "seasonal/seasonal.hpp"
 #include "shop/shop.hpp"
+#include "social/ui/emote_bar.hpp"
 #include "social/ui/profile_data.hpp"
 #include "social/ui/profile_screen.hpp"
 #include "spectacle/spectacle_spin_wheel.hpp"
@@ -553,6 +555,13 @@ bool shoot_lobby(App& app, MenuShooter& s) {
     }
     s.frames(10);
     ok = s.shot("lobby_room") && ok;
+    // The room's emote grid open: it must stay inside the room column.
+    if (auto* bar = dynamic_cast<EmoteBar*>(lobby->find_child("EmoteBar"))) {
+        if (!bar->grid_shown()) bar->toggle();
+        s.frames(10);
+        ok = s.shot("lobby_emotes") && ok;
+        bar->toggle();
+    }
     partner.leave_room();
     lobby->leave_room();
     s.frames(5);

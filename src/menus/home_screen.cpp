@@ -12,6 +12,7 @@
 #include "cosmetics/cosmetics.hpp"
 #include "cosmetics/kit.hpp"
 #include "engine/render/draw_list.hpp"
+#include "engine/render/font.hpp"
 #include "engine/render/texture_cache.hpp"
 #include "engine/scene/particles_2d.hpp"
 #include "engine/scene/resource_loader.hpp"
@@ -42,6 +43,8 @@ constexpr double LEFT_W = 112.0;
 constexpr double RIGHT_W = 104.0;
 constexpr Vec2 PLAY_SIZE{210.0, 64.0};
 constexpr Vec2 SLOT_SIZE{64.0, 84.0};
+constexpr int SLOT_FONT_SIZE = 28;
+constexpr int SLOT_MIN_FONT_SIZE = 11;
 const Color NIGHT_TINT{0.72, 0.74, 0.95};
 const Color XP_GREEN = Color::from_hex("8fe36b");
 
@@ -441,7 +444,7 @@ void HomeScreen::build_hud() {
                 if (HomeScreen* h = self.get()) h->go("lobby", {});
             },
             "GreyButton", SLOT_SIZE);
-        slot->add_theme_font_size_override("font_size", 28);
+        slot->add_theme_font_size_override("font_size", SLOT_FONT_SIZE);
         slot->set_modulate(Color(1.0, 1.0, 1.0, 0.75));
         slot->set_tooltip_text(tr("HUB_INVITE_PARTY"));
         slot->set_disabled(!reachable("lobby", {}));
@@ -537,7 +540,22 @@ void HomeScreen::fill_party() {
         for (const auto& [id, p] : online->peers()) peers[id] = {p.name, p.user_id};
     }
     const std::vector<std::string> names = party_names(peers, local, is_blocked, tr("HUB_FRIEND"));
-    for (size_t i = 0; i < party_slots.size(); ++i) party_slots[i]->set_text(slot_text(names, i));
+    for (size_t i = 0; i < party_slots.size(); ++i) {
+        Button* slot = party_slots[i];
+        const std::string text = slot_text(names, i);
+        slot->set_text(text);
+        // A name at the slot's size 28 would be cut to its first letter: it
+        // gets the largest size at which it fits the slot (down to a floor;
+        // past that the ellipsis shortens it).
+        int size = SLOT_FONT_SIZE;
+        if (FontRef font = slot->get_theme_font("font")) {
+            double frame = 0.0;
+            for (const char* state : {"normal", "hover", "pressed", "disabled"})
+                if (StyleBoxRef box = slot->get_theme_stylebox(state)) frame = std::max(frame, box->minimum_size().x);
+            while (size > SLOT_MIN_FONT_SIZE && frame + font->measure(text, size).width > SLOT_SIZE.x) --size;
+        }
+        slot->add_theme_font_size_override("font_size", size);
+    }
 }
 
 void HomeScreen::relayout() {

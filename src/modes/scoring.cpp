@@ -46,7 +46,9 @@ int64_t Modes::score() const {
 }
 
 void Modes::_recompute() {
-    const int64_t s = score();
+    // A co-op partner's score is the host's, from its snapshots: the kills
+    // happen on the host, so a partner's own count would be a wrong figure.
+    const int64_t s = _game.is_host ? score() : _game.score;
     _game.score = s;
     score_changed.emit(s);
 }
@@ -84,7 +86,8 @@ void Modes::_on_run_ended(const Var& result) {
     const bool won = flag(win) || text(rec.get("outcome")) == "win";
     if (won) breakdown["stages"] = std::max<int64_t>(whole(breakdown.get("stages")), Game::STAGE_COUNT);
 
-    const int64_t sc = score();
+    // A co-op partner ends with the host's score (carried by its end message).
+    const int64_t sc = _game.is_host ? score() : whole(rec.get("score"));
     _game.score = sc;
     double secs = _game.run_time;
     if (rec.get("time_s").is_number()) {

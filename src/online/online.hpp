@@ -69,6 +69,8 @@ public:
     struct Peer {
         std::string name;
         std::string user_id;
+        // The room's host, as the server's roster marks it.
+        bool host = false;
     };
 
     // UTC Unix seconds, for the daily seed's date.

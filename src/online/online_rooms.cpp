@@ -301,6 +301,8 @@ void Online::set_roster(int64_t local_peer, bool hosting, std::map<int64_t, Peer
     _peers = std::move(peers);
     _local_peer_id = local_peer;
     _is_host = hosting;
+    if (hosting)
+        if (auto self = _peers.find(local_peer); self != _peers.end()) self->second.host = true;
     for (const auto& [peer, info] : old)
         if (peer != _local_peer_id && !_peers.count(peer)) _events.peer_left.emit(peer);
     for (const auto& [peer, info] : _peers)
@@ -321,7 +323,7 @@ void Online::_on_roster(const Var& list) {
     for (const Var& e : list.as_array()) {
         const int64_t peer = e.get("peer").as_int(0);
         if (peer < 1 || peer > MAX_PEER || _peers.count(peer)) continue;
-        _peers[peer] = Peer{e.get("name").as_string(), e.get("user_id").as_string()};
+        _peers[peer] = Peer{e.get("name").as_string(), e.get("user_id").as_string(), e.get("host").as_bool()};
         order.push_back(peer);
         if (!user_id.empty() && e.get("user_id").as_string() == user_id) {
             _local_peer_id = peer;

@@ -148,6 +148,7 @@ void RunScene::broadcast() {
     }
     const Var run = Var::dict({{"stage", g.stage},
                                {"time", g.stage_time},
+                               {"run_time", g.run_time},
                                {"seeds", g.seeds},
                                {"level", g.level},
                                {"xp", g.xp},
@@ -177,7 +178,18 @@ void RunScene::_on_net_event(int64_t op, const Var& data, int64_t from) {
     std::string outcome = data.get("outcome").as_string();
     if (outcome.empty()) outcome = data.get("reason").as_string();
     const bool known = std::find(std::begin(END_OUTCOMES), std::end(END_OUTCOMES), outcome) != std::end(END_OUTCOMES);
-    _s.game.end_run(known ? outcome : "disconnect");
+    // The host's final figures, where it sent them (an end made by the
+    // server for a lost host has none: the last snapshot's stand).
+    Game& g = _s.game;
+    auto whole = [&data](std::string_view key, int64_t& field) {
+        const Var& v = data.get(key);
+        if (v.is_number() && std::isfinite(v.as_real())) field = std::max<int64_t>(0, saturating_trunc(v.as_real()));
+    };
+    whole("score", g.score);
+    whole("kills", g.kills);
+    whole("seeds", g.seeds);
+    g.run_time = std::max(0.0, finite_number(data, "time_s", g.run_time));
+    g.end_run(known ? outcome : "disconnect");
 }
 
 void RunScene::_apply_hits(const Var& hits, int64_t from) {
@@ -373,6 +385,12 @@ void RunScene::_apply_counters(const Var& run) {
         }
     }
     g.stage_time = std::max(0.0, finite_number(run, "time", g.stage_time));
+    // The run clock is the host's: counted here it would run ahead by this
+    // machine's earlier start and by any time the host stood still.
+    g.run_time = std::max(0.0, finite_number(run, "run_time", g.run_time));
+    const int64_t seeds = g.seeds;
+    const int64_t xp = g.xp;
+    const int64_t xp_next = g.xp_next;
     whole("seeds", g.seeds);
     whole("xp", g.xp);
     whole("xp_next", g.xp_next);
@@ -387,6 +405,9 @@ void RunScene::_apply_counters(const Var& run) {
             g.queue_levelups(gained);
         }
     }
+    // The HUD's bars follow these announcements, as on the host.
+    if (g.seeds != seeds) _s.events.seeds_changed.emit(g.seeds);
+    if (g.xp != xp || g.xp_next != xp_next) _s.events.xp_gained.emit(std::max<int64_t>(0, g.xp - xp), g.xp, g.xp_next);
 }
 
 }  // namespace fw

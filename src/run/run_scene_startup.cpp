@@ -141,7 +141,14 @@ void RunScene::_connect_events() {
                                   [this](int64_t op, const Var& data, int64_t from) { _on_net_event(op, data, from); });
     ev.run_ended.connect(this, [this](const Var& result) {
         if (!_coop_host() || !_s.online) return;
-        _s.online->send_event(NetOp::END, Var::dict({{"outcome", result.get("outcome").as_string("death")}}));
+        // The final figures too: the last snapshot may be a few ticks behind,
+        // and the end's own score changes (a win's stages) come after it.
+        const Game& g = _s.game;
+        _s.online->send_event(NetOp::END, Var::dict({{"outcome", result.get("outcome").as_string("death")},
+                                                     {"score", g.score},
+                                                     {"time_s", g.run_time},
+                                                     {"kills", g.kills},
+                                                     {"seeds", g.seeds}}));
     });
 }
 

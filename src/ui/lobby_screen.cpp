@@ -41,7 +41,7 @@ void LobbyScreen::_setup() {
 
 void LobbyScreen::_build() {
     UiKit& kit = _s.kit;
-    auto columns = kit.hbox(24);
+    auto columns = kit.hbox(COLUMN_GAP);
     columns->set_name("Columns");
     columns->set_size_flags_vertical(SIZE_EXPAND_FILL);
 
@@ -98,6 +98,8 @@ void LobbyScreen::_build() {
     if (_s.emote_bar)
         if (std::unique_ptr<Control> bar = _s.emote_bar(EMOTE_COLUMNS)) {
             bar->set_name("EmoteBar");
+            for (size_t i = 0; i < bar->get_child_count() && !_emote_grid; ++i)
+                _emote_grid = dynamic_cast<GridContainer*>(bar->get_child(i));
             right->add_child(std::move(bar));
         }
     auto start_btn = kit.button("LOBBY_START", act(&LobbyScreen::start), "YellowButton", {0.0, 36.0});
@@ -108,6 +110,8 @@ void LobbyScreen::_build() {
     right->add_child(std::move(leave));
     columns->add_child(std::move(right));
     content->add_child(std::move(columns));
+    content->resized.connect(this, [this] { _fit_emote_grid(); });
+    _fit_emote_grid();
 
     Events& ev = _s.events;
     ev.room_joined.connect(this, [this](const std::string& room_id, const std::string&, bool) {
@@ -125,6 +129,16 @@ void LobbyScreen::_build() {
     ev.net_event_received.connect(this,
                                   [this](int64_t op, const Var& data, int64_t from) { _on_net_event(op, data, from); });
     refresh();
+}
+
+void LobbyScreen::_fit_emote_grid() {
+    if (!_emote_grid || !content || content->size().x <= 0.0) return;
+    // The two columns share the width; the grid must stay inside its half
+    // (wider, it would push the room column off the screen).
+    const double room = (content->size().x - COLUMN_GAP) / 2.0;
+    int cols = EMOTE_COLUMNS;
+    if (_emote_grid->columns() != cols) _emote_grid->set_columns(cols);
+    while (cols > 1 && _emote_grid->combined_minimum_size().x > room) _emote_grid->set_columns(--cols);
 }
 
 void LobbyScreen::_set_status(std::string key) {
@@ -153,11 +167,15 @@ void LobbyScreen::refresh() {
             if (online->is_host()) self_line += " " + tr("LOBBY_HOST");
             line(std::move(self_line), "Self");
             for (const auto& [peer, info] : online->peers()) {
+                // The roster includes the player, already shown on its own line.
+                if (peer == online->local_peer_id() || (!online->user_id.empty() && info.user_id == online->user_id))
+                    continue;
                 const std::string name = info.name.empty() ? tr("LOBBY_PLAYER") : info.name;
                 // Each member's line carries the report-and-block button.
                 auto row = kit.hbox(6);
                 row->set_name("MemberRow");
-                auto l = kit.label("* " + name, 16, UiTheme::TEXT);
+                auto l =
+                    kit.label("* " + name + (info.host ? " " + tr("LOBBY_HOST") : std::string()), 16, UiTheme::TEXT);
                 l->set_auto_translate(false);
                 l->set_name("Member");
                 if (_s.link_profile) _s.link_profile(*l, info.user_id, name, "lobby");

@@ -20,6 +20,7 @@
 namespace fw {
 
 class Button;
+class GridContainer;
 class Label;
 class LineEdit;
 class ResourceLoader;
@@ -30,9 +31,12 @@ class LobbyScreen : public UIScreen {
 public:
     static constexpr const char* SCENE_PATH = "scenes/ui/lobby";
     static constexpr int CODE_MAX = 8;
-    // The room's emote bar, a grid of this many columns.
+    // The room's emote bar, a grid of at most this many columns: fewer when
+    // the room column is too narrow for them.
     static constexpr int EMOTE_COLUMNS = 8;
     static constexpr int64_t ROOM_PLAYERS = 4;
+    // The gap between the ways-in column and the room column.
+    static constexpr int COLUMN_GAP = 24;
 
     explicit LobbyScreen(RunUiServices& services);
 
@@ -49,6 +53,8 @@ public:
     Label* room_label() const { return _room; }
     VBoxContainer* roster() const { return _roster; }
     Button* start_button() const { return _start; }
+    // The emote bar's grid (null without a bar).
+    GridContainer* emote_grid() const { return _emote_grid; }
     // The status line's translation key.
     const std::string& status_key() const { return _status_key; }
 
@@ -65,6 +71,7 @@ private:
     Task<void> _join(std::string code);
     void _set_status(std::string key);
     void refresh();
+    void _fit_emote_grid();
     void _on_net_event(int64_t op, const Var& data, int64_t from);
     void _begin_run(int64_t seed);
     std::string tr(const std::string& key) const;
@@ -78,6 +85,7 @@ private:
     Label* _room = nullptr;
     VBoxContainer* _roster = nullptr;
     Button* _start = nullptr;
+    GridContainer* _emote_grid = nullptr;
 };
 
 void register_lobby_scene(ResourceLoader& scenes, RunUiServices& services);

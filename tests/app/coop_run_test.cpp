@@ -37,6 +37,7 @@
 #include "ui/hud.hpp"
 #include "ui/overlay.hpp"
 #include "ui/router.hpp"
+#include "ui/run_widgets.hpp"
 #include "ui/ui_modal.hpp"
 
 namespace fs = std::filesystem;
@@ -626,6 +627,48 @@ TEST_F(CoopRunTest, LevelsFromTheHostQueueAtMostThreeAndTheGroundFollowsTheStage
     const fw::StageDef* st = client().scene->director().stage();
     ASSERT_NE(st, nullptr);
     EXPECT_EQ(st->index, 2);
+}
+
+TEST_F(CoopRunTest, TheClientsHudAndResultsShowTheHostsFigures) {
+    start(2);
+    steps(6);
+    // The client's own clock ran ahead (an earlier start, a host standing
+    // still): the host's clock wins at the next snapshot.
+    client().game().run_time += 5.0;
+    host().game().xp = 9;
+    steps(3);
+    EXPECT_NEAR(client().game().run_time, host().game().run_time, 3 * DT);
+    auto* hud = dynamic_cast<fw::UiHud*>(client().app->overlay().hud.get());
+    ASSERT_NE(hud, nullptr);
+    ASSERT_NE(hud->xp_bar, nullptr);
+    EXPECT_EQ(hud->xp_bar->cur, 9);
+    EXPECT_EQ(hud->xp_bar->nxt, host().game().xp_next);
+
+    // Kills happen on the host; the score the host ends with is the client's.
+    for (int i = 0; i < 3; ++i) host().scene->sim().kill(spawn({40.0 + 10.0 * i, 0.0}), "test");
+    steps(3);
+    const int64_t mirrored = client().game().score;
+    std::vector<fw::Var> shown;
+    client().events().navigate.connect(client().scene, [&shown](const std::string& screen, const fw::Var& args) {
+        if (screen == "results") shown.push_back(args);
+    });
+    // A last change after the last snapshot: only the end message carries it.
+    host().game().kills += 2;
+    steps(1);
+    host().game().end_run("quit");
+    room->deliver();
+    ASSERT_EQ(client().game().state(), fw::Game::State::ENDED);
+    ASSERT_EQ(shown.size(), 1u);
+    const fw::Var& res = shown.front();
+    const fw::Var& host_res = host().game().last_result();
+    EXPECT_GT(host_res.get("score").as_int(), 0);
+    EXPECT_EQ(mirrored, host_res.get("score").as_int()) << "the HUD's score during the run";
+    EXPECT_EQ(res.get("score").as_int(), host_res.get("score").as_int());
+    EXPECT_EQ(res.get("kills").as_int(), host_res.get("kills").as_int());
+    EXPECT_NEAR(res.get("time_s").as_real(), host_res.get("time_s").as_real(), 1e-9);
+    // A best only from the score shown: this first run's, above nothing.
+    EXPECT_TRUE(res.get("rewards").get("new_best").as_bool());
+    EXPECT_EQ(res.get("outcome").as_string(), "quit");
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "core/save.hpp"
+#include "engine/render/font.hpp"
 #include "engine/text/text_format.hpp"
 #include "engine/ui/button.hpp"
 #include "engine/ui/containers.hpp"
@@ -14,6 +15,7 @@
 #include "menus/stage_select.hpp"
 #include "menus/world_map.hpp"
 #include "meta/meta.hpp"
+#include "online/online.hpp"
 #include "ui/cosmetic_menus.hpp"
 #include "ui/run_screen_fixture.hpp"
 #include "ui/ui_mock.hpp"
@@ -194,6 +196,39 @@ TEST_F(HomeScreenTest, WithRecordsTheHeroIsNamedAndStyleOpensTheWardrobeWhenTher
     bare->play();
     ASSERT_FALSE(navigations.empty());
     EXPECT_EQ(navigations.back().screen, "world_map");
+}
+
+TEST_F(HomeScreenTest, APartnersNameIsSizedToFitItsSlot) {
+    boot();
+    Online online(events);
+    online.set_roster(1, true, {{1, {"Wren", "u_me"}}, {2, {"guest_aea847", "u_2"}}, {3, {"Bo", "u_3"}}});
+    services->online = &online;
+    MenuServices menus(*services);
+    HomeScreen* home = show(std::make_unique<HomeScreen>(menus));
+    ASSERT_EQ(home->party_slots.size(), 3u);
+    struct Case {
+        size_t slot;
+        const char* text;
+    };
+    for (const Case& c : {Case{0, "guest_ae"}, Case{1, "Bo"}, Case{2, "+"}}) {
+        SCOPED_TRACE(c.text);
+        Button* slot = home->party_slots[c.slot];
+        EXPECT_EQ(slot->text(), c.text);
+        const int size = slot->get_theme_font_size("font_size");
+        FontRef font = slot->get_theme_font("font");
+        ASSERT_TRUE(font);
+        // The whole text, inside the slot's frame, fits the slot's width.
+        StyleBoxRef frame = slot->get_theme_stylebox("normal");
+        ASSERT_TRUE(frame);
+        EXPECT_EQ(slot->size().x, 64.0);
+        EXPECT_LE(frame->minimum_size().x + font->measure(c.text, size).width, slot->size().x);
+        EXPECT_GE(size, 11);
+        EXPECT_LE(size, 28);
+    }
+    // A short name and "+" keep the slot's size; the long one is smaller.
+    EXPECT_EQ(home->party_slots[2]->get_theme_font_size("font_size"), 28);
+    EXPECT_LT(home->party_slots[0]->get_theme_font_size("font_size"), 28);
+    clear_tree();
 }
 
 TEST_F(HomeScreenTest, TheQuestsWindowClaimsADoneQuestOnceAndTheBadgeShowsItWasReady) {

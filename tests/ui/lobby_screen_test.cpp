@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "core/game.hpp"
+#include "engine/ui/button.hpp"
 #include "engine/ui/containers.hpp"
 #include "engine/ui/line_edit.hpp"
 #include "online/online.hpp"
@@ -123,20 +124,23 @@ TEST_F(LobbyScreenTest, AHostSeesItsPartnerJoinAndStartsOneRunForBoth) {
     const std::string code = online->room_code();
     EXPECT_EQ(s->room_label()->text(), "Room: " + code);
     EXPECT_FALSE(s->start_button()->disabled());
-    EXPECT_EQ(lines(s), (std::vector<std::string>{"* Wren (host)", "* Wren"}));
+    // One line per member: the roster's entry for the player is its own line.
+    EXPECT_EQ(lines(s), (std::vector<std::string>{"* Wren (host)"}));
 
     std::string lower = code;
     for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     EXPECT_TRUE(finish(partner->join_room(lower)));
-    ASSERT_TRUE(until([&] { return lines(s).size() == 3; }));
-    EXPECT_EQ(lines(s), (std::vector<std::string>{"* Wren (host)", "* Wren", "* Ash"}));
+    ASSERT_TRUE(until([&] { return lines(s).size() == 2; }));
+    EXPECT_EQ(lines(s), (std::vector<std::string>{"* Wren (host)", "* Ash"}));
     EXPECT_FALSE(partner->is_host());
-    // Every member's line offers the report dialog with its player's id; the
-    // player's own line does not.
+    // Every other member's line offers the report dialog and the profile card
+    // with its player's id; the player's own line offers neither.
     ASSERT_FALSE(reported.empty());
     EXPECT_EQ(reported.back(), "Ash lobby");
     ASSERT_FALSE(linked.empty());
     EXPECT_EQ(linked.back(), "Ash lobby");
+    for (const auto& r : reported) EXPECT_EQ(r.rfind("Wren", 0), std::string::npos) << r;
+    for (const auto& l : linked) EXPECT_EQ(l.rfind("Wren", 0), std::string::npos) << l;
 
     s->start();
     s->start();  // a second press starts nothing
@@ -172,6 +176,8 @@ TEST_F(LobbyScreenTest, AMemberJoinsByALowerCaseCodeAndStartsOnTheHostsStart) {
     ASSERT_TRUE(until([&] { return s->status_key() == "LOBBY_JOINED" && online->peers().size() == 2; }));
     EXPECT_EQ(online->room_code(), code);
     EXPECT_EQ(s->room_label()->text(), "Room: " + code);
+    // A member's lobby marks the host, from the server's roster.
+    EXPECT_EQ(lines(s), (std::vector<std::string>{"* Wren", "* Ash (host)"}));
     EXPECT_TRUE(s->start_button()->disabled());
     s->start();
     EXPECT_EQ(runs(), 0u);
@@ -190,6 +196,51 @@ TEST_F(LobbyScreenTest, LeavingClearsTheRoster) {
     EXPECT_EQ(lines(s), (std::vector<std::string>{"Not in a room."}));
     EXPECT_EQ(s->room_label()->text(), "Room: -");
     EXPECT_TRUE(s->start_button()->disabled());
+}
+
+TEST_F(LobbyScreenTest, TheOpenEmoteGridFitsTheScreen) {
+    // A stand-in for the room's emote bar: a toggle and a grid of the 16
+    // emotes, each button as wide as the bar's widest.
+    services->emote_bar = [](int columns) -> std::unique_ptr<Control> {
+        auto bar = std::make_unique<VBoxContainer>();
+        auto toggle = std::make_unique<Button>("Emote");
+        toggle->set_custom_minimum_size({0.0, 36.0});
+        bar->add_child(std::move(toggle));
+        auto grid = std::make_unique<GridContainer>(columns);
+        for (int i = 0; i < 16; ++i) {
+            auto b = std::make_unique<Button>("Party!");
+            b->set_custom_minimum_size({90.0, 36.0});
+            grid->add_child(std::move(b));
+        }
+        bar->add_child(std::move(grid));
+        return bar;
+    };
+    struct Case {
+        Vec2 screen;
+        int columns;  // 0: any that fits
+    };
+    for (const Case& c : {Case{{800.0, 450.0}, 0}, Case{{640.0, 360.0}, 0}, Case{{1024.0, 576.0}, 0},
+                          Case{{1920.0, 1080.0}, LobbyScreen::EMOTE_COLUMNS}}) {
+        SCOPED_TRACE(std::to_string(c.screen.x) + " x " + std::to_string(c.screen.y));
+        ctx.set_viewport_size(c.screen);
+        LobbyScreen* s = show(std::make_unique<LobbyScreen>(*services));
+        frame();
+        s->update_layout();
+        GridContainer* grid = s->emote_grid();
+        ASSERT_NE(grid, nullptr);
+        EXPECT_LT(grid->columns(), 16);
+        if (c.columns) {
+            EXPECT_EQ(grid->columns(), c.columns);
+        }
+        const Rect2 r = grid->global_rect();
+        EXPECT_GT(r.size.x, 0.0);
+        EXPECT_LE(r.position.x + r.size.x, c.screen.x) << "the grid runs off the right edge";
+        auto* leave_btn = dynamic_cast<Control*>(s->find_child("Leave"));
+        ASSERT_NE(leave_btn, nullptr);
+        const Rect2 leave = leave_btn->global_rect();
+        EXPECT_LE(leave.position.x + leave.size.x, c.screen.x);
+        clear_tree();
+    }
 }
 
 TEST(LobbySeed, IsOddAndNeverZero) {
