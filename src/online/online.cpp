@@ -283,6 +283,12 @@ Task<bool> Online::_login() {
     co_return true;
 }
 
+void Online::_session_refused() {
+    if (!_session) return;
+    _session.reset();
+    _set_state(State::OFFLINE);
+}
+
 void Online::advance_sign_in_time(double dt) {
     // Turned off with the start-up sign-in: such runs sign in only when asked.
     if (_resign_wait <= 0.0 || _no_autologin || host.empty()) return;
@@ -307,6 +313,7 @@ Task<std::optional<Var>> Online::_rpc_raw(std::string id, Var payload) {
     const std::string text = payload.is_dict() ? payload.dump() : std::string("{}");
     BackendReply reply = co_await _backend->rpc(*_session, id, text);
     _last_rpc_status = reply.status;
+    if (reply.status == 401) _session_refused();
     if (!reply.ok) co_return std::nullopt;
     co_return reply_value(reply.text);
 }

@@ -145,6 +145,9 @@ public:
     BackendClient* _client() { return _backend.get(); }
     // The current sign-in; the account service may set it.
     std::optional<BackendSession> _session;
+    // The server refused the session (it ended or expired there, status 401):
+    // it is dropped and the gateway reads offline until a sign-in works.
+    void _session_refused();
     // The stored device id, or a new one written to the device file.
     std::string _device_id();
     // The install id, made on first need; empty without a user folder.
