@@ -79,6 +79,7 @@ Task<Var> AccountApi::call_rpc(std::string id, Var payload) {
     if (!signed_in || !client || !_online._session) co_return error_object(OFFLINE_TEXT);
     const std::string text = payload.is_dict() ? payload.dump() : std::string("{}");
     BackendReply reply = co_await client->rpc(*_online._session, id, text);
+    if (reply.status == 401) _online._session_refused();
     if (!reply.ok) co_return error_object(error_text(reply.message));
     auto parsed = Var::parse(reply.text);
     co_return parsed && parsed->is_dict() ? *parsed : Var::dict();

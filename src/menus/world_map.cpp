@@ -98,7 +98,10 @@ std::string safe_art_path(const Var& v) {
 }  // namespace
 
 const std::vector<Vec2>& ModesWorldMap::CENTRES() {
-    static const std::vector<Vec2> c = {{130, 318}, {285, 205}, {455, 300}, {585, 175}, {395, 92}};
+    // Left of the mode buttons (x 620 on), clear of the title and above the
+    // bar, each label below its island clear of the next one, in the 800 x 450
+    // layout that 640 x 360 draws at 0.8.
+    static const std::vector<Vec2> c = {{105, 320}, {255, 196}, {400, 322}, {520, 192}, {410, 66}};
     return c;
 }
 

@@ -2,6 +2,7 @@
 
 #include <openssl/rand.h>
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <chrono>
@@ -129,6 +130,7 @@ void Online::start(SceneTree& tree, bool headless) {
     _frame_conn = tree.process_frame.connect(this, [this, t] {
         pump();
         advance_room_time(t->process_delta_real());
+        advance_sign_in_time(t->process_delta_real());
         if (!t->is_paused()) process(t->process_delta());
     });
     if (wants_autologin(headless)) {
@@ -264,17 +266,37 @@ Task<bool> Online::_login() {
     }
     if (!session) {
         _session.reset();
+        // The next sign-in of its own waits longer after every failure.
+        _resign_wait = _resign_wait > 0.0 ? std::min(2.0 * _resign_wait, RESIGN_IN_MAX_S) : RESIGN_IN_FIRST_S;
+        _resign_t = 0.0;
         _set_state(State::OFFLINE);
         _events.auth_done.emit(false, "");
         co_return false;
     }
     _session = std::move(session);
+    _resign_wait = 0.0;
     user_id = _session->user_id;
     display_name = _session->username;
     _set_state(State::ONLINE);
     _events.auth_done.emit(true, user_id);
     _start_flush();
     co_return true;
+}
+
+void Online::_session_refused() {
+    if (!_session) return;
+    _session.reset();
+    _set_state(State::OFFLINE);
+}
+
+void Online::advance_sign_in_time(double dt) {
+    // Turned off with the start-up sign-in: such runs sign in only when asked.
+    if (_resign_wait <= 0.0 || _no_autologin || host.empty()) return;
+    if (_logging_in || _state != State::OFFLINE) return;
+    _resign_t += std::max(dt, 0.0);
+    if (_resign_t < _resign_wait) return;
+    _resign_t = 0.0;
+    login_quiet().detach();
 }
 
 Task<bool> Online::_ensure() {
@@ -291,6 +313,7 @@ Task<std::optional<Var>> Online::_rpc_raw(std::string id, Var payload) {
     const std::string text = payload.is_dict() ? payload.dump() : std::string("{}");
     BackendReply reply = co_await _backend->rpc(*_session, id, text);
     _last_rpc_status = reply.status;
+    if (reply.status == 401) _session_refused();
     if (!reply.ok) co_return std::nullopt;
     co_return reply_value(reply.text);
 }

@@ -147,6 +147,9 @@ public:
     BackendClient* _client() { return _backend.get(); }
     // The current sign-in; the account service may set it.
     std::optional<BackendSession> _session;
+    // The server refused the session (it ended or expired there, status 401):
+    // it is dropped and the gateway reads offline until a sign-in works.
+    void _session_refused();
     // The stored device id, or a new one written to the device file.
     std::string _device_id();
     // The install id, made on first need; empty without a user folder.
@@ -251,6 +254,19 @@ public:
     // Host only, once per room entry: tells every peer the match seed.
     void start_match(int64_t seed);
 
+    // While a sign-in has failed, the gateway signs in again by itself (the
+    // quiet way) after this wait, doubled after every failure up to the cap,
+    // so a server that comes back is found without a restart of the game and
+    // one that stays away is not flooded.
+    static constexpr double RESIGN_IN_FIRST_S = 5.0;
+    static constexpr double RESIGN_IN_MAX_S = 120.0;
+    // Real seconds since the last failed sign-in (start()'s hook calls it with
+    // every frame's, paused or not; tests call it themselves). Does nothing
+    // while signed in, or with background sign-ins turned off.
+    void advance_sign_in_time(double dt);
+    // The wait before the next sign-in of its own; 0 when none is due.
+    double resign_in_wait() const { return _resign_wait; }
+
     // The rejoin loop's clock: real seconds of every frame, paused or not
     // (start()'s hook calls it; tests call it themselves).
     void advance_room_time(double dt);
@@ -292,6 +308,8 @@ private:
     bool _no_autologin = false;
     bool _autologin = false;
     bool _unasked_login = false;
+    double _resign_wait = 0.0;  // 0: signed in, or never tried
+    double _resign_t = 0.0;
 
     void _entered(const std::string& match_id, const std::string& code);
     Task<bool> _join_match(std::string match_id);

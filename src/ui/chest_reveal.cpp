@@ -85,8 +85,18 @@ std::string first_chars(std::string_view s, size_t n) {
 
 }  // namespace
 
-std::string ChestReveal::short_name(std::string_view name) {
-    return first_chars(name, NAME_CHARS);
+ChestReveal::FittedName ChestReveal::fit_name(std::string_view name, double width,
+                                              const std::function<int(std::string_view, int)>& measure) {
+    for (int size = NAME_SIZE; size >= NAME_MIN_SIZE; --size)
+        if (measure(name, size) <= width) return {std::string(name), size};
+    size_t n = 0;
+    for (size_t i = 0; i < name.size(); ++i)
+        if ((static_cast<unsigned char>(name[i]) & 0xC0u) != 0x80u) ++n;
+    while (n-- > 0) {
+        std::string cut = first_chars(name, n) + "...";
+        if (measure(cut, NAME_MIN_SIZE) <= width) return {std::move(cut), NAME_MIN_SIZE};
+    }
+    return {"...", NAME_MIN_SIZE};
 }
 
 namespace {
@@ -173,7 +183,10 @@ void ChestReveal::Slot::_draw(DrawList& list) {
     // Texts are placed by their baseline: a third of the size below the
     // middle reads as centred.
     if (_landed) {
-        RunWidgets::text(list, {w / 2.0, 88.0 + 16.0 / 3.0}, short_name(_info.name), 16, UiTheme::TEXT, true, this);
+        // The name keeps 4 px from each side of the card.
+        const FittedName name = fit_name(
+            _info.name, w - 8.0, [this](std::string_view s, int size) { return RunWidgets::measure(s, size, this); });
+        RunWidgets::text(list, {w / 2.0, 88.0 + name.size / 3.0}, name.text, name.size, UiTheme::TEXT, true, this);
         if (!_info.sub.empty()) RunWidgets::text(list, {w / 2.0, 108.0 + 16.0 / 3.0}, _info.sub, 16, c, true, this);
     } else {
         RunWidgets::text(list, {w / 2.0, 98.0 + 20.0 / 3.0}, "?", 20, UiTheme::DIM, true, this);

@@ -16,6 +16,7 @@
 // Icon cycling draws from a generator of its own, never from the run's.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -50,7 +51,10 @@ public:
     static constexpr double FADE_IN = 0.15;
     static constexpr Vec2 SLOT_SIZE{104.0, 150.0};
     static constexpr Vec2 BUTTON_SIZE{150.0, 38.0};
-    static constexpr size_t NAME_CHARS = 13;
+    // A landed slot's name: at this size when it fits, else smaller down to
+    // the least size, and cut with dots only when even that is too wide.
+    static constexpr int NAME_SIZE = 16;
+    static constexpr int NAME_MIN_SIZE = 11;
 
     // What a slot lands on.
     struct Info {
@@ -113,9 +117,16 @@ public:
     // One frame of dt seconds of game time (real time times the global scale).
     void frame(double dt);
 
-    // The name as a landed slot shows it: its first NAME_CHARS characters
-    // (code points, so a letter is never split).
-    static std::string short_name(std::string_view name);
+    // The name as a landed slot shows it within `width` pixels, by the pen
+    // advance `measure(text, size)`: whole at the largest size that fits,
+    // else its first characters (code points, so a letter is never split)
+    // and "..." at the least size.
+    struct FittedName {
+        std::string text;
+        int size = NAME_SIZE;
+    };
+    static FittedName fit_name(std::string_view name, double width,
+                               const std::function<int(std::string_view, int)>& measure);
     // The display record of one loot entry.
     static Info display(const Var& entry, RunIcons* icons, const Game& game);
 

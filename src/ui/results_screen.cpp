@@ -1,6 +1,7 @@
 #include "ui/results_screen.hpp"
 
 #include <algorithm>
+#include <cctype>
 
 #include "contracts/data.hpp"
 #include "contracts/events.hpp"
@@ -106,10 +107,19 @@ std::unique_ptr<Control> ResultsScreen::make_summary() {
     const bool win = res.get("outcome").as_string() == "win";
     title_label = stack->add_child(
         kit.label(win ? "Victory!" : "Run Over", 32, win ? UiTheme::GOOD : UiTheme::BAD, HAlign::CENTER, true));
-    std::string mode = res.get("mode").as_string();
-    if (mode.empty()) mode = "solo";
-    const std::string subtitle =
-        hero_display_name(_s, res.get("hero").as_string("hedgehog")) + "  -  " + capitalized_words(mode);
+    // The mode the player chose (story, event, the boss rush...) rather than
+    // the run's own mode, which is "solo" for most of them.
+    std::string mode_name;
+    if (const std::string chosen = res.get("mode_id").as_string(); !chosen.empty()) {
+        std::string key = "MODE_" + chosen;
+        std::transform(key.begin(), key.end(), key.begin(),
+                       [](unsigned char ch) { return static_cast<char>(std::toupper(ch)); });
+        mode_name = tr_or(key, capitalized_words(chosen));
+    } else {
+        const std::string mode = res.get("mode").as_string();
+        mode_name = capitalized_words(mode.empty() ? std::string("solo") : mode);
+    }
+    const std::string subtitle = hero_display_name(_s, res.get("hero").as_string("hedgehog")) + "  -  " + mode_name;
     subtitle_label = stack->add_child(kit.label(subtitle, 16, UiTheme::GEM, HAlign::CENTER));
 
     auto grid = kit.grid(2, 4);

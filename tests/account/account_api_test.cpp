@@ -186,6 +186,12 @@ TEST_F(AccountApiTest, APasswordChangeKeepsThisSessionAndAResetEndsIt) {
     // The first device's session ended; signing in with the new password works.
     BackendReply refused = finish(live.online._client()->rpc(*live.online._session, "account_info", "{}"));
     EXPECT_EQ(refused.status, 401);
+    // A call the server refuses for it drops the session: the game reads
+    // offline (the account screen's status) instead of online beside the error.
+    ASSERT_TRUE(live.online.is_online());
+    EXPECT_TRUE(finish(api->info()).has("error"));
+    EXPECT_FALSE(live.online.has_session());
+    EXPECT_FALSE(live.online.is_online());
     EXPECT_EQ(finish2(api2->login_email("reed@example.org", "password3")), "");
 }
 

@@ -510,6 +510,60 @@ TEST_F(RunFlowTest, TheWorldMapPicksOpenMapsStepsHeatWithinTheClearedOneAndRefus
     EXPECT_EQ(app->game().state(), Game::State::MENU);
 }
 
+TEST_F(RunFlowTest, WorldMapIslandsAndTheirLabelsStayClearOfTheButtonsInSmallWindows) {
+    boot();
+    frames(3);
+    HomeScreen* home = screen<HomeScreen>();
+    ASSERT_NE(home, nullptr);
+    click(*home->play_button);
+    frames(5);
+    ModesWorldMap* map = screen<ModesWorldMap>();
+    ASSERT_NE(map, nullptr);
+    ASSERT_EQ(map->islands.size(), map->map_labels.size());
+    ASSERT_GE(map->islands.size(), 5u);
+    constexpr double R = ModesWorldMap::R;
+    for (Vec2 window : {Vec2(640.0, 360.0), Vec2(800.0, 450.0)}) {
+        SCOPED_TRACE(::testing::Message() << window.x << " x " << window.y);
+        map->set_size(window);
+        map->relayout();
+        // What a player reads, in the base layout's units: each island's
+        // painted shape (at most 1.4 R across and 0.95 R up or down from its
+        // centre) and its label's text (the locked ones say what opens them).
+        std::vector<std::pair<std::string, Rect2>> marks;
+        for (size_t i = 0; i < map->islands.size(); ++i) {
+            const Vec2 c = map->island_centre(i);
+            marks.emplace_back("island " + std::to_string(i), Rect2(c - Vec2(1.4 * R, 0.95 * R), {2.8 * R, 1.9 * R}));
+            const Label* l = map->map_labels[i];
+            const Rect2 box = l->rect();
+            const double w = std::max(box.size.x, l->combined_minimum_size().x);
+            marks.emplace_back("label " + l->text(),
+                               Rect2(Vec2(box.center().x - w / 2.0, box.position.y), {w, box.size.y}));
+        }
+        const std::pair<const char*, Control*> controls[] = {
+            {"title", map->title},     {"back", map->back_button},     {"daily", map->daily_button},
+            {"ad", map->ad_button},    {"weekly", map->weekly_button}, {"rush", map->rush_button},
+            {"info", map->info},       {"minus", map->minus_button},   {"plus", map->plus_button},
+            {"heat", map->heat_label}, {"play", map->play_button}};
+        for (const auto& [what, rect] : marks) {
+            EXPECT_GE(rect.position.x, 0.0) << what;
+            EXPECT_LE(rect.end().y, 390.0) << what << " runs into the bottom bar";
+            for (const auto& [name, c] : controls) {
+                ASSERT_NE(c, nullptr) << name;
+                EXPECT_FALSE(rect.intersects(c->rect())) << what << " lies under " << name;
+            }
+        }
+        // No island covers another's label.
+        for (size_t a = 0; a < marks.size(); a += 2) {
+            for (size_t b = 1; b < marks.size(); b += 2) {
+                if (b != a + 1) {
+                    EXPECT_FALSE(marks[a].second.intersects(marks[b].second))
+                        << marks[a].first << " / " << marks[b].first;
+                }
+            }
+        }
+    }
+}
+
 TEST_F(RunFlowTest, AWorldMapNameWithoutAScreenShowsTheMapOnItsOwnLayerUntilTheNextNavigation) {
     boot();
     frames(3);

@@ -312,6 +312,76 @@ TEST_F(GatewayServerTest, AccountSaveAndScoreSurviveARestartOfBoth) {
     EXPECT_EQ(board.at(0).get("score").as_int(), 3210);
 }
 
+TEST_F(GatewayServerTest, AfterTheServerCameBackTheGatewaySignsInAgainByItselfWithBackOff) {
+    online = make_online(folder.user());
+    ASSERT_TRUE(finish(online->login_guest()));
+    int attempts = 0;
+    events.online_state_changed.connect([&attempts](const std::string& s) { attempts += s == "connecting"; });
+    // Signed in: no sign-ins of its own, however long the game runs.
+    online->advance_sign_in_time(600.0);
+    EXPECT_EQ(attempts, 0);
+
+    server::Config c = app->context().config;
+    c.port = app->port();
+    app.reset();
+    EXPECT_FALSE(finish(online->login_guest()));
+    EXPECT_EQ(online->state(), Online::State::OFFLINE);
+    attempts = 0;
+    // While the server stays away each wait is twice the last, up to the cap.
+    double total = 0.0;
+    for (double wait : {5.0, 10.0, 20.0, 40.0, 80.0, 120.0, 120.0}) {
+        SCOPED_TRACE(wait);
+        EXPECT_DOUBLE_EQ(online->resign_in_wait(), wait);
+        const int before = attempts;
+        online->advance_sign_in_time(wait - 0.5);
+        EXPECT_EQ(attempts, before) << "too early";
+        online->advance_sign_in_time(0.5);
+        EXPECT_EQ(attempts, before + 1);
+        const bool gone = [&] {
+            for (int i = 0; i < 10000 && online->state() != Online::State::OFFLINE; ++i) {
+                online->pump();
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            return online->state() == Online::State::OFFLINE;
+        }();
+        EXPECT_TRUE(gone);
+        total += wait;
+    }
+    EXPECT_EQ(attempts, 7) << "in " << total << " s";
+
+    // The server comes back on its address: the next due sign-in finds it.
+    app = std::make_unique<server::ServerApp>(c);
+    std::string error;
+    ASSERT_TRUE(app->start(&error)) << error;
+    online->advance_sign_in_time(120.0);
+    for (int i = 0; i < 10000 && !online->is_online(); ++i) {
+        online->pump();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_TRUE(online->is_online());
+    EXPECT_TRUE(online->has_session());
+    EXPECT_DOUBLE_EQ(online->resign_in_wait(), 0.0);
+    EXPECT_TRUE(auths.back());
+    // Back online the count stops.
+    online->advance_sign_in_time(600.0);
+    EXPECT_EQ(attempts, 8);
+}
+
+TEST_F(GatewayServerTest, NoSignInOfItsOwnWhenStartUpSignInsAreTurnedOff) {
+    auto o = std::make_unique<Online>(events);
+    o->configure([this](std::string_view n) {
+        if (n == "FERNWHISK_NO_AUTOLOGIN") return std::string("1");
+        return n == "FERNWHISK_SERVER" ? "127.0.0.1:1:http" : std::string();
+    });
+    o->set_user_dir(folder.user());
+    Task<bool> t = o->login_guest();
+    EXPECT_FALSE(finish(*o, t));
+    int attempts = 0;
+    events.online_state_changed.connect([&attempts](const std::string& s) { attempts += s == "connecting"; });
+    o->advance_sign_in_time(600.0);
+    EXPECT_EQ(attempts, 0);
+}
+
 // Sessions that outlive no call: every operation signs in again first.
 class ShortSessionTest : public GatewayServerTest {
 protected:

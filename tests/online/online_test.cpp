@@ -221,6 +221,31 @@ TEST_F(OnlineTest, OnlyTheStartUpSignInCountsAsUnasked) {
     EXPECT_EQ(unasked, (std::vector<bool>{true, false, false}));
 }
 
+TEST_F(OnlineTest, TheFramesOfAPausedGameDriveTheSignInsOfItsOwn) {
+    SceneTree tree;
+    int attempts = 0;
+    events.online_state_changed.connect([&attempts](const std::string& s) { attempts += s == "connecting"; });
+    online.configure([](std::string_view n) { return n == "FERNWHISK_SERVER" ? "127.0.0.1:1:http" : std::string(); });
+    online.start(tree, false);
+    tree.set_pause(true);
+    auto run = [&](double seconds) {
+        for (double t = 0.0; t < seconds; t += 0.1) {
+            tree.frame(0.1, 0.1);
+            // Let the refused connection's answer come back.
+            for (int i = 0; i < 2000 && online.state() == Online::State::CONNECTING; ++i) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                tree.frame(0.0, 0.0);
+            }
+        }
+    };
+    run(0.2);
+    EXPECT_EQ(attempts, 1) << "the start-up sign-in";
+    run(4.5);
+    EXPECT_EQ(attempts, 1);
+    run(1.0);
+    EXPECT_EQ(attempts, 2) << "signed in again 5 s after the failure";
+}
+
 TEST_F(OnlineTest, AnalyticsQueueKeepsTheNewestAndWaitsForASession) {
     Var batch = Var::array();
     for (int i = 0; i < 600; ++i) batch.push_back(Var::dict({{"name", "run_end"}, {"i", i}}));

@@ -95,6 +95,9 @@ protected:
         save = std::make_unique<Save>(events, *files, [this] { return now; });
         save->load_profile();
         meta = std::make_unique<Meta>(events, *data, *save, [this] { return now; });
+        // The prize roll is seeded at random in the game; here every run wins
+        // the same plain slot (one spin in fifty would hit the jackpot).
+        meta->rng().seed(PRIZE_SEED);
         events.navigate.connect([this](const std::string& s, const Var&) { screens.push_back(s); });
         events.haptic_request.connect([this](const std::string& k) { haptics.push_back(k); });
     }
@@ -128,6 +131,7 @@ protected:
         save->set_value("spin", Var::dict({{"day", meta->today()}, {"used", free_used}, {"ad_used", ad_used}}));
     }
 
+    static constexpr uint64_t PRIZE_SEED = 7;
     int64_t now = 1704585600 - 30;  // 30 s before midnight UTC
     RemoteFlags flags;
     std::unique_ptr<Save> save;
@@ -142,9 +146,15 @@ TEST_F(SpecSpinWheelTest, ASpinPaysFirstIgnoresASecondPressAndCelebrates) {
     EXPECT_EQ(w.face()->size(), Vec2(288.0, 288.0));
     EXPECT_FALSE(w.spin_button->disabled());
     int spins = 0;
-    events.spin_done.connect([&spins](const Var&) { ++spins; });
+    Var won;
+    events.spin_done.connect([&spins, &won](const Var& r) {
+        ++spins;
+        won = r;
+    });
     w.spin_button->activate();
     EXPECT_EQ(spins, 1);
+    // A plain prize: the jackpot's celebration reads otherwise (its own test).
+    ASSERT_NE(won.get("index").as_int(-1), w.jackpot());
     EXPECT_TRUE(w.spinning());
     EXPECT_EQ(w.mode(), 1);
     EXPECT_TRUE(w.spin_button->disabled());

@@ -409,11 +409,31 @@ TEST_F(ChestRevealTest, DisplayRecordsOfEachKindOfEntry) {
     EXPECT_EQ(frame[0].color, RunIcons::rarity_color("rare")) << "framed in the rare colour once the pop is over";
 }
 
-TEST_F(ChestRevealTest, NamesAreCutByCharacterNotByte) {
-    EXPECT_EQ(ChestReveal::short_name("Feather Quiver"), "Feather Quive");
-    EXPECT_EQ(ChestReveal::short_name("Große Eichel-Bö"), "Große Eichel-");
-    EXPECT_EQ(ChestReveal::short_name("ドングリブーメランです"), "ドングリブーメランです");
-    EXPECT_EQ(ChestReveal::short_name("ドングリブーメランの大きな弓"), "ドングリブーメランの大きな");
+TEST_F(ChestRevealTest, NamesShrinkToFitTheCardAndAreCutByCharacterOnlyWhenTheyCannot) {
+    // A stand-in font: every code point is half the size wide.
+    const auto measure = [](std::string_view s, int size) {
+        int n = 0;
+        for (char c : s) n += (static_cast<unsigned char>(c) & 0xC0u) != 0x80u;
+        return n * size / 2;
+    };
+    struct Case {
+        const char* name;
+        const char* shown;
+        int size;
+    };
+    const Case cases[] = {
+        {"Dragonfly", "Dragonfly", 16},
+        {"Feather Quiver", "Feather Quiver", 13},
+        {"ドングリブーメランの大きな弓", "ドングリブーメランの大きな弓", 13},
+        {"Große Eichel-Bö-Bö-Bö", "Große Eichel-B...", 11},
+        {"ドングリブーメランの大きな弓と矢です", "ドングリブーメランの大きな弓...", 11},
+    };
+    for (const Case& c : cases) {
+        const ChestReveal::FittedName f = ChestReveal::fit_name(c.name, 96.0, measure);
+        EXPECT_EQ(f.text, c.shown) << c.name;
+        EXPECT_EQ(f.size, c.size) << c.name;
+        EXPECT_LE(measure(f.text, f.size), 96) << c.name;
+    }
 }
 
 TEST_F(ChestRevealTest, ARevealOpenAtTheRunsEndStaysUntilCollected) {

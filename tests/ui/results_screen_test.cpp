@@ -26,6 +26,7 @@ protected:
 
 TEST_F(ResultsScreenTest, ShowsOutcomeHeroModeAndTheRunsNumbers) {
     boot();
+    translations.add_table("en", Var::dict({{"MODE_RUSH", "Boss Rush"}}));
     struct Case {
         const char* outcome;
         const char* hero;
@@ -33,12 +34,17 @@ TEST_F(ResultsScreenTest, ShowsOutcomeHeroModeAndTheRunsNumbers) {
         const char* title;
         Color color;
         const char* subtitle;
+        const char* mode_id = "";  // the mode the player chose, "" for none
     };
     const Case cases[] = {
         {"win", "fox", "daily", "Victory!", UiTheme::GOOD, "Swift Fox  -  Daily"},
         {"death", "hedgehog", "", "Run Over", UiTheme::BAD, "Hedgehog  -  Solo"},
         {"quit", "otter", "solo", "Run Over", UiTheme::BAD, "Otter  -  Solo"},
         {"disconnect", "mystery_mole", "coop", "Run Over", UiTheme::BAD, "Mystery Mole  -  Coop"},
+        // Most chosen modes run as "solo": the chosen one is what the player picked.
+        {"death", "hedgehog", "solo", "Run Over", UiTheme::BAD, "Hedgehog  -  Event", "event"},
+        {"win", "hedgehog", "solo", "Victory!", UiTheme::GOOD, "Hedgehog  -  Boss Rush", "rush"},
+        {"death", "otter", "solo", "Run Over", UiTheme::BAD, "Otter  -  Moon Trial", "moon_trial"},
     };
     for (const Case& c : cases) {
         Var rec = json(R"({"stage": 3, "time_s": 125.4, "kills": 42, "seeds": 17, "score": 1234,
@@ -46,6 +52,7 @@ TEST_F(ResultsScreenTest, ShowsOutcomeHeroModeAndTheRunsNumbers) {
         rec["outcome"] = c.outcome;
         rec["hero"] = c.hero;
         if (*c.mode) rec["mode"] = c.mode;
+        if (*c.mode_id) rec["mode_id"] = c.mode_id;
         ResultsScreen* s = open(rec);
         ASSERT_NE(s->title_label, nullptr);
         EXPECT_EQ(s->title_label->text(), c.title) << c.outcome;
