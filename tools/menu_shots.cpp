@@ -13,9 +13,9 @@
 // few defeated enemies, seen items and finished runs so the collection and
 // the codex show entries. The co-op lobby is shown alone, after a failed join
 // and, when FERNWHISK_SERVER names a running server, in a room of two (its
-// emote grid shut and open). Prints "SHOT <name> <path>" per picture and
-// exits 1 when a picture is missing or a screen shows the router's
-// placeholder.
+// emote grid shut, open, and scrolled to its last row). Prints
+// "SHOT <name> <path>" per picture and exits 1 when a picture is missing or
+// a screen shows the router's placeholder.
 
 #include <chrono>
 #include <cstdio>
@@ -560,6 +560,14 @@ bool shoot_lobby(App& app, MenuShooter& s) {
         if (!bar->grid_shown()) bar->toggle();
         s.frames(10);
         ok = s.shot("lobby_emotes") && ok;
+        // The room column scrolled to its end: the grid's last row, clipped
+        // above Start and Leave.
+        if (auto* body = dynamic_cast<ScrollContainer*>(lobby->find_child("RoomBody"))) {
+            body->set_scroll(body->max_scroll());
+            s.frames(5);
+            ok = s.shot("lobby_emotes_end") && ok;
+            body->set_scroll(0.0);
+        }
         bar->toggle();
     }
     partner.leave_room();

@@ -11,6 +11,7 @@
 #include "engine/ui/containers.hpp"
 #include "engine/ui/label.hpp"
 #include "engine/ui/line_edit.hpp"
+#include "engine/ui/scroll_container.hpp"
 #include "online/online.hpp"
 #include "ui/run_ui_services.hpp"
 #include "ui/screen_services.hpp"
@@ -88,20 +89,40 @@ void LobbyScreen::_build() {
     auto right = kit.vbox(8);
     right->set_name("Room");
     right->set_size_flags_horizontal(SIZE_EXPAND_FILL);
+    // The code, the roster and the emote bar scroll (clipped) above Start
+    // and Leave, so an open emote grid on a short screen never pushes those
+    // two off the bottom.
+    auto room_scroll = kit.scroll();
+    room_scroll->set_name("RoomBody");
+    room_scroll->set_follow_focus(true);
+    auto room_box = kit.vbox(8);
+    room_box->set_name("RoomBox");
+    room_box->set_size_flags_horizontal(SIZE_EXPAND_FILL);
     auto room = kit.label("", 18, UiTheme::GOLD);
     room->set_name("RoomCode");
     room->set_auto_translate(false);
-    _room = right->add_child(std::move(room));
+    _room = room_box->add_child(std::move(room));
     auto roster = kit.vbox(4);
     roster->set_name("Roster");
-    _roster = right->add_child(std::move(roster));
+    _roster = room_box->add_child(std::move(roster));
+    Control* bar_ptr = nullptr;
     if (_s.emote_bar)
         if (std::unique_ptr<Control> bar = _s.emote_bar(EMOTE_COLUMNS)) {
             bar->set_name("EmoteBar");
             for (size_t i = 0; i < bar->get_child_count() && !_emote_grid; ++i)
                 _emote_grid = dynamic_cast<GridContainer*>(bar->get_child(i));
-            right->add_child(std::move(bar));
+            bar_ptr = room_box->add_child(std::move(bar));
         }
+    room_scroll->add_child(std::move(room_box));
+    _room_body = right->add_child(std::move(room_scroll));
+    if (_emote_grid && bar_ptr) {
+        // Opening the grid scrolls the bar (its toggle first) into view.
+        WeakRef<Control> bar_ref(bar_ptr);
+        _emote_grid->visibility_changed.connect(this, [this, bar_ref] {
+            Control* bar = bar_ref.get();
+            if (bar && _emote_grid && _emote_grid->visible() && _room_body) _room_body->ensure_control_visible(*bar);
+        });
+    }
     auto start_btn = kit.button("LOBBY_START", act(&LobbyScreen::start), "YellowButton", {0.0, 36.0});
     start_btn->set_name("Start");
     _start = right->add_child(std::move(start_btn));

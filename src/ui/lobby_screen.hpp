@@ -24,6 +24,7 @@ class GridContainer;
 class Label;
 class LineEdit;
 class ResourceLoader;
+class ScrollContainer;
 class VBoxContainer;
 struct RunUiServices;
 
@@ -55,6 +56,8 @@ public:
     Button* start_button() const { return _start; }
     // The emote bar's grid (null without a bar).
     GridContainer* emote_grid() const { return _emote_grid; }
+    // The scrolling part of the room column (code, roster, emote bar).
+    ScrollContainer* room_body() const { return _room_body; }
     // The status line's translation key.
     const std::string& status_key() const { return _status_key; }
 
@@ -86,6 +89,7 @@ private:
     VBoxContainer* _roster = nullptr;
     Button* _start = nullptr;
     GridContainer* _emote_grid = nullptr;
+    ScrollContainer* _room_body = nullptr;
 };
 
 void register_lobby_scene(ResourceLoader& scenes, RunUiServices& services);

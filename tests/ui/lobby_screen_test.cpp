@@ -8,12 +8,14 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <thread>
 
 #include "core/game.hpp"
 #include "engine/ui/button.hpp"
 #include "engine/ui/containers.hpp"
 #include "engine/ui/line_edit.hpp"
+#include "engine/ui/scroll_container.hpp"
 #include "online/online.hpp"
 #include "server_app.hpp"
 #include "support/test_server.hpp"
@@ -235,10 +237,38 @@ TEST_F(LobbyScreenTest, TheOpenEmoteGridFitsTheScreen) {
         const Rect2 r = grid->global_rect();
         EXPECT_GT(r.size.x, 0.0);
         EXPECT_LE(r.position.x + r.size.x, c.screen.x) << "the grid runs off the right edge";
-        auto* leave_btn = dynamic_cast<Control*>(s->find_child("Leave"));
-        ASSERT_NE(leave_btn, nullptr);
-        const Rect2 leave = leave_btn->global_rect();
-        EXPECT_LE(leave.position.x + leave.size.x, c.screen.x);
+        // With the grid open, Start and Leave stay whole inside the screen.
+        for (const char* name : {"Start", "Leave"}) {
+            auto* btn = dynamic_cast<Control*>(s->find_child(name));
+            ASSERT_NE(btn, nullptr) << name;
+            const Rect2 b = btn->global_rect();
+            EXPECT_GT(b.size.y, 0.0) << name;
+            EXPECT_GE(b.position.y, 0.0) << name;
+            EXPECT_LE(b.position.x + b.size.x, c.screen.x) << name;
+            EXPECT_LE(b.position.y + b.size.y, c.screen.y) << name << " is below the screen";
+        }
+        // The room column scrolls inside the screen; opening the grid brings
+        // the bar's toggle into view, and scrolling reaches the last row.
+        ScrollContainer* body = s->room_body();
+        ASSERT_NE(body, nullptr);
+        const Rect2 win = body->global_rect();
+        EXPECT_LE(win.position.y + win.size.y, c.screen.y);
+        auto* bar = dynamic_cast<Control*>(s->find_child("EmoteBar"));
+        ASSERT_NE(bar, nullptr);
+        grid->set_visible(false);
+        body->set_scroll(0.0);
+        grid->set_visible(true);
+        s->update_layout();
+        // The whole bar in view, or (taller than the window) its toggle at the top.
+        const Rect2 shown = bar->global_rect();
+        const double top = shown.position.y - win.position.y;
+        const double below = shown.position.y + shown.size.y - (win.position.y + win.size.y);
+        EXPECT_GE(top, -0.5) << "the toggle scrolled out above";
+        EXPECT_TRUE(below <= 0.5 || std::abs(top) <= 0.5) << "the open grid is left below the window";
+        body->set_scroll(body->max_scroll());
+        s->update_layout();
+        const Rect2 rows = grid->global_rect();
+        EXPECT_LE(rows.position.y + rows.size.y, win.position.y + win.size.y + 0.5) << "the last row cannot be reached";
         clear_tree();
     }
 }
