@@ -120,7 +120,11 @@ void LobbyScreen::_build() {
         WeakRef<Control> bar_ref(bar_ptr);
         _emote_grid->visibility_changed.connect(this, [this, bar_ref] {
             Control* bar = bar_ref.get();
-            if (bar && _emote_grid && _emote_grid->visible() && _room_body) _room_body->ensure_control_visible(*bar);
+            if (!bar || !_emote_grid || !_emote_grid->visible() || !_room_body) return;
+            // The signal comes before the grid is marked for layout: mark it
+            // now, or the scroll would measure the bar still shut.
+            _emote_grid->queue_layout();
+            _room_body->ensure_control_visible(*bar);
         });
     }
     auto start_btn = kit.button("LOBBY_START", act(&LobbyScreen::start), "YellowButton", {0.0, 36.0});

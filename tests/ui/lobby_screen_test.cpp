@@ -257,6 +257,7 @@ TEST_F(LobbyScreenTest, TheOpenEmoteGridFitsTheScreen) {
         ASSERT_NE(bar, nullptr);
         grid->set_visible(false);
         body->set_scroll(0.0);
+        s->update_layout();
         grid->set_visible(true);
         s->update_layout();
         // The whole bar in view, or (taller than the window) its toggle at the top.
