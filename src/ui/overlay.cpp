@@ -231,6 +231,9 @@ void Overlay::show_toast(const std::string& text) {
     place_toasts();
     auto label = _services.kit.label(text, TOAST_SIZE, UiTheme::TEXT, HAlign::CENTER);
     label->set_name("EventToast");
+    // A long line (a saved file's path) wraps inside the column instead of
+    // running off the window's edge.
+    label->set_autowrap_mode(AutowrapMode::WORD_SMART);
     label->set_auto_translate(false);
     label->set_mouse_filter(MouseFilter::IGNORE);
     label->add_theme_color_override("font_outline_color", Color::BLACK);

@@ -1,6 +1,7 @@
 // Another player's profile card against a real game server started in the
-// test: before B pushes a cloud save A sees a card without stats, after it
-// B's own figures, and a friend request by id reaches B.
+// test: before B pushes a cloud save A sees a card without stats (but with
+// B's board rank), after it B's own figures, and a friend request by id
+// reaches B.
 
 #include <gtest/gtest.h>
 
@@ -62,6 +63,14 @@ TEST_F(ProfileLiveTest, TheCardShowsStatsOnceTheCloudSaveIsPushed) {
     EXPECT_EQ(before.get("source").as_string(), "partial");
     EXPECT_EQ(before.get("stats"), Var::dict());
     EXPECT_EQ(before.get("hero").as_string(), "owl");
+    EXPECT_EQ(before.get("best_rank").get("rank").as_int(-1), 0);  // not on the board
+
+    // On the best-run board without a save: the card still shows B's place.
+    ASSERT_TRUE(both(b.submit_score("best_run", 300)));
+    const Var ranked = both(ProfileData::fetch(s, b.user_id, "B", hint));
+    EXPECT_EQ(ranked.get("source").as_string(), "partial");
+    EXPECT_EQ(ranked.get("best_rank").get("rank").as_int(), 1);
+    EXPECT_EQ(ranked.get("best_rank").get("score").as_int(), 300) << ranked.get("best_rank").dump();
 
     ASSERT_TRUE(both(b.cloud_push()));
     const Var card = both(ProfileData::fetch(s, b.user_id, "B", hint));
@@ -74,7 +83,7 @@ TEST_F(ProfileLiveTest, TheCardShowsStatsOnceTheCloudSaveIsPushed) {
     EXPECT_EQ(card.get("favourite").as_string(), "frog");
     EXPECT_EQ(card.get("frame").as_string(), "frame_gold");
     EXPECT_FALSE(card.has("gold"));
-    EXPECT_EQ(card.get("best_rank").get("rank").as_int(-1), 0);
+    EXPECT_EQ(card.get("best_rank").get("rank").as_int(-1), 1);
 
     // The own card asks nothing of "profile_get" and stays the device's.
     EXPECT_EQ(both(ProfileData::fetch(s, live.online.user_id, "")).get("source").as_string(), "local");

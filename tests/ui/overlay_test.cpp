@@ -436,6 +436,21 @@ TEST_F(OverlayTest, EventToastsStackAndFadeEvenWhilePaused) {
     EXPECT_EQ(column->get_child_count(), 0u);
 }
 
+TEST_F(OverlayTest, ALongToastWrapsInsideItsColumn) {
+    events.toast.emit("Run card saved: /tmp/some/user/Pictures/fernwhisk_run_1798775695.png");
+    frames(0.05);
+    VBoxContainer* column = overlay->toast_box.get();
+    ASSERT_NE(column, nullptr);
+    ASSERT_EQ(column->get_child_count(), 1u);
+    auto* label = dynamic_cast<Label*>(column->get_child(0));
+    ASSERT_NE(label, nullptr);
+    EXPECT_LE(label->size().x, 2.0 * Overlay::TOAST_HALF_WIDTH);
+    EXPECT_LE(column->size().x, 2.0 * Overlay::TOAST_HALF_WIDTH);
+    // Two lines or more, each with its room, so nothing of the path is cut off.
+    EXPECT_GT(label->line_count(), 1);
+    EXPECT_GE(label->size().y, label->line_count() * label->line_height()) << label->size().x;
+}
+
 TEST_F(OverlayTest, EventToastsKeepBelowTheShownScreensTitle) {
     // The achievement toast of a run's end is still up when the results
     // screen, whose title reaches down to y = 120, arrives.

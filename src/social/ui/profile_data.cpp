@@ -277,6 +277,10 @@ Task<Var> fetch_other(ProfileServices s, std::string user_id, std::string name, 
         if (r) reply = *r;
     }
     Var rec = ProfileData::partial(user_id, name, hint);
+    // A player without a cloud save still has a place on the best-run board:
+    // the card keeps the server's rank rather than calling them unranked.
+    if (reply.is_dict() && !reply.has("error") && reply.get("best_rank").is_dict())
+        rec["best_rank"] = reply.get("best_rank").deep_copy();
     if (reply.is_dict() && !reply.has("error") && reply.get("stats").is_dict()) {
         rec = reply.deep_copy();
         // Whose card this is was asked for, not told.
