@@ -91,7 +91,15 @@ Task<void> AccountScreen::fetch() {
 }
 
 void AccountScreen::take_info(const Var& info) {
-    _info = info.is_dict() ? info : Var::dict();
+    Var next = info.is_dict() ? info : Var::dict();
+    const std::string user = _s.ui.online ? _s.ui.online->user_id : std::string();
+    // A failed fetch (a reset ended the session, the server went away) keeps
+    // what was known of the same account, so its sign-in methods stay shown.
+    if (next.has("error") && user == _info_user)
+        for (const auto& [key, value] : _info.as_dict())
+            if (key != "error" && !next.has(key)) next[key] = value;
+    _info = std::move(next);
+    _info_user = user;
     if (!call_deferred([this] { render(); })) render();
 }
 

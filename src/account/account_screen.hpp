@@ -68,6 +68,7 @@ private:
     AccountScreenServices& _s;
     std::string _view = "main";
     Var _info = Var::dict();
+    std::string _info_user;  // whose account _info describes
     bool _busy = false;
     VBoxContainer* _col = nullptr;
     // The reset view's address, kept across "Send code".

@@ -140,6 +140,39 @@ TEST_F(AccountScreensAppTest, OneJobAtATimeAndTheSignOutWarningWithoutSignIn) {
     EXPECT_TRUE(has(texts(*screen->column()), "Send code"));
 }
 
+TEST_F(AccountScreensAppTest, AFailedFetchKeepsTheSameAccountsEmailButNotAnothers) {
+    AccountScreen* screen = account();
+    ASSERT_NE(screen, nullptr);
+    const std::string add = "Add an email and password to keep your progress and sign in on other devices.";
+    app->online().user_id = "fern-1";
+    screen->take_info(Var::dict({{"email", "a@example.org"}, {"display_name", "Fern"}}));
+    frames(2);
+    ASSERT_TRUE(has(texts(*screen->column()), "Email: a@example.org"));
+
+    // A password reset ends the session, so the refetch after it fails.
+    screen->take_info(Var::dict({{"error", "The session has ended; sign in again"}}));
+    frames(2);
+    auto t = texts(*screen->column());
+    EXPECT_TRUE(has(t, "Email: a@example.org"));
+    EXPECT_FALSE(has(t, add));
+    EXPECT_TRUE(has(t, "The session has ended; sign in again. Connect to manage your account."));
+    EXPECT_EQ(screen->info().get("display_name").as_string(), "Fern");
+
+    // A fresh answer replaces what was kept: the e-mail was unlinked.
+    screen->take_info(Var::dict({{"display_name", "Fern"}}));
+    frames(2);
+    EXPECT_TRUE(has(texts(*screen->column()), add));
+
+    // Another account's failed fetch shows nothing of the one before.
+    screen->take_info(Var::dict({{"email", "a@example.org"}}));
+    app->online().user_id = "moss-2";
+    screen->take_info(Var::dict({{"error", "You are offline"}}));
+    frames(2);
+    t = texts(*screen->column());
+    EXPECT_FALSE(has(t, "Email: a@example.org"));
+    EXPECT_TRUE(has(t, add));
+}
+
 TEST_F(AccountScreensAppTest, ThePickerDimsWhatIsNotOwnedAndEquipsWhatIs) {
     auto* picker = open<AvatarPicker>(AvatarPicker::SCREEN, Var::dict({{"back", "profile"}}));
     ASSERT_NE(picker, nullptr);
