@@ -141,13 +141,20 @@ Task<Var> Social::clan_members() {
     BackendReply reply = co_await _online._client()->groups(*_online._session, std::string("members"), body);
     Var out = Var::array();
     const Var& members = reply.ok ? reply.body.get("members") : Var();
+    int64_t seated = 0;
     for (size_t i = 0; members.is_array() && i < members.size(); ++i) {
         const Var& m = members.at(i);
+        const int64_t role = m.get("state").as_int(2);
+        if (role >= 0 && role <= 2) ++seated;
         out.push_back(Var::dict({{"user_id", m.get("user_id").as_string()},
                                  {"name", m.get("username").as_string()},
                                  {"online", m.get("online").as_bool()},
-                                 {"role", m.get("state").as_int(2)}}));
+                                 {"role", role}}));
     }
+    // Others join and leave while the clan is on screen: the list is the
+    // fresh count (blocked players still hold their seats, so count before
+    // the filter).
+    if (members.is_array() && clan.get("id").as_string() == id) clan["members"] = seated;
     co_return _safety.filter(out);
 }
 

@@ -163,9 +163,14 @@ TEST_F(ClanScreenTest, TabsDrawTheirRepliesAndTheOfflineTexts) {
     EXPECT_TRUE(shows_text(*s->pane(), "#2"));
 
     s->show_tab(ClanScreen::MEMBERS);
+    // A member list fetched afresh also renews the header's count.
+    EXPECT_TRUE(shows_text(*s, "3/30"));
+    social->clan["members"] = int64_t{4};
     s->draw_members(*Var::parse(R"([{"user_id": "u7", "name": "Dew", "role": 7, "online": false}])"));
     EXPECT_TRUE(shows_text(*s->pane(), "Pending"));
     EXPECT_TRUE(shows_text(*s->pane(), "offline"));
+    EXPECT_TRUE(shows_text(*s, "4/30"));
+    EXPECT_FALSE(shows_text(*s, "3/30"));
 
     // The chat re-renders on every clan emote while open.
     s->show_tab(ClanScreen::CHAT);

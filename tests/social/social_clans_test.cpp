@@ -64,6 +64,10 @@ TEST_F(SocialLiveTest, AClanIsMadeFoundJoinedAndChattedInAndBlockedEmotesVanish)
     ASSERT_TRUE(finish(b->social->clan_join(found.at(0).get("id").as_string())));
     EXPECT_EQ(b->social->clan.get("id"), a->social->clan.get("id"));
     EXPECT_EQ(b->social->clan.get("role"), Var(2));
+    // A, whose clan record said one member, counts B once it lists them.
+    EXPECT_EQ(a->social->clan.get("members"), Var(1));
+    EXPECT_EQ(finish(a->social->clan_members()).size(), 2u);
+    EXPECT_EQ(a->social->clan.get("members"), Var(2));
     Var members = finish(b->social->clan_members());
     ASSERT_EQ(members.size(), 2u);
     EXPECT_EQ(members.at(0).get("role"), Var(0));
@@ -101,6 +105,8 @@ TEST_F(SocialLiveTest, AClanIsMadeFoundJoinedAndChattedInAndBlockedEmotesVanish)
     ASSERT_TRUE(finish(b->social->join_clan_chat()));
     EXPECT_TRUE(b->social->clan_log.empty());
     EXPECT_EQ(finish(b->social->clan_members()).size(), 1u);
+    // A blocked member still holds a seat.
+    EXPECT_EQ(b->social->clan.get("members"), Var(2));
 
     // Leaving: the clan is gone from B and B's chat is closed.
     ASSERT_TRUE(finish(b->social->clan_leave()));

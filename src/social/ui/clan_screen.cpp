@@ -98,6 +98,7 @@ Task<void> ClanScreen::rebuild() {
     const uint64_t generation = ++_generation;
     clear(*content);
     _pane = _list = _chat_log = nullptr;
+    _count = nullptr;
     _tabs = nullptr;
     _name = _search = nullptr;
     content->add_child(_s.kit.label("Loading...", 16, UiTheme::DIM, HAlign::CENTER));
@@ -110,6 +111,7 @@ void ClanScreen::show_view() {
     ++_generation;
     clear(*content);
     _pane = _list = _chat_log = nullptr;
+    _count = nullptr;
     _tabs = nullptr;
     _name = _search = nullptr;
     if (_social.clan.get("id").as_string_view().empty())
@@ -238,7 +240,8 @@ void ClanScreen::build_clan() {
     auto name = kit.label(clan.get("name").as_string(), 20, UiTheme::GOLD);
     name->set_size_flags_horizontal(SIZE_EXPAND_FILL);
     head->add_child(std::move(name));
-    head->add_child(kit.label(count_text(clan.get("members").as_int(), clan.get("max").as_int()), 16, UiTheme::DIM));
+    _count = head->add_child(
+        kit.label(count_text(clan.get("members").as_int(), clan.get("max").as_int()), 16, UiTheme::DIM));
     head->add_child(kit.btn(
         "Leave", [this] { bind(*this, leave()).detach(); }, "secondary"));
     content->add_child(std::move(head));
@@ -367,6 +370,7 @@ void ClanScreen::draw_members(const Var& members) {
     if (!_pane) return;
     clear(*_pane);
     const UiKit& kit = _s.kit;
+    if (_count) _count->set_text(count_text(_social.clan.get("members").as_int(), _social.clan.get("max").as_int()));
     const Var extra = Var::dict({{"clan_id", _social.clan.get("id")}, {"clan_name", _social.clan.get("name")}});
     for (size_t i = 0; i < members.size(); ++i) {
         const Var& m = members.at(i);

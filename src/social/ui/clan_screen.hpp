@@ -94,6 +94,7 @@ private:
     VBoxContainer* _pane = nullptr;
     VBoxContainer* _list = nullptr;
     VBoxContainer* _chat_log = nullptr;
+    Label* _count = nullptr;  // the header's members/max
     HBoxContainer* _tabs = nullptr;
     LineEdit* _name = nullptr;
     LineEdit* _search = nullptr;
