@@ -25,10 +25,10 @@
 #include "fx/fx.hpp"
 #include "perf/perf.hpp"
 #include "player/player.hpp"
-#include "spectacle/spec_ambience.hpp"
-#include "spectacle/spec_bloom_meter.hpp"
-#include "spectacle/spec_offscreen_arrows.hpp"
 #include "spectacle/spectacle.hpp"
+#include "spectacle/spectacle_ambience.hpp"
+#include "spectacle/spectacle_bloom_meter.hpp"
+#include "spectacle/spectacle_offscreen_arrows.hpp"
 
 namespace {
 

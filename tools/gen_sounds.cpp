@@ -47,11 +47,11 @@ int tool_gen_sounds(App& app, const ToolArgs& args) {
     const fs::path root = app.files().root();
     const fs::path sfx_dir = args.text("out", (root / "assets/audio/sfx_gen").string());
     const fs::path music_dir = args.text("music_out", (root / "assets/audio/music").string());
-    const fs::path spec_dir = args.text("spectacle_out", (root / "assets/audio/spectacle").string());
+    const fs::path spectacle_dir = args.text("spectacle_out", (root / "assets/audio/spectacle").string());
     std::error_code ec;
     fs::create_directories(sfx_dir, ec);
     fs::create_directories(music_dir, ec);
-    fs::create_directories(spec_dir, ec);
+    fs::create_directories(spectacle_dir, ec);
 
     std::vector<std::string> names = sound_effect_names();
     for (const auto& def : app.data().all("weapon")) {
@@ -66,7 +66,7 @@ int tool_gen_sounds(App& app, const ToolArgs& args) {
     for (const std::string& track : music_track_names())
         ok = write_one(music_dir, track, make_music_track(track), total) && ok;
     for (const std::string& name : spectacle_sound_names())
-        ok = write_one(spec_dir, name, make_spectacle_sound(name), total) && ok;
+        ok = write_one(spectacle_dir, name, make_spectacle_sound(name), total) && ok;
     log_info(format("gen_sounds: %zu files, %zu bytes",
                     names.size() + music_track_names().size() + spectacle_sound_names().size(), total));
     return ok ? 0 : 1;

@@ -292,7 +292,7 @@ App::App(AppOptions options, Files files) : _options(options), _files(std::move(
     services.perf = _perf.get();
     services.data = _data.get();
     services.translations = _translations.get();
-    services.sounds = SpecSounds(_mixer.get(), _buses.get(), &_files, _options.sound_loader);
+    services.sounds = SpectacleSounds(_mixer.get(), _buses.get(), &_files, _options.sound_loader);
     // The interface comes later in start-up; these ask for it when used.
     services.viewport = [this] { return _ui_context ? _ui_context->viewport_size() : Vec2{640.0, 360.0}; };
     services.safe_margins = [this] {

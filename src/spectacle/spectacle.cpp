@@ -7,10 +7,10 @@
 #include "contracts/events.hpp"
 #include "core/settings.hpp"
 #include "engine/scene/scene_tree.hpp"
-#include "spectacle/spec_ambience.hpp"
-#include "spectacle/spec_bloom_meter.hpp"
-#include "spectacle/spec_camera_rig.hpp"
-#include "spectacle/spec_offscreen_arrows.hpp"
+#include "spectacle/spectacle_ambience.hpp"
+#include "spectacle/spectacle_bloom_meter.hpp"
+#include "spectacle/spectacle_camera_rig.hpp"
+#include "spectacle/spectacle_offscreen_arrows.hpp"
 
 namespace fw {
 

@@ -18,7 +18,7 @@
 #include "engine/core/object.hpp"
 #include "engine/render/color.hpp"
 #include "engine/scene/node.hpp"
-#include "spectacle/spec_tex.hpp"
+#include "spectacle/spectacle_tex.hpp"
 #include "ui/ui_text.hpp"
 
 namespace fw {
@@ -46,7 +46,7 @@ struct SpectacleServices {
     const Perf* perf = nullptr;
     const Data* data = nullptr;
     const Translations* translations = nullptr;
-    SpecSounds sounds;
+    SpectacleSounds sounds;
     // The logical screen size; 640 x 360 without one.
     std::function<Vec2()> viewport;
     // The left safe-area inset and the rest, for the bloom box.

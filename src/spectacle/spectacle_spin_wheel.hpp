@@ -23,7 +23,7 @@
 #include "engine/scene/screen_args.hpp"
 #include "engine/task/task.hpp"
 #include "engine/ui/control.hpp"
-#include "spectacle/spec_tex.hpp"
+#include "spectacle/spectacle_tex.hpp"
 
 namespace fw {
 
@@ -55,7 +55,7 @@ struct SpinWheelServices {
     Fx* fx = nullptr;
     const Perf* perf = nullptr;
     const Spectacle* spectacle = nullptr;
-    const SpecSounds* sounds = nullptr;
+    const SpectacleSounds* sounds = nullptr;
     InputRouter* input_router = nullptr;
     // Unix seconds, for the countdown to the next free spin; empty: the system clock.
     std::function<int64_t()> clock;

@@ -5,13 +5,13 @@
 #include "contracts/defs.hpp"
 #include "engine/scene/particles_2d.hpp"
 #include "engine/scene/point_light_2d.hpp"
-#include "spectacle/spec_ambience.hpp"
+#include "spectacle/spectacle_ambience.hpp"
 #include "spectacle_fixture.hpp"
 
 namespace fw {
 namespace {
 
-class AmbienceTest : public test::SpecTest {
+class AmbienceTest : public test::SpectacleTest {
 protected:
     SpecAmbience& amb() { return *spectacle->ambience(); }
     std::vector<std::string> emitter_names() {

@@ -4,13 +4,13 @@
 #include <vector>
 
 #include "engine/ui/control.hpp"
-#include "spectacle/spec_bloom_meter.hpp"
+#include "spectacle/spectacle_bloom_meter.hpp"
 #include "spectacle_fixture.hpp"
 
 namespace fw {
 namespace {
 
-class BloomTest : public test::SpecTest {
+class BloomTest : public test::SpectacleTest {
 protected:
     BloomTest() {
         events.screen_shake.connect([this](double a, double) { shakes.push_back(a); });

@@ -1,13 +1,13 @@
 #include <gtest/gtest.h>
 
 #include "engine/scene/camera_2d.hpp"
-#include "spectacle/spec_camera_rig.hpp"
+#include "spectacle/spectacle_camera_rig.hpp"
 #include "spectacle_fixture.hpp"
 
 namespace fw {
 namespace {
 
-class RigTest : public test::SpecTest {
+class RigTest : public test::SpectacleTest {
 protected:
     Camera2D& run_camera() {
         cam = tree.root()->add_child(std::make_unique<Camera2D>("RunCam"));

@@ -1,13 +1,13 @@
 #include <gtest/gtest.h>
 
 #include "engine/scene/camera_2d.hpp"
-#include "spectacle/spec_offscreen_arrows.hpp"
+#include "spectacle/spectacle_offscreen_arrows.hpp"
 #include "spectacle_fixture.hpp"
 
 namespace fw {
 namespace {
 
-class ArrowsTest : public test::SpecTest {
+class ArrowsTest : public test::SpectacleTest {
 protected:
     ArrowsTest() {
         make_world();

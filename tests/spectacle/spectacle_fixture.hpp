@@ -13,9 +13,9 @@
 
 namespace fw::test {
 
-class SpecTest : public FxTest {
+class SpectacleTest : public FxTest {
 protected:
-    SpecTest() {
+    SpectacleTest() {
         data = std::make_unique<Data>(*files);
         make_fx();
     }

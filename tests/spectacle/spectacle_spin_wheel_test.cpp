@@ -89,7 +89,7 @@ TEST(SpinWheelPlanTest, TheCountdownRunsToMidnightUtc) {
     EXPECT_EQ(SpecSpinWheel::jackpot_slot(Var::array({Var::dict()})), -1);
 }
 
-class SpecSpinWheelTest : public test::SpecTest {
+class SpecSpinWheelTest : public test::SpectacleTest {
 protected:
     SpecSpinWheelTest() {
         save = std::make_unique<Save>(events, *files, [this] { return now; });

@@ -6,17 +6,17 @@
 #include "engine/audio/audio_buses.hpp"
 #include "engine/audio/audio_mixer.hpp"
 #include "engine/audio/wav.hpp"
-#include "spectacle/spec_ambience.hpp"
-#include "spectacle/spec_bloom_meter.hpp"
-#include "spectacle/spec_camera_rig.hpp"
-#include "spectacle/spec_offscreen_arrows.hpp"
-#include "spectacle/spec_tex.hpp"
+#include "spectacle/spectacle_ambience.hpp"
+#include "spectacle/spectacle_bloom_meter.hpp"
+#include "spectacle/spectacle_camera_rig.hpp"
+#include "spectacle/spectacle_offscreen_arrows.hpp"
+#include "spectacle/spectacle_tex.hpp"
 #include "spectacle_fixture.hpp"
 
 namespace fw {
 namespace {
 
-using test::SpecTest;
+using test::SpectacleTest;
 
 int spectacle_nodes(const Spectacle& s) {
     int n = 0;
@@ -28,7 +28,7 @@ int spectacle_nodes(const Spectacle& s) {
     return n;
 }
 
-TEST_F(SpecTest, ARunAnnouncedTwiceInOneFrameGetsOneSetAfterTheFrame) {
+TEST_F(SpectacleTest, ARunAnnouncedTwiceInOneFrameGetsOneSetAfterTheFrame) {
     make_spectacle();
     events.run_started.emit("fox", "solo", 1);
     events.navigate.emit("run", Var::dict());
@@ -41,7 +41,7 @@ TEST_F(SpecTest, ARunAnnouncedTwiceInOneFrameGetsOneSetAfterTheFrame) {
     EXPECT_EQ(spectacle_nodes(*spectacle), 4);
 }
 
-TEST_F(SpecTest, AMenuRequestFreesTheSetAtOnceAndALaterRunStartsAfresh) {
+TEST_F(SpectacleTest, AMenuRequestFreesTheSetAtOnceAndALaterRunStartsAfresh) {
     make_spectacle();
     events.navigate.emit("run", Var::dict());
     step();
@@ -62,7 +62,7 @@ TEST_F(SpecTest, AMenuRequestFreesTheSetAtOnceAndALaterRunStartsAfresh) {
     EXPECT_EQ(spectacle_nodes(*spectacle), 0);
 }
 
-TEST_F(SpecTest, AStopCancelsAStartStillPending) {
+TEST_F(SpectacleTest, AStopCancelsAStartStillPending) {
     make_spectacle();
     events.run_started.emit("fox", "solo", 1);
     events.navigate.emit("title", Var::dict());
@@ -71,7 +71,7 @@ TEST_F(SpecTest, AStopCancelsAStartStillPending) {
     EXPECT_EQ(spectacle_nodes(*spectacle), 0);
 }
 
-TEST_F(SpecTest, TheReducedSwitchesAndTheShakeMultipliers) {
+TEST_F(SpectacleTest, TheReducedSwitchesAndTheShakeMultipliers) {
     make_spectacle();
     struct Case {
         bool motion, flashing;
@@ -147,34 +147,34 @@ TEST(SpecTex, RampsFadeAndTwinkle) {
     EXPECT_EQ(SpecTex::rainbow().sample(0.2).to_hex(false), "ffd54a");
 }
 
-class SpecSoundTest : public ::testing::Test {
+class SpectacleSoundTest : public ::testing::Test {
 protected:
-    SpecSoundTest() {
-        const std::string dir = std::string(SpecSounds::FOLDER);
+    SpectacleSoundTest() {
+        const std::string dir = std::string(SpectacleSounds::FOLDER);
         std::filesystem::create_directories(folder.root() / dir);
         AudioStream s = AudioStream::from_f32(8000, 1, std::vector<float>(800, 0.1f));
         std::ofstream(folder.root() / dir / "beep.wav", std::ios::binary) << write_wav(s);
         files = std::make_unique<Files>(folder.root(), folder.user());
-        sounds = SpecSounds(&mixer, &buses, files.get());
+        sounds = SpectacleSounds(&mixer, &buses, files.get());
     }
-    test::TestFolder folder{"fw_spec_sound"};
+    test::TestFolder folder{"fw_spectacle_sound"};
     std::unique_ptr<Files> files;
     AudioMixer mixer;
     AudioBuses buses;
-    SpecSounds sounds;
+    SpectacleSounds sounds;
     SceneTree tree;
 };
 
-TEST_F(SpecSoundTest, PlaysOnSfxFreesAtTheEndAndStopsWithItsOwner) {
+TEST_F(SpectacleSoundTest, PlaysOnSfxFreesAtTheEndAndStopsWithItsOwner) {
     Node* owner = tree.root()->add_child(std::make_unique<Node>("owner"));
     EXPECT_EQ(SpecTex::play(sounds, owner, "missing"), nullptr);
     EXPECT_EQ(SpecTex::play(sounds, nullptr, "beep"), nullptr);
-    SpecSoundPlayer* p = SpecTex::play(sounds, owner, "beep", 1.5, -4.0);
+    SpectacleSoundPlayer* p = SpecTex::play(sounds, owner, "beep", 1.5, -4.0);
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(p->get_parent(), owner);
     EXPECT_TRUE(mixer.is_playing(p->voice()));
     EXPECT_NEAR(*mixer.volume_db(p->voice()), -4.0, 1e-9);
-    WeakRef<SpecSoundPlayer> ref(p);
+    WeakRef<SpectacleSoundPlayer> ref(p);
     // Paused with the tree: the voice holds.
     tree.set_pause(true);
     tree.frame(0.016, 0.016);
@@ -188,16 +188,16 @@ TEST_F(SpecSoundTest, PlaysOnSfxFreesAtTheEndAndStopsWithItsOwner) {
     tree.frame(0.016, 0.016);
     EXPECT_FALSE(ref.alive()) << "a finished sound frees its player";
     // The owner going stops what still plays.
-    SpecSoundPlayer* q = SpecTex::play(sounds, owner, "beep");
+    SpectacleSoundPlayer* q = SpecTex::play(sounds, owner, "beep");
     ASSERT_NE(q, nullptr);
     const AudioPlayer voice = q->voice();
     tree.root()->remove_child(owner);
     EXPECT_FALSE(mixer.is_playing(voice));
 }
 
-TEST_F(SpecSoundTest, WithoutAnSfxBusSoundsGoToTheMaster) {
+TEST_F(SpectacleSoundTest, WithoutAnSfxBusSoundsGoToTheMaster) {
     EXPECT_EQ(sounds.bus(), AudioBuses::SFX);
-    SpecSounds bare(&mixer, nullptr, files.get());
+    SpectacleSounds bare(&mixer, nullptr, files.get());
     EXPECT_EQ(bare.bus(), AudioBuses::MASTER);
 }
 

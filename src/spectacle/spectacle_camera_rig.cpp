@@ -1,6 +1,6 @@
 // SpecCameraRig: look-ahead and boss zoom.
 
-#include "spectacle/spec_camera_rig.hpp"
+#include "spectacle/spectacle_camera_rig.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -13,8 +13,8 @@
 #include "engine/scene/canvas.hpp"
 #include "engine/scene/scene_tree.hpp"
 #include "player/player.hpp"
-#include "spectacle/spec_tiers.hpp"
 #include "spectacle/spectacle.hpp"
+#include "spectacle/spectacle_tiers.hpp"
 
 namespace fw {
 
@@ -38,7 +38,7 @@ SpecCameraRig::~SpecCameraRig() {
 }
 
 double SpecCameraRig::zoom_for(std::string_view def_id) const {
-    return spec_tier_of(_host.services().data, def_id) == "boss" ? BOSS_ZOOM : MINIBOSS_ZOOM;
+    return spectacle_tier_of(_host.services().data, def_id) == "boss" ? BOSS_ZOOM : MINIBOSS_ZOOM;
 }
 
 void SpecCameraRig::_process(double dt) {
@@ -55,7 +55,7 @@ void SpecCameraRig::step(double dt) {
         if (!_own) {
             Node* screen = s.current_screen ? s.current_screen() : nullptr;
             Node* parent = screen ? screen : this;
-            _own = parent->add_child(std::make_unique<Camera2D>("SpecCamera"));
+            _own = parent->add_child(std::make_unique<Camera2D>("SpectacleCamera"));
         }
         cam = _own.get();
         cam->make_current();

@@ -1,6 +1,6 @@
 // SpecAmbience: sky tint, night light, ambient emitters and lightning.
 
-#include "spectacle/spec_ambience.hpp"
+#include "spectacle/spectacle_ambience.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -16,9 +16,9 @@
 #include "fx/fx.hpp"
 #include "perf/perf.hpp"
 #include "player/player.hpp"
-#include "spectacle/spec_flash.hpp"
-#include "spectacle/spec_tex.hpp"
 #include "spectacle/spectacle.hpp"
+#include "spectacle/spectacle_flash.hpp"
+#include "spectacle/spectacle_tex.hpp"
 
 namespace fw {
 
@@ -120,7 +120,7 @@ SpecAmbience::SpecAmbience(Spectacle& host) : Node("SpecAmbience"), _host(host) 
     auto layer = std::make_unique<CanvasLayer>(LAYER, "AmbienceLayer");
     _layer = layer.get();
     add_child(std::move(layer));
-    _flash = _layer->add_child(std::make_unique<SpecFlash>([this] { return _host.viewport(); }, "Lightning"));
+    _flash = _layer->add_child(std::make_unique<SpectacleFlash>([this] { return _host.viewport(); }, "Lightning"));
 
     s.events.stage_started.connect(this, [this](int64_t) { rebuild(); });
     s.events.boss_spawned.connect(this, [this](const std::string&, int64_t id) {

@@ -1,5 +1,5 @@
 #pragma once
-// SpecFlash: a full-screen rectangle of one colour, the flashes of the bloom
+// SpectacleFlash: a full-screen rectangle of one colour, the flashes of the bloom
 // tiers and the lightning. Nothing is drawn while it is transparent.
 
 #include <functional>
@@ -8,9 +8,9 @@
 
 namespace fw {
 
-class SpecFlash : public CanvasItem {
+class SpectacleFlash : public CanvasItem {
 public:
-    explicit SpecFlash(std::function<Vec2()> screen, std::string name = "SpecFlash")
+    explicit SpectacleFlash(std::function<Vec2()> screen, std::string name = "SpectacleFlash")
         : CanvasItem(std::move(name)), _screen(std::move(screen)) {}
 
     const Color& colour() const { return _colour; }

@@ -60,7 +60,7 @@ protected:
     void _process(double dt) override;
 
 private:
-    friend class SpecArrowsView;
+    friend class SpectacleArrowsView;
     void _layout();
 
     Spectacle& _host;

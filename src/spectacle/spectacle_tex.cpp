@@ -1,6 +1,6 @@
 // SpecTex: generated textures, ramps and the spectacle's sound players.
 
-#include "spectacle/spec_tex.hpp"
+#include "spectacle/spectacle_tex.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -140,10 +140,10 @@ Gradient SpecTex::fade(const Color& c, bool blink) {
 
 // --- Sounds ----------------------------------------------------------------------
 
-SpecSounds::SpecSounds(AudioMixer* mixer, const AudioBuses* buses, const Files* files, SoundLoader loader)
+SpectacleSounds::SpectacleSounds(AudioMixer* mixer, const AudioBuses* buses, const Files* files, SoundLoader loader)
     : _mixer(mixer), _buses(buses), _files(files), _loader(std::move(loader)) {}
 
-std::shared_ptr<const AudioStream> SpecSounds::sfx(std::string_view name) const {
+std::shared_ptr<const AudioStream> SpectacleSounds::sfx(std::string_view name) const {
     if (!_files || name.empty()) return nullptr;
     if (auto it = _streams.find(name); it != _streams.end()) return it->second;
     std::shared_ptr<const AudioStream> found;
@@ -166,14 +166,15 @@ std::shared_ptr<const AudioStream> SpecSounds::sfx(std::string_view name) const 
     return found;
 }
 
-std::string SpecSounds::bus() const {
+std::string SpectacleSounds::bus() const {
     if (_buses && _buses->bus_exists(AudioBuses::SFX)) return AudioBuses::SFX;
     return AudioBuses::MASTER;
 }
 
-SpecSoundPlayer::SpecSoundPlayer(AudioMixer& mixer, AudioPlayer voice, bool loop,
-                                 std::shared_ptr<const AudioStream> stream, std::string bus, double db, double pitch)
-    : Node("SpecSound"),
+SpectacleSoundPlayer::SpectacleSoundPlayer(AudioMixer& mixer, AudioPlayer voice, bool loop,
+                                           std::shared_ptr<const AudioStream> stream, std::string bus, double db,
+                                           double pitch)
+    : Node("SpectacleSound"),
       _mixer(mixer),
       _voice(voice),
       _loop(loop),
@@ -186,15 +187,15 @@ SpecSoundPlayer::SpecSoundPlayer(AudioMixer& mixer, AudioPlayer voice, bool loop
     set_process(true);
 }
 
-SpecSoundPlayer::~SpecSoundPlayer() {
+SpectacleSoundPlayer::~SpectacleSoundPlayer() {
     _mixer.stop(_voice);
 }
 
-void SpecSoundPlayer::_exit_tree() {
+void SpectacleSoundPlayer::_exit_tree() {
     _mixer.stop(_voice);
 }
 
-void SpecSoundPlayer::_process(double /*dt*/) {
+void SpectacleSoundPlayer::_process(double /*dt*/) {
     const Node* owner = get_parent();
     const bool hold = owner && !owner->can_process();
     if (hold != _paused) {
@@ -211,8 +212,8 @@ void SpecSoundPlayer::_process(double /*dt*/) {
     queue_free();
 }
 
-SpecSoundPlayer* SpecTex::play(const SpecSounds& sounds, Node* owner, std::string_view name, double pitch, double db,
-                               bool loop) {
+SpectacleSoundPlayer* SpecTex::play(const SpectacleSounds& sounds, Node* owner, std::string_view name, double pitch,
+                                    double db, bool loop) {
     if (!owner || owner->is_queued_for_deletion() || !sounds.mixer()) return nullptr;
     std::shared_ptr<const AudioStream> stream = sounds.sfx(name);
     if (!stream) return nullptr;
@@ -221,7 +222,7 @@ SpecSoundPlayer* SpecTex::play(const SpecSounds& sounds, Node* owner, std::strin
     AudioPlayer voice = mixer.play(stream, bus, db, pitch);
     if (!voice.valid()) return nullptr;
     if (loop) mixer.set_loop(voice, true);
-    return owner->add_child(std::make_unique<SpecSoundPlayer>(mixer, voice, loop, stream, bus, db, pitch));
+    return owner->add_child(std::make_unique<SpectacleSoundPlayer>(mixer, voice, loop, stream, bus, db, pitch));
 }
 
 }  // namespace fw

@@ -1,6 +1,6 @@
 // SpecOffscreenArrows: tracking dangerous enemies and drawing edge arrows.
 
-#include "spectacle/spec_offscreen_arrows.hpp"
+#include "spectacle/spectacle_offscreen_arrows.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -15,8 +15,8 @@
 #include "engine/scene/camera_2d.hpp"
 #include "engine/scene/canvas.hpp"
 #include "engine/scene/scene_tree.hpp"
-#include "spectacle/spec_tiers.hpp"
 #include "spectacle/spectacle.hpp"
+#include "spectacle/spectacle_tiers.hpp"
 
 namespace fw {
 
@@ -35,9 +35,9 @@ Color SpecOffscreenArrows::tier_colour(std::string_view tier) {
     return Color::WHITE;
 }
 
-class SpecArrowsView : public CanvasItem {
+class SpectacleArrowsView : public CanvasItem {
 public:
-    explicit SpecArrowsView(SpecOffscreenArrows& a) : CanvasItem("Arrows"), _a(a) {}
+    explicit SpectacleArrowsView(SpecOffscreenArrows& a) : CanvasItem("Arrows"), _a(a) {}
 
 protected:
     void _draw(DrawList& list) override {
@@ -76,11 +76,11 @@ SpecOffscreenArrows::SpecOffscreenArrows(Spectacle& host) : Node("SpecOffscreenA
     set_process(true);
     const SpectacleServices& s = _host.services();
     s.events.enemy_spawned.connect(this, [this](int64_t id, const std::string& def_id, Vec2) {
-        const std::string tier = spec_tier_of(_host.services().data, def_id);
+        const std::string tier = spectacle_tier_of(_host.services().data, def_id);
         if (tier != "normal") track(id, tier);
     });
     s.events.boss_spawned.connect(this, [this](const std::string& def_id, int64_t id) {
-        track(id, spec_tier_of(_host.services().data, def_id) == "miniboss" ? "miniboss" : "boss");
+        track(id, spectacle_tier_of(_host.services().data, def_id) == "miniboss" ? "miniboss" : "boss");
     });
     s.events.elite_spawned.connect(this, [this](int64_t id, const std::string&, const std::string&, bool champion) {
         track(id, champion ? "champion" : "elite");
@@ -90,7 +90,7 @@ SpecOffscreenArrows::SpecOffscreenArrows(Spectacle& host) : Node("SpecOffscreenA
     auto layer = std::make_unique<CanvasLayer>(LAYER, "ArrowsLayer");
     CanvasLayer* l = layer.get();
     add_child(std::move(layer));
-    _view = l->add_child(std::make_unique<SpecArrowsView>(*this));
+    _view = l->add_child(std::make_unique<SpectacleArrowsView>(*this));
 }
 
 SpecOffscreenArrows::~SpecOffscreenArrows() = default;

@@ -11,6 +11,6 @@ namespace fw {
 
 class Data;
 
-std::string spec_tier_of(const Data* data, std::string_view def_id);
+std::string spectacle_tier_of(const Data* data, std::string_view def_id);
 
 }  // namespace fw

@@ -17,12 +17,12 @@
 namespace fw {
 
 class CanvasLayer;
-class SpecFlash;
+class SpectacleFlash;
 class NightTint;
 class Particles2D;
 class PointLight2D;
 class Spectacle;
-class SpecSoundPlayer;
+class SpectacleSoundPlayer;
 
 class SpecAmbience : public Node {
 public:
@@ -58,7 +58,7 @@ public:
     double flash_alpha() const { return _flash_alpha; }
     // The emitters of the built stage, newest first (as drawn, under the flash).
     std::vector<Particles2D*> emitters() const;
-    SpecSoundPlayer* rain_loop() const { return _rain.get(); }
+    SpectacleSoundPlayer* rain_loop() const { return _rain.get(); }
 
     void rebuild();
     // One frame; the node's process calls it.
@@ -85,9 +85,9 @@ private:
     double _flash_t = -1.0;  // seconds into the lightning's keyframes; < 0 none
     PointLight2D* _light = nullptr;
     CanvasLayer* _layer = nullptr;
-    SpecFlash* _flash = nullptr;
+    SpectacleFlash* _flash = nullptr;
     std::vector<WeakRef<Particles2D>> _emitters;
-    WeakRef<SpecSoundPlayer> _rain;
+    WeakRef<SpectacleSoundPlayer> _rain;
     WeakRef<NightTint> _night;
 };
 

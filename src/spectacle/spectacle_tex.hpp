@@ -32,13 +32,13 @@ class Files;
 
 // Where the spectacle's sounds come from and go to. Streams are loaded on
 // first use and kept while this object lives (the engine caches nothing).
-class SpecSounds {
+class SpectacleSounds {
 public:
     static constexpr const char* FOLDER = "assets/audio/spectacle";
 
-    SpecSounds() = default;
+    SpectacleSounds() = default;
     // `loader` empty reads WAVE files with our own reader.
-    SpecSounds(AudioMixer* mixer, const AudioBuses* buses, const Files* files, SoundLoader loader = {});
+    SpectacleSounds(AudioMixer* mixer, const AudioBuses* buses, const Files* files, SoundLoader loader = {});
 
     // The stream of a sound, or null when neither file exists.
     std::shared_ptr<const AudioStream> sfx(std::string_view name) const;
@@ -55,11 +55,11 @@ private:
 };
 
 // One spectacle sound playing; a child of the node it belongs to.
-class SpecSoundPlayer : public Node {
+class SpectacleSoundPlayer : public Node {
 public:
-    SpecSoundPlayer(AudioMixer& mixer, AudioPlayer voice, bool loop, std::shared_ptr<const AudioStream> stream,
-                    std::string bus, double db, double pitch);
-    ~SpecSoundPlayer() override;
+    SpectacleSoundPlayer(AudioMixer& mixer, AudioPlayer voice, bool loop, std::shared_ptr<const AudioStream> stream,
+                         std::string bus, double db, double pitch);
+    ~SpectacleSoundPlayer() override;
     AudioPlayer voice() const { return _voice; }
     bool looping() const { return _loop; }
 
@@ -104,8 +104,8 @@ public:
     // Plays `name` once as a child of `owner`; null (and nothing plays) for
     // a missing sound, no mixer or no owner. `loop` restarts it at its end
     // instead of freeing it (the rain).
-    static SpecSoundPlayer* play(const SpecSounds& sounds, Node* owner, std::string_view name, double pitch = 1.0,
-                                 double db = 0.0, bool loop = false);
+    static SpectacleSoundPlayer* play(const SpectacleSounds& sounds, Node* owner, std::string_view name,
+                                      double pitch = 1.0, double db = 0.0, bool loop = false);
 };
 
 }  // namespace fw

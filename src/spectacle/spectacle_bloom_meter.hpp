@@ -22,7 +22,7 @@
 namespace fw {
 
 class Particles2D;
-class SpecFlash;
+class SpectacleFlash;
 class Spectacle;
 
 class SpecBloomMeter : public Node {
@@ -88,8 +88,8 @@ protected:
     void _process(double dt) override;
 
 private:
-    friend class SpecBloomBox;
-    friend class SpecBanner;
+    friend class SpectacleBloomBox;
+    friend class SpectacleBanner;
     void _tier_up(int n);
     void _place_box();
     void _step_banner(double dt);
@@ -117,7 +117,7 @@ private:
     CanvasLayer* _layer = nullptr;
     CanvasItem* _box = nullptr;
     CanvasItem* _banner_item = nullptr;
-    SpecFlash* _flash = nullptr;
+    SpectacleFlash* _flash = nullptr;
     Particles2D* _sparks = nullptr;
     std::shared_ptr<const Font> _font;
     std::shared_ptr<TextCache> _text;

@@ -1,6 +1,6 @@
 // SpecBloomMeter: the flower box, tier celebrations and the banner.
 
-#include "spectacle/spec_bloom_meter.hpp"
+#include "spectacle/spectacle_bloom_meter.hpp"
 
 #include <algorithm>
 #include <cctype>
@@ -16,9 +16,9 @@
 #include "engine/ui/control.hpp"
 #include "fx/fx.hpp"
 #include "perf/perf.hpp"
-#include "spectacle/spec_flash.hpp"
-#include "spectacle/spec_tex.hpp"
 #include "spectacle/spectacle.hpp"
+#include "spectacle/spectacle_flash.hpp"
+#include "spectacle/spectacle_tex.hpp"
 
 namespace fw {
 
@@ -94,9 +94,9 @@ std::vector<std::string> glyphs(const std::string& s) {
 }  // namespace
 
 // The 150 x 44 box: flower, labels, badge, bar and chain timer.
-class SpecBloomBox : public CanvasItem {
+class SpectacleBloomBox : public CanvasItem {
 public:
-    explicit SpecBloomBox(SpecBloomMeter& m) : CanvasItem("BloomBox"), _m(m) {}
+    explicit SpectacleBloomBox(SpecBloomMeter& m) : CanvasItem("BloomBox"), _m(m) {}
 
 protected:
     void _draw(DrawList& list) override {
@@ -145,9 +145,9 @@ private:
 
 // The banner: a 48 pixel strip across the screen, drawn glyph by glyph for
 // its wave and rainbow.
-class SpecBanner : public CanvasItem {
+class SpectacleBanner : public CanvasItem {
 public:
-    explicit SpecBanner(SpecBloomMeter& m) : CanvasItem("BloomBanner"), _m(m) {}
+    explicit SpectacleBanner(SpecBloomMeter& m) : CanvasItem("BloomBanner"), _m(m) {}
 
 protected:
     void _draw(DrawList& list) override {
@@ -199,9 +199,9 @@ SpecBloomMeter::SpecBloomMeter(Spectacle& host) : Node("SpecBloomMeter"), _host(
     auto layer = std::make_unique<CanvasLayer>(LAYER, "BloomLayer");
     _layer = layer.get();
     add_child(std::move(layer));
-    _flash = _layer->add_child(std::make_unique<SpecFlash>([this] { return _host.viewport(); }, "BloomFlash"));
-    _box = _layer->add_child(std::make_unique<SpecBloomBox>(*this));
-    _banner_item = _layer->add_child(std::make_unique<SpecBanner>(*this));
+    _flash = _layer->add_child(std::make_unique<SpectacleFlash>([this] { return _host.viewport(); }, "BloomFlash"));
+    _box = _layer->add_child(std::make_unique<SpectacleBloomBox>(*this));
+    _banner_item = _layer->add_child(std::make_unique<SpectacleBanner>(*this));
     _banner_item->hide();
 
     auto sparks = std::make_unique<Particles2D>("BloomSparks");
