@@ -113,14 +113,23 @@ protected:
         return out;
     }
 
-    // From the home screen through the world map into a run, by clicks.
-    void play_from_home() {
+    // From the home screen to the world map by its Play button; null, and
+    // a failure, when it does not open.
+    ModesWorldMap* open_world_map() {
         HomeScreen* home = screen<HomeScreen>();
-        ASSERT_NE(home, nullptr);
-        ASSERT_NE(home->play_button, nullptr);
+        if (!home || !home->play_button) {
+            ADD_FAILURE() << "no home screen with its Play button";
+            return nullptr;
+        }
         click(*home->play_button);
         frames(5);
         ModesWorldMap* map = screen<ModesWorldMap>();
+        EXPECT_NE(map, nullptr) << "Play opened no world map";
+        return map;
+    }
+    // From the home screen through the world map into a run, by clicks.
+    void play_from_home() {
+        ModesWorldMap* map = open_world_map();
         ASSERT_NE(map, nullptr);
         ASSERT_NE(map->play_button, nullptr);
         click(*map->play_button);
@@ -469,11 +478,7 @@ TEST_F(RunFlowTest, TheWorldMapPicksOpenMapsStepsHeatWithinTheClearedOneAndRefus
     const std::string first = modes.map_list().at(0).get("id").as_string();
     // The first map was cleared at heat 2; the second is open, the third not.
     app->save().set_value("cleared_maps", Var::dict({{first, 2}}));
-    HomeScreen* home = screen<HomeScreen>();
-    ASSERT_NE(home, nullptr);
-    click(*home->play_button);
-    frames(5);
-    ModesWorldMap* map = screen<ModesWorldMap>();
+    ModesWorldMap* map = open_world_map();
     ASSERT_NE(map, nullptr);
     // 800 x 450 drawn on the 640 x 360 canvas.
     EXPECT_DOUBLE_EQ(map->layout_scale(), 0.8);
@@ -513,11 +518,7 @@ TEST_F(RunFlowTest, TheWorldMapPicksOpenMapsStepsHeatWithinTheClearedOneAndRefus
 TEST_F(RunFlowTest, WorldMapIslandsAndTheirLabelsStayClearOfTheButtonsInSmallWindows) {
     boot();
     frames(3);
-    HomeScreen* home = screen<HomeScreen>();
-    ASSERT_NE(home, nullptr);
-    click(*home->play_button);
-    frames(5);
-    ModesWorldMap* map = screen<ModesWorldMap>();
+    ModesWorldMap* map = open_world_map();
     ASSERT_NE(map, nullptr);
     ASSERT_EQ(map->islands.size(), map->map_labels.size());
     ASSERT_GE(map->islands.size(), 5u);

@@ -15,25 +15,11 @@ Nodes::Nodes(Context& ctx) : _ctx(ctx), _id(random_hex(8)) {
         _ctx.log.warn("old node rows not removed", {{"error", e.what()}});
     }
     beat();
-    _thread = std::thread([this] {
-        std::unique_lock lock(_mutex);
-        while (!_stop) {
-            _wake.wait_for(lock, std::chrono::milliseconds(BEAT_MS));
-            if (_stop) break;
-            lock.unlock();
-            beat();
-            lock.lock();
-        }
-    });
+    _beats = std::make_unique<Ticker>(std::chrono::milliseconds(BEAT_MS), [this] { beat(); });
 }
 
 Nodes::~Nodes() {
-    {
-        std::lock_guard lock(_mutex);
-        _stop = true;
-    }
-    _wake.notify_all();
-    if (_thread.joinable()) _thread.join();
+    _beats.reset();
     try {
         // Leaving for good: this node's players are not online here any more.
         _ctx.store.presence_clear(_id);

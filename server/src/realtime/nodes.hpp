@@ -5,15 +5,15 @@
 // on some other live node. A node that stops beating is taken for gone: its
 // players are offline and its rooms unreachable.
 
-#include <condition_variable>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "api/context.hpp"
+#include "core/ticker.hpp"
 
 namespace fw::server {
 
@@ -52,9 +52,7 @@ private:
     int64_t _last_forget = 0;
     std::mutex _mutex;
     std::string _address;  // under _mutex
-    std::condition_variable _wake;
-    bool _stop = false;
-    std::thread _thread;
+    std::unique_ptr<Ticker> _beats;
 };
 
 }  // namespace fw::server

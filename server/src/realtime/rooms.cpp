@@ -35,29 +35,17 @@ Rooms::Rooms(Context& ctx, Options options)
     // A SQLite database has one node: codes left by one that stopped without
     // freeing them (a crash) name no room now.
     if (_ctx.store.pool().backend() == "sqlite") _ctx.store.release_node_codes("");
-    _timer = std::thread([this] {
-        std::unique_lock lock(_timer_mutex);
-        while (!_stop) {
-            _timer_wake.wait_for(lock, std::chrono::milliseconds(50));
-            if (_stop) break;
-            lock.unlock();
-            try {
-                tick();
-            } catch (const std::exception& e) {
-                _ctx.log.warn("room timer failed", {{"error", e.what()}});
-            }
-            lock.lock();
+    _timer = std::make_unique<Ticker>(std::chrono::milliseconds(50), [this] {
+        try {
+            tick();
+        } catch (const std::exception& e) {
+            _ctx.log.warn("room timer failed", {{"error", e.what()}});
         }
     });
 }
 
 Rooms::~Rooms() {
-    {
-        std::lock_guard lock(_timer_mutex);
-        _stop = true;
-    }
-    _timer_wake.notify_all();
-    if (_timer.joinable()) _timer.join();
+    _timer.reset();
     try {
         _ctx.store.release_node_codes(_node);
     } catch (const std::exception&) {

@@ -17,7 +17,6 @@
 // and anyone's op 9 are dropped, as are messages over MAX_DATA bytes, over a
 // member's rate or for a peer not in the room; each drop is counted.
 
-#include <condition_variable>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -25,11 +24,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "api/context.hpp"
 #include "core/json_input.hpp"
+#include "core/ticker.hpp"
 #include "realtime/hub.hpp"
 
 namespace fw::server {
@@ -165,10 +164,7 @@ private:
     std::map<std::string, int64_t> _closed;       // recently closed match ids -> when
     std::vector<std::string> _to_erase;           // closed since the last erase_closed
     size_t _members = 0;                          // in every room, kept as they come and go
-    std::mutex _timer_mutex;
-    std::condition_variable _timer_wake;
-    bool _stop = false;
-    std::thread _timer;
+    std::unique_ptr<Ticker> _timer;               // the matchmaker's and the rooms' clock
 };
 
 }  // namespace fw::server
