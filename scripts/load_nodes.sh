@@ -39,16 +39,20 @@ load=${load:-$build/server/fernwhisk-load}
 [ -x "$server" ] && [ -x "$load" ] || { echo "build $server and $load first" >&2; exit 1; }
 work=$(mktemp -d /tmp/fws_load.XXXXXX)
 pids=()
+dbname=""
 cleanup() {
   for p in "${pids[@]}"; do kill -9 "$p" 2>/dev/null || true; done
   wait 2>/dev/null || true
   rm -rf "$work"
+  if [ -n "$dbname" ]; then psql "$FWS_TEST_PG_URL" -qc "DROP DATABASE IF EXISTS $dbname" >/dev/null 2>&1 || true; fi
 }
 trap cleanup EXIT
 url="$work/shared.db"
 if [ "$db" = postgresql ]; then
-  psql "$FWS_TEST_PG_URL" -qc "CREATE DATABASE fws_load" >/dev/null
-  url="${FWS_TEST_PG_URL%/*}/fws_load"
+  # A database of this run's own: runs may share one cluster (the tests do).
+  dbname="fws_load_$$_$RANDOM"
+  psql "$FWS_TEST_PG_URL" -qc "CREATE DATABASE $dbname" >/dev/null
+  url="${FWS_TEST_PG_URL%/*}/$dbname"
 elif [ "$nodes" -gt 1 ]; then
   echo "several nodes need PostgreSQL (--db=postgresql)" >&2
   exit 1

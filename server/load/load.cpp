@@ -4,7 +4,9 @@
 // weighted table of steps; later features add mixes of their own to MIXES).
 // A client whose node stops answering moves to the next node, signs in
 // again and goes on. At the end every client's account, last acknowledged
-// stored object and best acknowledged score are checked against the servers.
+// stored object and best acknowledged score are checked against the servers;
+// in the run-report mix the clients play in clans of CLAN_SIZE, and each
+// clan's week must have gained exactly the kills and seeds acknowledged.
 //
 //   fernwhisk-load --targets=127.0.0.1:8444[,host:port...] --clients=1000
 //                  --seconds=20 --rps=5000 --mix=default --threads=4
@@ -22,11 +24,13 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <deque>
 #include <iostream>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <random>
@@ -69,6 +73,21 @@ struct Options {
     bool churn = false;  // rooms: members leave and come back instead of playing
 };
 
+// One clan of the run-report mix: its first client makes it, the others
+// join, and every acknowledged report adds to the tally the clan's week must
+// show at the end.
+constexpr int CLAN_SIZE = 20;
+
+struct ClanTally {
+    std::atomic<bool> settled{false};  // the first client is done: group_id holds
+    std::string group_id;              // empty: the clan could not be made
+    int64_t base_kills = 0, base_seeds = 0, base_resets_in = 0;
+    std::atomic<int64_t> kills{0}, seeds{0};
+    // Reports whose answer never came: the week may or may not hold them.
+    std::atomic<int64_t> unsure_kills{0}, unsure_seeds{0};
+    std::atomic<int> members{0};
+};
+
 struct Client {
     int index = 0;
     int target = 0;
@@ -82,6 +101,7 @@ struct Client {
     // Values written since the last acknowledged one whose answer never
     // came (the node died mid-request): the store may hold any of them.
     std::vector<std::string> object_unsure;
+    ClanTally* clan = nullptr;  // set once the client is seen in its clan
     std::vector<float> latency_ms;
     int64_t ok = 0, failed = 0, switches = 0;
     std::mt19937 rng;
@@ -93,7 +113,9 @@ struct Shared {
     std::atomic<bool> stop{false};
     std::atomic<int> ready{0};
     std::atomic<int> sockets{0};
-    std::atomic<int> playing{0};  // clients whose loop has not ended yet
+    std::atomic<int> playing{0};                    // clients whose loop has not ended yet
+    std::vector<std::unique_ptr<ClanTally>> clans;  // the run-report mix's
+    std::atomic<int> clans_checked{0};
 };
 
 // One kept HTTP connection of a client.
@@ -227,11 +249,21 @@ const std::map<std::string, std::vector<Step>>& mixes() {
               },
               [](Client& c, const std::string& sent, const std::string& answer) {
                   Json a = Json::parse(answer, nullptr, false);
-                  if (a.is_object() && a.value("ok", false))
-                      c.best_score = std::max<int64_t>(c.best_score, Json::parse(sent)["score"].get<int64_t>());
+                  if (!a.is_object() || !a.value("ok", false)) return;
+                  const Json r = Json::parse(sent);
+                  c.best_score = std::max<int64_t>(c.best_score, r["score"].get<int64_t>());
+                  if (c.clan) {
+                      c.clan->kills += r["kills"].get<int64_t>();
+                      c.clan->seeds += r["seeds"].get<int64_t>();
+                  }
               },
               [](Client& c, const std::string& sent) {
-                  c.unsure_score = std::max<int64_t>(c.unsure_score, Json::parse(sent)["score"].get<int64_t>());
+                  const Json r = Json::parse(sent);
+                  c.unsure_score = std::max<int64_t>(c.unsure_score, r["score"].get<int64_t>());
+                  if (c.clan) {
+                      c.clan->unsure_kills += r["kills"].get<int64_t>();
+                      c.clan->unsure_seeds += r["seeds"].get<int64_t>();
+                  }
               }},
          }},
         // The inbox: every player lists their mail (after `admin mail send
@@ -344,6 +376,72 @@ awaitable<void> hold_socket(Shared& sh, Client& c) {
 
 awaitable<void> play(Shared& sh, Client& c);
 
+// Bodies built outside the coroutines: GCC 12 miscompiles braced lists there.
+std::string clan_create_body(const std::string& name) {
+    return Json{{"name", name}, {"desc", "Made by the load tool"}}.dump();
+}
+std::string group_join_body(const std::string& group_id) {
+    return Json{{"group_id", group_id}}.dump();
+}
+// A clan name (3 to 20 letters, digits and "-") of this run and clan.
+std::string clan_name(const std::string& run, size_t clan) {
+    std::string tag;
+    for (char ch : run)
+        if (std::isalnum(static_cast<unsigned char>(ch))) tag += ch;
+    if (tag.size() > 8) tag = tag.substr(tag.size() - 8);
+    return "Load-" + tag + "-" + std::to_string(clan);
+}
+
+// The client's clan status, or null when it is in none.
+awaitable<Json> clan_status_of(Conn& conn, const Target& t, const std::string& token) {
+    auto [status, answer] = co_await conn.post(t, rpc("clan_status"), "{}", token);
+    Json s = Json::parse(answer, nullptr, false);
+    co_return status == 200 && s.is_object() && s["group_id"].is_string() ? s : Json();
+}
+
+// The run-report mix's clans: the first client of each makes it (on a run
+// tag used before it is in it already) and notes the week's sums so far; the
+// others wait for it, join, and count once the server lists them in it.
+awaitable<void> join_clan(Shared& sh, Client& c, Conn& conn) {
+    ClanTally& clan = *sh.clans[static_cast<size_t>(c.index / CLAN_SIZE)];
+    const Target& t = sh.opt.targets[c.target];
+    const bool first = c.index % CLAN_SIZE == 0;
+    try {
+        if (first) {
+            const std::string body = clan_create_body(clan_name(sh.opt.run, static_cast<size_t>(c.index / CLAN_SIZE)));
+            co_await conn.post(t, rpc("clan_create"), body, c.token);
+            Json s = co_await clan_status_of(conn, t, c.token);
+            if (!s.is_null()) {
+                clan.group_id = s["group_id"].get<std::string>();
+                clan.base_kills = s["kills"].get<int64_t>();
+                clan.base_seeds = s["seeds"].get<int64_t>();
+                clan.base_resets_in = s["resets_in"].get<int64_t>();
+                c.clan = &clan;
+                ++clan.members;
+            }
+        } else {
+            auto ex = co_await asio::this_coro::executor;
+            for (int i = 0; i < 600 && !clan.settled && !sh.stop; ++i) {
+                asio::steady_timer wait(ex, std::chrono::milliseconds(50));
+                co_await wait.async_wait(use_awaitable);
+            }
+            if (clan.settled && !clan.group_id.empty()) {
+                const std::string body = group_join_body(clan.group_id);
+                co_await conn.post(t, "/v1/groups/join", body, c.token);
+                Json s = co_await clan_status_of(conn, t, c.token);
+                if (!s.is_null() && s["group_id"] == clan.group_id) {
+                    c.clan = &clan;
+                    ++clan.members;
+                }
+            }
+        }
+    } catch (const std::exception& e) {
+        // Not in the clan: its reports are not counted for the clan's week.
+        std::cerr << "clan of client " << c.index << ": " << e.what() << "\n";
+    }
+    if (first) clan.settled = true;
+}
+
 awaitable<void> run_client(Shared& sh, Client& c) {
     co_await play(sh, c);
     --sh.playing;
@@ -356,6 +454,7 @@ awaitable<void> play(Shared& sh, Client& c) {
         ++sh.ready;
         co_return;
     }
+    if (!sh.clans.empty()) co_await join_clan(sh, c, conn);
     asio::co_spawn(ex, hold_socket(sh, c), asio::detached);
     ++sh.ready;
     const auto& steps = mixes().at(sh.opt.mix);
@@ -828,6 +927,33 @@ std::string device_body(const std::string& key, const std::string& device) {
     return Json{{"server_key", key}, {"device_id", device}}.dump();
 }
 
+// A clan's week holds the kills and seeds of every acknowledged report of
+// its members, and at most those whose answer never came besides.
+awaitable<void> verify_clan(Shared& sh, const Client& c, Conn& conn, const Target& t, const std::string& token,
+                            std::atomic<int>& lost) {
+    const ClanTally& k = *c.clan;
+    Json s = co_await clan_status_of(conn, t, token);
+    if (s.is_null() || s["group_id"] != k.group_id) {
+        std::cerr << "LOST clan of client " << c.index << "\n";
+        ++lost;
+        co_return;
+    }
+    if (s["resets_in"].get<int64_t>() > k.base_resets_in) {
+        std::cerr << "UNCHECKED clan " << k.group_id << ": its week ended during the run\n";
+        co_return;
+    }
+    const int64_t kills = s["kills"].get<int64_t>() - k.base_kills;
+    const int64_t seeds = s["seeds"].get<int64_t>() - k.base_seeds;
+    if (kills < k.kills || kills > k.kills + k.unsure_kills || seeds < k.seeds || seeds > k.seeds + k.unsure_seeds) {
+        std::cerr << "LOST clan week of " << k.group_id << ": kills " << kills << " for " << k.kills << " (+"
+                  << k.unsure_kills << " unsure), seeds " << seeds << " for " << k.seeds << " (+" << k.unsure_seeds
+                  << ")\n";
+        ++lost;
+        co_return;
+    }
+    ++sh.clans_checked;
+}
+
 awaitable<void> verify(Shared& sh, std::vector<Client>& clients, size_t from, size_t step, std::atomic<int>& lost) {
     auto ex = co_await asio::this_coro::executor;
     Conn conn(ex);
@@ -880,6 +1006,7 @@ awaitable<void> verify(Shared& sh, std::vector<Client>& clients, size_t from, si
                         ++lost;
                     }
                 }
+                if (c.clan && c.index % CLAN_SIZE == 0) co_await verify_clan(sh, c, conn, t, token, lost);
                 checked = true;
             } catch (const std::exception&) {
                 conn.drop();
@@ -1087,6 +1214,9 @@ int main(int argc, char** argv) {
     if (sh.opt.run.empty()) sh.opt.run = std::to_string(std::time(nullptr));
     if (sh.opt.rooms > 0) return play_rooms(sh);
     std::vector<Client> clients = make_clients(sh.opt);
+    if (sh.opt.mix == "run_report")
+        for (int i = 0; i < (sh.opt.clients + CLAN_SIZE - 1) / CLAN_SIZE; ++i)
+            sh.clans.push_back(std::make_unique<ClanTally>());
     Workers workers(sh.opt.threads);
     asio::io_context& ioc = workers.ioc;
 
@@ -1125,13 +1255,14 @@ int main(int argc, char** argv) {
     sh.stop = true;
     workers.stop();
 
-    int signed_in = 0;
+    int signed_in = 0, clan_members = 0;
     for (const auto& c : clients) signed_in += c.user_id.empty() ? 0 : 1;
+    for (const auto& k : sh.clans) clan_members += k->members;
     std::printf(
         "LOAD clients=%d signed_in=%d sockets=%d nodes=%zu mix=%s ramp_s=%.1f seconds=%.1f requests=%lld "
-        "failed=%lld rps=%.0f median_ms=%.2f p99_ms=%.2f node_switches=%lld lost=%d\n",
+        "failed=%lld rps=%.0f median_ms=%.2f p99_ms=%.2f node_switches=%lld lost=%d clans=%d clan_members=%d\n",
         sh.opt.clients, signed_in, sh.sockets.load(), sh.opt.targets.size(), sh.opt.mix.c_str(), ramp, elapsed,
         static_cast<long long>(ok), static_cast<long long>(failed), ok / elapsed, pct(0.5), pct(0.99),
-        static_cast<long long>(switches), lost.load());
+        static_cast<long long>(switches), lost.load(), sh.clans_checked.load(), clan_members);
     return lost == 0 ? 0 : 1;
 }
