@@ -165,6 +165,11 @@ const std::vector<std::vector<const char*>> STEPS = {
         " PRIMARY KEY (install, account_id))",
         "CREATE INDEX account_installs_account ON account_installs(account_id)",
     },
+    // 13: how each node listens, "http" or "https", so that the others link
+    // to it in its own protocol; the rows of nodes from before were plain.
+    {
+        "ALTER TABLE nodes ADD COLUMN scheme TEXT NOT NULL DEFAULT 'http'",
+    },
 };
 
 }  // namespace
