@@ -495,11 +495,12 @@ protected:
         RoomsTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
         if (GetParam() != "postgresql") GTEST_SKIP() << "nodes share a database only on PostgreSQL";
-        other = std::make_unique<ServerApp>(config);
+        other = std::make_unique<ServerApp>(other_config());
         std::string error;
         ASSERT_TRUE(other->start(&error)) << error;
-        other_client = std::make_unique<Client>(other->port());
+        other_client = std::make_unique<Client>(other->port(), client_tls);
     }
+    virtual Config other_config() { return config; }
     void TearDown() override {
         other_client.reset();
         other.reset();
@@ -709,10 +710,10 @@ const TestCertificates& certificates() {
 
 // Two nodes that serve TLS with certificates of the test CA, which is the
 // CA they check each other's against.
-class RoomTlsLinkTest : public RoomsTest {
+class RoomTlsLinkTest : public RoomLinkTest {
 protected:
     void configure(Config& c) override {
-        RoomsTest::configure(c);
+        RoomLinkTest::configure(c);
         const TestCertificates& certs = certificates();
         if (!certs.made) return;
         c.tls_cert = certs.file("node.pem");
@@ -723,22 +724,13 @@ protected:
     void SetUp() override {
         if (GetParam() != "postgresql") GTEST_SKIP() << "nodes share a database only on PostgreSQL";
         if (!certificates().made) GTEST_SKIP() << "the openssl command is needed to make the test certificates";
-        RoomsTest::SetUp();
-        if (IsSkipped() || HasFatalFailure()) return;
+        RoomLinkTest::SetUp();
+    }
+    Config other_config() override {
         Config c = config;
         c.log_level = "warn";  // the refused links are read from its log
-        other = std::make_unique<ServerApp>(c);
-        std::string error;
-        ASSERT_TRUE(other->start(&error)) << error;
-        other_client = std::make_unique<Client>(other->port(), client_tls);
+        return c;
     }
-    void TearDown() override {
-        other_client.reset();
-        other.reset();
-        RoomsTest::TearDown();
-    }
-    std::unique_ptr<ServerApp> other;
-    std::unique_ptr<Client> other_client;
 };
 FWS_BACKEND_TESTS(RoomTlsLinkTest);
 
@@ -751,7 +743,7 @@ TEST_P(RoomTlsLinkTest, AMemberOnAnotherTlsNodeReachesTheRoomOverAVerifiedLink) 
     ASSERT_TRUE(at.has_value());
     EXPECT_TRUE(at->tls) << "a node serving TLS says so to the others";
 
-    const Reply found = other_client->post("/v1/rpc/find_room", {{"code", room["code"]}}, ann->token());
+    const Reply found = rpc_other(ann->token(), "find_room", {{"code", room["code"]}});
     ASSERT_EQ(found.status, 200) << found.text;
     EXPECT_EQ(found.body["match_id"], id);
     ASSERT_EQ(join_reply(*host, id)["peer"], 1);
