@@ -95,7 +95,11 @@ bool ServerApp::start(std::string* error) {
     _ctx->nodes = _nodes.get();
     _hub.set_elsewhere(
         [nodes = _nodes.get()](const std::vector<std::string>& users) { return nodes->online_elsewhere(users); });
-    _links = std::make_unique<NodeLinks>(_log, _ctx->signer);
+    _links = std::make_unique<NodeLinks>(_log, _ctx->signer, _config.node_ca);
+    if (!_links->tls_error().empty()) {
+        *error = _links->tls_error();
+        return false;
+    }
     _ctx->links = _links.get();
     _rooms =
         std::make_unique<Rooms>(*_ctx, Rooms::Options{_config.room_keep_ms, _config.match_wait_ms, Rooms::MEMBER_RATE});
@@ -126,13 +130,12 @@ bool ServerApp::start(std::string* error) {
     _http = std::make_unique<HttpServer>(
         o, [this](const HttpRequest& r) { return _api->handle(r); }, _metrics, _log);
     if (!_http->start(error)) return false;
-    // The other nodes link to rooms here over plain WebSockets; a node that
-    // speaks TLS is not linked to (its rooms answer "room_elsewhere" there).
-    if (!_config.node_address.empty())
-        _nodes->set_address(_config.node_address);
-    else if (_config.tls_cert.empty())
-        _nodes->set_address((_config.host == "0.0.0.0" || _config.host.empty() ? "127.0.0.1" : _config.host) + ":" +
-                            std::to_string(port()));
+    // The other nodes link to rooms here in the protocol of our one listener.
+    _nodes->set_address({!_config.node_address.empty()
+                             ? _config.node_address
+                             : (_config.host == "0.0.0.0" || _config.host.empty() ? "127.0.0.1" : _config.host) + ":" +
+                                   std::to_string(port()),
+                         !_config.tls_cert.empty()});
     _log.info("listening", {{"address", _config.host + ":" + std::to_string(port())},
                             {"tls", _config.tls_cert.empty() ? "off" : "on"},
                             {"dev", _config.dev ? "on" : "off"}});

@@ -5,6 +5,7 @@
 #include "realtime/rooms.hpp"
 
 #include <chrono>
+#include <cstdlib>
 #include <set>
 #include <thread>
 
@@ -34,7 +35,7 @@ protected:
     std::unique_ptr<Player> player(const std::string& name, int port = 0) {
         auto p = std::make_unique<Player>();
         p->account = device("device-" + name + "-0123456789", name);
-        EXPECT_TRUE(p->socket.open(port ? port : app->port(), p->token()));
+        EXPECT_TRUE(p->socket.open(port ? port : app->port(), p->token(), "/v1/ws", client_tls));
         return p;
     }
     // {"match_id", "code"} of a new room the player hosts.
@@ -494,11 +495,12 @@ protected:
         RoomsTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
         if (GetParam() != "postgresql") GTEST_SKIP() << "nodes share a database only on PostgreSQL";
-        other = std::make_unique<ServerApp>(config);
+        other = std::make_unique<ServerApp>(other_config());
         std::string error;
         ASSERT_TRUE(other->start(&error)) << error;
-        other_client = std::make_unique<Client>(other->port());
+        other_client = std::make_unique<Client>(other->port(), client_tls);
     }
+    virtual Config other_config() { return config; }
     void TearDown() override {
         other_client.reset();
         other.reset();
@@ -671,6 +673,155 @@ TEST_P(RoomLinkTest, ALinkOpensOnlyWithTheNodesSecretAndCarriesRoomMessagesOnly)
     EXPECT_EQ(s.next()["error"]["code"], "not_found");
     // A link is no sign of the player being online here.
     EXPECT_FALSE(app->hub().online_here(user));
+}
+
+// Certificates made once for the TLS links: a test CA, a node certificate it
+// signed for 127.0.0.1, one it signed for another name, and one that signed
+// itself.
+struct TestCertificates {
+    std::filesystem::path dir = scratch_dir("certs");
+    bool made = false;
+    std::string file(const std::string& name) const { return (dir / name).string(); }
+    TestCertificates() {
+        const std::string ec = " -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes";
+        const std::string cmd =
+            "cd '" + dir.string() + "' && openssl req -x509" + ec +
+            " -days 1 -subj /CN=fws-test-ca -addext basicConstraints=critical,CA:TRUE"
+            " -addext keyUsage=critical,keyCertSign -keyout ca.key -out ca.pem"
+            " && printf 'subjectAltName=IP:127.0.0.1,DNS:localhost\\n' > node.ext"
+            " && printf 'subjectAltName=DNS:elsewhere.test\\n' > named.ext"
+            " && for n in node named; do openssl req" +
+            ec +
+            " -subj /CN=$n -keyout $n.key -out $n.csr && openssl x509 -req -in $n.csr -CA ca.pem -CAkey ca.key"
+            " -CAcreateserial -days 1 -extfile $n.ext -out $n.pem || exit 1; done"
+            " && openssl req -x509" +
+            ec + " -days 1 -subj /CN=self -addext subjectAltName=IP:127.0.0.1 -keyout self.key -out self.pem";
+        made = std::system(("(" + cmd + ") >/dev/null 2>&1").c_str()) == 0;
+    }
+    ~TestCertificates() {
+        std::error_code ignored;
+        std::filesystem::remove_all(dir, ignored);
+    }
+};
+const TestCertificates& certificates() {
+    static const TestCertificates made;
+    return made;
+}
+
+// Two nodes that serve TLS with certificates of the test CA, which is the
+// CA they check each other's against.
+class RoomTlsLinkTest : public RoomLinkTest {
+protected:
+    void configure(Config& c) override {
+        RoomLinkTest::configure(c);
+        const TestCertificates& certs = certificates();
+        if (!certs.made) return;
+        c.tls_cert = certs.file("node.pem");
+        c.tls_key = certs.file("node.key");
+        c.node_ca = certs.file("ca.pem");
+        client_tls = test_tls_trusting(certs.file("ca.pem"));
+    }
+    void SetUp() override {
+        if (GetParam() != "postgresql") GTEST_SKIP() << "nodes share a database only on PostgreSQL";
+        if (!certificates().made) GTEST_SKIP() << "the openssl command is needed to make the test certificates";
+        RoomLinkTest::SetUp();
+    }
+    Config other_config() override {
+        Config c = config;
+        c.log_level = "warn";  // the refused links are read from its log
+        return c;
+    }
+};
+FWS_BACKEND_TESTS(RoomTlsLinkTest);
+
+TEST_P(RoomTlsLinkTest, AMemberOnAnotherTlsNodeReachesTheRoomOverAVerifiedLink) {
+    auto host = player("Host");
+    auto ann = player("Ann", other->port());
+    const Json room = create(*host);
+    const std::string id = room["match_id"];
+    const auto at = app->store().node_address(app->context().nodes->id(), 0);
+    ASSERT_TRUE(at.has_value());
+    EXPECT_TRUE(at->tls) << "a node serving TLS says so to the others";
+
+    const Reply found = rpc_other(ann->token(), "find_room", {{"code", room["code"]}});
+    ASSERT_EQ(found.status, 200) << found.text;
+    EXPECT_EQ(found.body["match_id"], id);
+    ASSERT_EQ(join_reply(*host, id)["peer"], 1);
+    next_roster(*host);
+    const Json joined = join_reply(*ann, id);
+    ASSERT_EQ(joined.value("op", ""), "match") << joined;
+    EXPECT_EQ(joined["peer"], 2);
+    EXPECT_EQ(next_roster(*ann).size(), 2u);
+    EXPECT_EQ(next_roster(*host).size(), 2u);
+    EXPECT_EQ(other->context().links->count(), 1u);
+
+    send_host(*host, id, 2, 2, "snap");
+    Json m = next_data(*ann);
+    ASSERT_FALSE(m.is_null());
+    EXPECT_EQ(m["body"], "snap");
+    EXPECT_EQ(m["presence"]["user_id"], host->id());
+    send(*ann, id, 1, R"({"t":1})");
+    m = next_data(*host);
+    ASSERT_FALSE(m.is_null());
+    EXPECT_EQ(m["op_code"], 1);
+    EXPECT_EQ(m["body"], R"({"t":1})");
+    EXPECT_EQ(m["presence"]["user_id"], ann->id());
+}
+
+TEST_P(RoomTlsLinkTest, ALinkToANodeWhoseCertificateDoesNotVerifyIsRefusedAndLoggedWithoutSecrets) {
+    struct Case {
+        const char* cert;
+        const char* why;  // in the log line
+    };
+    const TestCertificates& certs = certificates();
+    auto ann = player("Ann", other->port());
+    for (const Case& c : {Case{"self", "self-signed"}, Case{"named", "mismatch"}}) {
+        // The room's node serves a certificate the test CA did not sign, or
+        // one for another name than its address.
+        Config bad = config;
+        bad.tls_cert = certs.file(std::string(c.cert) + ".pem");
+        bad.tls_key = certs.file(std::string(c.cert) + ".key");
+        ServerApp node(bad);
+        std::string error;
+        ASSERT_TRUE(node.start(&error)) << error;
+        const std::string match = "0123456789abcdef." + node.context().nodes->id();
+
+        const int64_t from_s =
+            std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+                .count();
+        ::testing::internal::CaptureStderr();
+        Json refused = join_reply(*ann, match);
+        const std::string log = ::testing::internal::GetCapturedStderr();
+        const int64_t to_s =
+            std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+                .count();
+        EXPECT_EQ(refused["error"]["code"], "room_elsewhere") << c.cert << " " << refused;
+        EXPECT_EQ(other->context().links->count(), 0u) << c.cert;
+        EXPECT_NE(log.find("node link failed"), std::string::npos) << log;
+        EXPECT_NE(log.find(c.why), std::string::npos) << c.cert << ": " << log;
+        EXPECT_EQ(log.find(TEST_SECRET), std::string::npos);
+        EXPECT_EQ(log.find(ann->token()), std::string::npos);
+        for (int64_t t = from_s - 1; t <= to_s + 1; ++t)
+            EXPECT_EQ(log.find(NodeLinks::token(TokenSigner(TEST_SECRET), ann->id(), t)), std::string::npos);
+    }
+
+    // A CA file that cannot be read stops the node at start, not every link later.
+    Config unreadable = config;
+    unreadable.node_ca = (_dir / "no-such-ca.pem").string();
+    ServerApp node(unreadable);
+    std::string error;
+    EXPECT_FALSE(node.start(&error));
+    EXPECT_NE(error.find("no-such-ca.pem"), std::string::npos) << error;
+}
+
+TEST_P(RoomsTest, ANodeRowWrittenBeforeNodesToldTheirSchemeReadsAsPlain) {
+    const int64_t now = app->context().now_ms();
+    app->store().pool().lease()->exec("INSERT INTO nodes (id, address, seen) VALUES ($1, $2, $3)",
+                                      {std::string("0ldn0de0"), std::string("10.0.0.7:8444"), now});
+    const auto at = app->store().node_address("0ldn0de0", now - 1000);
+    ASSERT_TRUE(at.has_value());
+    EXPECT_EQ(at->address, "10.0.0.7:8444");
+    EXPECT_FALSE(at->tls);
 }
 
 }  // namespace

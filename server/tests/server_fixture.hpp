@@ -9,8 +9,10 @@
 
 #include <atomic>
 #include <boost/asio.hpp>
+#include <boost/asio/ssl.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
+#include <boost/beast/ssl.hpp>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -55,17 +57,30 @@ boost::system::error_code run_for(boost::asio::io_context& ioc, boost::beast::tc
     return run_for(ioc, lowest, std::chrono::milliseconds(seconds * 1000), std::move(start));
 }
 
+// What a test's clients trust when the server speaks TLS (none: plain).
+using TestTls = std::shared_ptr<boost::asio::ssl::context>;
+
+// A client context that trusts the certificates in `ca_file` and checks the
+// server's certificate for 127.0.0.1, the address the tests reach it at.
+inline TestTls test_tls_trusting(const std::string& ca_file) {
+    auto tls = std::make_shared<boost::asio::ssl::context>(boost::asio::ssl::context::tls_client);
+    tls->load_verify_file(ca_file);
+    tls->set_verify_mode(boost::asio::ssl::verify_peer);
+    X509_VERIFY_PARAM_set1_ip_asc(SSL_CTX_get0_param(tls->native_handle()), "127.0.0.1");
+    return tls;
+}
+
 // One HTTP/1.1 exchange per call, on a connection kept open; no call waits
 // longer than a few seconds.
 class Client {
 public:
-    explicit Client(int port) : _port(port) {}
+    explicit Client(int port, TestTls tls = nullptr) : _port(port), _tls(std::move(tls)) {}
     Reply request(const std::string& method, const std::string& path, const std::string& body,
                   const std::string& token = "") {
         namespace http = boost::beast::http;
         for (int attempt = 0; attempt < 2; ++attempt) {
             try {
-                if (!_stream) connect();
+                if (!_stream && !_secure) connect();
                 http::request<http::string_body> req(method == "GET" ? http::verb::get : http::verb::post, path, 11);
                 req.set(http::field::host, "127.0.0.1");
                 req.set(http::field::content_type, "application/json");
@@ -74,19 +89,24 @@ public:
                 req.prepare_payload();
                 boost::beast::flat_buffer buf;
                 http::response<http::string_body> res;
-                auto ec = run_for(_ioc, *_stream, 10, [&](auto done) { http::async_write(*_stream, req, done); });
-                if (!ec)
-                    ec = run_for(_ioc, *_stream, 10, [&](auto done) { http::async_read(*_stream, buf, res, done); });
+                auto exchange = [&](auto& stream) {
+                    auto& lowest = boost::beast::get_lowest_layer(stream);
+                    auto ec = run_for(_ioc, lowest, 10, [&](auto done) { http::async_write(stream, req, done); });
+                    if (!ec)
+                        ec = run_for(_ioc, lowest, 10, [&](auto done) { http::async_read(stream, buf, res, done); });
+                    return ec;
+                };
+                auto ec = _secure ? exchange(*_secure) : exchange(*_stream);
                 if (ec) throw boost::system::system_error(ec);
                 Reply r;
                 r.status = static_cast<int>(res.result_int());
                 r.text = res.body();
                 r.body = Json::parse(r.text, nullptr, false);
                 if (r.body.is_discarded()) r.body = nullptr;
-                if (!res.keep_alive()) _stream.reset();
+                if (!res.keep_alive()) reset();
                 return r;
             } catch (const std::exception&) {
-                _stream.reset();  // the server closed a kept connection: once more on a new one
+                reset();  // the server closed a kept connection: once more on a new one
             }
         }
         return Reply{};
@@ -98,13 +118,28 @@ public:
 
 private:
     void connect() {
-        _stream = std::make_unique<boost::beast::tcp_stream>(_ioc);
-        _stream->connect(boost::asio::ip::tcp::endpoint(boost::asio::ip::make_address("127.0.0.1"),
-                                                        static_cast<unsigned short>(_port)));
+        const boost::asio::ip::tcp::endpoint at(boost::asio::ip::make_address("127.0.0.1"),
+                                                static_cast<unsigned short>(_port));
+        if (!_tls) {
+            _stream = std::make_unique<boost::beast::tcp_stream>(_ioc);
+            _stream->connect(at);
+            return;
+        }
+        _secure = std::make_unique<boost::beast::ssl_stream<boost::beast::tcp_stream>>(_ioc, *_tls);
+        boost::beast::get_lowest_layer(*_secure).connect(at);
+        auto ec = run_for(_ioc, boost::beast::get_lowest_layer(*_secure), 5,
+                          [&](auto done) { _secure->async_handshake(boost::asio::ssl::stream_base::client, done); });
+        if (ec) throw boost::system::system_error(ec);
+    }
+    void reset() {
+        _stream.reset();
+        _secure.reset();
     }
     int _port;
+    TestTls _tls;
     boost::asio::io_context _ioc;
     std::unique_ptr<boost::beast::tcp_stream> _stream;
+    std::unique_ptr<boost::beast::ssl_stream<boost::beast::tcp_stream>> _secure;
 };
 
 inline std::filesystem::path scratch_dir(const std::string& tag) {
@@ -187,7 +222,7 @@ protected:
         app = std::make_unique<ServerApp>(config);
         std::string error;
         ASSERT_TRUE(app->start(&error)) << error;
-        client = std::make_unique<Client>(app->port());
+        client = std::make_unique<Client>(app->port(), client_tls);
     }
     void restart() {
         client.reset();
@@ -220,6 +255,7 @@ protected:
     }
 
     Config config;
+    TestTls client_tls;  // set by `configure` for a server that speaks TLS
     std::unique_ptr<ServerApp> app;
     std::unique_ptr<Client> client;
     std::filesystem::path _dir;

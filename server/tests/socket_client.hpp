@@ -5,6 +5,7 @@
 // longer than a few seconds.
 
 #include <boost/beast/websocket.hpp>
+#include <boost/beast/websocket/ssl.hpp>
 #include <condition_variable>
 #include <deque>
 #include <future>
@@ -25,23 +26,36 @@ public:
     Socket& operator=(const Socket&) = delete;
     ~Socket() { stop(); }
 
-    // Opens the socket with the token; false when the server refuses.
-    bool open(int port, const std::string& token, const std::string& path = "/v1/ws") {
+    // Opens the socket with the token; false when the server refuses. With
+    // `tls`, over TLS trusting what it trusts.
+    bool open(int port, const std::string& token, const std::string& path = "/v1/ws", TestTls tls = nullptr) {
         stop();
         try {
             boost::beast::tcp_stream tcp(_ioc);
             tcp.connect(boost::asio::ip::tcp::endpoint(boost::asio::ip::make_address("127.0.0.1"),
                                                        static_cast<unsigned short>(port)));
-            _ws = std::make_unique<websocket::stream<boost::beast::tcp_stream>>(std::move(tcp));
-            _ws->set_option(websocket::stream_base::decorator([token](websocket::request_type& req) {
-                if (!token.empty()) req.set(boost::beast::http::field::authorization, "Bearer " + token);
-            }));
-            auto ec = run_for(_ioc, boost::beast::get_lowest_layer(*_ws), 5,
-                              [&](auto done) { _ws->async_handshake("127.0.0.1", path, done); });
-            if (ec) throw boost::system::system_error(ec);
-            boost::beast::get_lowest_layer(*_ws).expires_never();
+            if (tls) {
+                _tls = std::move(tls);
+                _wss = std::make_unique<Secure>(std::move(tcp), *_tls);
+                auto ec = run_for(_ioc, boost::beast::get_lowest_layer(*_wss), 5, [&](auto done) {
+                    _wss->next_layer().async_handshake(boost::asio::ssl::stream_base::client, done);
+                });
+                if (ec) throw boost::system::system_error(ec);
+            } else {
+                _ws = std::make_unique<Plain>(std::move(tcp));
+            }
+            with_ws([&](auto& ws) {
+                ws.set_option(websocket::stream_base::decorator([token](websocket::request_type& req) {
+                    if (!token.empty()) req.set(boost::beast::http::field::authorization, "Bearer " + token);
+                }));
+                auto ec = run_for(_ioc, boost::beast::get_lowest_layer(ws), 5,
+                                  [&](auto done) { ws.async_handshake("127.0.0.1", path, done); });
+                if (ec) throw boost::system::system_error(ec);
+                boost::beast::get_lowest_layer(ws).expires_never();
+            });
         } catch (const std::exception&) {
             _ws.reset();
+            _wss.reset();
             return false;
         }
         {
@@ -56,16 +70,18 @@ public:
         return true;
     }
     void send(const std::string& text, bool binary = false) {
-        if (!_ws) return;
+        if (!_ws && !_wss) return;
         auto done = std::make_shared<std::promise<void>>();
         auto future = done->get_future();
         // The bytes live until the write ends: the posted function that
         // starts it is gone by then.
         auto data = std::make_shared<const std::string>(text);
         boost::asio::post(_ioc, [this, data, binary, done] {
-            _ws->binary(binary);
-            _ws->async_write(boost::asio::buffer(*data),
-                             [data, done](boost::system::error_code, size_t) { done->set_value(); });
+            with_ws([&](auto& ws) {
+                ws.binary(binary);
+                ws.async_write(boost::asio::buffer(*data),
+                               [data, done](boost::system::error_code, size_t) { done->set_value(); });
+            });
         });
         future.wait_for(std::chrono::seconds(5));
     }
@@ -89,45 +105,60 @@ public:
         return nullptr;
     }
     void close() {
-        if (!_ws) return;
+        if (!_ws && !_wss) return;
         auto done = std::make_shared<std::promise<void>>();
         auto future = done->get_future();
         boost::asio::post(_ioc, [this, done] {
-            _ws->async_close(websocket::close_code::normal, [done](boost::system::error_code) { done->set_value(); });
+            with_ws([&](auto& ws) {
+                ws.async_close(websocket::close_code::normal, [done](boost::system::error_code) { done->set_value(); });
+            });
         });
         future.wait_for(std::chrono::seconds(5));
         stop();
     }
     bool is_open() {
         std::lock_guard lock(_mutex);
-        return _ws && !_ended;
+        return (_ws || _wss) && !_ended;
     }
 
 private:
+    using Plain = websocket::stream<boost::beast::tcp_stream>;
+    using Secure = websocket::stream<boost::beast::ssl_stream<boost::beast::tcp_stream>>;
+    template <class F>
+    void with_ws(F&& f) {
+        if (_wss)
+            f(*_wss);
+        else if (_ws)
+            f(*_ws);
+    }
     void read_next() {
-        _ws->async_read(_buffer, [this](boost::system::error_code ec, size_t) {
-            std::lock_guard lock(_mutex);
-            if (ec) {
-                _ended = true;
-            } else {
-                _inbox.push_back(boost::beast::buffers_to_string(_buffer.data()));
-                _buffer.consume(_buffer.size());
-            }
-            _arrived.notify_all();
-            if (!ec) boost::asio::post(_ioc, [this] { read_next(); });
+        with_ws([this](auto& ws) {
+            ws.async_read(_buffer, [this](boost::system::error_code ec, size_t) {
+                std::lock_guard lock(_mutex);
+                if (ec) {
+                    _ended = true;
+                } else {
+                    _inbox.push_back(boost::beast::buffers_to_string(_buffer.data()));
+                    _buffer.consume(_buffer.size());
+                }
+                _arrived.notify_all();
+                if (!ec) boost::asio::post(_ioc, [this] { read_next(); });
+            });
         });
     }
     void stop() {
         if (_thread.joinable()) {
-            if (_ws)
-                boost::asio::post(_ioc, [this] {
+            boost::asio::post(_ioc, [this] {
+                with_ws([](auto& ws) {
                     boost::system::error_code ec;
-                    boost::beast::get_lowest_layer(*_ws).socket().close(ec);
+                    boost::beast::get_lowest_layer(ws).socket().close(ec);
                 });
+            });
             _work.reset();
             _thread.join();
         }
         _ws.reset();
+        _wss.reset();
         _ioc.restart();
         _buffer.consume(_buffer.size());
         std::lock_guard lock(_mutex);
@@ -136,7 +167,9 @@ private:
 
     boost::asio::io_context _ioc;
     std::optional<boost::asio::executor_work_guard<boost::asio::io_context::executor_type>> _work;
-    std::unique_ptr<websocket::stream<boost::beast::tcp_stream>> _ws;
+    TestTls _tls;
+    std::unique_ptr<Plain> _ws;  // one of the two while open
+    std::unique_ptr<Secure> _wss;
     boost::beast::flat_buffer _buffer;
     std::thread _thread;
     std::mutex _mutex;

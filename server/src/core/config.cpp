@@ -29,7 +29,12 @@ const Option OPTIONS[] = {
     {"session-seconds", "N", "lifetime of a session token (default 604800)"},
     {"rate", "N", "requests per second per session or address (default 50)"},
     {"idle-seconds", "N", "idle connections close after this (default 60)"},
-    {"node-address", "HOST:PORT", "where the other nodes on this database reach this one (default: --listen)"},
+    {"node-address", "HOST:PORT",
+     "where the other nodes on this database reach this one (default: --listen); with TLS, a name its certificate "
+     "is valid for"},
+    {"node-ca", "FILE",
+     "CA certificates (PEM) the other nodes' TLS certificates are checked against (default: the "
+     "system's)"},
 };
 
 std::string env_name(std::string_view flag) {
@@ -131,6 +136,8 @@ ParsedArgs parse_args(const std::vector<std::string>& args, const EnvLookup& env
             if (colon == 0 || colon == std::string::npos || !to_int(v.substr(colon + 1), 1, 65535, n))
                 return bad("--node-address must be HOST:PORT with a port from 1 to 65535");
             c.node_address = v;
+        } else if (name == "node-ca") {
+            c.node_ca = v;
         }
     }
     if (c.tls_cert.empty() != c.tls_key.empty()) return bad("--tls-cert and --tls-key go together");

@@ -40,6 +40,9 @@ struct Config {
     // Where the other nodes on the same database reach this one ("" for the
     // listen address, with 127.0.0.1 for a wildcard host).
     std::string node_address;
+    // The certificates (PEM) that vouch for the other nodes when they serve
+    // TLS ("" for the system's store).
+    std::string node_ca;
 };
 
 struct ParsedArgs {

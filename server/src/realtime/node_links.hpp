@@ -3,7 +3,9 @@
 // A room lives on the node that made it; a member whose socket is on another
 // node reaches it through a WebSocket of that node's own, on the path
 // "/v1/link", opened for that one member and signed with the secret the
-// nodes share. The room's node takes the link as the member's socket, so
+// nodes share. A node that serves TLS is linked to over TLS, its certificate
+// checked for the name in its address against the CA file of the settings or
+// the system's store. The room's node takes the link as the member's socket, so
 // every rule of its relay holds for the member unchanged; this node passes
 // the member's room messages along and every answer back.
 //
@@ -24,6 +26,7 @@
 #include "core/json_input.hpp"
 #include "core/log.hpp"
 #include "realtime/hub.hpp"
+#include "store/store.hpp"
 
 namespace fw::server {
 
@@ -38,15 +41,21 @@ public:
     static std::string token(const TokenSigner& signer, const std::string& user_id, int64_t now_s);
     static std::optional<std::string> token_user(const TokenSigner& signer, const std::string& token, int64_t now_s);
 
-    NodeLinks(Log& log, TokenSigner signer);
+    // `ca_file`: the certificates that vouch for the other nodes' TLS ("" for
+    // the system's store).
+    NodeLinks(Log& log, TokenSigner signer, const std::string& ca_file = "");
     ~NodeLinks();
     NodeLinks(const NodeLinks&) = delete;
     NodeLinks& operator=(const NodeLinks&) = delete;
 
-    // Sends the client's join `text` to the node at `address` ("host:port")
-    // on a new link of the client; its link to another match leaves that
-    // match, one to the same match closes.
-    void join(const std::shared_ptr<RealtimeSocket>& client, const std::string& address, const std::string& match_id,
+    // Why the CA file could not be read ("" when it could, or none is set):
+    // the node does not start then.
+    const std::string& tls_error() const { return _tls_error; }
+
+    // Sends the client's join `text` to the node at `at` on a new link of
+    // the client; its link to another match leaves that match, one to the
+    // same match closes.
+    void join(const std::shared_ptr<RealtimeSocket>& client, const Store::NodeAddress& at, const std::string& match_id,
               const Json& cid, std::string text);
     // Sends a room message on the client's link to the match; false when it has none.
     bool send(const RealtimeSocket& client, const std::string& match_id, std::string text);
@@ -67,6 +76,7 @@ private:
 
     Log& _log;
     TokenSigner _signer;
+    std::string _tls_error;
     struct Io;
     std::unique_ptr<Io> _io;
     mutable std::mutex _mutex;

@@ -28,16 +28,16 @@ Nodes::~Nodes() {
     }
 }
 
-void Nodes::set_address(std::string address) {
+void Nodes::set_address(Store::NodeAddress at) {
     {
         std::lock_guard lock(_mutex);
-        _address = std::move(address);
+        _address = std::move(at);
     }
     beat();
 }
 
 void Nodes::beat() {
-    std::string address;
+    Store::NodeAddress address;
     {
         std::lock_guard lock(_mutex);
         address = _address;
@@ -54,11 +54,11 @@ void Nodes::beat() {
     }
 }
 
-std::optional<std::string> Nodes::address_of(const std::string& node) {
+std::optional<Store::NodeAddress> Nodes::address_of(const std::string& node) {
     if (node.empty() || node == _id) return std::nullopt;
     try {
         auto address = _ctx.store.node_address(node, _ctx.now_ms() - ALIVE_MS);
-        if (address && address->empty()) return std::nullopt;  // not listening yet
+        if (address && address->address.empty()) return std::nullopt;  // not listening yet
         return address;
     } catch (const std::exception& e) {
         _ctx.log.warn("node address not read", {{"error", e.what()}});

@@ -14,6 +14,7 @@
 
 #include "api/context.hpp"
 #include "core/ticker.hpp"
+#include "store/store.hpp"
 
 namespace fw::server {
 
@@ -33,9 +34,9 @@ public:
 
     const std::string& id() const { return _id; }
     // Once the node listens: where the others reach it ("" until then).
-    void set_address(std::string address);
+    void set_address(Store::NodeAddress at);
     // The address of a live node; none for a gone or unknown one (or this one).
-    std::optional<std::string> address_of(const std::string& node);
+    std::optional<Store::NodeAddress> address_of(const std::string& node);
 
     // A user's first socket on this node opened, or its last one closed.
     void user_online(const std::string& user_id);
@@ -51,7 +52,7 @@ private:
     std::string _id;
     int64_t _last_forget = 0;
     std::mutex _mutex;
-    std::string _address;  // under _mutex
+    Store::NodeAddress _address;  // under _mutex
     std::unique_ptr<Ticker> _beats;
 };
 

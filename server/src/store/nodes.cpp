@@ -11,18 +11,23 @@ constexpr size_t USERS_PER_QUERY = 200;
 
 }  // namespace
 
-void Store::node_seen(const std::string& node, const std::string& address) {
+void Store::node_seen(const std::string& node, const NodeAddress& at) {
     auto conn = _pool.lease();
     const int64_t now = _now();
-    Rows r = conn->exec("UPDATE nodes SET address = $2, seen = $3 WHERE id = $1", {node, address, now});
-    if (r.affected == 0) conn->exec("INSERT INTO nodes (id, address, seen) VALUES ($1, $2, $3)", {node, address, now});
+    const std::string scheme = at.tls ? "https" : "http";
+    Rows r = conn->exec("UPDATE nodes SET address = $2, scheme = $3, seen = $4 WHERE id = $1",
+                        {node, at.address, scheme, now});
+    if (r.affected == 0)
+        conn->exec("INSERT INTO nodes (id, address, scheme, seen) VALUES ($1, $2, $3, $4)",
+                   {node, at.address, scheme, now});
 }
 
-std::optional<std::string> Store::node_address(const std::string& node, int64_t since) {
+std::optional<Store::NodeAddress> Store::node_address(const std::string& node, int64_t since) {
     auto conn = _pool.lease();
-    Rows r = conn->exec("SELECT address FROM nodes WHERE id = $1 AND seen >= $2", {node, since});
+    Rows r = conn->exec("SELECT address, scheme FROM nodes WHERE id = $1 AND seen >= $2", {node, since});
     if (r.empty()) return std::nullopt;
-    return r.text(0, 0);
+    // Rows written before nodes said how they listen are plain ("http").
+    return NodeAddress{r.text(0, 0), r.text(0, 1) == "https"};
 }
 
 void Store::forget_nodes_seen_before(int64_t before) {

@@ -165,7 +165,15 @@ const std::vector<std::vector<const char*>> STEPS = {
         " PRIMARY KEY (install, account_id))",
         "CREATE INDEX account_installs_account ON account_installs(account_id)",
     },
+    // 13: how each node listens, "http" or "https", so that the others link
+    // to it in its own protocol; the rows of nodes from before were plain.
+    {
+        "ALTER TABLE nodes ADD COLUMN scheme TEXT NOT NULL DEFAULT 'http'",
+    },
 };
+
+constexpr const char* STEP_TABLE =
+    "CREATE TABLE IF NOT EXISTS schema_steps (version BIGINT PRIMARY KEY, applied BIGINT NOT NULL)";
 
 }  // namespace
 
@@ -175,13 +183,20 @@ int schema_version_latest() {
 
 int schema_version(Pool& pool) {
     auto conn = pool.lease();
-    conn->exec("CREATE TABLE IF NOT EXISTS schema_steps (version BIGINT PRIMARY KEY, applied BIGINT NOT NULL)", {});
+    conn->exec(STEP_TABLE, {});
     Rows r = conn->exec("SELECT COALESCE(MAX(version), 0) FROM schema_steps", {});
     return static_cast<int>(r.integer(0, 0));
 }
 
 int migrate(Pool& pool, int64_t now_ms) {
-    schema_version(pool);  // creates the step table
+    // Nodes starting together on one PostgreSQL take turns from the first
+    // statement on: two creating the step table at once collide even with
+    // IF NOT EXISTS.
+    pool.transaction([&](Conn& c) {
+        if (pool.backend() == "postgresql") c.exec("SELECT pg_advisory_xact_lock(8444)", {});
+        c.exec(STEP_TABLE, {});
+        return true;
+    });
     int applied = 0;
     for (size_t i = 0; i < STEPS.size(); ++i) {
         const int64_t version = static_cast<int64_t>(i) + 1;

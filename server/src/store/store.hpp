@@ -393,10 +393,16 @@ public:
     void release_node_codes(const std::string& node);
 
     // --- Server nodes and where players are connected -------------------------
-    // Records that the node is alive now, reachable at `address`.
-    void node_seen(const std::string& node, const std::string& address);
+    // Where the other nodes reach a node: "host:port", and whether it speaks
+    // TLS there (a node has one listener, plain or TLS).
+    struct NodeAddress {
+        std::string address;
+        bool tls = false;
+    };
+    // Records that the node is alive now, reachable at `at`.
+    void node_seen(const std::string& node, const NodeAddress& at);
     // The address of a node seen at or after `since` (Unix ms); none otherwise.
-    std::optional<std::string> node_address(const std::string& node, int64_t since);
+    std::optional<NodeAddress> node_address(const std::string& node, int64_t since);
     // Forgets the nodes last seen before `before`, with their presence rows
     // and room codes (their rooms ended with them).
     void forget_nodes_seen_before(int64_t before);
