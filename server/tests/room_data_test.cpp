@@ -29,7 +29,9 @@ TEST(RoomData, ThePlainFormIsReadAsTheFullParseReadsIt) {
         EXPECT_EQ(d->op_code, j["op_code"].get<int64_t>()) << text;
         EXPECT_EQ(d->data_b64, j["data_b64"].get<std::string>()) << text;
         EXPECT_EQ(d->cid.has_value(), j.contains("cid")) << text;
-        if (d->cid) EXPECT_EQ(*d->cid, j["cid"].get<std::string>()) << text;
+        if (d->cid) {
+            EXPECT_EQ(*d->cid, j["cid"].get<std::string>()) << text;
+        }
     }
 }
 
