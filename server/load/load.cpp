@@ -39,6 +39,7 @@
 #include <vector>
 
 #include "engine/data/base64.hpp"
+#include "intervals.hpp"
 
 namespace asio = boost::asio;
 namespace beast = boost::beast;
@@ -71,6 +72,7 @@ struct Options {
     int room_size = 4;
     int snapshot_bytes = 4096;
     bool churn = false;  // rooms: members leave and come back instead of playing
+    int interval = 0;    // rooms: seconds between latency lines while measuring (0: none)
 };
 
 // One clan of the run-report mix: its first client makes it, the others
@@ -616,6 +618,8 @@ struct RoomShared {
     std::vector<std::unique_ptr<Room>> list;
     RoomStats stats;
     std::vector<std::unique_ptr<Latencies>> latencies;  // by client
+    bool interval_lines = false;
+    fw::load::LatencyBuckets to_host, to_member;  // for the lines of --interval
     // Readers go on after the writers stop, until what is in flight is in.
     std::atomic<bool> reading{true};
 };
@@ -744,6 +748,7 @@ void on_room_text(RoomShared& rs, Shared& sh, Heard& h, int client, const std::s
         Latencies& l = *rs.latencies[static_cast<size_t>(client)];
         std::lock_guard lock(l.mutex);
         (code == 1 ? l.to_host_ms : l.to_member_ms).push_back(ms);
+        if (rs.interval_lines) (code == 1 ? rs.to_host : rs.to_member).add(ms);
     }
 }
 
@@ -1033,6 +1038,7 @@ constexpr IntOption INT_OPTIONS[] = {
     {"--rooms", &Options::rooms, 0, 5000},
     {"--room-size", &Options::room_size, 2, 4},
     {"--snapshot-bytes", &Options::snapshot_bytes, 64, 60000},
+    {"--interval", &Options::interval, 0, 3600},
 };
 
 bool parse(int argc, char** argv, Options& o) {
@@ -1142,7 +1148,26 @@ int play_rooms(Shared& sh) {
     const double ramp = std::chrono::duration<double>(std::chrono::steady_clock::now() - t_start).count();
     // A second of play before measuring.
     std::this_thread::sleep_for(std::chrono::seconds(1));
+    // With --interval, a line per stretch of the measured window, printed as it ends.
+    rs.interval_lines = sh.opt.interval > 0;
+    std::thread reporter;
+    if (rs.interval_lines) {
+        reporter = std::thread([&sh, &rs] {
+            const auto t0 = std::chrono::steady_clock::now();
+            auto next = t0;
+            while (!sh.stop) {
+                next += std::chrono::seconds(sh.opt.interval);
+                while (!sh.stop && std::chrono::steady_clock::now() < next)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+                std::printf("INTERVAL t=%.0f to_host %s to_member %s\n", t, rs.to_host.since_last().c_str(),
+                            rs.to_member.since_last().c_str());
+                std::fflush(stdout);
+            }
+        });
+    }
     const double elapsed = measure(sh);
+    if (reporter.joinable()) reporter.join();
     // What is in flight has up to five seconds to arrive.
     for (int i = 0; i < 250; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -1201,7 +1226,7 @@ int main(int argc, char** argv) {
     if (!parse(argc, argv, sh.opt)) {
         std::cerr << "usage: fernwhisk-load [--targets=HOST:PORT[,HOST:PORT...]] [--clients=N] [--seconds=S]"
                      " [--rps=R] [--mix=NAME] [--threads=N] [--key=KEY] [--run=TAG]"
-                     " [--rooms=N [--room-size=2..4] [--snapshot-bytes=B] [--churn]]\nmixes:";
+                     " [--rooms=N [--room-size=2..4] [--snapshot-bytes=B] [--churn] [--interval=S]]\nmixes:";
         for (const auto& [name, steps] : mixes()) std::cerr << " " << name;
         std::cerr << "\n";
         return 2;

@@ -111,7 +111,7 @@ bool ServerApp::start(std::string* error) {
     HttpServer::Options o;
     o.host = _config.host;
     o.port = _config.port;
-    o.io_threads = _config.io_threads;
+    o.io_threads = _config.io_threads > 0 ? _config.io_threads : default_io_threads();
     o.workers = _config.workers > 0 ? _config.workers : _pool->backend() == "postgresql" ? 32 : 8;
     o.max_body = _config.max_body;
     o.idle_seconds = _config.idle_seconds;

@@ -259,6 +259,47 @@ TEST_P(RoomsTest, TheRelayRoutesEachSideAndOpByItsRules) {
     EXPECT_NE(metrics.find("fernwhisk_room_members 3"), std::string::npos);
 }
 
+TEST_P(RoomsTest, RoomMessagesInAnyValidFormAreRelayedAndFaultyOnesAnswered) {
+    std::string id;
+    auto ps = room_of(2, &id);
+    Player& host = *ps[0];
+    Player& a = *ps[1];
+    // The match id with its dot escaped, the op code as a real number, keys
+    // in another order, a nested key the relay does not read: all the same
+    // message, whichever way the server reads it.
+    std::string escaped = id;
+    escaped.replace(escaped.find('.'), 1, "\\u002e");
+    const std::string b64 = base64_encode(std::string("\x02snap", 5));
+    const std::string texts[] = {
+        R"({"op":"match_data","match_id":")" + id + R"(","op_code":2,"data_b64":")" + b64 + R"("})",
+        R"({"data_b64":")" + b64 + R"(","op_code":2,"match_id":")" + id + R"(","op":"match_data","cid":"q"})",
+        R"({"op":"match_data","match_id":")" + escaped + R"(","op_code":2,"data_b64":")" + b64 + R"("})",
+        R"({"op":"match_data","match_id":")" + id + R"(","op_code":2.0,"data_b64":")" + b64 + R"("})",
+        R"({"op":"match_data","match_id":")" + id + R"(","op_code":2,"data_b64":")" + b64 + R"(","x":{"y":[1]}})",
+    };
+    for (const std::string& text : texts) {
+        host.socket.send(text);
+        Json m = next_data(a);
+        ASSERT_FALSE(m.is_null()) << text;
+        EXPECT_EQ(m["body"], "snap") << text;
+        EXPECT_EQ(m["presence"]["user_id"], host.id()) << text;
+    }
+    // Faults in either form come back with the reason and the message's cid.
+    const std::string faulty[] = {
+        R"({"cid":"f1","op":"match_data","match_id":")" + id + R"(","op_code":2,"data_b64":"A*=="})",
+        R"({"cid":"f2","op":"match_data","match_id":")" + id + R"(","op_code":256,"data_b64":")" + b64 + R"("})",
+        R"({"cid":"f3","op":"match_data","match_id":")" + escaped + R"(","op_code":2,"data_b64":"QQ"})",
+    };
+    for (const std::string& text : faulty) {
+        host.socket.send(text);
+        Json reply = host.socket.next();
+        ASSERT_TRUE(reply.is_object()) << text;
+        EXPECT_EQ(reply["cid"], Json::parse(text)["cid"]) << text;
+        EXPECT_EQ(reply["error"]["code"], "bad_request") << text;
+    }
+    EXPECT_TRUE(quiet(a));
+}
+
 TEST_P(RoomsTest, LateJoinersGetTheStartAndRejoinersKeepTheirPeerId) {
     std::string id;
     auto ps = room_of(2, &id);

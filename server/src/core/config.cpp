@@ -1,5 +1,8 @@
 #include "core/config.hpp"
 
+#include <sched.h>
+
+#include <algorithm>
 #include <charconv>
 #include <map>
 
@@ -23,7 +26,7 @@ const Option OPTIONS[] = {
     {"key", "KEY", "client key the game must send (default: the game's shipped key)"},
     {"secret", "TEXT", "token signing secret, at least 32 characters (default: DIR/secret.key, made on first start)"},
     {"content", "DIR", "packaged game root holding data/ (default: found above the program)"},
-    {"io-threads", "N", "network threads (default 4)"},
+    {"io-threads", "N", "network threads (default: one per core the server may use, at most 4)"},
     {"workers", "N", "request worker threads (default 8 on SQLite, 32 on PostgreSQL)"},
     {"max-body", "BYTES", "largest request body (default 262144)"},
     {"session-seconds", "N", "lifetime of a session token (default 604800)"},
@@ -49,6 +52,13 @@ bool to_int(const std::string& s, int64_t lo, int64_t hi, int64_t& out) {
 }
 
 }  // namespace
+
+int default_io_threads() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) != 0) return DEFAULT_IO_THREADS;
+    return std::clamp(CPU_COUNT(&set), 1, DEFAULT_IO_THREADS);
+}
 
 std::string help_text() {
     std::string s =

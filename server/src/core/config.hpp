@@ -24,7 +24,10 @@ struct Config {
     std::string server_key = "e7a04d2f6b18c3e9a5f0d7b2c46e1a83";
     std::string secret;       // default: the file "secret.key" in data_dir
     std::string content_dir;  // the packaged game root holding data/; default: found near the program
-    int io_threads = 4;
+    // 0: one per core the server may run on, at most DEFAULT_IO_THREADS. Room
+    // messages are relayed on these threads; more of them than cores only
+    // has them preempt each other while one holds the rooms' lock.
+    int io_threads = 0;
     // 0: by backend. A SQLite request works on this machine's cores, a
     // PostgreSQL one mostly waits on the database's answers, so a node on
     // PostgreSQL keeps more requests in flight.
@@ -54,5 +57,10 @@ struct ParsedArgs {
 using EnvLookup = std::function<std::string(std::string_view)>;
 ParsedArgs parse_args(const std::vector<std::string>& args, const EnvLookup& env);
 std::string help_text();
+
+constexpr int DEFAULT_IO_THREADS = 4;
+// The network threads of `io_threads` 0: the cores this process may run on
+// (its affinity, as `taskset` sets it), from 1 to DEFAULT_IO_THREADS.
+int default_io_threads();
 
 }  // namespace fw::server

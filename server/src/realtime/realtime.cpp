@@ -6,6 +6,7 @@
 #include "engine/data/base64.hpp"
 #include "realtime/node_links.hpp"
 #include "realtime/nodes.hpp"
+#include "realtime/room_data.hpp"
 #include "realtime/rooms.hpp"
 #include "rpc/clan_calls.hpp"
 
@@ -96,16 +97,15 @@ std::string Realtime::room_message(const std::shared_ptr<RealtimeSocket>& socket
         // A room of another node is reached through a link; a link itself
         // never leads further.
         const std::string match_id = need_string(msg, "match_id", 64);
-        const std::string node = Rooms::node_of(match_id);
-        if (_ctx.nodes && _ctx.links && !socket->node_link() && !node.empty() && node != _ctx.nodes->id())
-            return linked_room_message(socket, op, cid, match_id, node, text);
+        const std::string node = linked_node(*socket, match_id);
+        if (!node.empty()) return linked_room_message(socket, op, cid, match_id, node, text);
         // Entering a room here leaves one reached through a link.
         if (op == "match_join" && _ctx.links) _ctx.links->leave(*socket);
     }
     if (op == "match_data") {
-        auto bytes = base64_decode(get_string(msg, "data_b64", Rooms::MAX_DATA * 2));
-        if (!bytes) throw bad_request("\"data_b64\" must be base64");
-        rooms.data(*socket, need_string(msg, "match_id", 64), need_int(msg, "op_code", 0, 255), *bytes);
+        const std::string b64 = get_string(msg, "data_b64", Rooms::MAX_DATA * 2);
+        const std::string match_id = need_string(msg, "match_id", 64);
+        relay_here(*socket, match_id, need_int(msg, "op_code", 0, 255), b64);
         return "";
     }
     if (op == "match_join") {
@@ -210,10 +210,36 @@ std::string Realtime::message(const std::shared_ptr<RealtimeSocket>& socket, con
     }
 }
 
+std::string Realtime::linked_node(const RealtimeSocket& socket, const std::string& match_id) const {
+    const std::string node = Rooms::node_of(match_id);
+    if (_ctx.nodes && _ctx.links && !socket.node_link() && !node.empty() && node != _ctx.nodes->id()) return node;
+    return "";
+}
+
+void Realtime::relay_here(const RealtimeSocket& socket, const std::string& match_id, int64_t op_code,
+                          std::string_view b64) {
+    auto bytes = base64_decode(b64);
+    if (!bytes) throw bad_request("\"data_b64\" must be base64");
+    _ctx.rooms->data(socket, match_id, op_code, *bytes);
+}
+
 std::optional<std::string> Realtime::quick_message(const std::shared_ptr<RealtimeSocket>& socket,
                                                    const std::string& text) {
     if (!_ctx.rooms || text.find("\"match_data\"") == std::string::npos) return std::nullopt;
     Json cid = nullptr;
+    // The plain form without a JSON tree; the rest through the full parse.
+    if (auto d = read_room_data(text, Rooms::MAX_DATA * 2)) {
+        if (d->cid) cid = std::string(*d->cid);
+        try {
+            const std::string match_id(d->match_id);
+            const std::string node = linked_node(*socket, match_id);
+            if (!node.empty()) return linked_room_message(socket, "match_data", cid, match_id, node, text);
+            relay_here(*socket, match_id, d->op_code, d->data_b64);
+            return std::string();
+        } catch (const std::exception& e) {
+            return failed(cid, e);
+        }
+    }
     try {
         Json msg = parse_object(text);
         auto op = msg.find("op");

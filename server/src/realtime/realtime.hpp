@@ -35,6 +35,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 #include "api/context.hpp"
@@ -73,6 +74,10 @@ private:
     std::string linked_room_message(const std::shared_ptr<RealtimeSocket>& socket, const std::string& op,
                                     const Json& cid, const std::string& match_id, const std::string& node,
                                     const std::string& text);
+    // The node a room message goes on to through a link; "" for a room of this node.
+    std::string linked_node(const RealtimeSocket& socket, const std::string& match_id) const;
+    // A room message's bytes to this node's room.
+    void relay_here(const RealtimeSocket& socket, const std::string& match_id, int64_t op_code, std::string_view b64);
     std::string channel_message(const std::string& user_id, const std::string& op, const Json& cid, const Json& msg);
     // To the user's sockets on this node and, through the relay, on the others.
     void deliver(const std::string& user_id, const std::string& text);

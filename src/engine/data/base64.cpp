@@ -39,9 +39,22 @@ std::string base64_encode(std::string_view bytes) {
 std::optional<std::string> base64_decode(std::string_view text) {
     static constexpr auto TABLE = decode_table();
     if (text.size() % 4 != 0) return std::nullopt;
-    std::string out;
-    out.reserve(text.size() / 4 * 3);
-    for (size_t i = 0; i < text.size(); i += 4) {
+    // Whole groups of four straight into place (snapshots of kilobytes go
+    // through here many times a second); the last group, which may carry
+    // padding, and any fault go the careful way below.
+    std::string out(text.size() / 4 * 3, '\0');
+    size_t i = 0, o = 0;
+    for (; i + 4 < text.size(); i += 4, o += 3) {
+        const int8_t a = TABLE[static_cast<uint8_t>(text[i])], b = TABLE[static_cast<uint8_t>(text[i + 1])],
+                     c = TABLE[static_cast<uint8_t>(text[i + 2])], d = TABLE[static_cast<uint8_t>(text[i + 3])];
+        if ((a | b | c | d) < 0) return std::nullopt;
+        const uint32_t v = (uint32_t(a) << 18) | (uint32_t(b) << 12) | (uint32_t(c) << 6) | uint32_t(d);
+        out[o] = static_cast<char>(v >> 16);
+        out[o + 1] = static_cast<char>((v >> 8) & 255);
+        out[o + 2] = static_cast<char>(v & 255);
+    }
+    out.resize(o);
+    for (; i < text.size(); i += 4) {
         const bool last = i + 4 == text.size();
         int pad = 0;
         uint32_t v = 0;
