@@ -1,5 +1,9 @@
 // Friends and groups.
 
+#include <barrier>
+#include <functional>
+#include <thread>
+
 #include "server_fixture.hpp"
 
 namespace fw::server::test {
@@ -40,6 +44,36 @@ TEST_P(SocialTest, FriendRequestsByNameAndIdBecomeMutual) {
     EXPECT_EQ(client->post("/v1/friends/add", {{"user_ids", {a["user_id"]}}}, a["token"]).status, 400);
     EXPECT_EQ(client->post("/v1/friends/add", {{"usernames", {"Bo'--"}}}, a["token"]).status, 400);
     EXPECT_EQ(client->post("/v1/friends/add", Json::object(), a["token"]).status, 400);
+}
+
+// Two players asking each other at the same moment end as mutual friends,
+// one row each way, whichever request the database takes first.
+TEST_P(SocialTest, CrossingFriendRequestsEndMutualOnce) {
+    for (int round = 0; round < 30; ++round) {
+        SCOPED_TRACE(round);
+        const std::string n = std::to_string(round);
+        Json a = device("device-cross-a-" + n, "CrossA" + n);
+        Json b = device("device-cross-b-" + n, "CrossB" + n);
+        std::barrier start(2);
+        Reply replies[2];
+        auto ask = [&](int i, const Json& me, const Json& other) {
+            Client own(app->port());
+            start.arrive_and_wait();
+            replies[i] = own.post("/v1/friends/add", {{"user_ids", {other["user_id"]}}}, me["token"]);
+        };
+        std::thread ta(ask, 0, std::cref(a), std::cref(b));
+        std::thread tb(ask, 1, std::cref(b), std::cref(a));
+        ta.join();
+        tb.join();
+        EXPECT_EQ(replies[0].status, 200) << replies[0].text;
+        EXPECT_EQ(replies[1].status, 200) << replies[1].text;
+        for (const auto& [me, other] : {std::pair{a, b}, std::pair{b, a}}) {
+            const Json all = friends(me["token"]);
+            ASSERT_EQ(all.size(), 1u) << all.dump();
+            EXPECT_EQ(all[0]["user_id"], other["user_id"]);
+            EXPECT_EQ(all[0]["state"], 0) << all.dump();
+        }
+    }
 }
 
 TEST_P(SocialTest, GroupsHaveRolesCapacityAndSearch) {

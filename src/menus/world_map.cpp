@@ -254,7 +254,7 @@ void ModesWorldMap::_ready() {
     bar->set_color(Color(0.0, 0.0, 0.0, 0.45));
     bar->set_mouse_filter(MouseFilter::IGNORE);
     _bar = _view->add_child(std::move(bar));
-    auto info_l = kit.label("", 12, UiTheme::TEXT);
+    auto info_l = kit.label("", INFO_FONT, UiTheme::TEXT);
     info_l->set_autowrap_mode(AutowrapMode::WORD_SMART);
     info = static_cast<Label*>(place(std::move(info_l), {12, 396}, {440, 48}, true));
     minus_button = static_cast<Button*>(place(kit.button("-",
@@ -325,9 +325,13 @@ void ModesWorldMap::refresh() {
         const bool unlocked = e.get("unlocked").as_bool(false);
         if (!unlocked) {
             line += "\n" + text_of(e.get("requirement"));
-        } else if (e.get("cleared_heat").as_int(0) > 0) {
+        } else if (const int64_t cleared = e.get("cleared_heat").as_int(0); cleared > 0) {
+            // The best heat the run records kept, or the cleared level's (heat
+            // won + 1) when that is higher: a clear merged from the cloud or
+            // granted by a finished run's rewards comes without a run record.
+            const int64_t heat = std::max(e.get("best_heat").as_int(0), cleared - 1);
             line += "\n" + fill_numbers(tr("WM_BEST"), {e.get("best").as_int(0)}) + "  " +
-                    fill_numbers(tr("WM_BEST_HEAT"), {e.get("best_heat").as_int(0)});
+                    fill_numbers(tr("WM_BEST_HEAT"), {heat});
         } else {
             line += "\n" + tr("WM_NEW");
         }
@@ -388,8 +392,29 @@ void ModesWorldMap::refresh() {
         }
     }
     info->set_text(m.play_label() + "\n" + desc);
+    fit_info();
     play_button->set_disabled(!cfg.get("ok").as_bool(false));
     if (_view) _view->queue_redraw();
+}
+
+void ModesWorldMap::fit_info() {
+    // Every heat level adds its line, so at the top heats the text would run
+    // past the bar and the window's bottom: it steps down to a smaller size,
+    // and what still does not fit ends in an ellipsis, with the whole text
+    // kept in the tooltip.
+    const double room = info->size().y;
+    info->set_max_lines_visible(-1);
+    info->set_text_overrun_behavior(OverrunBehavior::NO_TRIMMING);
+    info->set_tooltip_text("");
+    int lines = 0;
+    for (int font = INFO_FONT; font >= INFO_FONT_MIN; --font) {
+        info->add_theme_font_size_override("font_size", font);
+        lines = static_cast<int>(room / std::max(1, info->line_height()));
+        if (info->line_count() <= lines) return;
+    }
+    info->set_max_lines_visible(std::max(1, lines));
+    info->set_text_overrun_behavior(OverrunBehavior::TRIM_ELLIPSIS);
+    info->set_tooltip_text(info->text());
 }
 
 void ModesWorldMap::pick_map(size_t i) {

@@ -51,9 +51,14 @@ public:
     void step_heat(int d);
     // PLAY: false (with a toast) when the run could not start.
     bool start();
+    // The info line's font size, and the smallest it steps down to.
+    static constexpr int INFO_FONT = 12;
+    static constexpr int INFO_FONT_MIN = 10;
     // Rebuilds labels, buttons and the info line from Modes.
     void refresh();
     void relayout();
+    // Fits the info text into its box (see refresh).
+    void fit_info();
 
     // Draws the map under the controls (the scaled view calls it).
     void paint(DrawList& list) const;

@@ -565,6 +565,44 @@ TEST_F(RunFlowTest, WorldMapIslandsAndTheirLabelsStayClearOfTheButtonsInSmallWin
     }
 }
 
+// Every map cleared at heat 10 (the cleared level 11), with no run records:
+// the islands read the heat won, and the info text of the top heat, which
+// lists every heat level, stays inside the bottom bar in small windows.
+TEST_F(RunFlowTest, AtTheTopHeatTheWorldMapsTextsStayInTheWindowAndIslandsReadTheClearedHeat) {
+    boot();
+    frames(3);
+    Modes& modes = app->modes();
+    Var cleared = Var::dict();
+    for (size_t i = 0; i < modes.map_list().size(); ++i) cleared[modes.map_list().at(i).get("id").as_string()] = 11;
+    app->save().set_value("cleared_maps", cleared);
+    ModesWorldMap* map = open_world_map();
+    ASSERT_NE(map, nullptr);
+    ASSERT_FALSE(map->map_labels.empty());
+    for (const Label* l : map->map_labels) EXPECT_NE(l->text().find("Heat 10"), std::string::npos) << l->text();
+
+    const std::string first = modes.map_list().at(0).get("id").as_string();
+    struct Case {
+        int64_t heat;
+        bool shortened;  // the whole text no longer fits at the smallest size
+    };
+    for (const Case& c : {Case{1, false}, Case{10, true}}) {
+        modes.select("dream", first, c.heat);
+        for (Vec2 window : {Vec2(640.0, 360.0), Vec2(800.0, 450.0)}) {
+            SCOPED_TRACE(::testing::Message() << "heat " << c.heat << ", " << window.x << " x " << window.y);
+            map->set_size(window);
+            map->relayout();
+            const Label& info = *map->info;
+            ASSERT_NE(info.text().find(std::to_string(c.heat) + ". "), std::string::npos) << info.text();
+            const double drawn = static_cast<double>(info.visible_lines().size() * info.line_height());
+            EXPECT_LE(drawn, info.size().y) << "the text runs out of its box";
+            EXPECT_LE(info.rect().end().y, window.y / map->layout_scale()) << "the box leaves the window";
+            EXPECT_EQ(info.line_count() > static_cast<int>(info.visible_lines().size()), c.shortened);
+            // What is cut stays readable in the tooltip.
+            EXPECT_EQ(info.tooltip_text(), c.shortened ? info.text() : std::string());
+        }
+    }
+}
+
 TEST_F(RunFlowTest, AWorldMapNameWithoutAScreenShowsTheMapOnItsOwnLayerUntilTheNextNavigation) {
     boot();
     frames(3);

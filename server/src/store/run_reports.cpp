@@ -73,6 +73,7 @@ bool Store::make_friends(const std::string& user_id, const std::string& other) {
     if (user_id == other) return false;
     return _pool.transaction([&](Conn& c) {
         if (c.exec("SELECT 1 FROM accounts WHERE id = $1", {other}).empty()) return false;
+        lock_pair(c, user_id, other);
         if (!c.exec(
                   "SELECT 1 FROM blocks WHERE (user_id = $1 AND blocked_id = $2) OR (user_id = $2 AND blocked_id = $1)",
                   {user_id, other})

@@ -24,6 +24,16 @@ void set_friend_row(Conn& c, const std::string& a, const std::string& b, int64_t
 
 }  // namespace
 
+// Two players asking each other at once must not both read "no request yet"
+// and both write their own: on PostgreSQL the pair's account rows are locked
+// (in one order, so two such calls never deadlock) and the second call reads
+// the first one's request once it has committed. SQLite takes its writer lock
+// when the transaction begins.
+void Store::lock_pair(Conn& c, const std::string& a, const std::string& b) {
+    if (_pool.backend() != "postgresql") return;
+    c.exec("SELECT id FROM accounts WHERE id = $1 OR id = $2 ORDER BY id FOR UPDATE", {a, b});
+}
+
 std::vector<Friend> Store::friends(const std::string& user_id, int64_t state, int64_t limit) {
     auto conn = _pool.lease();
     Rows r = state < 0 ? conn->exec(
@@ -51,6 +61,7 @@ bool Store::add_friend(const std::string& user_id, const std::string& other) {
     if (user_id == other) return false;
     return _pool.transaction([&](Conn& c) {
         if (c.exec("SELECT 1 FROM accounts WHERE id = $1", {other}).empty()) return false;
+        lock_pair(c, user_id, other);
         // A player who blocked the caller hears no requests from them.
         if (!c.exec("SELECT 1 FROM blocks WHERE user_id = $1 AND blocked_id = $2", {other, user_id}).empty())
             return false;

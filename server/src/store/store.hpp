@@ -546,6 +546,8 @@ private:
     std::optional<Account> account_in(Conn& c, const std::string& id);
     std::string free_username(Conn& c, const std::string& wanted);
     std::optional<Group> group_in(Conn& c, const std::string& id);
+    // Holds the two accounts' rows until the transaction ends (PostgreSQL).
+    void lock_pair(Conn& c, const std::string& a, const std::string& b);
     std::optional<Group> create_group_in(Conn& c, const std::string& creator, const std::string& name,
                                          const std::string& desc, bool open, int64_t max_count);
     Pool& _pool;

@@ -72,6 +72,9 @@ std::unique_ptr<SdlRenderer> SdlRenderer::create_software(int width, int height)
 }
 
 SdlRenderer::SdlRenderer(SDL_Renderer* renderer, SDL_Surface* owned_surface) : _r(renderer), _surface(owned_surface) {
+    SDL_RendererInfo info{};
+    _software =
+        owned_surface != nullptr || (SDL_GetRendererInfo(_r, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE));
     _verts.reserve(4096);
     _indices.reserve(6144);
 }
@@ -83,6 +86,19 @@ SdlRenderer::~SdlRenderer() {
     destroy_all(_targets);
     if (_r) SDL_DestroyRenderer(_r);
     if (_surface) SDL_FreeSurface(_surface);
+}
+
+Vec2 SdlRenderer::output_scale() const {
+    // SDL's own software renderer cuts scaled rectangles to whole pixels
+    // itself; canvas pixels suit it best.
+    if (_software) return {1.0, 1.0};
+    float sx = 1.0f, sy = 1.0f;
+    SDL_RenderGetScale(_r, &sx, &sy);
+    return {sx > 0.0f ? sx : 1.0, sy > 0.0f ? sy : 1.0};
+}
+
+float SdlRenderer::snapped(double v, double scale) {
+    return static_cast<float>(scale == 1.0 ? std::round(v) : std::round(v * scale) / scale);
 }
 
 void SdlRenderer::set_logical_size(int width, int height) {
@@ -273,10 +289,11 @@ bool SdlRenderer::add_rect(const Mesh& mesh) {
     const auto& v = mesh.vertices;
     for (const MeshVertex& q : v)
         if (q.color != v[0].color) return false;
+    const Vec2 k = output_scale();
     float x[4], y[4];
     for (size_t i = 0; i < 4; ++i) {
-        x[i] = static_cast<float>(std::round(v[i].pos.x));
-        y[i] = static_cast<float>(std::round(v[i].pos.y));
+        x[i] = snapped(v[i].pos.x, k.x);
+        y[i] = snapped(v[i].pos.y, k.y);
     }
     // Corners in order round the rectangle, starting along either axis.
     const bool along_x = y[0] == y[1] && x[1] == x[2] && y[2] == y[3] && x[3] == x[0];
@@ -298,9 +315,13 @@ void SdlRenderer::append(const Mesh& mesh, double subtract, bool over_part) {
     // Vertices land on whole pixels: SDL's software renderer blits quads that
     // form a rectangle with their position and size cut to whole pixels apart,
     // which leaves a dark seam between neighbouring tiles at a zoom other than 1.
+    // Whole pixels of the output, not of the canvas: a window that scales the
+    // canvas by 1.25 would otherwise put every odd edge on a pixel's centre,
+    // where the two triangles of one frame piece pick different texel rows.
+    const Vec2 k = output_scale();
     for (const MeshVertex& v : mesh.vertices) {
         SDL_Vertex s;
-        s.position = {static_cast<float>(std::round(v.pos.x)), static_cast<float>(std::round(v.pos.y))};
+        s.position = {snapped(v.pos.x, k.x), snapped(v.pos.y, k.y)};
         s.tex_coord = {static_cast<float>(v.uv.x), static_cast<float>(v.uv.y)};
         if (over_part) {
             s.color = {byte(v.color.r - subtract), byte(v.color.g - subtract), byte(v.color.b - subtract),

@@ -82,6 +82,10 @@ private:
     void emit(SDL_Texture* tex, BlendMode blend, const Mesh& mesh);
     void append(const Mesh& mesh, double subtract, bool over_part);
     bool add_rect(const Mesh& mesh);
+    // Output pixels per canvas pixel (SDL's scale for the logical size).
+    Vec2 output_scale() const;
+    // v (canvas pixels) moved to the nearest whole output pixel.
+    static float snapped(double v, double scale);
     void flush();
     // Flushes and sets SDL's clip rectangle when it changes.
     void set_clip(const std::optional<Rect2>& clip);
@@ -92,6 +96,7 @@ private:
     SDL_Surface* _surface = nullptr;
     int _logical_w = 0;
     int _logical_h = 0;
+    bool _software = false;  // SDL's own software renderer
 
     std::unordered_map<TextureId, Gpu> _plain;
     std::unordered_map<TextureId, Gpu> _white;
