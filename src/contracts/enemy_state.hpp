@@ -93,6 +93,10 @@ struct EnemyState {
     double anim = 0.0;
     // Height code on the terrain, and the current ramp waypoint.
     int elev = 0;
+    // The step the charger or burrower is in; it fills the padding after
+    // `elev`, so it costs the record nothing.
+    enum class Mode : uint8_t { NONE, WALK, WIND, DASH, REST, DIG, ERUPT };
+    Mode mode = Mode::NONE;
     Vec2 elev_wp = NO_WAYPOINT;
     double flash = 0.0;
     double contact_cd = 0.0;

@@ -38,19 +38,10 @@ Vec2 limited(Vec2 v, double max_len) {
     return l > max_len && l > 0.0 ? v * (max_len / l) : v;
 }
 
-bool state_is(const EnemyState& st, std::string_view name) {
-    const Var& s = st.data.get("s");
-    return s.is_string() && s.as_string() == name;
-}
+using Mode = EnemyState::Mode;
 
-// The state name, read once per tick.
-std::string state_of(const EnemyState& st) {
-    const Var& s = st.data.get("s");
-    return s.is_string() ? s.as_string() : std::string();
-}
-
-void set_state(EnemyState& st, const char* name, double t) {
-    st.data["s"] = name;
+void set_mode(EnemyState& st, Mode mode, double t) {
+    st.mode = mode;
     U::set_timer(st, t);
 }
 
@@ -103,22 +94,22 @@ std::span<const std::string_view> EBCharge::param_keys() const {
 }
 
 void EBCharge::init(EnemyState& st, WorldAPI&) {
-    set_state(st, "walk", _kit.rng.randf_range(1.0, 2.5));
+    set_mode(st, Mode::WALK, _kit.rng.randf_range(1.0, 2.5));
     st.dash_dir = {};
 }
 
 void EBCharge::think(EnemyState& st, double dt, WorldAPI& world) {
     const double speed = speed_of(st);
-    const std::string s = state_of(st);
-    if (s == "wind") {
+    const Mode s = st.mode;
+    if (s == Mode::WIND) {
         st.vel = {};
-        if (U::tick(st, dt)) set_state(st, "dash", U::p(st, "dash_time", 0.45));
-    } else if (s == "dash") {
+        if (U::tick(st, dt)) set_mode(st, Mode::DASH, U::p(st, "dash_time", 0.45));
+    } else if (s == Mode::DASH) {
         st.vel = st.dash_dir * (speed * U::p(st, "dash_mult", 4.0));
-        if (U::tick(st, dt)) set_state(st, "rest", U::p(st, "rest", 1.0));
-    } else if (s == "rest") {
+        if (U::tick(st, dt)) set_mode(st, Mode::REST, U::p(st, "rest", 1.0));
+    } else if (s == Mode::REST) {
         st.vel = {};
-        if (U::tick(st, dt)) set_state(st, "walk", U::p(st, "cooldown", 2.0));
+        if (U::tick(st, dt)) set_mode(st, Mode::WALK, U::p(st, "cooldown", 2.0));
     } else {
         const Vec2 dir = U::dir_to(st);
         st.vel = dir * (speed * 0.6);
@@ -126,7 +117,7 @@ void EBCharge::think(EnemyState& st, double dt, WorldAPI& world) {
         // starts on the first tick the target comes within range.
         if (U::tick(st, dt) && st.pos.distance_to(st.target_pos) < U::p(st, "range", 160.0)) {
             const double windup = U::p(st, "windup", 0.7);
-            set_state(st, "wind", windup);
+            set_mode(st, Mode::WIND, windup);
             st.dash_dir = dir;
             Telegraph::show_line(world, st.pos, dir, U::p(st, "dash_len", 150.0), 2.0 * st.radius, windup);
         }
@@ -324,32 +315,32 @@ std::span<const std::string_view> EBBurrower::param_keys() const {
 }
 
 bool EBBurrower::underground(const EnemyState& st) {
-    return state_is(st, "dig");
+    return st.mode == Mode::DIG;
 }
 
 void EBBurrower::init(EnemyState& st, WorldAPI&) {
-    set_state(st, "walk", _kit.rng.randf_range(2.0, 4.0));
+    set_mode(st, Mode::WALK, _kit.rng.randf_range(2.0, 4.0));
 }
 
 void EBBurrower::think(EnemyState& st, double dt, WorldAPI& world) {
     const double speed = speed_of(st);
-    const std::string s = state_of(st);
-    if (s == "dig") {
+    const Mode s = st.mode;
+    if (s == Mode::DIG) {
         st.vel = U::dir_to(st) * (speed * 2.5);
         if (U::tick(st, dt)) {
             st.vel = {};
-            set_state(st, "erupt", 0.6);
+            set_mode(st, Mode::ERUPT, 0.6);
             Telegraph::show_circle(world, st.pos, 30.0, 0.6);
         }
-    } else if (s == "erupt") {
+    } else if (s == Mode::ERUPT) {
         st.vel = {};
         if (U::tick(st, dt)) {
             U::contact_boom(_kit, world, st.pos, 30.0, 1.5 * damage_of(st), source_of(st));
-            set_state(st, "walk", U::p(st, "cooldown", 4.0));
+            set_mode(st, Mode::WALK, U::p(st, "cooldown", 4.0));
         }
     } else {
         st.vel = U::dir_to(st) * speed;
-        if (U::tick(st, dt)) set_state(st, "dig", U::p(st, "dig_time", 1.2));
+        if (U::tick(st, dt)) set_mode(st, Mode::DIG, U::p(st, "dig_time", 1.2));
     }
 }
 

@@ -215,6 +215,7 @@ TEST(WorldEnemyPool, ARecycledRecordsScratchIsEmptyAndACopyKeptElsewhereIsUntouc
     a.dash_dir = {0.6, 0.8};
     a.orbit_angle = 2.0;
     a.orbit_radius = 90.0;
+    a.mode = EnemyState::Mode::DASH;
     const Var kept = a.data;  // somebody still holds the old scratch record
     pool.list(1);
     pool.retire(1);
@@ -230,6 +231,7 @@ TEST(WorldEnemyPool, ARecycledRecordsScratchIsEmptyAndACopyKeptElsewhereIsUntouc
     EXPECT_EQ(b.dash_dir, Vec2{});
     EXPECT_EQ(b.orbit_angle, 0.0);
     EXPECT_EQ(b.orbit_radius, 0.0);
+    EXPECT_EQ(b.mode, EnemyState::Mode::NONE);
     EXPECT_FALSE(b.data.same_object(kept));
     EXPECT_EQ(kept.get("shield").as_real(), 3.0);
     b.data["tier"] = 1.0;

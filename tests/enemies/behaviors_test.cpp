@@ -114,37 +114,37 @@ TEST_F(BehaviorsTest, ChargerWalksWindsDashesAndRests) {
     st.timer = 0.0;
     step();
     // Out of range: walking at 0.6 x speed, the timer running below zero.
-    EXPECT_EQ(st.data.get("s").as_string(), "walk");
+    EXPECT_EQ(st.mode, EnemyState::Mode::WALK);
     EXPECT_NEAR(st.vel.x, 30.0, 1e-9);
     st.pos = {-150, 0};
     step();
-    EXPECT_EQ(st.data.get("s").as_string(), "wind");
+    EXPECT_EQ(st.mode, EnemyState::Mode::WIND);
     ASSERT_EQ(warnings().size(), 1u);
     EXPECT_EQ(warnings()[0]->shape, Telegraph::Shape::LINE);
     EXPECT_DOUBLE_EQ(warnings()[0]->length, 150.0);
     EXPECT_DOUBLE_EQ(warnings()[0]->width, 2.0 * st.radius);
     EXPECT_NEAR(warnings()[0]->total, 0.7, 1e-9);
     int wind = 0;
-    while (st.data.get("s").as_string() == "wind") {
+    while (st.mode == EnemyState::Mode::WIND) {
         step();
         ++wind;
-        if (st.data.get("s").as_string() == "wind") {
+        if (st.mode == EnemyState::Mode::WIND) {
             EXPECT_EQ(st.vel.length(), 0.0);
         }
     }
     EXPECT_NEAR(wind, 42, 1);
-    EXPECT_EQ(st.data.get("s").as_string(), "dash");
+    EXPECT_EQ(st.mode, EnemyState::Mode::DASH);
     step();
     EXPECT_NEAR(st.vel.x, 200.0, 1e-9);  // speed x dash_mult along the fixed direction
     int dash = 1;
-    while (st.data.get("s").as_string() == "dash") {
+    while (st.mode == EnemyState::Mode::DASH) {
         step();
         ++dash;
     }
     EXPECT_NEAR(dash, 27, 1);
-    EXPECT_EQ(st.data.get("s").as_string(), "rest");
+    EXPECT_EQ(st.mode, EnemyState::Mode::REST);
     int rest = 0;
-    while (st.data.get("s").as_string() == "rest") {
+    while (st.mode == EnemyState::Mode::REST) {
         step();
         ++rest;
     }
@@ -313,20 +313,20 @@ TEST_F(BehaviorsTest, BurrowerDigsErupsAndWalksAgain) {
     EnemyState& st = rec(id);
     st.timer = 0.0;
     world->tick(*game);
-    EXPECT_EQ(st.data.get("s").as_string(), "dig");
+    EXPECT_EQ(st.mode, EnemyState::Mode::DIG);
     EXPECT_TRUE(EBBurrower::underground(st));
     world->tick(*game);
     EXPECT_NEAR(st.vel.length(), 50.0, 1e-9);
     st.timer = 0.0;
     world->tick(*game);
-    EXPECT_EQ(st.data.get("s").as_string(), "erupt");
+    EXPECT_EQ(st.mode, EnemyState::Mode::ERUPT);
     EXPECT_EQ(st.vel.length(), 0.0);
     ASSERT_EQ(warnings().size(), 1u);
     EXPECT_DOUBLE_EQ(warnings()[0]->radius, 30.0);
     player_at(st.pos + Vec2{30, 0});
     st.timer = 0.0;
     world->tick(*game);
-    EXPECT_EQ(st.data.get("s").as_string(), "walk");
+    EXPECT_EQ(st.mode, EnemyState::Mode::WALK);
     ASSERT_EQ(blasts(), 1);
     EXPECT_EQ(world->hero.hits.back().amount, 15.0);
     EXPECT_NEAR(st.timer, 4.0, 1e-9);
