@@ -17,30 +17,48 @@ constexpr Color BAR{1.0, 0.3, 0.3, 0.5};
 
 }  // namespace
 
-Telegraph* Telegraph::show_circle(WorldAPI& world, Vec2 pos, double r, double t, std::function<void()> done) {
-    auto tg = std::make_unique<Telegraph>();
-    tg->shape = Shape::CIRCLE;
-    tg->radius = r;
+std::unique_ptr<Telegraph> Telegraph::_make(WorldAPI& world, Shape shape, Vec2 pos, double t,
+                                            std::function<void()> done) {
+    std::unique_ptr<Telegraph> tg = world.spare_nodes().take<Telegraph>();
+    if (tg) {
+        // The name counter moves on as for a new warning.
+        tg->set_name(serial_name("warn"));
+        tg->radius = DEFAULT_RADIUS;
+        tg->length = DEFAULT_LENGTH;
+        tg->width = DEFAULT_WIDTH;
+        tg->set_rotation(0.0);
+        tg->set_scale({1.0, 1.0});
+        tg->set_modulate(Color::WHITE);
+        tg->set_self_modulate(Color::WHITE);
+        tg->set_visible(true);
+        tg->set_z_index(0);
+        tg->_finished = false;
+        tg->queue_redraw();
+    } else {
+        tg = std::make_unique<Telegraph>();
+    }
+    tg->_pool = &world.spare_nodes();
+    tg->shape = shape;
     tg->time = t;
     tg->total = t;
     tg->done = std::move(done);
     tg->set_position(pos);
     tg->set_process(true);
+    return tg;
+}
+
+Telegraph* Telegraph::show_circle(WorldAPI& world, Vec2 pos, double r, double t, std::function<void()> done) {
+    std::unique_ptr<Telegraph> tg = _make(world, Shape::CIRCLE, pos, t, std::move(done));
+    tg->radius = r;
     return static_cast<Telegraph*>(world.add_to_layer(std::move(tg), WorldAPI::LAYER_GROUND));
 }
 
 Telegraph* Telegraph::show_line(WorldAPI& world, Vec2 pos, Vec2 dir, double length, double width, double t,
                                 std::function<void()> done) {
-    auto tg = std::make_unique<Telegraph>();
-    tg->shape = Shape::LINE;
+    std::unique_ptr<Telegraph> tg = _make(world, Shape::LINE, pos, t, std::move(done));
     tg->length = length;
     tg->width = width;
-    tg->time = t;
-    tg->total = t;
-    tg->done = std::move(done);
-    tg->set_position(pos);
     tg->set_rotation(dir.angle());
-    tg->set_process(true);
     return static_cast<Telegraph*>(world.add_to_layer(std::move(tg), WorldAPI::LAYER_GROUND));
 }
 
@@ -60,7 +78,10 @@ void Telegraph::step(double dt) {
     std::function<void()> effect = std::move(done);
     done = nullptr;
     if (effect) effect();
-    queue_free();
+    if (_pool)
+        queue_recycle(*_pool);
+    else
+        queue_free();
 }
 
 void Telegraph::_draw(DrawList& list) {

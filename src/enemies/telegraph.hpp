@@ -5,6 +5,7 @@
 // with the time scale, like the rest of the run.
 
 #include <functional>
+#include <memory>
 #include <string_view>
 
 #include "contracts/world_api.hpp"
@@ -33,9 +34,13 @@ public:
     bool finished() const { return _finished; }
 
     Shape shape = Shape::CIRCLE;
-    double radius = 40.0;
-    double length = 200.0;
-    double width = 12.0;
+    static constexpr double DEFAULT_RADIUS = 40.0;
+    static constexpr double DEFAULT_LENGTH = 200.0;
+    static constexpr double DEFAULT_WIDTH = 12.0;
+
+    double radius = DEFAULT_RADIUS;
+    double length = DEFAULT_LENGTH;
+    double width = DEFAULT_WIDTH;
     double time = 0.8;
     double total = 0.8;
     std::function<void()> done;
@@ -45,7 +50,13 @@ protected:
     void _draw(DrawList& list) override;
 
 private:
+    // A warning kept by the world's pool, reset as if new, or a new one.
+    static std::unique_ptr<Telegraph> _make(WorldAPI& world, Shape shape, Vec2 pos, double t,
+                                            std::function<void()> done);
+
     bool _finished = false;
+    // The pool of the world that placed this warning; it goes back there when done.
+    NodePool* _pool = nullptr;
 };
 
 }  // namespace fw
