@@ -7,6 +7,7 @@
 
 #include "art/run_art.hpp"
 #include "contracts/world_api.hpp"
+#include "enemies/renew_canvas.hpp"
 #include "engine/render/draw_list.hpp"
 
 namespace fw {
@@ -14,19 +15,12 @@ namespace fw {
 std::unique_ptr<SpellFx> SpellFx::_make(WorldAPI* world) {
     std::unique_ptr<SpellFx> fx = world ? world->spare_nodes().take<SpellFx>() : nullptr;
     if (!fx) return std::make_unique<SpellFx>();
-    // The name counter moves on as for a new effect.
-    fx->set_name(serial_name("burst"));
+    renew_canvas(*fx, "burst");
     fx->radius = DEFAULT_RADIUS;
     fx->color = Color::WHITE;
     fx->end = {};
     fx->age = 0.0;
     fx->ttl = TTL;
-    fx->set_rotation(0.0);
-    fx->set_scale({1.0, 1.0});
-    fx->set_modulate(Color::WHITE);
-    fx->set_self_modulate(Color::WHITE);
-    fx->set_visible(true);
-    fx->queue_redraw();
     return fx;
 }
 

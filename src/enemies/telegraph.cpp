@@ -5,6 +5,7 @@
 #include <numbers>
 #include <utility>
 
+#include "enemies/renew_canvas.hpp"
 #include "engine/render/draw_list.hpp"
 
 namespace fw {
@@ -17,23 +18,14 @@ constexpr Color BAR{1.0, 0.3, 0.3, 0.5};
 
 }  // namespace
 
-std::unique_ptr<Telegraph> Telegraph::_make(WorldAPI& world, Shape shape, Vec2 pos, double t,
-                                            std::function<void()> done) {
+std::unique_ptr<Telegraph> Telegraph::_make(WorldAPI& world, Shape shape, Vec2 pos, double t, InlineCallback done) {
     std::unique_ptr<Telegraph> tg = world.spare_nodes().take<Telegraph>();
     if (tg) {
-        // The name counter moves on as for a new warning.
-        tg->set_name(serial_name("warn"));
+        renew_canvas(*tg, "warn");
         tg->radius = DEFAULT_RADIUS;
         tg->length = DEFAULT_LENGTH;
         tg->width = DEFAULT_WIDTH;
-        tg->set_rotation(0.0);
-        tg->set_scale({1.0, 1.0});
-        tg->set_modulate(Color::WHITE);
-        tg->set_self_modulate(Color::WHITE);
-        tg->set_visible(true);
-        tg->set_z_index(0);
         tg->_finished = false;
-        tg->queue_redraw();
     } else {
         tg = std::make_unique<Telegraph>();
     }
@@ -47,14 +39,14 @@ std::unique_ptr<Telegraph> Telegraph::_make(WorldAPI& world, Shape shape, Vec2 p
     return tg;
 }
 
-Telegraph* Telegraph::show_circle(WorldAPI& world, Vec2 pos, double r, double t, std::function<void()> done) {
+Telegraph* Telegraph::show_circle(WorldAPI& world, Vec2 pos, double r, double t, InlineCallback done) {
     std::unique_ptr<Telegraph> tg = _make(world, Shape::CIRCLE, pos, t, std::move(done));
     tg->radius = r;
     return static_cast<Telegraph*>(world.add_to_layer(std::move(tg), WorldAPI::LAYER_GROUND));
 }
 
 Telegraph* Telegraph::show_line(WorldAPI& world, Vec2 pos, Vec2 dir, double length, double width, double t,
-                                std::function<void()> done) {
+                                InlineCallback done) {
     std::unique_ptr<Telegraph> tg = _make(world, Shape::LINE, pos, t, std::move(done));
     tg->length = length;
     tg->width = width;
@@ -75,7 +67,7 @@ void Telegraph::step(double dt) {
     if (time > 0.0) return;
     _finished = true;
     // The effect may place further warnings in this layer: take it out first.
-    std::function<void()> effect = std::move(done);
+    InlineCallback effect = std::move(done);
     done = nullptr;
     if (effect) effect();
     if (_pool)
