@@ -30,6 +30,7 @@
 #include "engine/data/var.hpp"
 #include "engine/render/transform2d.hpp"
 #include "engine/scene/canvas_item.hpp"
+#include "engine/scene/node_pool.hpp"
 
 namespace fw {
 
@@ -157,6 +158,8 @@ public:
         return nullptr;
     }
     size_t spare_shot_count() const { return _spare_shots.size(); }
+    // Finished warnings and bursts wait here for the next one of their kind.
+    NodePool& spare_nodes() { return _spare_nodes; }
 
     // --- Fields read directly -------------------------------------------------
     // Live enemies by id; borrows of records last for the current tick.
@@ -186,6 +189,7 @@ private:
     std::vector<Proj> _projs;
     std::vector<WeakRef<EnemyShot>> _shots;
     std::vector<std::unique_ptr<EnemyShot>> _spare_shots;
+    NodePool _spare_nodes;
 };
 
 }  // namespace fw

@@ -25,7 +25,7 @@ StatBlock::StatBlock() {
 }
 
 void StatBlock::invalidate() {
-    _cache.clear();
+    _cache.invalidate();
     changed.emit();
 }
 
@@ -120,10 +120,9 @@ double StatBlock::compute(std::string_view stat, double fallback) const {
 }
 
 double StatBlock::get_stat(std::string_view stat, double fallback) {
-    auto it = _cache.find(stat);
-    if (it != _cache.end()) return it->second;
-    double v = compute(stat, fallback);
-    _cache.emplace(std::string(stat), v);
+    if (const double* cached = _cache.find(stat)) return *cached;
+    const double v = compute(stat, fallback);
+    _cache.store(stat, v);
     return v;
 }
 

@@ -24,6 +24,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/core/number_cache.hpp"
 #include "engine/data/var.hpp"
 #include "engine/signal/signal.hpp"
 
@@ -141,7 +142,7 @@ private:
 
     RealMap _base;
     std::vector<std::pair<std::string, Var>> _sources;
-    RealMap _cache;
+    NumberCache _cache;
 };
 
 }  // namespace fw

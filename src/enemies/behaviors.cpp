@@ -51,8 +51,7 @@ std::span<const std::string_view> keys_of(const std::array<std::string_view, N>&
 }
 
 // The area hit that a warning carries out when it ends.
-std::function<void()> boom_later(const EnemyKit& kit, WorldAPI& world, Vec2 pos, double r, double dmg,
-                                 std::string source) {
+auto boom_later(const EnemyKit& kit, WorldAPI& world, Vec2 pos, double r, double dmg, std::string source) {
     return
         [&kit, &world, pos, r, dmg, source = std::move(source)] { U::contact_boom(kit, world, pos, r, dmg, source); };
 }

@@ -7,11 +7,25 @@
 
 #include "art/run_art.hpp"
 #include "contracts/world_api.hpp"
+#include "enemies/renew_canvas.hpp"
 #include "engine/render/draw_list.hpp"
 
 namespace fw {
 
+std::unique_ptr<SpellFx> SpellFx::_make(WorldAPI* world) {
+    std::unique_ptr<SpellFx> fx = world ? world->spare_nodes().take<SpellFx>() : nullptr;
+    if (!fx) return std::make_unique<SpellFx>();
+    renew_canvas(*fx, "burst");
+    fx->radius = DEFAULT_RADIUS;
+    fx->color = Color::WHITE;
+    fx->end = {};
+    fx->age = 0.0;
+    fx->ttl = TTL;
+    return fx;
+}
+
 SpellFx* SpellFx::_place(WorldAPI* world, Node* owner, RunArt* art, std::unique_ptr<SpellFx> fx, Vec2 pos) {
+    fx->_pool = world ? &world->spare_nodes() : nullptr;
     fx->_art = art;
     fx->set_position(pos);
     fx->set_z_index(DRAW_ORDER);
@@ -24,31 +38,31 @@ SpellFx* SpellFx::_place(WorldAPI* world, Node* owner, RunArt* art, std::unique_
 
 SpellFx* SpellFx::ring(WorldAPI* world, Node* owner, RunArt* art, Vec2 pos, double radius, const Color& color,
                        std::string_view key) {
-    auto fx = std::make_unique<SpellFx>();
+    std::unique_ptr<SpellFx> fx = _make(world);
     fx->kind = Kind::RING;
     fx->radius = radius;
     fx->color = color;
-    fx->key = std::string(key);
+    fx->key.assign(key);
     return _place(world, owner, art, std::move(fx), pos);
 }
 
 SpellFx* SpellFx::line(WorldAPI* world, Node* owner, RunArt* art, Vec2 from, Vec2 to, const Color& color,
                        std::string_view key) {
-    auto fx = std::make_unique<SpellFx>();
+    std::unique_ptr<SpellFx> fx = _make(world);
     fx->kind = Kind::LINE;
     fx->end = to - from;
     fx->color = color;
-    fx->key = std::string(key);
+    fx->key.assign(key);
     return _place(world, owner, art, std::move(fx), from);
 }
 
 SpellFx* SpellFx::burst(WorldAPI* world, Node* owner, RunArt* art, Vec2 pos, std::string_view key, const Color& color,
                         double size) {
-    auto fx = std::make_unique<SpellFx>();
+    std::unique_ptr<SpellFx> fx = _make(world);
     fx->kind = Kind::BURST;
     fx->radius = size;
     fx->color = color;
-    fx->key = std::string(key);
+    fx->key.assign(key);
     return _place(world, owner, art, std::move(fx), pos);
 }
 
@@ -60,7 +74,11 @@ void SpellFx::step(double dt) {
     if (is_queued_for_deletion()) return;
     age += dt;
     queue_redraw();
-    if (age >= ttl) queue_free();
+    if (age < ttl) return;
+    if (_pool)
+        queue_recycle(*_pool);
+    else
+        queue_free();
 }
 
 void SpellFx::_draw(DrawList& list) {

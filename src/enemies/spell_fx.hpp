@@ -3,6 +3,7 @@
 // spells draw their areas and dashes with it, and enemy shots their hits.
 // It grows old with the frames and frees itself after TTL seconds.
 
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -10,6 +11,7 @@
 #include "engine/core/vec2.hpp"
 #include "engine/render/color.hpp"
 #include "engine/scene/canvas_item.hpp"
+#include "engine/scene/node_pool.hpp"
 
 namespace fw {
 
@@ -38,7 +40,8 @@ public:
     double progress() const;
 
     Kind kind = Kind::RING;
-    double radius = 40.0;
+    static constexpr double DEFAULT_RADIUS = 40.0;
+    double radius = DEFAULT_RADIUS;
     Color color = Color::WHITE;
     Vec2 end;  // the line's end, relative to its start
     double age = 0.0;
@@ -50,9 +53,14 @@ protected:
     void _draw(DrawList& list) override;
 
 private:
+    // A burst kept by the world's pool, reset as if new, or a new one.
+    static std::unique_ptr<SpellFx> _make(WorldAPI* world);
     static SpellFx* _place(WorldAPI* world, Node* owner, RunArt* art, std::unique_ptr<SpellFx> fx, Vec2 pos);
 
     RunArt* _art = nullptr;
+    // The pool of the world that placed this effect (none beside an owner);
+    // it goes back there when done.
+    NodePool* _pool = nullptr;
 };
 
 }  // namespace fw

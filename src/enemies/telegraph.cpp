@@ -5,6 +5,7 @@
 #include <numbers>
 #include <utility>
 
+#include "enemies/renew_canvas.hpp"
 #include "engine/render/draw_list.hpp"
 
 namespace fw {
@@ -17,30 +18,39 @@ constexpr Color BAR{1.0, 0.3, 0.3, 0.5};
 
 }  // namespace
 
-Telegraph* Telegraph::show_circle(WorldAPI& world, Vec2 pos, double r, double t, std::function<void()> done) {
-    auto tg = std::make_unique<Telegraph>();
-    tg->shape = Shape::CIRCLE;
-    tg->radius = r;
+std::unique_ptr<Telegraph> Telegraph::_make(WorldAPI& world, Shape shape, Vec2 pos, double t, InlineCallback done) {
+    std::unique_ptr<Telegraph> tg = world.spare_nodes().take<Telegraph>();
+    if (tg) {
+        renew_canvas(*tg, "warn");
+        tg->radius = DEFAULT_RADIUS;
+        tg->length = DEFAULT_LENGTH;
+        tg->width = DEFAULT_WIDTH;
+        tg->_finished = false;
+    } else {
+        tg = std::make_unique<Telegraph>();
+    }
+    tg->_pool = &world.spare_nodes();
+    tg->shape = shape;
     tg->time = t;
     tg->total = t;
     tg->done = std::move(done);
     tg->set_position(pos);
     tg->set_process(true);
+    return tg;
+}
+
+Telegraph* Telegraph::show_circle(WorldAPI& world, Vec2 pos, double r, double t, InlineCallback done) {
+    std::unique_ptr<Telegraph> tg = _make(world, Shape::CIRCLE, pos, t, std::move(done));
+    tg->radius = r;
     return static_cast<Telegraph*>(world.add_to_layer(std::move(tg), WorldAPI::LAYER_GROUND));
 }
 
 Telegraph* Telegraph::show_line(WorldAPI& world, Vec2 pos, Vec2 dir, double length, double width, double t,
-                                std::function<void()> done) {
-    auto tg = std::make_unique<Telegraph>();
-    tg->shape = Shape::LINE;
+                                InlineCallback done) {
+    std::unique_ptr<Telegraph> tg = _make(world, Shape::LINE, pos, t, std::move(done));
     tg->length = length;
     tg->width = width;
-    tg->time = t;
-    tg->total = t;
-    tg->done = std::move(done);
-    tg->set_position(pos);
     tg->set_rotation(dir.angle());
-    tg->set_process(true);
     return static_cast<Telegraph*>(world.add_to_layer(std::move(tg), WorldAPI::LAYER_GROUND));
 }
 
@@ -57,10 +67,13 @@ void Telegraph::step(double dt) {
     if (time > 0.0) return;
     _finished = true;
     // The effect may place further warnings in this layer: take it out first.
-    std::function<void()> effect = std::move(done);
+    InlineCallback effect = std::move(done);
     done = nullptr;
     if (effect) effect();
-    queue_free();
+    if (_pool)
+        queue_recycle(*_pool);
+    else
+        queue_free();
 }
 
 void Telegraph::_draw(DrawList& list) {

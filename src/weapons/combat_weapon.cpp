@@ -133,7 +133,7 @@ void CombatWeapon::_apply_record() {
 
 double CombatWeapon::stat(std::string_view name) {
     if (!_def) return stat_default(name);
-    if (auto it = _cache.find(name); it != _cache.end()) return it->second;
+    if (const double* cached = _cache.find(name)) return *cached;
 
     double a = 0.0, p = 0.0, m = 1.0;
     const Var& levels = _def->levels;
@@ -166,7 +166,7 @@ double CombatWeapon::stat(std::string_view name) {
         else if (name == "amount" || name == "pierce")
             b += _stats->get_stat(name, 0.0);
     }
-    _cache.emplace(std::string(name), b);
+    _cache.store(name, b);
     return b;
 }
 

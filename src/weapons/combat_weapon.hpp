@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "art/run_art.hpp"
+#include "engine/core/number_cache.hpp"
 #include "engine/render/texture.hpp"
 #include "weapons/weapon_behavior.hpp"
 
@@ -115,7 +116,7 @@ private:
     Rng& _rng();
     Vec2 _here() const;
     void _apply_record();
-    void _clear_cache() { _cache.clear(); }
+    void _clear_cache() { _cache.invalidate(); }
     void _watch_stats();
 
     // Targeting.
@@ -168,11 +169,7 @@ private:
     double _angle = 0.0;
     std::vector<Vec2> _minions;
     // Looked up by the name's view, so a lookup builds no string.
-    struct NameHash {
-        using is_transparent = void;
-        size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
-    };
-    std::unordered_map<std::string, double, NameHash, std::equal_to<>> _cache;
+    NumberCache _cache;
     std::unordered_map<int32_t, double> _hit_times;
     std::vector<Effect> _effects;
     std::vector<int32_t> _scratch;

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "engine/log/log.hpp"
+#include "engine/scene/node_pool.hpp"
 #include "engine/scene/scene_tree.hpp"
 #include "engine/scene/tween.hpp"
 
@@ -221,6 +222,12 @@ void Node::queue_free() {
     if (_queued_free) return;
     _queued_free = true;
     if (_tree) _tree->_queue_delete(this);
+}
+
+void Node::queue_recycle(NodePool& pool) {
+    if (_queued_free) return;
+    queue_free();
+    if (_queued_free) _recycle_to = pool._store;
 }
 
 bool Node::call_deferred(std::function<void()> fn) {

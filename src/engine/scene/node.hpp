@@ -27,6 +27,7 @@
 
 namespace fw {
 
+class NodePool;
 class SceneTree;
 class Tween;
 
@@ -101,6 +102,10 @@ public:
     // the request waits until the node enters one. The root cannot be freed.
     void queue_free();
     bool is_queued_for_deletion() const { return _queued_free; }
+    // As `queue_free`, but at the end of the frame the node goes to `pool`
+    // for reuse (it is freed if the pool is gone or full by then). A node
+    // already queued either way stays as queued.
+    void queue_recycle(NodePool& pool);
     // Runs `fn` at the end of the frame unless this node was freed by then.
     // Returns false (and drops `fn`) outside a tree.
     bool call_deferred(std::function<void()> fn);
@@ -149,6 +154,8 @@ private:
     bool _physics_processing = false;
     bool _ready_done = false;
     bool _queued_free = false;
+    // The store of the pool a queued recycle goes to (see NodePool).
+    std::weak_ptr<void> _recycle_to;
 };
 
 }  // namespace fw

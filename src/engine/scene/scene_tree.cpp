@@ -4,6 +4,7 @@
 
 #include "engine/core/time_step.hpp"
 #include "engine/log/log.hpp"
+#include "engine/scene/node_pool.hpp"
 #include "engine/scene/tween.hpp"
 
 namespace fw {
@@ -12,11 +13,6 @@ namespace {
 
 // Deferred calls may queue more; a chain this long is a bug, not a workload.
 constexpr int MAX_FLUSH_ROUNDS = 1000;
-
-void collect(Node* node, std::vector<Node*>& out) {
-    out.push_back(node);
-    for (size_t i = 0; i < node->get_child_count(); ++i) collect(node->get_child(i), out);
-}
 
 }  // namespace
 
@@ -125,22 +121,28 @@ void SceneTree::_queue_delete(Node* node) {
 }
 
 void SceneTree::_rebuild_order() {
-    std::vector<Node*> all;
-    collect(_root.get(), all);
+    // The gathering lists keep their storage, so a warm tree whose nodes come
+    // and go rebuilds its order without allocating.
+    _order_proc.clear();
+    _order_phys.clear();
+    size_t at = 0;
+    _gather_order(_root.get(), at, _order_proc, _order_phys);
+    // Sorting by priority, then by tree order, is the stable sort by priority
+    // without the buffer a stable sort takes.
+    std::sort(_order_proc.begin(), _order_proc.end());
+    std::sort(_order_phys.begin(), _order_phys.end());
     _process_order.clear();
     _physics_order.clear();
-    // Stable sort over tree order keeps ties in tree order.
-    auto by_priority = [](Node* a, Node* b) { return a->_priority < b->_priority; };
-    std::vector<Node*> proc, phys;
-    for (Node* n : all) {
-        if (n->_processing) proc.push_back(n);
-        if (n->_physics_processing) phys.push_back(n);
-    }
-    std::stable_sort(proc.begin(), proc.end(), by_priority);
-    std::stable_sort(phys.begin(), phys.end(), by_priority);
-    for (Node* n : proc) _process_order.emplace_back(n);
-    for (Node* n : phys) _physics_order.emplace_back(n);
+    for (const OrderEntry& e : _order_proc) _process_order.emplace_back(e.node);
+    for (const OrderEntry& e : _order_phys) _physics_order.emplace_back(e.node);
     _order_dirty = false;
+}
+
+void SceneTree::_gather_order(Node* node, size_t& at, std::vector<OrderEntry>& proc, std::vector<OrderEntry>& phys) {
+    const size_t here = at++;
+    if (node->_processing) proc.push_back({node->_priority, here, node});
+    if (node->_physics_processing) phys.push_back({node->_priority, here, node});
+    for (const auto& c : node->_children) _gather_order(c.get(), at, proc, phys);
 }
 
 void SceneTree::tick(double dt, double real_dt) {
@@ -240,12 +242,23 @@ void SceneTree::flush() {
             // A node taken out of its parent meanwhile belongs to whoever took it;
             // it stays marked and is queued again if it re-enters a tree.
             if (!n || !n->_parent || !n->_queued_free) continue;
-            n->_parent->remove_child(n);  // the returned owner dies here, freeing the subtree
+            // The returned owner dies here, freeing the subtree, unless a pool takes it.
+            if (std::unique_ptr<Node> owned = n->_parent->remove_child(n)) _recycle(std::move(owned));
         }
         doomed.clear();
         if (doomed.capacity() > _delete_spare.capacity()) doomed.swap(_delete_spare);
     }
     log_warning("SceneTree: deferred calls kept queueing more, the rest waits for the next frame");
+}
+
+void SceneTree::_recycle(std::unique_ptr<Node> node) {
+    const std::shared_ptr<void> to = node->_recycle_to.lock();
+    node->_recycle_to.reset();
+    if (!to) return;
+    // Kept, the node is no longer leaving: entering a tree again must not
+    // queue it for freeing a second time.
+    node->_queued_free = false;
+    node = static_cast<NodePool::Store*>(to.get())->keep(std::move(node));
 }
 
 void SceneTree::notify_frame_drawn() {

@@ -147,6 +147,9 @@ private:
     void _queue_delete(Node* node);
     void _mark_order_dirty() { _order_dirty = true; }
     void _rebuild_order();
+    // Hands a node that left the tree to the pool of its queued recycle;
+    // without one it is freed.
+    void _recycle(std::unique_ptr<Node> node);
     void _step_timers(bool physics, double dt, double real_dt);
     void _step_tweens(bool physics, double dt, double real_dt);
     void _add_tween(const std::shared_ptr<Tween>& tween);
@@ -168,6 +171,15 @@ private:
     bool _order_dirty = true;
     std::vector<WeakRef<Node>> _process_order;
     std::vector<WeakRef<Node>> _physics_order;
+    struct OrderEntry {
+        int priority;
+        size_t at;  // place in tree order
+        Node* node;
+        bool operator<(const OrderEntry& o) const { return priority != o.priority ? priority < o.priority : at < o.at; }
+    };
+    static void _gather_order(Node* node, size_t& at, std::vector<OrderEntry>& proc, std::vector<OrderEntry>& phys);
+    std::vector<OrderEntry> _order_proc;
+    std::vector<OrderEntry> _order_phys;
 
     std::vector<std::shared_ptr<SceneTreeTimer>> _timers;
     std::vector<std::shared_ptr<Tween>> _tweens;
