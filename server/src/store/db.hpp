@@ -77,11 +77,13 @@ struct SqliteOptions {
     // The copy runs at least this often, so a quiet server still syncs its
     // log soon after each commit.
     std::chrono::milliseconds checkpoint_every{1000};
-    // A log this long is started again from its head; until then it grows.
-    int restart_frames = 4000;
+    // A log this long (about 48 MB) is started again from its head; until
+    // then it grows. Each start holds the writers for two short syncs, so
+    // it is rare.
+    int restart_frames = 12000;
     // A log file past this size (readers kept the copies from catching up)
     // is emptied while the writers wait.
-    int64_t wal_limit_bytes = int64_t{64} << 20;
+    int64_t wal_limit_bytes = int64_t{128} << 20;
 };
 std::unique_ptr<Db> open_sqlite(const std::string& path, const SqliteOptions& options = {});
 
