@@ -174,6 +174,9 @@ struct Step {
     std::function<std::pair<std::string, std::string>(Client&)> request;
     std::function<void(Client&, const std::string& sent, const std::string& answer)> acked;
     std::function<void(Client&, const std::string& sent)> unsure = nullptr;
+    // A 2xx answer in which the server turned the request down; it counts as
+    // failed, so a run whose every report is refused does not look healthy.
+    std::function<bool(const std::string& answer)> refused = nullptr;
 };
 
 std::string rpc(const char* id) {
@@ -249,9 +252,7 @@ const std::map<std::string, std::vector<Step>>& mixes() {
                                                                 {"players", 1}}
                                                                .dump());
               },
-              [](Client& c, const std::string& sent, const std::string& answer) {
-                  Json a = Json::parse(answer, nullptr, false);
-                  if (!a.is_object() || !a.value("ok", false)) return;
+              [](Client& c, const std::string& sent, const std::string&) {
                   const Json r = Json::parse(sent);
                   c.best_score = std::max<int64_t>(c.best_score, r["score"].get<int64_t>());
                   if (c.clan) {
@@ -266,6 +267,10 @@ const std::map<std::string, std::vector<Step>>& mixes() {
                       c.clan->unsure_kills += r["kills"].get<int64_t>();
                       c.clan->unsure_seeds += r["seeds"].get<int64_t>();
                   }
+              },
+              [](const std::string& answer) {
+                  Json a = Json::parse(answer, nullptr, false);
+                  return !a.is_object() || !a.value("ok", false);
               }},
          }},
         // The inbox: every player lists their mail (after `admin mail send
@@ -494,7 +499,7 @@ awaitable<void> play(Shared& sh, Client& c) {
         }
         const float ms = std::chrono::duration<float, std::milli>(std::chrono::steady_clock::now() - t0).count();
         const bool measuring = sh.measuring;
-        if (status >= 200 && status < 300) {
+        if (status >= 200 && status < 300 && !(step->refused && step->refused(answer))) {
             if (step->acked) step->acked(c, body, answer);
             if (measuring) {
                 ++c.ok;

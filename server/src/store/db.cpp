@@ -4,7 +4,6 @@
 
 namespace fw::server {
 
-std::unique_ptr<Db> open_sqlite(const std::string& path);
 std::unique_ptr<Db> open_postgres(const std::string& url);
 
 std::string Rows::text(size_t r, size_t c) const {

@@ -4,6 +4,7 @@
 // $2, ...; values come back as text (or null), which keeps the backends thin
 // and the callers' parsing in one place.
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -66,6 +67,25 @@ public:
 // "postgresql://..." (or "postgres://...") opens PostgreSQL; anything else is
 // the path of a SQLite file. Throws DbError when the backend is unavailable.
 std::unique_ptr<Db> open_db(const std::string& url);
+
+// How the SQLite backend copies its write-ahead log back into the database
+// file. That happens on a thread of its own, never inside a writer's commit.
+struct SqliteOptions {
+    // A commit that leaves this many frames in the log not yet copied wakes
+    // the copying thread.
+    int checkpoint_frames = 1000;
+    // The copy runs at least this often, so a quiet server still syncs its
+    // log soon after each commit.
+    std::chrono::milliseconds checkpoint_every{1000};
+    // A log this long (about 48 MB) is started again from its head; until
+    // then it grows. Each start holds the writers for two short syncs, so
+    // it is rare.
+    int restart_frames = 12000;
+    // A log file past this size (readers kept the copies from catching up)
+    // is emptied while the writers wait.
+    int64_t wal_limit_bytes = int64_t{128} << 20;
+};
+std::unique_ptr<Db> open_sqlite(const std::string& path, const SqliteOptions& options = {});
 
 // Connections shared by the worker threads: one is leased per request and
 // handed back when the lease ends (a broken one is dropped instead).

@@ -1,10 +1,20 @@
 // The embedded backend: one SQLite file in the data folder, in WAL mode so
 // that readers never wait for the writer.
+//
+// Durability: synchronous=NORMAL. A commit is in the log (the OS's cache)
+// before its caller answers, so a crash of the server loses nothing; the
+// log is synced by each checkpoint, so an OS crash or power cut can undo
+// only the commits since the last one, never corrupt the file.
 
+#include <pthread.h>
 #include <sqlite3.h>
 
+#include <atomic>
+#include <condition_variable>
+#include <filesystem>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <unordered_map>
 
 #include "store/db.hpp"
@@ -20,12 +30,15 @@ DbError sqlite_error(sqlite3* db, int rc, std::string_view what) {
     return DbError(kind, std::string(what) + ": " + (db ? sqlite3_errmsg(db) : sqlite3_errstr(rc)));
 }
 
+class Checkpointer;
+
 class SqliteConn : public Conn {
 public:
     // `writers` is shared by every connection of one database: writers of
     // this process queue on it instead of on SQLite's busy handler, which
-    // sleeps in steps of milliseconds.
-    SqliteConn(const std::string& path, std::mutex& writers) : _writers(writers) {
+    // sleeps in steps of milliseconds. Commits tell `checkpointer` (if any)
+    // how long the log has grown.
+    SqliteConn(const std::string& path, std::mutex& writers, Checkpointer* checkpointer) : _writers(writers) {
         int rc = sqlite3_open_v2(path.c_str(), &_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                                  nullptr);
         if (rc != SQLITE_OK) {
@@ -38,6 +51,8 @@ public:
         exec("PRAGMA journal_mode=WAL", {});
         exec("PRAGMA synchronous=NORMAL", {});
         exec("PRAGMA foreign_keys=ON", {});
+        // Takes the place of SQLite's own checkpoint at commit.
+        if (checkpointer) sqlite3_wal_hook(_db, &SqliteConn::wal_written, checkpointer);
     }
     ~SqliteConn() override {
         for (auto& [sql, stmt] : _cache) sqlite3_finalize(stmt);
@@ -109,8 +124,11 @@ public:
         exec("ROLLBACK", {});
     }
     bool in_transaction() const override { return _in_txn; }
+    sqlite3* handle() const { return _db; }
 
 private:
+    static int wal_written(void* checkpointer, sqlite3*, const char*, int frames);
+
     sqlite3_stmt* prepare(std::string_view sql) {
         std::string key(sql);
         auto it = _cache.find(key);
@@ -129,23 +147,137 @@ private:
     std::unordered_map<std::string, sqlite3_stmt*> _cache;
 };
 
+// Copies the log back into the database file on a thread of its own.
+// SQLite would otherwise do it inside the COMMIT of whichever writer crossed
+// its threshold: a sync of the log and one of the database with the writers'
+// lock held, so on a busy disk every other writer waited behind it for tens
+// to hundreds of milliseconds. Here the copies run beside the writers
+// (PASSIVE); the writers are held back only to let the log start again from
+// its head now and then, and to empty a log file that grew past its limit
+// because readers kept the copies from finishing (TRUNCATE).
+class Checkpointer {
+public:
+    Checkpointer(const std::string& path, std::mutex& writers, const SqliteOptions& options)
+        : _wal_path(path + "-wal"), _writers(writers), _options(options), _conn(path, writers, nullptr) {
+        _thread = std::thread([this] { run(); });
+        pthread_setname_np(_thread.native_handle(), THREAD_NAME);  // for top -H, and the tests look for it
+    }
+    ~Checkpointer() {
+        {
+            std::lock_guard lock(_mutex);
+            _stop = true;
+        }
+        _wake.notify_one();
+        _thread.join();
+    }
+    Checkpointer(const Checkpointer&) = delete;
+    Checkpointer& operator=(const Checkpointer&) = delete;
+
+    // From each commit: `frames` is the log's length after it.
+    void written(int frames) {
+        int copied = _copied.load();
+        // A log shorter than what was copied has started again from its head.
+        if (frames < copied) {
+            _copied.compare_exchange_strong(copied, 0);
+            copied = 0;
+        }
+        if (frames - copied < _options.checkpoint_frames) return;
+        {
+            std::lock_guard lock(_mutex);
+            if (_due) return;
+            _due = true;
+        }
+        _wake.notify_one();
+    }
+
+private:
+    static constexpr const char* THREAD_NAME = "fws-checkpoint";
+    static constexpr int RESTART_WAIT_MS = 10;
+    static constexpr int TRUNCATE_WAIT_MS = 100;
+
+    void run() {
+        std::unique_lock lock(_mutex);
+        while (!_stop) {
+            _wake.wait_for(lock, _options.checkpoint_every, [this] { return _due || _stop; });
+            if (_stop) break;
+            _due = false;
+            lock.unlock();
+            checkpoint();
+            lock.lock();
+        }
+    }
+
+    void checkpoint() {
+        int log = 0;
+        int copied = 0;
+        // The long copy and its syncs, beside the writers. Busy only while
+        // another process checkpoints: the next round copies.
+        if (passive(&log, &copied) != SQLITE_OK) return;
+        std::error_code ec;
+        const auto size = std::filesystem::file_size(_wal_path, ec);
+        const auto now = std::chrono::steady_clock::now();
+        const bool too_long = !ec && static_cast<int64_t>(size) > _options.wal_limit_bytes && now >= _next_truncate;
+        if (!too_long && log < _options.restart_frames) return;
+        // The log starts again from its head only once a checkpoint has
+        // copied all of it and no reader is left in it, and the writers did
+        // not stop for the copy above. So what they wrote meanwhile (a few
+        // commits) is copied with them held back, waiting briefly for the
+        // readers; the next writer then starts the log again. That costs
+        // the writers two short syncs, so it is done once in several
+        // checkpoints, not at each.
+        std::lock_guard writers(_writers);
+        sqlite3_busy_timeout(_conn.handle(), too_long ? TRUNCATE_WAIT_MS : RESTART_WAIT_MS);
+        const int rc = sqlite3_wal_checkpoint_v2(
+            _conn.handle(), nullptr, too_long ? SQLITE_CHECKPOINT_TRUNCATE : SQLITE_CHECKPOINT_RESTART, &log, &copied);
+        if (rc == SQLITE_OK)
+            _copied.store(copied);
+        else if (too_long)
+            _next_truncate = now + _options.checkpoint_every;  // a reader stayed in the log
+    }
+
+    int passive(int* log, int* copied) {
+        const int rc = sqlite3_wal_checkpoint_v2(_conn.handle(), nullptr, SQLITE_CHECKPOINT_PASSIVE, log, copied);
+        if (rc == SQLITE_OK) _copied.store(*copied);
+        return rc;
+    }
+
+    std::string _wal_path;
+    std::mutex& _writers;
+    SqliteOptions _options;
+    SqliteConn _conn;             // used by the thread only
+    std::atomic<int> _copied{0};  // frames of the log in the database at the last checkpoint
+    std::chrono::steady_clock::time_point _next_truncate{};
+    std::mutex _mutex;
+    std::condition_variable _wake;
+    bool _due = false;
+    bool _stop = false;
+    std::thread _thread;
+};
+
+int SqliteConn::wal_written(void* checkpointer, sqlite3*, const char*, int frames) {
+    static_cast<Checkpointer*>(checkpointer)->written(frames);
+    return SQLITE_OK;
+}
+
 class SqliteDb : public Db {
 public:
-    explicit SqliteDb(std::string path) : _path(std::move(path)) {}
-    std::unique_ptr<Conn> connect() override { return std::make_unique<SqliteConn>(_path, _writers); }
+    SqliteDb(std::string path, const SqliteOptions& options)
+        : _path(std::move(path)), _checkpointer(_path, _writers, options) {}
+    std::unique_ptr<Conn> connect() override { return std::make_unique<SqliteConn>(_path, _writers, &_checkpointer); }
     std::string_view backend() const override { return "sqlite"; }
 
 private:
     std::string _path;
     std::mutex _writers;
+    Checkpointer _checkpointer;  // last, so its thread stops before the rest goes
 };
 
 }  // namespace
 
-std::unique_ptr<Db> open_sqlite(const std::string& path) {
-    auto db = std::make_unique<SqliteDb>(path);
-    db->connect();  // fails here, at start-up, when the file cannot be opened
-    return db;
+std::unique_ptr<Db> open_sqlite(const std::string& path, const SqliteOptions& options) {
+    // Fails here, at start-up, when the file cannot be opened: the
+    // checkpointer opens its connection first.
+    return std::make_unique<SqliteDb>(path, options);
 }
 
 }  // namespace fw::server
