@@ -539,7 +539,10 @@ private:
                 last_sample = t;
                 sample(*s, t, max_gap, snaps);
             }
-            if (_host && !end_asked && t >= _duration) {
+            // A host downed near the end is given the time a revive takes
+            // before the run ends, so a slow machine does not cut it short.
+            const bool host_pending = _host_downed && !_host_done && t < _duration + Timeline::REVIVE_MARGIN;
+            if (_host && !end_asked && t >= _duration && !host_pending) {
                 end_asked = true;
                 step("end_requested", true, Var::dict({{"t", t}}));
                 g.end_run("death");
@@ -549,6 +552,8 @@ private:
         steer(Vec2());
         on_snap.disconnect();
         if (_host && !_host_downed) step("down_host", false, Var::dict({{"reason", "the run ended first"}}));
+        if (_host && _host_downed && !_host_done)
+            step("revived_host", false, Var::dict({{"reason", "the run ended first"}}));
         if (!_host && !_disconnected) step("disconnect", false, Var::dict({{"reason", "the run ended first"}}));
     }
 
