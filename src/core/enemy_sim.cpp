@@ -405,7 +405,8 @@ void EnemySim::_update_one(EnemyState& st, double dt, int64_t tick) {
     st.anim += dt;
     st.flash = std::max(0.0, st.flash - dt);
     st.contact_cd -= dt;
-    st.target_pos = nearest_player_pos(st.pos);
+    // Alone and in sight, the player is everyone's target: no search.
+    st.target_pos = _world.remotes().empty() && !_player.hidden ? _player.pos : nearest_player_pos(st.pos);
 
     double mul = 1.0;
     if (!st.status.empty()) {
