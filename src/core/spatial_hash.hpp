@@ -91,7 +91,14 @@ public:
     // ordered like the scans: columns outer, rows inner.
     static constexpr int64_t key(int64_t cx, int64_t cy) { return (cx + 32768) * 65536 + (cy + 32768); }
     // The cell column (or row) of a coordinate, clamped to the keyed range.
-    static int64_t cell_of(double v);
+    // Here, not out of line: every insert and separation asks it twice.
+    static int64_t cell_of(double v) {
+        const double c = std::floor(v / CELL);
+        // NaN and huge coordinates land on the edge cells instead of overflowing.
+        if (!(c >= static_cast<double>(CELL_MIN))) return CELL_MIN;
+        if (c > static_cast<double>(CELL_MAX)) return CELL_MAX;
+        return static_cast<int64_t>(c);
+    }
 
     void clear();
     // `slot` is the record's slot in its pool, by which `sync` finds its entry.
@@ -152,6 +159,11 @@ private:
     Entry* _entry_of(uint32_t where) const;
     size_t _cell_index(int64_t cx, int64_t cy) const {
         return static_cast<size_t>((cx - _min_x) * (_max_y - _min_y + 1) + (cy - _min_y));
+    }
+    // The cell index of a key (both halves of a key are offset to be non-negative).
+    size_t _cell_index_of_key(int64_t k) const {
+        const uint64_t u = static_cast<uint64_t>(k);
+        return _cell_index(static_cast<int64_t>(u >> 16) - 32768, static_cast<int64_t>(u & 0xffff) - 32768);
     }
     bool _in_bounds(int64_t cx, int64_t cy) const {
         return cx >= _min_x && cx <= _max_x && cy >= _min_y && cy <= _max_y;
