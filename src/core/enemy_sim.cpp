@@ -405,7 +405,8 @@ void EnemySim::_update_one(EnemyState& st, double dt, int64_t tick) {
     st.anim += dt;
     st.flash = std::max(0.0, st.flash - dt);
     st.contact_cd -= dt;
-    st.target_pos = nearest_player_pos(st.pos);
+    // Alone and in sight, the player is everyone's target: no search.
+    st.target_pos = _world.remotes().empty() && !_player.hidden ? _player.pos : nearest_player_pos(st.pos);
 
     double mul = 1.0;
     if (!st.status.empty()) {
@@ -469,8 +470,7 @@ void EnemySim::_contact(EnemyState& st) {
 void EnemySim::_separate(EnemyState& st) {
     // Neighbours are read from the hash's entries, which the tick keeps equal
     // to the records; the record of the enemy itself is never among them, so
-    // its own position can live in a register until the end.
-    Vec2 pos = st.pos;
+    // its own position travels through the walk by value and is written once.
     const double radius = st.radius;
     // A push needs d2 < rr * rr below. Every rounded step of d2 and rr grows
     // with the distance and the radii, so the distance to a cell's box and its
@@ -479,20 +479,21 @@ void EnemySim::_separate(EnemyState& st) {
     // leaves every result as it was. The small factor covers a compiler that
     // fuses a multiply and an add in one of the two places.
     const bool can_skip = radius >= 0.0 && std::isfinite(radius);
-    auto out_of_reach = [&](const SpatialHash::Bounds& b) {
+    auto out_of_reach = [can_skip, radius](const SpatialHash::Bounds& b, const Vec2& pos) {
         if (!can_skip || b.wild) return false;
         const double gx = pos.x < b.x0 ? b.x0 - pos.x : (pos.x > b.x1 ? pos.x - b.x1 : 0.0);
         const double gy = pos.y < b.y0 ? b.y0 - pos.y : (pos.y > b.y1 ? pos.y - b.y1 : 0.0);
         const double rr = (radius + b.r) * SEPARATION;
         return gx * gx + gy * gy > rr * rr * (1.0 + 1e-9);
     };
-    auto push = [&](SpatialHash::Entry& other, SpatialHash::Bounds& cell) {
-        if (other.rec == &st || other.is_dying()) return;
+    const EnemyState* self = &st;
+    auto push = [self, radius](SpatialHash::Entry& other, SpatialHash::Bounds& cell, Vec2 pos) {
+        if (other.rec == self || other.is_dying()) return pos;
         assert(other.matches_record() && "an enemy changed without its hash entry");
         const Vec2 d = pos - other.pos;
         const double d2 = d.length_squared();
         const double rr = (radius + other.radius) * SEPARATION;
-        if (d2 <= 0.01 || d2 >= rr * rr) return;
+        if (d2 <= 0.01 || d2 >= rr * rr) return pos;
         const double len = std::sqrt(d2);
         const Vec2 p = d * ((rr - len) * 0.5 / len);
         pos += p;
@@ -501,9 +502,11 @@ void EnemySim::_separate(EnemyState& st) {
             other.rec->pos = other.pos;
             cell.add(other);
         }
+        return pos;
     };
-    _hash.for_each_around_near(SpatialHash::cell_of(pos.x), SpatialHash::cell_of(pos.y), out_of_reach, push);
-    st.pos = pos;
+    const Vec2 start = st.pos;
+    st.pos = _hash.for_each_around_near(SpatialHash::cell_of(start.x), SpatialHash::cell_of(start.y), start,
+                                        out_of_reach, push);
 }
 
 const BossDef* EnemySim::_boss_def(const EnemyState& st) const {

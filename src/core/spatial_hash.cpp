@@ -6,14 +6,6 @@
 
 namespace fw {
 
-int64_t SpatialHash::cell_of(double v) {
-    double c = std::floor(v / CELL);
-    // NaN and huge coordinates land on the edge cells instead of overflowing.
-    if (!(c >= static_cast<double>(CELL_MIN))) return CELL_MIN;
-    if (c > static_cast<double>(CELL_MAX)) return CELL_MAX;
-    return static_cast<int64_t>(c);
-}
-
 bool SpatialHash::Entry::matches_record() const {
     return rec && std::memcmp(&pos, &rec->pos, sizeof pos) == 0 &&
            std::memcmp(&radius, &rec->radius, sizeof radius) == 0 && flags == rec->flags;
@@ -153,11 +145,11 @@ void SpatialHash::_place(const std::vector<Item>& items) const {
         // A counting sort by cell: stable, so each cell keeps insertion order.
         const size_t cells = static_cast<size_t>(w * h);
         _start.assign(cells + 1, 0);
-        for (const Item& it : items) ++_start[_cell_index(it.key / 65536 - 32768, it.key % 65536 - 32768) + 1];
+        for (const Item& it : items) ++_start[_cell_index_of_key(it.key) + 1];
         for (size_t c = 0; c < cells; ++c) _start[c + 1] += _start[c];
         _cursor.assign(_start.begin(), _start.end() - 1);
         for (const Item& it : items) {
-            const size_t c = _cell_index(it.key / 65536 - 32768, it.key % 65536 - 32768);
+            const size_t c = _cell_index_of_key(it.key);
             const uint32_t i = _cursor[c]++;
             _entries[i] = it.e;
             _entries[i].cell = static_cast<uint32_t>(c);

@@ -91,7 +91,14 @@ public:
     // ordered like the scans: columns outer, rows inner.
     static constexpr int64_t key(int64_t cx, int64_t cy) { return (cx + 32768) * 65536 + (cy + 32768); }
     // The cell column (or row) of a coordinate, clamped to the keyed range.
-    static int64_t cell_of(double v);
+    // Here, not out of line: every insert and separation asks it twice.
+    static int64_t cell_of(double v) {
+        const double c = std::floor(v / CELL);
+        // NaN and huge coordinates land on the edge cells instead of overflowing.
+        if (!(c >= static_cast<double>(CELL_MIN))) return CELL_MIN;
+        if (c > static_cast<double>(CELL_MAX)) return CELL_MAX;
+        return static_cast<int64_t>(c);
+    }
 
     void clear();
     // `slot` is the record's slot in its pool, by which `sync` finds its entry.
@@ -111,12 +118,16 @@ public:
         _visit(cx - 1, cx + 1, cy - 1, cy + 1, fn);
     }
     // `for_each_around` that passes over every cell for which skip(const
-    // Bounds&) is true when its turn comes; fn(Entry&, Bounds&) gets the
-    // bounds of the entry's cell, which it must widen (`add`) after moving the
-    // entry. Without laid-out bounds (cells spread too far) nothing is skipped.
-    template <class Skip, class F>
-    void for_each_around_near(int64_t cx, int64_t cy, Skip&& skip, F&& fn) {
-        _visit_near(cx - 1, cx + 1, cy - 1, cy + 1, skip, fn);
+    // Bounds&, const T& carry) is true when its turn comes; carry = fn(Entry&,
+    // Bounds&, carry) gets the bounds of the entry's cell, which it must widen
+    // (`add`) after moving the entry. Returns the last carry. Without laid-out
+    // bounds (cells spread too far) nothing is skipped.
+    // The carry travels by value so that a caller's running state (a pushed
+    // position) can stay in registers: state reached through a reference is
+    // kept in memory and reloaded after every store through an entry.
+    template <class T, class Skip, class F>
+    T for_each_around_near(int64_t cx, int64_t cy, T carry, Skip&& skip, F&& fn) {
+        return _visit_near(cx - 1, cx + 1, cy - 1, cy + 1, carry, skip, fn);
     }
     // fn(const Entry&) for one cell's entries in insertion order.
     template <class F>
@@ -148,6 +159,11 @@ private:
     Entry* _entry_of(uint32_t where) const;
     size_t _cell_index(int64_t cx, int64_t cy) const {
         return static_cast<size_t>((cx - _min_x) * (_max_y - _min_y + 1) + (cy - _min_y));
+    }
+    // The cell index of a key (both halves of a key are offset to be non-negative).
+    size_t _cell_index_of_key(int64_t k) const {
+        const uint64_t u = static_cast<uint64_t>(k);
+        return _cell_index(static_cast<int64_t>(u >> 16) - 32768, static_cast<int64_t>(u & 0xffff) - 32768);
     }
     bool _in_bounds(int64_t cx, int64_t cy) const {
         return cx >= _min_x && cx <= _max_x && cy >= _min_y && cy <= _max_y;
@@ -185,15 +201,16 @@ private:
             }
         }
     }
-    template <class Skip, class F>
-    void _visit_near(int64_t x0, int64_t x1, int64_t y0, int64_t y1, Skip&& skip, F&& fn) {
-        if (_count == 0) return;
+    template <class T, class Skip, class F>
+    T _visit_near(int64_t x0, int64_t x1, int64_t y0, int64_t y1, T carry, Skip&& skip, F&& fn) {
+        if (_count == 0) return carry;
         build();
         if (!_grid) {
             Bounds any;
             any.wild = true;
-            _visit(x0, x1, y0, y1, [&](Entry& e) { fn(e, any); });
-            return;
+            T spread = carry;
+            _visit(x0, x1, y0, y1, [&](Entry& e) { spread = fn(e, any, spread); });
+            return spread;
         }
         x0 = x0 < _min_x ? _min_x : x0;
         x1 = x1 > _max_x ? _max_x : x1;
@@ -213,11 +230,12 @@ private:
                 for (uint32_t j = _late_head[c]; j != NONE; j = _late_next[j])
                     assert(b.holds(_late[j].e) && "an entry moved without widening its cell");
 #endif
-                if (skip(static_cast<const Bounds&>(b))) continue;
-                for (uint32_t i = start[c], end = start[c + 1]; i < end; ++i) fn(entries[i], b);
-                for (uint32_t j = _late_head[c]; j != NONE; j = _late_next[j]) fn(_late[j].e, b);
+                if (skip(static_cast<const Bounds&>(b), static_cast<const T&>(carry))) continue;
+                for (uint32_t i = start[c], end = start[c + 1]; i < end; ++i) carry = fn(entries[i], b, carry);
+                for (uint32_t j = _late_head[c]; j != NONE; j = _late_next[j]) carry = fn(_late[j].e, b, carry);
             }
         }
+        return carry;
     }
     // The first laid-out entry whose key is at least k (the spread-out case).
     size_t _lower(int64_t k) const;

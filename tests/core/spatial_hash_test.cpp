@@ -185,10 +185,15 @@ TEST_F(SpatialHashTest, NearWalkPassesOverSkippedCellsWithBoundsThatHoldEveryEnt
     // Cells whose box starts right of x = 40 are passed over.
     auto walk = [this](auto skip) {
         Seen seen;
-        hash.for_each_around_near(0, 0, skip, [&seen](SpatialHash::Entry& e, SpatialHash::Bounds& b) {
-            seen.ids.push_back(e.rec->id);
-            seen.bounds.push_back(b);
-        });
+        // The carry counts the entries visited: it must reach the end.
+        const size_t n = hash.for_each_around_near(
+            0, 0, size_t{0}, [&skip](const SpatialHash::Bounds& b, size_t) { return skip(b); },
+            [&seen](SpatialHash::Entry& e, SpatialHash::Bounds& b, size_t visited) {
+                seen.ids.push_back(e.rec->id);
+                seen.bounds.push_back(b);
+                return visited + 1;
+            });
+        EXPECT_EQ(n, seen.ids.size());
         return seen;
     };
     auto right_of_40 = [](const SpatialHash::Bounds& b) { return !b.wild && b.x0 > 40.0; };
