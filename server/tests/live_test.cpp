@@ -24,6 +24,12 @@ protected:
         EXPECT_EQ(r.status, 200) << r.text;
         return r.body;
     }
+    // A stall's reply without its countdowns, which tick on between two calls.
+    static Json stock(Json reply) {
+        reply.erase("resets_in");
+        reply.erase("featured_resets_in");
+        return reply;
+    }
     // Serves this event list from the data folder instead of the packaged one.
     void serve_events(const Json& events) {
         std::filesystem::create_directories(config.data_dir);
@@ -52,7 +58,7 @@ TEST_P(LiveTest, TheStallIsRolledPerPlayerAndDayAndBoughtOnce) {
     EXPECT_EQ(s["can_refresh"], true);
     EXPECT_EQ(s["slots"][0]["personal"], true);
     // The same player gets the same stall all day; another player another one.
-    EXPECT_EQ(get(a["token"]), s);
+    EXPECT_EQ(stock(get(a["token"])), stock(s));
     EXPECT_NE(get(b["token"])["slots"], s["slots"]);
 
     const std::string slot = s["slots"][1]["slot"];
@@ -100,7 +106,7 @@ TEST_P(LiveTest, TheStallRefreshesOnceADayAndThePersonalSlotIsNotOwned) {
     Json r = get(a["token"], "shop_refresh");
     EXPECT_EQ(r["can_refresh"], false);
     EXPECT_NE(r["slots"], s["slots"]);
-    EXPECT_EQ(get(a["token"]), r);
+    EXPECT_EQ(stock(get(a["token"])), stock(r));
     EXPECT_EQ(rpc(a["token"], "shop_refresh").code(), "refresh_used");
     // The slots of the stall before the refresh can no longer be bought.
     EXPECT_EQ(rpc(a["token"], "shop_buy", {{"slot", s["slots"][1]["slot"]}}).code(), "not_in_stall");
