@@ -1,4 +1,4 @@
-// SpecAmbience: sky tint, night light, ambient emitters and lightning.
+// The run's sky tint, night light, ambient emitters and lightning.
 
 #include "spectacle/spectacle_ambience.hpp"
 

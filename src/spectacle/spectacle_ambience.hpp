@@ -1,5 +1,5 @@
 #pragma once
-// SpecAmbience: each run's sky and air. A tint of the whole world canvas
+// Each run's sky and air. A tint of the whole world canvas
 // moves from the biome's day colour through dusk to night over the run,
 // darkens toward magenta while a boss is out and warms into a dawn after a
 // boss or miniboss falls; a warm light follows the hero as night comes;

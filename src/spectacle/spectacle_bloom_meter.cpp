@@ -1,4 +1,4 @@
-// SpecBloomMeter: the flower box, tier celebrations and the banner.
+// The bloom's flower box, tier celebrations and the banner.
 
 #include "spectacle/spectacle_bloom_meter.hpp"
 

@@ -1,5 +1,5 @@
 #pragma once
-// SpecBloomMeter: the run's bloom widget and announcement banner.
+// The run's bloom widget and announcement banner.
 //
 // The run's BloomMeter (src/core) owns the gauge: it fills and drains
 // `bloom` and `bloom_active` of Game and cheers through `announce`. This

@@ -1,4 +1,4 @@
-// SpecCameraRig: look-ahead and boss zoom.
+// The camera's look-ahead and boss zoom.
 
 #include "spectacle/spectacle_camera_rig.hpp"
 

@@ -1,5 +1,5 @@
 #pragma once
-// SpecCameraRig: a look-ahead in the hero's direction of travel and a
+// The run camera's helper: a look-ahead in the hero's direction of travel and a
 // zoom-out while a boss or miniboss is out, without owning the run's camera.
 // It updates after the run scene (priority 100), which sets the camera's
 // offset to Fx's shake each frame, and adds the look-ahead to that offset.

@@ -1,4 +1,4 @@
-// SpecOffscreenArrows: tracking dangerous enemies and drawing edge arrows.
+// Tracking dangerous enemies and drawing their edge arrows.
 
 #include "spectacle/spectacle_offscreen_arrows.hpp"
 

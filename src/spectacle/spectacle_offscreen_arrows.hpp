@@ -1,5 +1,5 @@
 #pragma once
-// SpecOffscreenArrows: points at dangerous enemies outside the view. Elites,
+// Arrows pointing at dangerous enemies outside the view. Elites,
 // champions, minibosses and bosses get a coloured arrow on the screen's edge
 // (inset 18 pixels), on the line from the centre toward the enemy; a boss's
 // is larger, pulses and has a dot; a far enemy gets a distance label. At most

@@ -1,5 +1,5 @@
 #pragma once
-// SpecSpinWheel: the animated daily prize wheel, the root of the wheel scene
+// The animated daily prize wheel, the root of the wheel scene
 // "scenes/spectacle/spin_wheel" that the spin wheel screen embeds with
 // {"embedded": true}. It decides nothing: `spin` of Meta picks, pays and
 // counts the prize first; the wheel then stages it — a pull-back, at least

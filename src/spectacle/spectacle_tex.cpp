@@ -1,4 +1,4 @@
-// SpecTex: generated textures, ramps and the spectacle's sound players.
+// The spectacle's generated textures, ramps and sound players.
 
 #include "spectacle/spectacle_tex.hpp"
 

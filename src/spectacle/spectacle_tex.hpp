@@ -1,5 +1,5 @@
 #pragma once
-// SpecTex: the spectacle's tiny generated textures, its colour ramps, its
+// The spectacle's tiny generated textures, its colour ramps, its
 // additive blend and its own sound files.
 //
 // Textures are computed pixel by pixel from a few rules and cached per key
