@@ -171,7 +171,8 @@ void Critter::update(double dt) {
             _action = stat("cooldown", 4.0);
             _flash = 0.4;
             const double dmg = stat("damage", 0.0);
-            for (int32_t e : world->query_radius(owner_pos, stat("radius", 40.0))) {
+            world->query_radius_into(owner_pos, stat("radius", 40.0), WorldAPI::MASK_ENEMY, _near);
+            for (int32_t e : _near) {
                 const Vec2 away = (world->entity_pos(e) - owner_pos).normalized();
                 world->apply_knockback(e, away, 120.0);
                 if (dmg > 0.0) world->damage(e, DamageInfo::make(dmg, source_name(), away));
