@@ -70,6 +70,17 @@ Rect2 WorldAPI::view_rect() const {
     return {0.0, 0.0, 640.0, 360.0};
 }
 void WorldAPI::fire_projectile(const Var&) {}
+void WorldAPI::fire_plain_shot(const PlainShot& shot) {
+    fire_projectile(Var::dict({
+        {"pos", Var::array({shot.pos.x, shot.pos.y})},
+        {"vel", Var::array({shot.vel.x, shot.vel.y})},
+        {"damage", shot.damage},
+        {"radius", shot.radius},
+        {"life", shot.life},
+        {"color", shot.color},
+        {"source", shot.source},
+    }));
+}
 void WorldAPI::clear_hostile_projectiles() {}
 double WorldAPI::entity_hp_ratio(int32_t) const {
     return 0.0;

@@ -119,6 +119,9 @@ public:
     virtual Vec2 random_spawn_point(double margin = 32.0);
     virtual Rect2 view_rect() const;
     virtual void fire_projectile(const Var& options);
+    // The same as `fire_projectile` with the record of those keys, which
+    // this default builds; the run world fills its pooled record directly.
+    virtual void fire_plain_shot(const PlainShot& shot);
     virtual void clear_hostile_projectiles();
     // hp / max_hp; 0 for an id with no live enemy or a maximum of 0.
     virtual double entity_hp_ratio(int32_t id) const;

@@ -79,4 +79,18 @@ struct Proj {
     std::vector<int32_t> hit;  // enemies it already hit
 };
 
+// A plain shot for the world's pool: what `fire_projectile` reads from the
+// keys "pos", "vel", "damage", "radius", "life", "color" (hex text) and
+// "source", everything else at its default. For shooters that fire again
+// and again: handing one over builds no record of keys.
+struct PlainShot {
+    Vec2 pos;
+    Vec2 vel;
+    double damage = 1.0;
+    double radius = 4.0;
+    double life = 2.0;
+    std::string color;
+    std::string source;
+};
+
 }  // namespace fw

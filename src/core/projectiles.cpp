@@ -63,6 +63,25 @@ Proj ProjectilePool::read_options(const Var& o) {
     return p;
 }
 
+void ProjectilePool::read_plain(const PlainShot& shot, Proj& out) {
+    // Every key a plain shot lacks, at read_options' default.
+    static const Proj DEFAULTS = read_options(Var());
+    out = DEFAULTS;
+    out.pos = shot.pos;
+    out.vel = shot.vel;
+    out.dmg = shot.damage;
+    out.radius = shot.radius;
+    out.life = shot.life;
+    out.color = Color::from_hex(shot.color, DEFAULTS.color);
+    out.source.assign(shot.source);
+}
+
+bool ProjectilePool::fire(const PlainShot& shot) {
+    if (_projs.size() >= limit()) return false;
+    read_plain(shot, _plain);
+    return fire(_plain);
+}
+
 Proj& ProjectilePool::take() {
     if (_spare.empty()) {
         _projs.emplace_back();

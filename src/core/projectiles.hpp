@@ -66,6 +66,10 @@ public:
     bool fire(const Proj& shot);
     // A record filled from the options, defaults for what is absent.
     static Proj read_options(const Var& options);
+    // The same for a plain shot, into `out` (whose text keeps its storage):
+    // what read_options gives for the shot's keys.
+    static void read_plain(const PlainShot& shot, Proj& out);
+    bool fire(const PlainShot& shot);
 
     // Sends every hostile projectile back to the pool (stage clear).
     void clear_hostile();
@@ -90,6 +94,7 @@ private:
     const int* _tier_limit;
     std::vector<Proj> _spare;
     std::vector<EnemyHit> _scan;
+    Proj _plain;       // the record a plain shot is read into
     DamageInfo _info;  // reused so that long source names are not reallocated per hit
 };
 

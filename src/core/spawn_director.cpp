@@ -282,7 +282,7 @@ void SpawnDirector::update(double dt) {
         _acc += rate * dt;
         while (time_reached(_acc, 1.0)) {
             _acc -= 1.0;
-            _spawn(pick("normal", ""), Var::dict());
+            _spawn(pick("normal", ""), _no_opts);
         }
     } else {
         _acc = std::min(_acc, 1.0);

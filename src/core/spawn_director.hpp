@@ -130,6 +130,9 @@ private:
     int64_t _champions_spawned = 0;
     int64_t _since_champion = 0;
     std::vector<std::shared_ptr<Def>> _pool;  // scratch of pick
+    // The options of a plain trickle spawn: none, made once rather than at
+    // every spawn.
+    const Var _no_opts = Var::dict();
 };
 
 }  // namespace fw

@@ -41,6 +41,7 @@ Critter::~Critter() {
 void Critter::setup(std::shared_ptr<const CritterDef> def_, StatBlockRef stats_) {
     def = std::move(def_);
     stats = std::move(stats_);
+    _touch_hit = DamageInfo{};
     if (!def) return;
     set_name(def->id.empty() ? "Critter" : def->id);
     // Placed in the run's coordinates, not the hero's: it lags behind and
@@ -124,7 +125,10 @@ void Critter::touch(WorldAPI& world, int32_t enemy_id) {
     _touched[enemy_id] = _clock;
     if (static_cast<int>(_touched.size()) > TOUCH_MEMORY) _touched.clear();
     const Vec2 dir = (world.entity_pos(enemy_id) - position()).normalized();
-    world.damage(enemy_id, DamageInfo::make(stat("damage", 4.0), source_name(), dir, 40.0));
+    if (_touch_hit.source.empty()) _touch_hit = DamageInfo::make(0.0, source_name(), {}, 40.0);
+    _touch_hit.amount = stat("damage", 4.0);
+    _touch_hit.dir = dir;
+    world.damage(enemy_id, _touch_hit);
 }
 
 void Critter::update(double dt) {
@@ -167,7 +171,8 @@ void Critter::update(double dt) {
             _action = stat("cooldown", 4.0);
             _flash = 0.4;
             const double dmg = stat("damage", 0.0);
-            for (int32_t e : world->query_radius(owner_pos, stat("radius", 40.0))) {
+            world->query_radius_into(owner_pos, stat("radius", 40.0), WorldAPI::MASK_ENEMY, _near);
+            for (int32_t e : _near) {
                 const Vec2 away = (world->entity_pos(e) - owner_pos).normalized();
                 world->apply_knockback(e, away, 120.0);
                 if (dmg > 0.0) world->damage(e, DamageInfo::make(dmg, source_name(), away));

@@ -13,10 +13,11 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 
+#include "contracts/damage.hpp"
 #include "contracts/defs.hpp"
 #include "core/stats.hpp"
+#include "engine/core/id_map.hpp"
 #include "engine/render/color.hpp"
 #include "engine/render/texture.hpp"
 #include "engine/rng/rng.hpp"
@@ -97,7 +98,9 @@ protected:
     double _angle = 0.0;
     double _flash = 0.0;
     double _clock = 0.0;
-    std::unordered_map<int32_t, double> _touched;
+    IdMap<double, int32_t> _touched;
+    // The touch's hit, kept with its source name so a touch builds no string.
+    DamageInfo _touch_hit;
     // The enemies within reach this frame (kept to spare the heap).
     std::vector<int32_t> _near;
     TextureRef _tex;

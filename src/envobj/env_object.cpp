@@ -443,15 +443,15 @@ void EnvObject::_step_turret(double dt) {
     if (target == WorldAPI::NO_ID) return;
     const Vec2 from = position() + Vec2(0.0, -8.0);
     const Vec2 aim = (w->entity_pos(target) - from).normalized();
-    w->fire_projectile(Var::dict({
-        {"pos", Var::array({from.x, from.y})},
-        {"vel", Var::array({aim.x * 230.0, aim.y * 230.0})},
-        {"damage", P("dmg", 8.0)},
-        {"radius", 4.0},
-        {"life", 1.0},
-        {"color", def->tint_color.to_hex()},
-        {"source", _source()},
-    }));
+    // One shot record kept for every shot: its texts keep their storage.
+    _shot.pos = from;
+    _shot.vel = {aim.x * 230.0, aim.y * 230.0};
+    _shot.damage = P("dmg", 8.0);
+    _shot.radius = 4.0;
+    _shot.life = 1.0;
+    _shot.color = def->tint_color.to_hex();
+    _shot.source.assign("env:").append(def->id);
+    w->fire_plain_shot(_shot);
     pulse = 1.0;
 }
 

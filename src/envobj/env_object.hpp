@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "contracts/world_records.hpp"
 #include "engine/core/object.hpp"
 #include "engine/core/vec2.hpp"
 #include "engine/render/texture.hpp"
@@ -121,6 +122,7 @@ private:
     mutable std::vector<int32_t> _in_range;
     WeakRef<PointLight2D> _light;
     std::vector<Vec2> _scatter;
+    PlainShot _shot;
 };
 
 }  // namespace fw

@@ -20,6 +20,7 @@
 
 #include "contracts/effect_layers.hpp"
 #include "contracts/enemy_state.hpp"
+#include "engine/core/id_map.hpp"
 #include "engine/render/material.hpp"
 #include "engine/scene/canvas_item.hpp"
 
@@ -151,7 +152,7 @@ private:
     int _sparks_n = 0;
     int _pops_n = 0;
     double _last_stop = -9.0;
-    std::unordered_map<int64_t, double> _strong;
+    IdMap<double> _strong;
     int _flash_n = 0;
     std::vector<Ghost> _ghosts;
     std::vector<Trail> _trails;

@@ -7,6 +7,7 @@
 #include "contracts/events.hpp"
 #include "contracts/world_api.hpp"
 #include "core/game.hpp"
+#include "engine/core/scratch_list.hpp"
 #include "fx/fx.hpp"
 #include "monetize/ads.hpp"
 #include "player/player.hpp"
@@ -28,7 +29,10 @@ void Player::take_damage(const DamageInfo& info) {
     if (reflect_left > 0.0) {
         if (WorldAPI* w = world()) {
             const double back = 2.0 * amount + 5.0;
-            for (int32_t id : w->query_radius(position(), REFLECT_RANGE)) {
+            // A list of its own: a hit it deals can bring another hit on the hero.
+            ScratchList<int32_t> near;
+            w->query_radius_into(position(), REFLECT_RANGE, WorldAPI::MASK_ENEMY, near.items());
+            for (int32_t id : near) {
                 w->damage(id, DamageInfo::make(back, "reflect"));
             }
         }
@@ -85,7 +89,9 @@ void Player::revive(double frac) {
 void Player::_blast(double radius, const DamageInfo& info) {
     WorldAPI* w = world();
     if (!w) return;
-    for (int32_t id : w->query_radius(position(), radius)) w->damage(id, info);
+    ScratchList<int32_t> near;
+    w->query_radius_into(position(), radius, WorldAPI::MASK_ENEMY, near.items());
+    for (int32_t id : near) w->damage(id, info);
 }
 
 // The offer can close before its modal does (a campfire revived the hero):

@@ -180,6 +180,7 @@ public:
     Vec2 random_spawn_point(double margin = 32.0) override;
     Rect2 view_rect() const override;
     void fire_projectile(const Var& options) override;
+    void fire_plain_shot(const PlainShot& shot) override;
     void clear_hostile_projectiles() override;
     double entity_hp_ratio(int32_t id) const override;
     Vec2 player_pos() const override { return _player_pos; }

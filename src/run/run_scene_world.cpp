@@ -68,6 +68,9 @@ Rect2 RunScene::view_rect() const {
 void RunScene::fire_projectile(const Var& options) {
     _proj_pool.fire(options);
 }
+void RunScene::fire_plain_shot(const PlainShot& shot) {
+    _proj_pool.fire(shot);
+}
 void RunScene::clear_hostile_projectiles() {
     _proj_pool.clear_hostile();
 }

@@ -317,7 +317,15 @@ void UiHud::_connect_events() {
     });
     ev.boss_defeated.connect(this, [this](const std::string&) { boss_bar->hide(); });
 
-    auto refresh = [this] { build_row->refresh(); };
+    // A level-up brings several of these at once (the weapon, the pick, the
+    // stats): they ask for one refresh, made in this frame's update when it
+    // has not run yet (before the layout, as at once), else at the end of
+    // the frame (before the drawing, as at once).
+    auto refresh = [this] {
+        if (_build_row_stale) return;
+        _build_row_stale = true;
+        if (!call_deferred([this] { _refresh_build_row(); })) _refresh_build_row();
+    };
     ev.weapon_added.connect(this, [refresh](const std::string&, int64_t) { refresh(); });
     ev.weapon_leveled.connect(this, [refresh](const std::string&, int64_t) { refresh(); });
     ev.weapon_evolved.connect(this, [refresh](const std::string&, const std::string&) { refresh(); });
@@ -344,6 +352,12 @@ void UiHud::_init_from_game() {
     call_deferred([self] {
         if (UiHud* h = self.get()) h->build_row->refresh();
     });
+}
+
+void UiHud::_refresh_build_row() {
+    if (!_build_row_stale) return;
+    _build_row_stale = false;
+    build_row->refresh();
 }
 
 std::string UiHud::level_up_text(int64_t level) const {
@@ -386,6 +400,7 @@ void UiHud::_level_up(int64_t level) {
 }
 
 void UiHud::_process(double /*dt*/) {
+    _refresh_build_row();
     _update();
 }
 

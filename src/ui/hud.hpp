@@ -140,6 +140,7 @@ private:
     void _drop_emote_bar();
     void _place_emote_bar();
     void _level_up(int64_t level);
+    void _refresh_build_row();
     void _update();
     void _update_buttons(Player& p);
     bool _modal_open() const;
@@ -164,6 +165,7 @@ private:
     int64_t _kills = -1;
     bool _touch_on = true;
     bool _built = false;
+    bool _build_row_stale = false;
     std::shared_ptr<Tween> _burst_tween;
 };
 

@@ -405,7 +405,7 @@ CardInfo RunIcons::describe(const Var& offer) {
     return c;
 }
 
-std::vector<OwnedItem> RunIcons::owned() {
+std::vector<OwnedItem> RunIcons::owned(bool with_text) {
     std::vector<OwnedItem> out;
     if (!_game) return out;
     auto item = [&](std::string type, const std::string& id, const Def* rec) {
@@ -413,6 +413,7 @@ std::vector<OwnedItem> RunIcons::owned() {
         o.type = std::move(type);
         o.id = id;
         o.tex = tex(o.type, id, rec ? std::string_view(rec->icon) : std::string_view());
+        if (!with_text) return o;
         o.name = rec ? _def_name(rec, capitalized_words(id)) : id;
         o.desc = _def_desc(rec);
         return o;
@@ -434,8 +435,10 @@ std::vector<OwnedItem> RunIcons::owned() {
             o.type = "spell";
             o.id = rec.get("id").as_string();
             o.tex = ability(rec);
-            o.name = _tr_or(rec.get("name_key").as_string(), o.id.empty() ? "Spell" : capitalized_words(o.id));
-            o.desc = _tr_or(rec.get("desc_key").as_string(), "");
+            if (with_text) {
+                o.name = _tr_or(rec.get("name_key").as_string(), o.id.empty() ? "Spell" : capitalized_words(o.id));
+                o.desc = _tr_or(rec.get("desc_key").as_string(), "");
+            }
             out.push_back(std::move(o));
         }
     if (_game->trinkets.is_dict())

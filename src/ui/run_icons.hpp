@@ -114,8 +114,10 @@ public:
     static std::string delta_text(const Var& mods, int n = 3);
     // The card of a level-up choice record.
     CardInfo describe(const Var& offer);
-    // Weapons, spells, trinkets and critters the hero holds now.
-    std::vector<OwnedItem> owned();
+    // Weapons, spells, trinkets and critters the hero holds now. Without
+    // `with_text` the names and descriptions stay empty (for views that draw
+    // only the icons: no translation is looked up).
+    std::vector<OwnedItem> owned(bool with_text = true);
     // The setting "reduced_motion" (false by default), read on every call.
     bool reduced_motion() const;
 

@@ -282,7 +282,8 @@ Color BuildRow::type_color(std::string_view type) {
 }
 
 void BuildRow::refresh() {
-    items = services().icons ? services().icons->owned() : std::vector<OwnedItem>{};
+    // The row draws icons and pips only: no names or descriptions.
+    items = services().icons ? services().icons->owned(false) : std::vector<OwnedItem>{};
     _glow = std::any_of(items.begin(), items.end(), [](const OwnedItem& it) { return it.evo; });
     const int n = static_cast<int>(items.size());
     const int rows = (n + MAX_COLS - 1) / MAX_COLS;

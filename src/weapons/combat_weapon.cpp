@@ -264,7 +264,7 @@ void CombatWeapon::update(double dt) {
     _cleanup += dt;
     if (_cleanup > CLEANUP_EVERY) {
         _cleanup = 0.0;
-        std::erase_if(_hit_times, [this](const auto& kv) { return _clock - kv.second > FORGET_AFTER; });
+        _hit_times.erase_if([this](const auto& kv) { return _clock - kv.second > FORGET_AFTER; });
     }
     _fire -= dt;
 
@@ -317,9 +317,17 @@ bool CombatWeapon::_has_target(WorldAPI& w, double range) const {
 }
 
 int32_t CombatWeapon::_random_enemy(WorldAPI& w, double range) {
-    w.query_radius_into(_here(), range, WorldAPI::MASK_ENEMY, _scratch);
-    if (_scratch.empty()) return WorldAPI::NO_ID;
-    return _scratch[static_cast<size_t>(_rng().randi_range(0, static_cast<int64_t>(_scratch.size()) - 1))];
+    const std::vector<int32_t>& near = _near(w, _here(), range);
+    if (near.empty()) return WorldAPI::NO_ID;
+    return near[static_cast<size_t>(_rng().randi_range(0, static_cast<int64_t>(near.size()) - 1))];
+}
+
+// The enemies around `centre`, in the list the weapon keeps for it: a hit
+// never starts another query of the same weapon, so one list serves every
+// kind and a query costs no heap block once the list has grown.
+const std::vector<int32_t>& CombatWeapon::_near(WorldAPI& w, Vec2 centre, double radius) {
+    w.query_radius_into(centre, radius, WorldAPI::MASK_ENEMY, _scratch);
+    return _scratch;
 }
 
 // --- Hits ------------------------------------------------------------------------
@@ -470,11 +478,11 @@ void CombatWeapon::_beam(WorldAPI& w, Vec2 p, double angle) {
     const double h = param("width") * area;
     const double step = h * 1.5 + 4.0;
     const Vec2 dir = Vec2::from_angle(angle);
-    std::vector<int32_t> done;
+    _done.clear();
     for (double d = 0.0; d <= len + 1e-9; d += step) {
-        for (int32_t id : w.query_radius(p + dir * d, h + 4.0)) {
-            if (contains(done, id)) continue;
-            done.push_back(id);
+        for (int32_t id : _near(w, p + dir * d, h + 4.0)) {
+            if (contains(_done, id)) continue;
+            _done.push_back(id);
             _hit(w, id, dir);
         }
     }
@@ -504,7 +512,7 @@ void CombatWeapon::_slash(WorldAPI& w, Vec2 p, Vec2 dir) {
     const double arc = param("arc") * std::numbers::pi / 180.0;
     const double facing = dir.angle();
     bool any = false;
-    for (int32_t id : w.query_radius(p, r)) {
+    for (int32_t id : _near(w, p, r)) {
         const Vec2 d = w.entity_pos(id) - p;
         if (d.length() < 12.0 || angle_gap(d.angle(), facing) <= arc / 2.0) {
             _hit(w, id, unit(d));
@@ -528,11 +536,11 @@ void CombatWeapon::_chain(WorldAPI& w, Vec2 p) {
     if (target == WorldAPI::NO_ID) return;
     int jumps = static_cast<int>(std::trunc(param("jumps"))) + pierce();
     const double jr = param("jump_range") * stat("area");
-    std::vector<int32_t> done;
+    _done.clear();
     Vec2 prev = p;
     while (target != WorldAPI::NO_ID && jumps >= 0) {
         const Vec2 tp = w.entity_pos(target);
-        done.push_back(target);
+        _done.push_back(target);
         _hit(w, target, unit(tp - prev));
         Effect e;
         e.type = Effect::LINE;
@@ -545,8 +553,8 @@ void CombatWeapon::_chain(WorldAPI& w, Vec2 p) {
         --jumps;
         target = WorldAPI::NO_ID;
         double best = 0.0;
-        for (int32_t id : w.query_radius(prev, jr)) {
-            if (contains(done, id)) continue;
+        for (int32_t id : _near(w, prev, jr)) {
+            if (contains(_done, id)) continue;
             const double d2 = prev.distance_squared_to(w.entity_pos(id));
             if (target == WorldAPI::NO_ID || d2 < best) {
                 target = id;
@@ -563,7 +571,7 @@ void CombatWeapon::_fire_trail() {
 
 void CombatWeapon::_explode(WorldAPI& w, Vec2 point) {
     const double r = param("blast") * stat("area");
-    for (int32_t id : w.query_radius(point, r)) _hit(w, id, unit(w.entity_pos(id) - point));
+    for (int32_t id : _near(w, point, r)) _hit(w, id, unit(w.entity_pos(id) - point));
     Effect e;
     e.type = Effect::RING;
     e.pos = point;
@@ -588,7 +596,7 @@ void CombatWeapon::_orbit(WorldAPI& w, double dt) {
     const Vec2 here = _here();
     for (int i = 0; i < n; ++i) {
         const Vec2 op = orbiter_pos(i, n);
-        for (int32_t id : w.query_radius(op, reach)) _timed_hit(w, id, unit(op - here), rehit);
+        for (int32_t id : _near(w, op, reach)) _timed_hit(w, id, unit(op - here), rehit);
     }
 }
 
@@ -597,7 +605,7 @@ void CombatWeapon::_aura(WorldAPI& w) {
     _fire = std::max(stat("cooldown"), 0.1);
     const double r = param("aura_radius") * stat("area");
     const Vec2 here = _here();
-    for (int32_t id : w.query_radius(here, r)) _hit(w, id, unit(w.entity_pos(id) - here));
+    for (int32_t id : _near(w, here, r)) _hit(w, id, unit(w.entity_pos(id) - here));
     Effect e;
     e.type = Effect::RING;
     e.pos = here;
@@ -626,7 +634,7 @@ void CombatWeapon::_summon(WorldAPI& w, double dt) {
         const double stepd = speed * dt;
         m = len <= stepd ? dest : m + d / len * stepd;
         if (target == WorldAPI::NO_ID) continue;
-        for (int32_t id : w.query_radius(m, reach)) _timed_hit(w, id, unit(w.entity_pos(id) - m), rehit);
+        for (int32_t id : _near(w, m, reach)) _timed_hit(w, id, unit(w.entity_pos(id) - m), rehit);
     }
     _angle += dt * 1.5;
 }
@@ -723,8 +731,7 @@ void CombatWeapon::_step_shots(WorldAPI& w, double dt) {
         }
         const double reach = radius * (mode == M_ZONE ? 3.0 : 1.0) + 4.0;
         const Vec2 dir = mode == M_ZONE ? Vec2{} : unit(_vel[k]);
-        w.query_radius_into(_pos[k], reach, WorldAPI::MASK_ENEMY, _scratch);
-        for (int32_t id : _scratch) {
+        for (int32_t id : _near(w, _pos[k], reach)) {
             if (contains(_hits[k], id)) continue;
             _hits[k].push_back(id);
             _hit(w, id, dir);

@@ -14,10 +14,10 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "art/run_art.hpp"
+#include "engine/core/id_map.hpp"
 #include "engine/core/number_cache.hpp"
 #include "engine/render/texture.hpp"
 #include "weapons/weapon_behavior.hpp"
@@ -101,7 +101,7 @@ public:
     double fire_timer() const { return _fire; }
     void set_fire_timer(double t) { _fire = t; }
     Vec2 facing() const { return _facing; }
-    const std::unordered_map<int32_t, double>& hit_clock() const { return _hit_times; }
+    const IdMap<double, int32_t>& hit_clock() const { return _hit_times; }
     const Color& color() const { return _color; }
     const ProjStyle& style() const { return _style; }
     const TextureRef& texture() const { return _texture; }
@@ -144,6 +144,7 @@ private:
     void _aura(WorldAPI& w);
     void _summon(WorldAPI& w, double dt);
     void _explode(WorldAPI& w, Vec2 point);
+    const std::vector<int32_t>& _near(WorldAPI& w, Vec2 centre, double radius);
 
     // The pool.
     void _add_shot(Vec2 pos, Vec2 vel, Vec2 aux, double life, int pierce, int mode);
@@ -170,9 +171,11 @@ private:
     std::vector<Vec2> _minions;
     // Looked up by the name's view, so a lookup builds no string.
     NumberCache _cache;
-    std::unordered_map<int32_t, double> _hit_times;
+    IdMap<double, int32_t> _hit_times;
     std::vector<Effect> _effects;
     std::vector<int32_t> _scratch;
+    // The enemies a beam or a chain has already struck.
+    std::vector<int32_t> _done;
     Vec2 _facing{1.0, 0.0};
     Vec2 _last_pos;
     bool _have_last = false;

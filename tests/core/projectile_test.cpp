@@ -4,6 +4,7 @@
 #include <numbers>
 #include <vector>
 
+#include "contracts/world_api.hpp"
 #include "core/elevation.hpp"
 #include "core/projectiles.hpp"
 #include "core/run_rules_fixture.hpp"
@@ -69,6 +70,78 @@ TEST_F(ProjectileTest, OptionsFillTheRecordWithDefaults) {
     EXPECT_FALSE(hostile.rot);
     EXPECT_EQ(hostile.status, "slow");
     EXPECT_EQ(hostile.peer, 2);
+}
+
+// What a world is handed when a plain shot goes through the record of keys.
+struct RecordingWorld : WorldAPI {
+    void fire_projectile(const Var& options) override { fired.push_back(options); }
+    std::vector<Var> fired;
+};
+
+void expect_same_record(const Proj& a, const Proj& b) {
+    EXPECT_EQ(a.pos, b.pos);
+    EXPECT_EQ(a.vel, b.vel);
+    EXPECT_EQ(a.dmg, b.dmg);
+    EXPECT_EQ(a.radius, b.radius);
+    EXPECT_EQ(a.life, b.life);
+    EXPECT_EQ(a.pierce, b.pierce);
+    EXPECT_EQ(a.hostile, b.hostile);
+    EXPECT_EQ(a.sprite, b.sprite);
+    EXPECT_EQ(a.size, b.size);
+    EXPECT_EQ(a.color, b.color);
+    EXPECT_EQ(a.source, b.source);
+    EXPECT_EQ(a.kb, b.kb);
+    EXPECT_EQ(a.crit, b.crit);
+    EXPECT_EQ(a.element, b.element);
+    EXPECT_EQ(a.status, b.status);
+    EXPECT_EQ(a.status_time, b.status_time);
+    EXPECT_EQ(a.accel, b.accel);
+    EXPECT_EQ(a.homing, b.homing);
+    EXPECT_EQ(a.spin, b.spin);
+    EXPECT_EQ(a.rot, b.rot);
+    EXPECT_EQ(a.age, b.age);
+    EXPECT_EQ(a.peer, b.peer);
+    EXPECT_EQ(a.hit, b.hit);
+}
+
+TEST_F(ProjectileTest, APlainShotReadsAsItsRecordOfKeysEvenIntoAUsedRecord) {
+    PlainShot shot;
+    shot.pos = {12.5, -3.0};
+    shot.vel = {0.1 * 230.0, -0.7 * 230.0};
+    shot.damage = 8.0;
+    shot.life = 1.0;
+    shot.color = Color{0.8, 0.3, 0.2}.to_hex();
+    shot.source = "env:turret_with_a_long_name";
+    RecordingWorld world;
+    world.fire_plain_shot(shot);
+    ASSERT_EQ(world.fired.size(), 1u);
+    const Proj by_keys = ProjectilePool::read_options(world.fired[0]);
+
+    // A record that carried every other field of a hostile shot before.
+    Proj used = ProjectilePool::read_options(Var::dict({{"hostile", true},
+                                                        {"pierce", 3},
+                                                        {"sprite", "proj_spike"},
+                                                        {"size", 9.0},
+                                                        {"knockback", 40.0},
+                                                        {"crit", true},
+                                                        {"element", "frost"},
+                                                        {"status", "slow"},
+                                                        {"status_time", 2.0},
+                                                        {"accel", 50.0},
+                                                        {"homing", 1.5},
+                                                        {"spin", 3.0},
+                                                        {"rotate", false},
+                                                        {"peer", 2}}));
+    used.age = 0.7;
+    used.hit = {4, 5};
+    ProjectilePool::read_plain(shot, used);
+    expect_same_record(used, by_keys);
+
+    // And through the pool, as a plain shot and as its keys.
+    ASSERT_TRUE(pool.fire(shot));
+    ASSERT_TRUE(pool.fire(world.fired[0]));
+    ASSERT_EQ(projs.size(), 2u);
+    expect_same_record(projs[0], projs[1]);
 }
 
 TEST_F(ProjectileTest, ShotsBeyondTheLimitAreDropped) {

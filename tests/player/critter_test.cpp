@@ -129,6 +129,16 @@ TEST_F(CritterTest, AnOrbiterStrikesEachEnemyOncePerCooldown) {
     w.hits.clear();
     frames(c, 60);
     EXPECT_EQ(w.hits_on(1), 3);
+
+    // Set up again as another kind, its touches carry that kind's name and
+    // damage, not the kept hit of the first.
+    critter("moth", "orbit", Var::dict({{"damage", 7}, {"radius", 1000}, {"cooldown", 0.5}}));
+    c.setup(data->critter("moth"), c.stats);
+    w.hits.clear();
+    frames(c, 40);
+    ASSERT_FALSE(w.hits.empty());
+    EXPECT_EQ(w.hits[0].info.source, "critter:moth");
+    EXPECT_EQ(w.hits[0].info.amount, 7.0 * c.form_mult());
 }
 
 TEST_F(CritterTest, AShieldCritterPushesEnemiesAwayFromTheHero) {

@@ -338,6 +338,41 @@ TEST_F(HudTest, CountersTimerAndEventsReachTheirLabels) {
     EXPECT_EQ(popups, std::vector<std::string>{"pause"});
 }
 
+TEST_F(HudTest, TheBuildRowShowsTheBuildOfEveryBatchOfEventsByTheFramesEnd) {
+    make_hud();
+    const auto ids = [this] {
+        std::vector<std::string> out;
+        for (const OwnedItem& it : hud->build_row->items) out.push_back(it.id);
+        return out;
+    };
+    // Several build events in one frame, before the HUD's update.
+    game.weapons = Var::dict({{"acorn", 1}});
+    events.weapon_added.emit("acorn", 1);
+    game.trinkets = Var::dict({{"ring", 1}});
+    events.trinket_added.emit("ring", 1);
+    events.stats_changed.emit();
+    frame();
+    EXPECT_EQ(ids(), (std::vector<std::string>{"acorn", "ring"}));
+
+    // A later batch is not lost to the first one's answer.
+    game.weapons["quill"] = 1;
+    events.levelup_picked.emit(Var::dict());
+    frame();
+    EXPECT_EQ(ids(), (std::vector<std::string>{"acorn", "quill", "ring"}));
+
+    // Events at the end of a frame, after the HUD's update: shown before
+    // that frame is drawn.
+    tree.call_deferred([this] {
+        game.weapons["acorn"] = 2;
+        game.critters = Var::array({"bee"});
+        events.weapon_leveled.emit("acorn", 2);
+        events.critter_added.emit("bee");
+    });
+    frame();
+    EXPECT_EQ(ids(), (std::vector<std::string>{"acorn", "quill", "ring", "bee"}));
+    EXPECT_EQ(hud->build_row->items.at(0).level, 2);
+}
+
 TEST_F(HudTest, ShownHealthNeverGoesBelowZero) {
     make_hud();
     // A killing blow can take the hero below zero; the revive prompt then sits over this bar.

@@ -392,6 +392,19 @@ TEST_F(RunIconsTest, OwnedListsWeaponsSpellsTrinketsCrittersInOrder) {
     EXPECT_EQ(items[4].max, 5);
     EXPECT_EQ(items[5].level, 0);
 
+    // Without the texts: the same items, icons, levels and order, no names.
+    const std::vector<OwnedItem> icons_only = icons.owned(false);
+    ASSERT_EQ(icons_only.size(), items.size());
+    for (size_t i = 0; i < items.size(); ++i) {
+        EXPECT_EQ(icons_only[i].type, items[i].type) << i;
+        EXPECT_EQ(icons_only[i].id, items[i].id) << i;
+        EXPECT_EQ(icons_only[i].level, items[i].level) << i;
+        EXPECT_EQ(icons_only[i].max, items[i].max) << i;
+        EXPECT_EQ(icons_only[i].evo, items[i].evo) << i;
+        EXPECT_EQ(icons_only[i].tex, items[i].tex) << i;
+        EXPECT_TRUE(icons_only[i].name.empty() && icons_only[i].desc.empty()) << i;
+    }
+
     game.trinkets.as_dict().clear();
     EXPECT_FALSE(icons.owned()[1].evo);
 }

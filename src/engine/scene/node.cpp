@@ -49,8 +49,12 @@ std::string Node::_unique_child_name(std::string wanted, const Node* except) con
     long n = 2;
     if (digits < wanted.size() && digits > 0 && wanted.size() - digits < 10) n = std::atol(wanted.c_str() + digits) + 1;
     if (base.empty()) base = wanted;
+    // One buffer for every candidate: a crowd of children of one name would
+    // otherwise cost a new string for each number tried.
+    std::string candidate = base;
     for (;; ++n) {
-        std::string candidate = base + std::to_string(n);
+        candidate.resize(base.size());
+        candidate += std::to_string(n);
         if (!_has_child_named(candidate, except)) return candidate;
     }
 }

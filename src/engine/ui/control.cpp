@@ -171,6 +171,9 @@ const Control* Control::top_control() const {
 
 Vec2 Control::parent_area_size() const {
     if (Control* p = parent_control()) return p->size();
+    // A control being put together outside any tree would otherwise make a
+    // whole context of its own only to read the area it starts with.
+    if (!get_tree() && !_context.get() && !_own_context) return UiContext::DEFAULT_VIEWPORT;
     return context()->viewport_size();
 }
 

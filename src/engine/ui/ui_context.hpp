@@ -44,7 +44,9 @@ class Translations;
 
 class UiContext : public Object {
 public:
-    explicit UiContext(Translations* translations = nullptr, Vec2 viewport_size = {640.0, 360.0});
+    static constexpr Vec2 DEFAULT_VIEWPORT{640.0, 360.0};
+
+    explicit UiContext(Translations* translations = nullptr, Vec2 viewport_size = DEFAULT_VIEWPORT);
     ~UiContext() override;
 
     Translations* translations() const { return _translations; }
