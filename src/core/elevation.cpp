@@ -81,6 +81,20 @@ bool Elevation::near(int a, int b) const {
 
 bool Elevation::box_clear(Vec2 pos, double r) const {
     if (!_cur) return true;
+    // Most bodies stand well inside one chunk, whose kept zone then decides
+    // alone, comparing the box's edges in tile units without rounding them
+    // to tiles. Dividing by the tile size (a power of two) is what tile_of
+    // does, and for a whole n, floor(a) < n exactly when a < n, so each
+    // comparison answers as the tile comparison below would. Far-out or NaN
+    // coordinates and a negative radius keep to the tiles.
+    const double ax0 = (pos.x - r) / T, ax1 = (pos.x + r) / T;
+    const double ay0 = (pos.y - 0.6 * r) / T, ay1 = (pos.y + 0.6 * r) / T;
+    constexpr double FAR = ElevationMap::ZONE_REACH;
+    const bool in_reach = r >= 0.0 && ax0 > -FAR && ax1 < FAR && ay0 > -FAR && ay1 < FAR;
+    if (in_reach) {
+        const ElevationMap::Zone& z = _cur->zone_near(ax0, ay0);
+        if (z.holds(ax0, ax1, ay0, ay1)) return !z.meets_plateau(ax0, ax1, ay0, ay1);
+    }
     const int tx0 = ElevationMap::tile_of(pos.x - r), ty0 = ElevationMap::tile_of(pos.y - 0.6 * r);
     const int tx1 = ElevationMap::tile_of(pos.x + r), ty1 = ElevationMap::tile_of(pos.y + 0.6 * r);
     // Clear when no chunk the box reaches has its plateau (grown by a tile)
@@ -89,6 +103,10 @@ bool Elevation::box_clear(Vec2 pos, double r) const {
     const int cx0 = ElevationMap::chunk_of_tile(tx0), cx1 = ElevationMap::chunk_of_tile(tx1);
     const int cy0 = ElevationMap::chunk_of_tile(ty0), cy1 = ElevationMap::chunk_of_tile(ty1);
     if (cx1 - cx0 > 1 || cy1 - cy0 > 1) return false;
+    if (in_reach && cx0 == cx1 && cy0 == cy1) {
+        // Kept for the boxes that follow it into this chunk.
+        return !_cur->zone_of(cx0, cy0).meets_plateau(ax0, ax1, ay0, ay1);
+    }
     for (int cx = cx0; cx <= cx1; ++cx) {
         for (int cy = cy0; cy <= cy1; ++cy) {
             const Chunk& c = _cur->chunk_at(cx, cy);
