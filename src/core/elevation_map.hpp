@@ -142,11 +142,14 @@ public:
         double x0 = NONE, x1 = -NONE, y0 = NONE, y1 = -NONE;      // the chunk: [x0, x1) x [y0, y1)
         double bx0 = NONE, bx1 = -NONE, by0 = NONE, by1 = -NONE;  // the grown plateau, empty when none
 
+        // Whole tests rather than early outs: whether a body meets a plateau
+        // is hard to predict, and one branch on the answer costs less than
+        // four on its parts.
         bool holds(double ax0, double ax1, double ay0, double ay1) const {
-            return ax0 >= x0 && ax1 < x1 && ay0 >= y0 && ay1 < y1;
+            return (ax0 >= x0) & (ax1 < x1) & (ay0 >= y0) & (ay1 < y1);
         }
         bool meets_plateau(double ax0, double ax1, double ay0, double ay1) const {
-            return ax0 < bx1 && bx0 <= ax1 && ay0 < by1 && by0 <= ay1;
+            return (ax0 < bx1) & (bx0 <= ax1) & (ay0 < by1) & (by0 <= ay1);
         }
     };
     // The zone kept in the slot of the chunk about (ax, ay) in tile units: a
