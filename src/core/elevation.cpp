@@ -79,8 +79,9 @@ bool Elevation::near(int a, int b) const {
     return !_cur || std::abs(a - b) <= 1;
 }
 
-bool Elevation::box_clear(Vec2 pos, double r) const {
-    if (!_cur) return true;
+bool Elevation::_box_clear_tiles(Vec2 pos, double r) const {
+    const double ax0 = (pos.x - r) / T, ax1 = (pos.x + r) / T;
+    const double ay0 = (pos.y - 0.6 * r) / T, ay1 = (pos.y + 0.6 * r) / T;
     const int tx0 = ElevationMap::tile_of(pos.x - r), ty0 = ElevationMap::tile_of(pos.y - 0.6 * r);
     const int tx1 = ElevationMap::tile_of(pos.x + r), ty1 = ElevationMap::tile_of(pos.y + 0.6 * r);
     // Clear when no chunk the box reaches has its plateau (grown by a tile)
@@ -89,6 +90,10 @@ bool Elevation::box_clear(Vec2 pos, double r) const {
     const int cx0 = ElevationMap::chunk_of_tile(tx0), cx1 = ElevationMap::chunk_of_tile(tx1);
     const int cy0 = ElevationMap::chunk_of_tile(ty0), cy1 = ElevationMap::chunk_of_tile(ty1);
     if (cx1 - cx0 > 1 || cy1 - cy0 > 1) return false;
+    if (r >= 0.0 && _in_zone_reach(ax0, ax1, ay0, ay1) && cx0 == cx1 && cy0 == cy1) {
+        // Kept for the boxes that follow it into this chunk.
+        return !_cur->zone_of(cx0, cy0).meets_plateau(ax0, ax1, ay0, ay1);
+    }
     for (int cx = cx0; cx <= cx1; ++cx) {
         for (int cy = cy0; cy <= cy1; ++cy) {
             const Chunk& c = _cur->chunk_at(cx, cy);
@@ -174,18 +179,12 @@ Vec2 Elevation::move_player(Vec2 pos, Vec2 step) {
     return moved;
 }
 
-Vec2 Elevation::move_enemy(EnemyState& st, Vec2 step) const {
-    const Vec2 target = st.pos + step;
-    if (!_cur) return target;
+Vec2 Elevation::_move_enemy_blocked(EnemyState& st, Vec2 step, Vec2 target) const {
     if (st.is_boss_or_miniboss()) {
         st.elev = hl_reset(target);
         return target;
     }
     const double r = std::min(st.radius, ENEMY_MAX_RADIUS);
-    if ((st.elev == 0 || st.elev == 1) && box_clear(target, r)) {
-        st.elev = 0;
-        return target;
-    }
     Vec2 moved = move(st.pos, step, st.elev, r);
     if (moved == st.pos && step.length_squared() > NEGLIGIBLE_STEP_SQ) {
         // Blocked head-on: sidestep by a quarter turn, the side fixed by the

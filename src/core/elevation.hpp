@@ -14,6 +14,7 @@
 // ramp, 4 mesa top, 101 plateau face, 102 mesa face, 201 drop ledge. An actor's
 // height code is even on flat ground (its level is code / 2) and odd on a ramp.
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -96,14 +97,41 @@ public:
     // --- Movement -----------------------------------------------------------
     // True when the body box of radius r lies in one chunk and clear of its
     // plateau's bounds (the cheap path: nothing raised anywhere near).
-    bool box_clear(Vec2 pos, double r) const;
+    // Defined here: every enemy asks it at least once a tick.
+    bool box_clear(Vec2 pos, double r) const {
+        if (!_cur) return true;
+        // Most bodies stand well inside one chunk, whose kept zone then
+        // decides alone, comparing the box's edges in tile units without
+        // rounding them to tiles. Dividing by the tile size (a power of two)
+        // is what tile_of does, and for a whole n, floor(a) < n exactly when
+        // a < n, so each comparison answers as the tile comparison would.
+        // The zone's bounds are finite, so far-out or NaN coordinates never
+        // pass holds(); a negative radius keeps to the tiles.
+        const double ax0 = (pos.x - r) / T, ax1 = (pos.x + r) / T;
+        const double ay0 = (pos.y - 0.6 * r) / T, ay1 = (pos.y + 0.6 * r) / T;
+        if (r >= 0.0 && _in_zone_reach(ax0, ax1, ay0, ay1)) {
+            const ElevationMap::Zone& z = _cur->zone_near(ax0, ay0);
+            if (z.holds(ax0, ax1, ay0, ay1)) return !z.meets_plateau(ax0, ax1, ay0, ay1);
+        }
+        return _box_clear_tiles(pos, r);
+    }
     bool acceptable(Vec2 pos, int hl, double r) const;
     // Whole step, else its x part, else its y part, else stay.
     Vec2 move(Vec2 pos, Vec2 step, int hl, double r) const;
     // The local player's move for one simulation tick: ledge drops, landings.
     Vec2 move_player(Vec2 pos, Vec2 step);
     // An enemy's move; updates its height code.
-    Vec2 move_enemy(EnemyState& st, Vec2 step) const;
+    // Defined here for the common case, a body on open ground.
+    Vec2 move_enemy(EnemyState& st, Vec2 step) const {
+        const Vec2 target = st.pos + step;
+        if (!_cur) return target;
+        if (!st.is_boss_or_miniboss() && (st.elev == 0 || st.elev == 1) &&
+            box_clear(target, std::min(st.radius, ENEMY_MAX_RADIUS))) {
+            st.elev = 0;
+            return target;
+        }
+        return _move_enemy_blocked(st, step, target);
+    }
     // Turns an enemy's velocity toward a ramp when its target is on another
     // level; re-routes every ROUTE_EVERY ticks, staggered by id.
     void steer(EnemyState& st, int64_t tick) const;
@@ -126,6 +154,16 @@ public:
     const std::vector<Puff>& puffs() const { return _puffs; }
 
 private:
+    static bool _in_zone_reach(double ax0, double ax1, double ay0, double ay1) {
+        constexpr double FAR = ElevationMap::ZONE_REACH;
+        return ax0 > -FAR && ax1 < FAR && ay0 > -FAR && ay1 < FAR;
+    }
+    // box_clear past the kept zones: by tiles, keeping the zone of a chunk
+    // that holds the whole box.
+    bool _box_clear_tiles(Vec2 pos, double r) const;
+    // move_enemy for a boss, or a body that is raised or near raised ground.
+    Vec2 _move_enemy_blocked(EnemyState& st, Vec2 step, Vec2 target) const;
+
     Hooks _hooks;
     Rng _own_fx_rng;
     std::unique_ptr<ElevationMap> _cur;

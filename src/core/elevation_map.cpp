@@ -219,6 +219,24 @@ const Chunk& ElevationMap::_chunk_slow(int64_t k) const {
 
 void ElevationMap::put_chunk(int cx, int cy, Chunk c) {
     _chunks[key(cx, cy)] = std::move(c);
+    _zones = ZoneTable{};
+}
+
+const ElevationMap::Zone& ElevationMap::zone_of(int cx, int cy) const {
+    Zone& z = _zones.slot(cx + ZoneTable::OFFSET, cy + ZoneTable::OFFSET);
+    const Chunk& c = chunk_at(cx, cy);
+    z = Zone{};
+    z.x0 = cx * CH - HALF;
+    z.x1 = z.x0 + CH;
+    z.y0 = cy * CH - HALF;
+    z.y1 = z.y0 + CH;
+    if (c.has_plateau()) {
+        z.bx0 = c.bounds.x;
+        z.bx1 = c.bounds.end_x();
+        z.by0 = c.bounds.y;
+        z.by1 = c.bounds.end_y();
+    }
+    return z;
 }
 
 int ElevationMap::code(int tx, int ty) const {

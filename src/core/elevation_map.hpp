@@ -11,6 +11,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -132,6 +133,34 @@ public:
         return _chunk_slow(key);
     }
     const Chunk& chunk_at(int cx, int cy) const { return chunk(key(cx, cy)); }
+
+    // A chunk's tiles and its grown plateau as reals in tile units, so that a
+    // body's box, given by its edges in tile units, is tested without being
+    // rounded to tiles (see Elevation::box_clear).
+    struct Zone {
+        static constexpr double NONE = std::numeric_limits<double>::infinity();
+        double x0 = NONE, x1 = -NONE, y0 = NONE, y1 = -NONE;      // the chunk: [x0, x1) x [y0, y1)
+        double bx0 = NONE, bx1 = -NONE, by0 = NONE, by1 = -NONE;  // the grown plateau, empty when none
+
+        // Whole tests rather than early outs: whether a body meets a plateau
+        // is hard to predict, and one branch on the answer costs less than
+        // four on its parts.
+        bool holds(double ax0, double ax1, double ay0, double ay1) const {
+            return (ax0 >= x0) & (ax1 < x1) & (ay0 >= y0) & (ay1 < y1);
+        }
+        bool meets_plateau(double ax0, double ax1, double ay0, double ay1) const {
+            return (ax0 < bx1) & (bx0 <= ax1) & (ay0 < by1) & (by0 <= ay1);
+        }
+    };
+    // The zone kept in the slot of the chunk about (ax, ay) in tile units: a
+    // guess, which may hold another chunk or none; ask holds() before use.
+    // Takes coordinates within ZONE_REACH tiles of the origin.
+    static constexpr double ZONE_REACH = 1e8;
+    const Zone& zone_near(double ax, double ay) const {
+        return _zones.slot(ZoneTable::index((ax + HALF) * (1.0 / CH)), ZoneTable::index((ay + HALF) * (1.0 / CH)));
+    }
+    // The zone of chunk (cx, cy), kept in its slot.
+    const Zone& zone_of(int cx, int cy) const;
     // Replaces a chunk by a hand-made one (tools and tests).
     void put_chunk(int cx, int cy, Chunk c);
     size_t generated_chunks() const { return _chunks.size(); }
@@ -181,6 +210,24 @@ private:
         }
     };
     mutable ChunkMemo _memo;
+
+    // The zones of the chunks met last, by the low bits of their
+    // coordinates (offset to keep the chunks near the origin positive). A
+    // copy starts empty, like the memo, and so does a map given a new chunk.
+    struct ZoneTable {
+        static constexpr int SIDE = 8;
+        static constexpr int OFFSET = 1024;
+        std::array<Zone, SIDE * SIDE> zones{};
+        ZoneTable() = default;
+        ZoneTable(const ZoneTable&) {}
+        ZoneTable& operator=(const ZoneTable&) {
+            zones = {};
+            return *this;
+        }
+        static int index(double chunk) { return static_cast<int>(chunk + OFFSET); }
+        Zone& slot(int ix, int iy) { return zones[static_cast<size_t>((ix & (SIDE - 1)) * SIDE + (iy & (SIDE - 1)))]; }
+    };
+    mutable ZoneTable _zones;
 };
 
 }  // namespace fw

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <numbers>
 
@@ -80,8 +81,17 @@ std::span<const std::string_view> EBZigzag::param_keys() const {
 }
 
 void EBZigzag::think(EnemyState& st, double, WorldAPI&) {
-    const double turn = std::sin(st.age * U::p(st, "freq", 4.0)) * U::p(st, "amp", 0.9);
-    st.vel = U::dir_to(st).rotated(turn) * speed_of(st);
+    // The same bits make the same turn; a value compare would take -0 for 0.
+    const auto age_bits = std::bit_cast<uint64_t>(st.age);
+    if (!_last.known || age_bits != _last.age_bits || st.def.get() != _last.def.get()) {
+        const double turn = std::sin(st.age * U::p(st, "freq", 4.0)) * U::p(st, "amp", 0.9);
+        _last.def = st.def;
+        _last.known = true;
+        _last.age_bits = age_bits;
+        _last.cos = std::cos(turn);
+        _last.sin = std::sin(turn);
+    }
+    st.vel = U::dir_to(st).rotated(_last.cos, _last.sin) * speed_of(st);
 }
 
 // --- Charge ----------------------------------------------------------------------

@@ -6,6 +6,7 @@
 // `param_keys` lists the keys of the def's params a behaviour reads, so the
 // packaged content can be checked against what the code understands.
 
+#include <cstdint>
 #include <memory>
 #include <span>
 #include <string>
@@ -47,6 +48,20 @@ public:
     using KitBehavior::KitBehavior;
     void think(EnemyState& st, double dt, WorldAPI& world) override;
     std::span<const std::string_view> param_keys() const override;
+
+private:
+    // The last turn worked out. A turn depends only on the enemy's age and
+    // its kind's params, and a crowd spawned together shares both, so most
+    // enemies find theirs here instead of looking up two params and taking
+    // two sines and a cosine. Not part of any enemy's state: a miss works
+    // the same turn out again.
+    struct Turn {
+        std::shared_ptr<const EnemyDef> def;  // held, so that its address names no other kind meanwhile
+        bool known = false;
+        uint64_t age_bits = 0;
+        double cos = 1.0, sin = 0.0;
+    };
+    Turn _last;
 };
 
 class EBCharge : public KitBehavior {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -422,6 +423,53 @@ TEST_F(ElevationFixture, SpawnsAvoidWallsAndRaisedGroundNearThePlayer) {
     EXPECT_NE(rng.state(), before);
     EXPECT_GT(accepted, 900);
     EXPECT_LT(accepted, 1100);
+}
+
+// The box test against its meaning: a body's box is clear exactly when none
+// of its tiles lies in the grown plateau of the chunk holding that tile. The
+// sweep crosses a corner of four chunks off the origin, with plateaus, at
+// every pixel and at radii whose edges fall on and between tile lines.
+TEST(ElevationBoxClear, MatchesItsTilesAcrossChunkEdgesAndPlateauBounds) {
+    Elevation elev;
+    elev.sync(12345, 2, "frost");
+    const ElevationMap& map = *elev.cur();
+    auto tiles_clear = [&map](Vec2 pos, double r) {
+        const int tx0 = ElevationMap::tile_of(pos.x - r), tx1 = ElevationMap::tile_of(pos.x + r);
+        const int ty0 = ElevationMap::tile_of(pos.y - 0.6 * r), ty1 = ElevationMap::tile_of(pos.y + 0.6 * r);
+        for (int ty = ty0; ty <= ty1; ++ty)
+            for (int tx = tx0; tx <= tx1; ++tx) {
+                const Chunk& c = map.chunk(ElevationMap::key_of_tile(tx, ty));
+                if (c.has_plateau() && c.bounds.has(tx, ty)) return false;
+            }
+        return true;
+    };
+    const double corner = -1.5 * 28 * 16;  // where chunks -2 and -1 meet, on both axes
+    int clear = 0, blocked = 0, wrong = 0;
+    Vec2 a_blocked_box;
+    for (double r : {0.0, 2.5, 5.0, 6.0})
+        for (double y = corner - 260.0; y <= corner + 260.0; y += 1.0)
+            for (double x = corner - 260.0; x <= corner + 260.0; x += 1.0) {
+                const bool want = tiles_clear({x, y}, r);
+                if (elev.box_clear({x, y}, r) != want && ++wrong <= 5)
+                    ADD_FAILURE() << "box at (" << x << ", " << y << ") radius " << r;
+                if (!want) a_blocked_box = {x, y};
+                ++(want ? clear : blocked);
+            }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_GT(clear, 0);
+    EXPECT_GT(blocked, 10000);
+
+    // A chunk made by hand replaces what was known of the old one.
+    const int cx = ElevationMap::chunk_of_tile(ElevationMap::tile_of(a_blocked_box.x));
+    const int cy = ElevationMap::chunk_of_tile(ElevationMap::tile_of(a_blocked_box.y));
+    elev.cur()->put_chunk(cx, cy, Chunk{});
+    EXPECT_TRUE(elev.box_clear(a_blocked_box, 6.0));
+
+    // Coordinates no tile holds end in the clamped edge tiles, as before.
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    for (Vec2 odd : {Vec2{nan, 0.0}, Vec2{0.0, nan}, Vec2{1e300, -1e300}, Vec2{-inf, inf}, Vec2{1.7e10, 3.0}})
+        EXPECT_EQ(elev.box_clear(odd, 5.0), tiles_clear(odd, 5.0)) << odd.x << ", " << odd.y;
 }
 
 TEST(ElevationSync, KeepsTheMapUntilSeedStageOrBiomeChange) {

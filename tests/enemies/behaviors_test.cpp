@@ -458,5 +458,36 @@ TEST_F(BehaviorsTest, SwarmAndZigzagTurnTheChase) {
     EXPECT_NE(bee.swarm_turn, 0.0);
 }
 
+// The zigzag keeps the last turn it worked out for the next enemy of the
+// same kind and age: in any order of kinds and ages, each enemy still turns
+// by its own.
+TEST_F(BehaviorsTest, ZigzagTurnsEachEnemyByItsOwnAgeAndKind) {
+    kind("zig", "zigzag", Var::dict({{"amp", 0.5}, {"freq", 2.0}}), Var::dict({{"speed", 50.0}}));
+    kind("zag", "zigzag", Var::dict({{"amp", 0.8}, {"freq", 3.0}}), Var::dict({{"speed", 40.0}}));
+    auto brain = registry->get_behavior("zigzag");
+    struct Case {
+        const char* kind;
+        double age;
+        double amp, freq, speed;
+    };
+    const Case cases[] = {
+        {"zig", 0.25, 0.5, 2.0, 50.0}, {"zig", 0.25, 0.5, 2.0, 50.0}, {"zag", 0.25, 0.8, 3.0, 40.0},
+        {"zig", 0.25, 0.5, 2.0, 50.0}, {"zig", 0.75, 0.5, 2.0, 50.0}, {"zag", 0.75, 0.8, 3.0, 40.0},
+        {"zag", 0.25, 0.8, 3.0, 40.0},
+    };
+    int i = 0;
+    for (const Case& c : cases) {
+        EnemyState st;
+        st.def = data->enemy(c.kind);
+        st.age = c.age;
+        st.pos = {10.0 * i, -7.0 * i};
+        st.target_pos = {100.0, 30.0};
+        brain->think(st, DT, *world);
+        const Vec2 want = EBUtil::dir_to(st).rotated(std::sin(c.age * c.freq) * c.amp) * c.speed;
+        EXPECT_EQ(st.vel, want) << "case " << i << ": " << c.kind << " aged " << c.age;
+        ++i;
+    }
+}
+
 }  // namespace
 }  // namespace fw::testing

@@ -45,10 +45,10 @@ struct Vec2 {
         double l = length();
         return l > 0.0 ? Vec2{x / l, y / l} : Vec2{};
     }
-    Vec2 rotated(double a) const {
-        double c = std::cos(a), s = std::sin(a);
-        return {x * c - y * s, x * s + y * c};
-    }
+    Vec2 rotated(double a) const { return rotated(std::cos(a), std::sin(a)); }
+    // Turned by the angle whose cosine and sine are given (worked out once
+    // for many vectors).
+    constexpr Vec2 rotated(double cos_a, double sin_a) const { return {x * cos_a - y * sin_a, x * sin_a + y * cos_a}; }
     static Vec2 from_angle(double a) { return {std::cos(a), std::sin(a)}; }
 };
 
