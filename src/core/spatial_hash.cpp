@@ -11,31 +11,27 @@ bool SpatialHash::Entry::matches_record() const {
            std::memcmp(&radius, &rec->radius, sizeof radius) == 0 && flags == rec->flags;
 }
 
-void SpatialHash::clear() {
+void SpatialHash::_forget() {
     _count = 0;
     _min_x = _min_y = 1;
     _max_x = _max_y = 0;
     _pending.clear();
-    _entries.clear();
-    _keys.clear();
-    _slots.clear();
     _late.clear();
     _late_next.clear();
     _grid = false;
     _dirty = false;
 }
 
+void SpatialHash::clear() {
+    _forget();
+    _entries.clear();
+    _keys.clear();
+    _slots.clear();
+}
+
 void SpatialHash::rebuild(EnemyPool& pool) {
     // The layout's arrays keep their size: `_place` overwrites every entry.
-    _count = 0;
-    _min_x = _min_y = 1;
-    _max_x = _max_y = 0;
-    _pending.clear();
-    _late.clear();
-    _late_next.clear();
-    _grid = false;
-    _dirty = false;
-
+    _forget();
     const std::vector<PoolHandle>& handles = pool.handles();
     const size_t n = handles.size();
     if (_bulk.size() < n) _bulk.resize(n);

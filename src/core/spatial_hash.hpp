@@ -154,6 +154,8 @@ private:
         uint32_t slot = NO_SLOT;
     };
 
+    // Empties the hash but for the layout's arrays.
+    void _forget();
     // Lays the entries out by cell when inserts are waiting.
     void build() const {
         if (_dirty) _build();
