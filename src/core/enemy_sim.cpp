@@ -339,11 +339,8 @@ Vec2 EnemySim::random_spawn_point(double margin) {
 // --- The tick ----------------------------------------------------------------
 
 void EnemySim::rebuild_hash() {
-    _hash.clear();
     enemies().recycle();
-    EnemyPool& pool = enemies();
-    for (PoolHandle h : pool.handles())
-        if (EnemyState* st = pool.get(h)) _hash.insert(st, h.slot);
+    _hash.rebuild(enemies());
 }
 
 void EnemySim::update(double dt, int64_t tick) {

@@ -11,18 +11,62 @@ bool SpatialHash::Entry::matches_record() const {
            std::memcmp(&radius, &rec->radius, sizeof radius) == 0 && flags == rec->flags;
 }
 
-void SpatialHash::clear() {
+void SpatialHash::_forget() {
     _count = 0;
     _min_x = _min_y = 1;
     _max_x = _max_y = 0;
     _pending.clear();
-    _entries.clear();
-    _keys.clear();
-    _slots.clear();
     _late.clear();
     _late_next.clear();
     _grid = false;
     _dirty = false;
+}
+
+void SpatialHash::clear() {
+    _forget();
+    _entries.clear();
+    _keys.clear();
+    _slots.clear();
+}
+
+void SpatialHash::rebuild(EnemyPool& pool) {
+    // The layout's arrays keep their size: `_place` overwrites every entry.
+    _forget();
+    const std::vector<PoolHandle>& handles = pool.handles();
+    const size_t n = handles.size();
+    if (_bulk.size() < n) _bulk.resize(n);
+    Item* items = _bulk.data();
+    size_t m = 0;
+    uint32_t top = 0;
+    int64_t min_x = CELL_MAX, max_x = CELL_MIN, min_y = CELL_MAX, max_y = CELL_MIN;
+    for (size_t i = 0; i < n; ++i) {
+        EnemyState* st = pool.get(handles[i]);
+        if (!st) continue;
+        const int64_t cx = cell_of(st->pos.x);
+        const int64_t cy = cell_of(st->pos.y);
+        Item& it = items[m++];
+        it.e = {.pos = st->pos, .radius = st->radius, .flags = st->flags, .rec = st};
+        it.key = key(cx, cy);
+        it.slot = handles[i].slot;
+        min_x = cx < min_x ? cx : min_x;
+        max_x = cx > max_x ? cx : max_x;
+        min_y = cy < min_y ? cy : min_y;
+        max_y = cy > max_y ? cy : max_y;
+        top = it.slot > top ? it.slot : top;
+    }
+    if (m == 0) {
+        _entries.clear();
+        _keys.clear();
+        _slots.clear();
+        return;
+    }
+    _count = m;
+    _min_x = min_x;
+    _max_x = max_x;
+    _min_y = min_y;
+    _max_y = max_y;
+    if (top >= _where.size()) _where.resize(static_cast<size_t>(top) + 1, NONE);
+    _place({items, m});
 }
 
 void SpatialHash::insert(EnemyState* st, uint32_t slot) {
@@ -118,9 +162,13 @@ void SpatialHash::_build() const {
         // insertion order.
         _merge.clear();
         if (_grid) {
+            // The pending inserts may have widened the bounds since: a cell's
+            // key comes from the bounds the table was laid out with.
+            const int64_t h = _laid_max_y - _laid_min_y + 1;
             for (size_t c = 0; c + 1 < _start.size(); ++c) {
-                for (uint32_t i = _start[c]; i < _start[c + 1]; ++i)
-                    _merge.push_back({_entries[i], _keys[i], _slots[i]});
+                const int64_t k =
+                    key(_laid_min_x + static_cast<int64_t>(c) / h, _laid_min_y + static_cast<int64_t>(c) % h);
+                for (uint32_t i = _start[c]; i < _start[c + 1]; ++i) _merge.push_back({_entries[i], k, _slots[i]});
                 for (uint32_t j = _late_head[c]; j != NONE; j = _late_next[j]) _merge.push_back(_late[j]);
             }
         } else {
@@ -134,10 +182,9 @@ void SpatialHash::_build() const {
     _late_next.clear();
 }
 
-void SpatialHash::_place(const std::vector<Item>& items) const {
+void SpatialHash::_place(std::span<const Item> items) const {
     const size_t n = items.size();
     _entries.resize(n);
-    _keys.resize(n);
     _slots.resize(n);
     const int64_t w = _max_x - _min_x + 1, h = _max_y - _min_y + 1;
     _grid = n > 0 && w * h <= GRID_MAX_CELLS;
@@ -148,13 +195,19 @@ void SpatialHash::_place(const std::vector<Item>& items) const {
         for (const Item& it : items) ++_start[_cell_index_of_key(it.key) + 1];
         for (size_t c = 0; c < cells; ++c) _start[c + 1] += _start[c];
         _cursor.assign(_start.begin(), _start.end() - 1);
+        // The table finds a cell's run without keys: none are stored.
+        _keys.clear();
+        _laid_min_x = _min_x;
+        _laid_min_y = _min_y;
+        _laid_max_y = _max_y;
+        const size_t where_size = _where.size();
         for (const Item& it : items) {
             const size_t c = _cell_index_of_key(it.key);
             const uint32_t i = _cursor[c]++;
             _entries[i] = it.e;
             _entries[i].cell = static_cast<uint32_t>(c);
-            _keys[i] = it.key;
             _slots[i] = it.slot;
+            if (it.slot < where_size) _where[it.slot] = IN_RUNS | i;
         }
         _late_head.assign(cells, NONE);
         _late_tail.assign(cells, NONE);
@@ -162,6 +215,7 @@ void SpatialHash::_place(const std::vector<Item>& items) const {
         for (Entry& e : _entries) _bounds[e.cell].add(e);
     } else {
         // Far apart beyond any table (rare): sorted by key, equal keys in order.
+        _keys.resize(n);
         _cursor.resize(n);
         for (size_t i = 0; i < n; ++i) _cursor[i] = static_cast<uint32_t>(i);
         std::stable_sort(_cursor.begin(), _cursor.end(),
@@ -171,10 +225,9 @@ void SpatialHash::_place(const std::vector<Item>& items) const {
             _entries[i] = it.e;
             _keys[i] = it.key;
             _slots[i] = it.slot;
+            if (it.slot < _where.size()) _where[it.slot] = IN_RUNS | static_cast<uint32_t>(i);
         }
     }
-    for (size_t i = 0; i < n; ++i)
-        if (_slots[i] != NO_SLOT && _slots[i] < _where.size()) _where[_slots[i]] = IN_RUNS | static_cast<uint32_t>(i);
 }
 
 size_t SpatialHash::_lower(int64_t k) const {

@@ -9,7 +9,7 @@
 // result order stays columns outer, rows inner, insertion order within a cell.
 //
 // The entries live in one array grouped by cell in that same order (laid out
-// at the first lookup after the inserts of a rebuild), so the three cells of
+// by `rebuild` at once, or at the first lookup after inserts), so the three cells of
 // a column next to a point are one contiguous run. Each entry keeps, beside
 // the record, a copy of what separation reads of it (position, body radius,
 // flags): a crowd's neighbours are read from that run instead of a cache
@@ -30,6 +30,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <span>
 #include <vector>
 
 #include "contracts/enemy_state.hpp"
@@ -101,6 +102,9 @@ public:
     }
 
     void clear();
+    // `clear`, then `insert` of every live record of the pool under its slot,
+    // in spawn order, in one pass that lays the cells out at once.
+    void rebuild(EnemyPool& pool);
     // `slot` is the record's slot in its pool, by which `sync` finds its entry.
     void insert(EnemyState* st, uint32_t slot = NO_SLOT);
     // Copies a record's position, radius and flags into its entry; nothing
@@ -150,12 +154,14 @@ private:
         uint32_t slot = NO_SLOT;
     };
 
+    // Empties the hash but for the layout's arrays.
+    void _forget();
     // Lays the entries out by cell when inserts are waiting.
     void build() const {
         if (_dirty) _build();
     }
     void _build() const;
-    void _place(const std::vector<Item>& items) const;
+    void _place(std::span<const Item> items) const;
     Entry* _entry_of(uint32_t where) const;
     size_t _cell_index(int64_t cx, int64_t cy) const {
         return static_cast<size_t>((cx - _min_x) * (_max_y - _min_y + 1) + (cy - _min_y));
@@ -246,13 +252,16 @@ private:
     // Inserted since the last layout, in insertion order.
     mutable std::vector<Item> _pending;
     mutable bool _dirty = false;
-    // The layout: entries grouped by cell, with their keys and slots.
+    // The layout: entries grouped by cell, with their slots, and without the
+    // table their keys.
     mutable std::vector<Entry> _entries;
     mutable std::vector<int64_t> _keys;
     mutable std::vector<uint32_t> _slots;
     // With the table: the first entry of every cell of the bounds, and one
     // more at the end (column-major like the keys).
     mutable bool _grid = false;
+    // The bounds the table was laid out with (inserts may widen `_min_x`...).
+    mutable int64_t _laid_min_x = 0, _laid_min_y = 0, _laid_max_y = 0;
     mutable std::vector<uint32_t> _start;
     // With the table: the bounds of every cell of the bounds.
     mutable std::vector<Bounds> _bounds;
@@ -264,6 +273,9 @@ private:
     mutable std::vector<uint32_t> _where;
     // Scratch of a layout that merges the late and pending entries.
     mutable std::vector<Item> _merge;
+    // Scratch of `rebuild`: only ever grows, so a warm rebuild writes each
+    // item once instead of constructing it first.
+    std::vector<Item> _bulk;
     mutable std::vector<uint32_t> _cursor;
 };
 

@@ -4,6 +4,9 @@
 
 #include <cmath>
 #include <deque>
+#include <set>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 namespace fw {
@@ -167,6 +170,97 @@ TEST_F(SpatialHashTest, EntriesFollowTheirRecordOnlyThroughItsOwnSlot) {
     d->pos = {6, 6};
     hash.sync_all();
     EXPECT_TRUE(entries(0, 0).at(0).matches_record());
+}
+
+// What a hash holds, cell by cell in scan order: each entry's record and copy.
+std::vector<std::tuple<int32_t, double, double, double, int>> layout(SpatialHash& h, const std::vector<Vec2>& at) {
+    std::set<std::pair<int64_t, int64_t>> cells;
+    for (Vec2 p : at) cells.insert({SpatialHash::cell_of(p.x), SpatialHash::cell_of(p.y)});
+    std::vector<std::tuple<int32_t, double, double, double, int>> out;
+    for (auto [cx, cy] : cells)
+        h.for_each_in_cell(cx, cy, [&out](const SpatialHash::Entry& e) {
+            out.emplace_back(e.rec->id, e.pos.x, e.pos.y, e.radius, e.flags);
+        });
+    return out;
+}
+
+TEST(SpatialHashRebuildTest, ARebuildLaysOutThePoolsLiveRecordsAsInsertsInSpawnOrderWould) {
+    EnemyPool pool;
+    int32_t next_id = 1;
+    auto spawn = [&pool, &next_id](Vec2 pos, double radius) {
+        const int32_t id = next_id++;
+        EnemyState& st = pool.acquire(id);
+        st.pos = pos;
+        st.radius = radius;
+        pool.list(id);
+        return id;
+    };
+    // Cells shared by several records, so that order within a cell shows.
+    const std::vector<Vec2> spots{{10, 10}, {50, 5}, {15, 30}, {-20, 70}, {55, 8}, {12, 12}, {-25, 75}};
+    for (size_t i = 0; i < spots.size(); ++i) spawn(spots[i], 4.0 + static_cast<double>(i));
+    std::vector<Vec2> seen = spots;
+
+    SpatialHash rebuilt;
+    auto expect_same_as_inserts = [&](const char* when) {
+        SCOPED_TRACE(when);
+        rebuilt.rebuild(pool);
+        SpatialHash inserted;
+        for (PoolHandle h : pool.handles()) inserted.insert(pool.get(h), h.slot);
+        EXPECT_EQ(rebuilt.size(), inserted.size());
+        EXPECT_EQ(layout(rebuilt, seen), layout(inserted, seen));
+        std::vector<EnemyState*> a, b;
+        rebuilt.scan({0, 0}, 1.0e9, a);
+        inserted.scan({0, 0}, 1.0e9, b);
+        EXPECT_EQ(a, b);
+    };
+    expect_same_as_inserts("first tick");
+
+    // The next ticks start from an older layout: records moved across cells
+    // (into cells that held others before), one died, one spawned, and the
+    // records of fewer slots are live than before.
+    auto move = [&pool, &seen](int32_t id, Vec2 to) {
+        pool.find(id)->pos = to;
+        seen.push_back(to);
+    };
+    move(1, {52, 6});
+    move(6, {-22, 71});
+    pool.retire(3);
+    pool.recycle();
+    const int32_t fresh = spawn({11, 11}, 3.0);  // takes the dead one's slot
+    seen.push_back({11, 11});
+    expect_same_as_inserts("after moves, a death and a spawn");
+    pool.retire(2);
+    pool.retire(5);
+    pool.recycle();
+    expect_same_as_inserts("with fewer records");
+    // Spread beyond any table, and back.
+    move(fresh, {1.0e6, -1.0e6});
+    expect_same_as_inserts("spread out");
+    move(fresh, {13, 13});
+    expect_same_as_inserts("back together");
+    pool.retire_all();
+    pool.recycle();
+    expect_same_as_inserts("with no records");
+    EXPECT_EQ(rebuilt.size(), 0u);
+
+    // A rebuilt entry follows its record through its slot, and a spawn
+    // outside the laid-out cells joins the layout after the others.
+    const int32_t a = spawn({14, 14}, 5.0), b = spawn({16, 16}, 5.0);
+    rebuilt.rebuild(pool);
+    EnemyState* ra = pool.find(a);
+    ra->pos = {17, 18};
+    rebuilt.sync(*ra, pool.handle(a).slot);
+    const int32_t far = spawn({-300, 400}, 5.0);
+    rebuilt.insert(pool.find(far), pool.handle(far).slot);
+    std::vector<int32_t> ids;
+    rebuilt.for_each_in_cell(0, 0, [&ids](const SpatialHash::Entry& e) {
+        ids.push_back(e.rec->id);
+        EXPECT_TRUE(e.matches_record());
+    });
+    EXPECT_EQ(ids, (std::vector<int32_t>{a, b}));
+    std::vector<EnemyState*> all;
+    rebuilt.scan({0, 0}, 1000.0, all);
+    EXPECT_EQ(all, (std::vector<EnemyState*>{pool.find(far), ra, pool.find(b)}));
 }
 
 TEST_F(SpatialHashTest, NearWalkPassesOverSkippedCellsWithBoundsThatHoldEveryEntry) {
