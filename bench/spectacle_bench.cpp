@@ -131,7 +131,7 @@ void BM_SpectacleStageRebuild(benchmark::State& state) {
     fw::set_log_echo(false);
     {
         Scene sc;
-        fw::SpecAmbience& amb = *sc.spectacle->ambience();
+        fw::SpectacleAmbience& amb = *sc.spectacle->ambience();
         int64_t i = 0;
         for (auto _ : state) {
             // Between stages 4 and 5, so every call builds (rain, fog, the

@@ -38,7 +38,7 @@ struct WheelStage {
           meta(events, data, save),
           ctx(&translations, {640, 360}) {
         fw::SpinWheelServices s(events, meta);
-        auto w = std::make_unique<fw::SpecSpinWheel>(std::move(s));
+        auto w = std::make_unique<fw::SpectacleSpinWheel>(std::move(s));
         w->args = fw::Var::dict({{"embedded", true}});
         w->set_context(&ctx);
         wheel = tree.root()->add_child(std::move(w));
@@ -73,7 +73,7 @@ struct WheelStage {
     fw::Meta meta;
     fw::Translations translations;
     fw::UiContext ctx;
-    fw::SpecSpinWheel* wheel = nullptr;
+    fw::SpectacleSpinWheel* wheel = nullptr;
 };
 
 void frame(WheelStage& st, fw::Canvas& canvas, fw::Renderer& r) {

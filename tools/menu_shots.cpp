@@ -123,7 +123,7 @@ void press_named(App& app, const char* name) {
 // anew, and the picture is taken just after the wheel comes to rest.
 void show_jackpot(App& app) {
     Node* screen = app.router().current();
-    auto* wheel = dynamic_cast<SpecSpinWheel*>(screen ? screen->find_child("SpecSpinWheel") : nullptr);
+    auto* wheel = dynamic_cast<SpectacleSpinWheel*>(screen ? screen->find_child("SpectacleSpinWheel") : nullptr);
     if (!wheel || wheel->jackpot() < 0) {
         log_error("menu_shots: the spin wheel screen shows no animated wheel with a jackpot");
         return;

@@ -513,7 +513,7 @@ private:
             _app.events().stage_started.emit(3);
         }
         if (k == 200)
-            if (SpecAmbience* a = _app.spectacle().ambience()) a->set_bolt_countdown(0.0);
+            if (SpectacleAmbience* a = _app.spectacle().ambience()) a->set_bolt_countdown(0.0);
         if (k == 204) _full(false);
         if (k == 205) {
             // A boss through the director, as a stage's schedule brings it,

@@ -75,10 +75,10 @@ void Spectacle::start() {
     _pending = false;
     if (_active) return;
     _active = true;
-    _bloom = add_child(std::make_unique<SpecBloomMeter>(*this));
-    _ambience = add_child(std::make_unique<SpecAmbience>(*this));
-    _rig = add_child(std::make_unique<SpecCameraRig>(*this));
-    _arrows = add_child(std::make_unique<SpecOffscreenArrows>(*this));
+    _bloom = add_child(std::make_unique<SpectacleBloomMeter>(*this));
+    _ambience = add_child(std::make_unique<SpectacleAmbience>(*this));
+    _rig = add_child(std::make_unique<SpectacleCameraRig>(*this));
+    _arrows = add_child(std::make_unique<SpectacleOffscreenArrows>(*this));
 }
 
 void Spectacle::stop() {
@@ -99,21 +99,21 @@ void Spectacle::stop() {
     _arrows = {};
 }
 
-SpecBloomMeter* Spectacle::bloom_meter() const {
+SpectacleBloomMeter* Spectacle::bloom_meter() const {
     return _bloom.get();
 }
-SpecAmbience* Spectacle::ambience() const {
+SpectacleAmbience* Spectacle::ambience() const {
     return _ambience.get();
 }
-SpecCameraRig* Spectacle::camera_rig() const {
+SpectacleCameraRig* Spectacle::camera_rig() const {
     return _rig.get();
 }
-SpecOffscreenArrows* Spectacle::arrows() const {
+SpectacleOffscreenArrows* Spectacle::arrows() const {
     return _arrows.get();
 }
 
 Color Spectacle::world_tint() const {
-    const SpecAmbience* a = _ambience.get();
+    const SpectacleAmbience* a = _ambience.get();
     return a ? a->tint() : Color::WHITE;
 }
 

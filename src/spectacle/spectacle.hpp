@@ -30,10 +30,10 @@ class Game;
 class Perf;
 class Settings;
 class Translations;
-class SpecBloomMeter;
-class SpecAmbience;
-class SpecCameraRig;
-class SpecOffscreenArrows;
+class SpectacleBloomMeter;
+class SpectacleAmbience;
+class SpectacleCameraRig;
+class SpectacleOffscreenArrows;
 
 struct SpectacleServices {
     SpectacleServices(Events& e, Settings& s, Game& g) : events(e), settings(s), game(g) {}
@@ -78,10 +78,10 @@ public:
     bool start_pending() const { return _pending; }
 
     // Borrows of the current set's nodes; null without a set.
-    SpecBloomMeter* bloom_meter() const;
-    SpecAmbience* ambience() const;
-    SpecCameraRig* camera_rig() const;
-    SpecOffscreenArrows* arrows() const;
+    SpectacleBloomMeter* bloom_meter() const;
+    SpectacleAmbience* ambience() const;
+    SpectacleCameraRig* camera_rig() const;
+    SpectacleOffscreenArrows* arrows() const;
 
     // The ambience's tint of the world canvas; white without an ambience.
     Color world_tint() const;
@@ -95,10 +95,10 @@ private:
     SpectacleServices _s;
     bool _active = false;
     bool _pending = false;
-    WeakRef<SpecBloomMeter> _bloom;
-    WeakRef<SpecAmbience> _ambience;
-    WeakRef<SpecCameraRig> _rig;
-    WeakRef<SpecOffscreenArrows> _arrows;
+    WeakRef<SpectacleBloomMeter> _bloom;
+    WeakRef<SpectacleAmbience> _ambience;
+    WeakRef<SpectacleCameraRig> _rig;
+    WeakRef<SpectacleOffscreenArrows> _arrows;
 };
 
 }  // namespace fw

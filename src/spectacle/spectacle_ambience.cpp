@@ -22,10 +22,10 @@
 
 namespace fw {
 
-const std::array<const char*, 5> SpecAmbience::BIOMES = {"meadow", "mushroom", "shore", "frost", "candy"};
-const Color SpecAmbience::BOSS_COL{0.85, 0.55, 0.8};
-const Color SpecAmbience::DAWN_COL{1.0, 0.95, 0.85};
-const Color SpecAmbience::LIGHT_COL{1.0, 0.92, 0.75};
+const std::array<const char*, 5> SpectacleAmbience::BIOMES = {"meadow", "mushroom", "shore", "frost", "candy"};
+const Color SpectacleAmbience::BOSS_COL{0.85, 0.55, 0.8};
+const Color SpectacleAmbience::DAWN_COL{1.0, 0.95, 0.85};
+const Color SpectacleAmbience::LIGHT_COL{1.0, 0.92, 0.75};
 
 namespace {
 
@@ -43,8 +43,8 @@ const std::array<const char*, 5> DEFAULT_KIND = {"fireflies", "spores", "rain", 
 constexpr double FOG_COUNT = 10.0;
 
 size_t biome_index(std::string_view biome) {
-    for (size_t i = 0; i < SpecAmbience::BIOMES.size(); ++i)
-        if (biome == SpecAmbience::BIOMES[i]) return i;
+    for (size_t i = 0; i < SpectacleAmbience::BIOMES.size(); ++i)
+        if (biome == SpectacleAmbience::BIOMES[i]) return i;
     return 0;
 }
 
@@ -57,7 +57,7 @@ constexpr std::array<std::pair<double, double>, 4> BOLT_KEYS = {{{0.04, 0.35}, {
 
 }  // namespace
 
-struct SpecAmbience::Emitter {
+struct SpectacleAmbience::Emitter {
     const char* name;
     TextureRef texture;
     double life;
@@ -74,25 +74,25 @@ struct SpecAmbience::Emitter {
     bool rain = false;
 };
 
-std::string SpecAmbience::biome_of(std::string_view map) {
+std::string SpectacleAmbience::biome_of(std::string_view map) {
     for (const char* b : BIOMES)
         if (!map.empty() && map.starts_with(b)) return b;
     return "meadow";
 }
 
-double SpecAmbience::progress(int64_t stage, double stage_time) {
+double SpectacleAmbience::progress(int64_t stage, double stage_time) {
     return std::clamp(((static_cast<double>(stage) - 1.0) * STAGE_SECONDS + stage_time) / (STAGES * STAGE_SECONDS), 0.0,
                       1.0);
 }
 
-Color SpecAmbience::sky(std::string_view biome, double p) {
+Color SpectacleAmbience::sky(std::string_view biome, double p) {
     const SkyRow& r = SKY[biome_index(biome)];
     p = std::clamp(p, 0.0, 1.0);
     if (p < 0.4) return r.start.lerp(r.mid, p / 0.4);
     return r.mid.lerp(r.end, (p - 0.4) / 0.6);
 }
 
-SpecAmbience::SpecAmbience(Spectacle& host) : Node("SpecAmbience"), _host(host) {
+SpectacleAmbience::SpectacleAmbience(Spectacle& host) : Node("SpectacleAmbience"), _host(host) {
     set_process_mode(ProcessMode::PAUSABLE);
     set_process(true);
     const SpectacleServices& s = _host.services();
@@ -108,7 +108,7 @@ SpecAmbience::SpecAmbience(Spectacle& host) : Node("SpecAmbience"), _host(host) 
     _tint = sky(_biome, 0.0);
 
     auto light = std::make_unique<PointLight2D>("NightLight");
-    light->set_texture(SpecTex::glow(64));
+    light->set_texture(SpectacleTex::glow(64));
     light->set_texture_scale(3.0);
     light->set_color(LIGHT_COL);
     light->set_energy(0.0);
@@ -135,26 +135,26 @@ SpecAmbience::SpecAmbience(Spectacle& host) : Node("SpecAmbience"), _host(host) 
     rebuild();
 }
 
-SpecAmbience::~SpecAmbience() {
+SpectacleAmbience::~SpectacleAmbience() {
     if (NightTint* night = _night.get()) night->shown = true;
 }
 
-void SpecAmbience::_process(double dt) {
+void SpectacleAmbience::_process(double dt) {
     step(dt);
 }
 
-bool SpecAmbience::light_on() const {
+bool SpectacleAmbience::light_on() const {
     return _light && _light->visible();
 }
 
-std::vector<Particles2D*> SpecAmbience::emitters() const {
+std::vector<Particles2D*> SpectacleAmbience::emitters() const {
     std::vector<Particles2D*> out;
     for (const auto& e : _emitters)
         if (Particles2D* p = e.get()) out.push_back(p);
     return out;
 }
 
-void SpecAmbience::rebuild() {
+void SpectacleAmbience::rebuild() {
     const int st = static_cast<int>(std::clamp<int64_t>(_host.services().game.stage, 1, STAGES));
     if (st == _built) return;
     const bool first = _built == 0;
@@ -164,21 +164,26 @@ void SpecAmbience::rebuild() {
     _built = st;
     const double k = 0.6 + 0.2 * st;
 
-    const Emitter rain{"rain", SpecTex::streak(), 0.7, {-60, 500}, 180, 260, 4, {0.75, 0.85, 1.0, 0.55}, 1.0, 1.6};
-    const Emitter flakes{"flakes", SpecTex::flake(), 6, {-8, 18}, 10, 30, 40, Color::WHITE.with_alpha(0.9), 0.8, 1.6};
-    const Emitter spores{"spores", SpecTex::glow(6),          7,   {0, -6}, 4,    14,
+    const Emitter rain{"rain", SpectacleTex::streak(), 0.7, {-60, 500}, 180, 260, 4, {0.75, 0.85, 1.0, 0.55}, 1.0, 1.6};
+    const Emitter flakes{"flakes", SpectacleTex::flake(),        6,   {-8, 18}, 10, 30,
+                         40,       Color::WHITE.with_alpha(0.9), 0.8, 1.6};
+    const Emitter spores{"spores", SpectacleTex::glow(6),     7,   {0, -6}, 4,    14,
                          180,      Color::from_hex("d9a6ff"), 0.6, 1.2,     true, true};
     const Emitter confetti{
-        "confetti", SpecTex::square(), 6, {4, 16}, 6, 20, 60, Color::WHITE, 0.8, 1.4, false, false, true, 180};
-    const Emitter sparkles{"sparkles", SpecTex::glow(6),          3,   {0, 0}, 2,    8,
+        "confetti", SpectacleTex::square(), 6, {4, 16}, 6, 20, 60, Color::WHITE, 0.8, 1.4, false, false, true, 180};
+    const Emitter sparkles{"sparkles", SpectacleTex::glow(6),     3,   {0, 0}, 2,    8,
                            180,        Color::from_hex("fff3a8"), 0.5, 1.0,    true, true};
-    const Emitter fireflies{"fireflies", SpecTex::glow(8),          6,   {0, -3}, 4,    12,
+    const Emitter fireflies{"fireflies", SpectacleTex::glow(8),     6,   {0, -3}, 4,    12,
                             180,         Color::from_hex("fff3a8"), 0.5, 1.1,     true, true};
-    const Emitter petals{
-        "petals", SpecTex::petal(), 7, {12, 10}, 6, 16, 40, Color::from_hex("ffc9e6"), 0.8, 1.3, false, false, false,
-        90};
+    const Emitter petals{"petals", SpectacleTex::petal(),
+                         7,        {12, 10},
+                         6,        16,
+                         40,       Color::from_hex("ffc9e6"),
+                         0.8,      1.3,
+                         false,    false,
+                         false,    90};
     auto fog = [](Color c) {
-        Emitter e{"fog", SpecTex::glow(64), 14, {0, 0}, 4, 10, 30, c, 3, 5};
+        Emitter e{"fog", SpectacleTex::glow(64), 14, {0, 0}, 4, 10, 30, c, 3, 5};
         e.fog = true;
         return e;
     };
@@ -187,7 +192,7 @@ void SpecAmbience::rebuild() {
         r.rain = true;
         _add(r, 90 * k);
         _add(fog({0.7, 0.8, 1.0, 0.1}), FOG_COUNT);
-        if (first) _rain = SpecTex::play(_host.services().sounds, this, "rain", 1.0, -16.0, true);
+        if (first) _rain = SpectacleTex::play(_host.services().sounds, this, "rain", 1.0, -16.0, true);
     } else if (_kind == "snow") {
         _add(flakes, 50 * k);
         if (st >= 3) _add(fog({0.9, 0.95, 1.0, 0.08}), FOG_COUNT);
@@ -204,7 +209,7 @@ void SpecAmbience::rebuild() {
     }
 }
 
-void SpecAmbience::_add(const Emitter& e, double count) {
+void SpectacleAmbience::_add(const Emitter& e, double count) {
     const Perf* perf = _host.services().perf;
     const Vec2 screen = _host.viewport();
     auto p = std::make_unique<Particles2D>(e.name);
@@ -216,10 +221,10 @@ void SpecAmbience::_add(const Emitter& e, double count) {
     p->set_spread(deg(e.spread_deg));
     p->set_color(e.colour);
     p->set_scale_range(e.scale_min, e.scale_max);
-    if (e.additive) p->set_blend_mode(SpecTex::additive());
-    if (e.rainbow) p->set_color_initial_ramp(SpecTex::rainbow());
+    if (e.additive) p->set_blend_mode(SpectacleTex::additive());
+    if (e.rainbow) p->set_color_initial_ramp(SpectacleTex::rainbow());
     if (e.spin_deg > 0.0) p->set_spin(-deg(e.spin_deg), deg(e.spin_deg));
-    p->set_color_ramp(SpecTex::fade(Color::WHITE, e.twinkle));
+    p->set_color_ramp(SpectacleTex::fade(Color::WHITE, e.twinkle));
     p->set_emission_shape(Particles2D::EmissionShape::BOX);
     if (e.rain) {
         // Slanted, born along the top edge.
@@ -241,7 +246,7 @@ void SpecAmbience::_add(const Emitter& e, double count) {
     _emitters.insert(_emitters.begin(), added);
 }
 
-void SpecAmbience::step(double dt) {
+void SpectacleAmbience::step(double dt) {
     const SpectacleServices& s = _host.services();
     _clock += dt;
     if (_boss < _boss_target)
@@ -274,14 +279,14 @@ void SpecAmbience::step(double dt) {
     _step_flash(dt);
 }
 
-void SpecAmbience::_bolt_strike() {
+void SpectacleAmbience::_bolt_strike() {
     const SpectacleServices& s = _host.services();
     _bolt = s.fx ? s.fx->rng.randf_range(9.0, 20.0) : 14.5;
     if (!_host.reduced_flash()) _flash_t = 0.0;
-    SpecTex::play(s.sounds, this, "bell", 0.35, -18.0);
+    SpectacleTex::play(s.sounds, this, "bell", 0.35, -18.0);
 }
 
-void SpecAmbience::_step_flash(double dt) {
+void SpectacleAmbience::_step_flash(double dt) {
     if (_flash_t >= 0.0) {
         _flash_t += dt;
         double t = _flash_t, from = 0.0;

@@ -24,7 +24,7 @@ class PointLight2D;
 class Spectacle;
 class SpectacleSoundPlayer;
 
-class SpecAmbience : public Node {
+class SpectacleAmbience : public Node {
 public:
     static constexpr int LAYER = 2;
     static constexpr int STAGES = 5;
@@ -33,8 +33,8 @@ public:
     static const std::array<const char*, 5> BIOMES;
     static const Color BOSS_COL, DAWN_COL, LIGHT_COL;
 
-    explicit SpecAmbience(Spectacle& host);
-    ~SpecAmbience() override;
+    explicit SpectacleAmbience(Spectacle& host);
+    ~SpectacleAmbience() override;
 
     // The biome key (first of the five with which `map` begins, else
     // "meadow") and the ambient kind (the catalogue's, else the default).

@@ -22,13 +22,13 @@
 
 namespace fw {
 
-const std::array<double, SpecBloomMeter::TIERS> SpecBloomMeter::THRESHOLD = {0.0, 33.0, 66.0, 100.0};
-const std::array<const char*, SpecBloomMeter::TIERS> SpecBloomMeter::TIER_TEXT = {"", "Blooming!", "Full Bloom!",
-                                                                                  "FERNWHISK!"};
-const std::array<Color, SpecBloomMeter::TIERS> SpecBloomMeter::TIER_COLOR = {
+const std::array<double, SpectacleBloomMeter::TIERS> SpectacleBloomMeter::THRESHOLD = {0.0, 33.0, 66.0, 100.0};
+const std::array<const char*, SpectacleBloomMeter::TIERS> SpectacleBloomMeter::TIER_TEXT = {
+    "", "Blooming!", "Full Bloom!", "FERNWHISK!"};
+const std::array<Color, SpectacleBloomMeter::TIERS> SpectacleBloomMeter::TIER_COLOR = {
     Color::WHITE, Color::from_hex("ffb3e6"), Color::from_hex("ff7ad9"), Color::from_hex("fff3a8")};
-const Color SpecBloomMeter::OUTLINE{0.12, 0.04, 0.2};
-const Color SpecBloomMeter::ANNOUNCE_COL = Color::from_hex("c9f3ff");
+const Color SpectacleBloomMeter::OUTLINE{0.12, 0.04, 0.2};
+const Color SpectacleBloomMeter::ANNOUNCE_COL = Color::from_hex("c9f3ff");
 
 namespace {
 
@@ -96,11 +96,11 @@ std::vector<std::string> glyphs(const std::string& s) {
 // The 150 x 44 box: flower, labels, badge, bar and chain timer.
 class SpectacleBloomBox : public CanvasItem {
 public:
-    explicit SpectacleBloomBox(SpecBloomMeter& m) : CanvasItem("BloomBox"), _m(m) {}
+    explicit SpectacleBloomBox(SpectacleBloomMeter& m) : CanvasItem("BloomBox"), _m(m) {}
 
 protected:
     void _draw(DrawList& list) override {
-        const SpecBloomMeter& m = _m;
+        const SpectacleBloomMeter& m = _m;
         const double lit = m._shown / 20.0;
         const double spin = m._active ? 2.0 * m._clock : 0.08 * std::sin(1.5 * m._clock);
         for (int i = 0; i < 5; ++i) {
@@ -115,7 +115,7 @@ protected:
         }
         list.circle(FLOWER, 4.5, m._bloom > 0.0 ? DOT_ON : DOT_OFF);
 
-        const Color& line = SpecBloomMeter::OUTLINE;
+        const Color& line = SpectacleBloomMeter::OUTLINE;
         if (const std::string chain = m.chain_label(); !chain.empty()) {
             const double k = m.chain_label_scale();
             list.push_transform(Transform2D::make({46.0, 2.0}, 0.0, {k, k}));
@@ -140,18 +140,18 @@ protected:
     }
 
 private:
-    SpecBloomMeter& _m;
+    SpectacleBloomMeter& _m;
 };
 
 // The banner: a 48 pixel strip across the screen, drawn glyph by glyph for
 // its wave and rainbow.
 class SpectacleBanner : public CanvasItem {
 public:
-    explicit SpectacleBanner(SpecBloomMeter& m) : CanvasItem("BloomBanner"), _m(m) {}
+    explicit SpectacleBanner(SpectacleBloomMeter& m) : CanvasItem("BloomBanner"), _m(m) {}
 
 protected:
     void _draw(DrawList& list) override {
-        const SpecBloomMeter::Banner& b = _m._banner;
+        const SpectacleBloomMeter::Banner& b = _m._banner;
         if (!b.visible || b.text.empty()) return;
         TextDrawStyle st;
         st.size = 32;
@@ -166,7 +166,7 @@ protected:
         // Outlines first, then the fills over all of them: drawn glyph by
         // glyph in one pass, each glyph's wide outline would cover the right
         // edge of the glyph before it.
-        const Color line = SpecBloomMeter::OUTLINE.with_alpha(b.alpha);
+        const Color line = SpectacleBloomMeter::OUTLINE.with_alpha(b.alpha);
         for (int pass = 0; pass < 2; ++pass) {
             double x = -total / 2.0;
             for (size_t i = 0; i < gs.size(); ++i) {
@@ -180,10 +180,10 @@ protected:
     }
 
 private:
-    SpecBloomMeter& _m;
+    SpectacleBloomMeter& _m;
 };
 
-SpecBloomMeter::SpecBloomMeter(Spectacle& host) : Node("SpecBloomMeter"), _host(host) {
+SpectacleBloomMeter::SpectacleBloomMeter(Spectacle& host) : Node("SpectacleBloomMeter"), _host(host) {
     set_process_mode(ProcessMode::PAUSABLE);
     set_process(true);
     _font = std::make_shared<Font>();
@@ -213,10 +213,10 @@ SpecBloomMeter::SpecBloomMeter(Spectacle& host) : Node("SpecBloomMeter"), _host(
     sparks->set_gravity({0.0, -30.0});
     sparks->set_initial_speed(5.0, 25.0);
     sparks->set_spread(std::numbers::pi);
-    sparks->set_color_initial_ramp(SpecTex::rainbow());
-    sparks->set_color_ramp(SpecTex::fade());
-    sparks->set_texture(SpecTex::glow(6));
-    sparks->set_blend_mode(SpecTex::additive());
+    sparks->set_color_initial_ramp(SpectacleTex::rainbow());
+    sparks->set_color_ramp(SpectacleTex::fade());
+    sparks->set_texture(SpectacleTex::glow(6));
+    sparks->set_blend_mode(SpectacleTex::additive());
     sparks->set_position(FLOWER);
     sparks->set_emitting(false);
     _sparks = _box->add_child(std::move(sparks));
@@ -224,56 +224,56 @@ SpecBloomMeter::SpecBloomMeter(Spectacle& host) : Node("SpecBloomMeter"), _host(
     _box->set_modulate(Color::WHITE.with_alpha(_opacity));
 }
 
-SpecBloomMeter::~SpecBloomMeter() = default;
+SpectacleBloomMeter::~SpectacleBloomMeter() = default;
 
-void SpecBloomMeter::_ready() {
+void SpectacleBloomMeter::_ready() {
     _place_box();
 }
 
-void SpecBloomMeter::_process(double dt) {
+void SpectacleBloomMeter::_process(double dt) {
     step(dt);
 }
 
-std::string SpecBloomMeter::_tr(const char* key, const char* fallback) const {
+std::string SpectacleBloomMeter::_tr(const char* key, const char* fallback) const {
     const Translations* t = _host.services().translations;
     if (!t) return fallback;
     std::string s = t->tr(key);
     return s.empty() || s == key ? std::string(fallback) : s;
 }
 
-double SpecBloomMeter::opacity() const {
+double SpectacleBloomMeter::opacity() const {
     return _opacity;
 }
 
-Vec2 SpecBloomMeter::box_position() const {
+Vec2 SpectacleBloomMeter::box_position() const {
     return _box_pos;
 }
 
-std::string SpecBloomMeter::chain_label() const {
+std::string SpectacleBloomMeter::chain_label() const {
     return _chain > 1 ? "x" + std::to_string(_chain) : std::string();
 }
 
-std::string SpecBloomMeter::tier_label() const {
+std::string SpectacleBloomMeter::tier_label() const {
     if (_tier > 0) return TIER_TEXT[_tier];
     if (_bloom > 0.0) return _tr("BLOOM_LABEL", "Bloom");
     return {};
 }
 
-Color SpecBloomMeter::tier_label_colour() const {
+Color SpectacleBloomMeter::tier_label_colour() const {
     if (_active) return Color::from_hsv(fract(0.5 * _clock), 0.45, 1.0);
     return TIER_COLOR[_tier];
 }
 
-double SpecBloomMeter::chain_timer_width() const {
+double SpectacleBloomMeter::chain_timer_width() const {
     if (_chain <= 1) return 0.0;
     return BAR_W * std::clamp(1.0 - _idle / CHAIN_RESET, 0.0, 1.0);
 }
 
-bool SpecBloomMeter::sparks_emitting() const {
+bool SpectacleBloomMeter::sparks_emitting() const {
     return _sparks && _sparks->emitting();
 }
 
-void SpecBloomMeter::_place_box() {
+void SpectacleBloomMeter::_place_box() {
     const SafeMargins m = _host.services().safe_margins ? _host.services().safe_margins() : SafeMargins{};
     _box_pos.x = ORIGIN_X + m.left;
     if (SceneTree* tree = get_tree()) {
@@ -284,7 +284,7 @@ void SpecBloomMeter::_place_box() {
     _box->set_position(_box_pos);
 }
 
-void SpecBloomMeter::step(double dt) {
+void SpectacleBloomMeter::step(double dt) {
     _clock += dt;
     _idle += dt;
     if (_idle > CHAIN_RESET && _chain > 0) _chain = 0;
@@ -315,10 +315,10 @@ void SpecBloomMeter::step(double dt) {
     _step_banner(dt);
 }
 
-void SpecBloomMeter::_tier_up(int n) {
+void SpectacleBloomMeter::_tier_up(int n) {
     const SpectacleServices& s = _host.services();
     announce(TIER_TEXT[n], TIER_COLOR[n], 1.0 + 0.25 * n, n == 3);
-    SpecTex::play(s.sounds, this, "bloom" + std::to_string(n), 1.0, -4.0);
+    SpectacleTex::play(s.sounds, this, "bloom" + std::to_string(n), 1.0, -4.0);
     s.events.haptic_request.emit(n == 3 ? "heavy" : "light");
     s.events.screen_shake.emit((2.0 + 2.0 * n) * _host.sent_shake_mult(), 0.25);
     if (!_host.reduced_flash()) {
@@ -337,7 +337,7 @@ void SpecBloomMeter::_tier_up(int n) {
     }
 }
 
-void SpecBloomMeter::announce(const std::string& text, const Color& colour, double size, bool rainbow) {
+void SpectacleBloomMeter::announce(const std::string& text, const Color& colour, double size, bool rainbow) {
     if (text.empty()) return;
     if (text == _last_text && _clock - _last_time < REPEAT_WINDOW) return;
     _last_text = text;
@@ -352,7 +352,7 @@ void SpecBloomMeter::announce(const std::string& text, const Color& colour, doub
     _step_banner(0.0);
 }
 
-void SpecBloomMeter::_step_banner(double dt) {
+void SpectacleBloomMeter::_step_banner(double dt) {
     Banner& b = _banner;
     if (!b.visible) {
         _banner_item->hide();

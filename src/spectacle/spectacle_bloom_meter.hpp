@@ -25,7 +25,7 @@ class Particles2D;
 class SpectacleFlash;
 class Spectacle;
 
-class SpecBloomMeter : public Node {
+class SpectacleBloomMeter : public Node {
 public:
     static constexpr int LAYER = 11;  // above the run's overlay layer (10)
     static constexpr double CHAIN_RESET = 2.0;
@@ -39,8 +39,8 @@ public:
     static const Color OUTLINE;       // the labels' dark violet
     static const Color ANNOUNCE_COL;  // "c9f3ff"
 
-    explicit SpecBloomMeter(Spectacle& host);
-    ~SpecBloomMeter() override;
+    explicit SpectacleBloomMeter(Spectacle& host);
+    ~SpectacleBloomMeter() override;
 
     // Shows the banner: dropped when empty or the same text within 1.5 s of
     // the meter's clock; otherwise it replaces the banner at once.

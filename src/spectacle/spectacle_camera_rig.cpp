@@ -18,7 +18,7 @@
 
 namespace fw {
 
-SpecCameraRig::SpecCameraRig(Spectacle& host) : Node("SpecCameraRig"), _host(host) {
+SpectacleCameraRig::SpectacleCameraRig(Spectacle& host) : Node("SpectacleCameraRig"), _host(host) {
     set_process_mode(ProcessMode::PAUSABLE);
     set_process_priority(PRIORITY);
     set_process(true);
@@ -31,21 +31,21 @@ SpecCameraRig::SpecCameraRig(Spectacle& host) : Node("SpecCameraRig"), _host(hos
     ev.miniboss_defeated.connect(this, [this](const std::string&) { _target = 1.0; });
 }
 
-SpecCameraRig::~SpecCameraRig() {
+SpectacleCameraRig::~SpectacleCameraRig() {
     if (Camera2D* cam = _cam.get()) cam->set_zoom({1.0, 1.0});
     if (Camera2D* own = _own.get())
         if (Node* parent = own->get_parent()) parent->remove_child(own);
 }
 
-double SpecCameraRig::zoom_for(std::string_view def_id) const {
+double SpectacleCameraRig::zoom_for(std::string_view def_id) const {
     return spectacle_tier_of(_host.services().data, def_id) == "boss" ? BOSS_ZOOM : MINIBOSS_ZOOM;
 }
 
-void SpecCameraRig::_process(double dt) {
+void SpectacleCameraRig::_process(double dt) {
     step(dt);
 }
 
-void SpecCameraRig::step(double dt) {
+void SpectacleCameraRig::step(double dt) {
     const SpectacleServices& s = _host.services();
     Player* hero = s.game.player();
     SceneTree* tree = get_tree();

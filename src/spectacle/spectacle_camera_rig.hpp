@@ -15,7 +15,7 @@ namespace fw {
 class Camera2D;
 class Spectacle;
 
-class SpecCameraRig : public Node {
+class SpectacleCameraRig : public Node {
 public:
     static constexpr int PRIORITY = 100;
     static constexpr double LOOK_LIMIT = 48.0;
@@ -25,8 +25,8 @@ public:
     static constexpr double ZOOM_OUT_RATE = 0.15;
     static constexpr double ZOOM_IN_RATE = 0.3;
 
-    explicit SpecCameraRig(Spectacle& host);
-    ~SpecCameraRig() override;
+    explicit SpectacleCameraRig(Spectacle& host);
+    ~SpectacleCameraRig() override;
 
     Vec2 look_ahead() const { return _look; }
     double zoom() const { return _zoom; }

@@ -20,14 +20,14 @@
 
 namespace fw {
 
-const Color SpecOffscreenArrows::OUTLINE{0.12, 0.04, 0.2, 0.8};
+const Color SpectacleOffscreenArrows::OUTLINE{0.12, 0.04, 0.2, 0.8};
 
 namespace {
 constexpr double INSIDE_MARGIN = 4.0;
 constexpr double PIXELS_PER_METRE = 16.0;
 }  // namespace
 
-Color SpecOffscreenArrows::tier_colour(std::string_view tier) {
+Color SpectacleOffscreenArrows::tier_colour(std::string_view tier) {
     if (tier == "elite") return Color::from_hex("ffd54a");
     if (tier == "miniboss") return Color::from_hex("ff8a3d");
     if (tier == "boss") return Color::from_hex("ff4d8d");
@@ -37,17 +37,17 @@ Color SpecOffscreenArrows::tier_colour(std::string_view tier) {
 
 class SpectacleArrowsView : public CanvasItem {
 public:
-    explicit SpectacleArrowsView(SpecOffscreenArrows& a) : CanvasItem("Arrows"), _a(a) {}
+    explicit SpectacleArrowsView(SpectacleOffscreenArrows& a) : CanvasItem("Arrows"), _a(a) {}
 
 protected:
     void _draw(DrawList& list) override {
-        for (const SpecOffscreenArrows::Arrow& ar : _a._arrows) {
+        for (const SpectacleOffscreenArrows::Arrow& ar : _a._arrows) {
             const Vec2 u = ar.dir, v{-u.y, u.x};
             const double s = ar.size;
             const Vec2 P = ar.anchor;
             const std::array<Vec2, 4> shape = {P + u * s, P - u * (0.6 * s) + v * (0.8 * s), P - u * (0.2 * s),
                                                P - u * (0.6 * s) - v * (0.8 * s)};
-            list.polygon(shape, SpecOffscreenArrows::OUTLINE);
+            list.polygon(shape, SpectacleOffscreenArrows::OUTLINE);
             std::array<Vec2, 4> inner;
             for (size_t i = 0; i < 4; ++i) inner[i] = P + (shape[i] - P) * 0.75;
             list.polygon(inner, ar.colour);
@@ -64,12 +64,12 @@ protected:
     }
 
 private:
-    SpecOffscreenArrows& _a;
+    SpectacleOffscreenArrows& _a;
     Font _font;
     TextCache _text{32};
 };
 
-SpecOffscreenArrows::SpecOffscreenArrows(Spectacle& host) : Node("SpecOffscreenArrows"), _host(host) {
+SpectacleOffscreenArrows::SpectacleOffscreenArrows(Spectacle& host) : Node("SpectacleOffscreenArrows"), _host(host) {
     set_process_mode(ProcessMode::PAUSABLE);
     // After the camera rig has moved the view this frame.
     set_process_priority(200);
@@ -93,9 +93,9 @@ SpecOffscreenArrows::SpecOffscreenArrows(Spectacle& host) : Node("SpecOffscreenA
     _view = l->add_child(std::make_unique<SpectacleArrowsView>(*this));
 }
 
-SpecOffscreenArrows::~SpecOffscreenArrows() = default;
+SpectacleOffscreenArrows::~SpectacleOffscreenArrows() = default;
 
-void SpecOffscreenArrows::track(int64_t id, const std::string& tier) {
+void SpectacleOffscreenArrows::track(int64_t id, const std::string& tier) {
     for (Tracked& t : _tracked)
         if (t.id == id) {
             t.tier = tier;
@@ -104,11 +104,11 @@ void SpecOffscreenArrows::track(int64_t id, const std::string& tier) {
     _tracked.push_back({id, tier});
 }
 
-void SpecOffscreenArrows::untrack(int64_t id) {
+void SpectacleOffscreenArrows::untrack(int64_t id) {
     std::erase_if(_tracked, [id](const Tracked& t) { return t.id == id; });
 }
 
-Vec2 SpecOffscreenArrows::anchor_for(Vec2 size, Vec2 d) {
+Vec2 SpectacleOffscreenArrows::anchor_for(Vec2 size, Vec2 d) {
     const Vec2 c = size * 0.5;
     const double hw = size.x / 2.0 - MARGIN, hh = size.y / 2.0 - MARGIN;
     constexpr double INF = std::numeric_limits<double>::infinity();
@@ -118,11 +118,11 @@ Vec2 SpecOffscreenArrows::anchor_for(Vec2 size, Vec2 d) {
     return std::isfinite(k) ? c + d * k : c;
 }
 
-void SpecOffscreenArrows::_process(double dt) {
+void SpectacleOffscreenArrows::_process(double dt) {
     step(dt);
 }
 
-void SpecOffscreenArrows::step(double dt) {
+void SpectacleOffscreenArrows::step(double dt) {
     _clock += dt;
     if (const WorldAPI* world = _host.services().game.world())
         std::erase_if(_tracked, [world](const Tracked& t) { return !world->is_alive(static_cast<int32_t>(t.id)); });
@@ -130,7 +130,7 @@ void SpecOffscreenArrows::step(double dt) {
     _view->queue_redraw();
 }
 
-void SpecOffscreenArrows::_layout() {
+void SpectacleOffscreenArrows::_layout() {
     _arrows.clear();
     const WorldAPI* world = _host.services().game.world();
     SceneTree* tree = get_tree();

@@ -18,7 +18,7 @@ namespace fw {
 
 class Spectacle;
 
-class SpecOffscreenArrows : public Node {
+class SpectacleOffscreenArrows : public Node {
 public:
     static constexpr int LAYER = 9;
     static constexpr int MAX_ARROWS = 12;
@@ -27,8 +27,8 @@ public:
 
     static Color tier_colour(std::string_view tier);
 
-    explicit SpecOffscreenArrows(Spectacle& host);
-    ~SpecOffscreenArrows() override;
+    explicit SpectacleOffscreenArrows(Spectacle& host);
+    ~SpectacleOffscreenArrows() override;
 
     // A later assignment changes the tier, not the place in the order.
     void track(int64_t id, const std::string& tier);

@@ -67,7 +67,7 @@ protected:
         const double k = _strength;
         const Color disc(DISC.r * DISC_ALPHA * k, DISC.g * DISC_ALPHA * k, DISC.b * DISC_ALPHA * k);
         const Color ray(RAY.r * RAY_ALPHA * k, RAY.g * RAY_ALPHA * k, RAY.b * RAY_ALPHA * k);
-        list.set_blend(SpecTex::additive());
+        list.set_blend(SpectacleTex::additive());
         std::array<Vec2, 24> ring;
         for (size_t i = 0; i < ring.size(); ++i) {
             const double a = i * 2.0 * std::numbers::pi / ring.size();
@@ -191,26 +191,27 @@ bool flagged(const Var& slot) {
 
 }  // namespace
 
-const std::array<Color, 6> SpecSpinWheel::SLOT_COLOURS = {rgb_hex(0xffb3d9), rgb_hex(0xb8e6ff), rgb_hex(0xfff0a8),
-                                                          rgb_hex(0xc9f7c4), rgb_hex(0xe0c8ff), rgb_hex(0xffd3b0)};
+const std::array<Color, 6> SpectacleSpinWheel::SLOT_COLOURS = {rgb_hex(0xffb3d9), rgb_hex(0xb8e6ff), rgb_hex(0xfff0a8),
+                                                               rgb_hex(0xc9f7c4), rgb_hex(0xe0c8ff), rgb_hex(0xffd3b0)};
 
-SpecSpinWheel::SpecSpinWheel(SpinWheelServices services) : Control("SpecSpinWheel"), _s(std::move(services)) {
+SpectacleSpinWheel::SpectacleSpinWheel(SpinWheelServices services)
+    : Control("SpectacleSpinWheel"), _s(std::move(services)) {
     // A spin under way finishes while the game is paused.
     set_process_mode(ProcessMode::ALWAYS);
 }
 
-SpecSpinWheel::~SpecSpinWheel() = default;
+SpectacleSpinWheel::~SpectacleSpinWheel() = default;
 
 // --- Rules ----------------------------------------------------------------------
 
-int SpecSpinWheel::slot_under(double angle, int n) {
+int SpectacleSpinWheel::slot_under(double angle, int n) {
     if (n <= 0) return 0;
     const double seg = TAU / n;
     const auto i = static_cast<int64_t>(std::floor(-angle / seg + 0.5));
     return static_cast<int>(((i % n) + n) % n);
 }
 
-int SpecSpinWheel::jackpot_slot(const Var& slots) {
+int SpectacleSpinWheel::jackpot_slot(const Var& slots) {
     int j = -1;
     if (!slots.is_array()) return j;
     for (size_t i = 0; i < slots.size(); ++i)
@@ -218,7 +219,7 @@ int SpecSpinWheel::jackpot_slot(const Var& slots) {
     return j;
 }
 
-SpecSpinWheel::Plan SpecSpinWheel::plan(double angle, int idx, int n, int jackpot, double r) {
+SpectacleSpinWheel::Plan SpectacleSpinWheel::plan(double angle, int idx, int n, int jackpot, double r) {
     n = std::max(n, 1);
     const double seg = TAU / n;
     Plan p;
@@ -250,7 +251,7 @@ SpecSpinWheel::Plan SpecSpinWheel::plan(double angle, int idx, int n, int jackpo
     return p;
 }
 
-double SpecSpinWheel::angle_at(const Plan& p, double t) {
+double SpectacleSpinWheel::angle_at(const Plan& p, double t) {
     if (t < p.duration) {
         const double u = std::clamp(t / p.duration, 0.0, 1.0);
         return p.wind + (p.over - p.wind) * (1.0 - std::pow(1.0 - u, p.power));
@@ -260,14 +261,14 @@ double SpecSpinWheel::angle_at(const Plan& p, double t) {
     return p.final;
 }
 
-std::array<int64_t, 3> SpecSpinWheel::countdown(int64_t unix_seconds) {
+std::array<int64_t, 3> SpectacleSpinWheel::countdown(int64_t unix_seconds) {
     const int64_t left = 86400 - ((unix_seconds % 86400) + 86400) % 86400;
     return {left / 3600, (left / 60) % 60, left % 60};
 }
 
 // --- Services -------------------------------------------------------------------
 
-double SpecSpinWheel::random01() {
+double SpectacleSpinWheel::random01() {
     if (_s.random) return _s.random();
     if (_s.fx) return _s.fx->rng.randf();
     _seq ^= _seq << 13;
@@ -276,33 +277,33 @@ double SpecSpinWheel::random01() {
     return static_cast<double>(_seq >> 11) / 9007199254740992.0;
 }
 
-bool SpecSpinWheel::reduced_motion() const {
+bool SpectacleSpinWheel::reduced_motion() const {
     return _s.spectacle && _s.spectacle->reduced_motion();
 }
 
-bool SpecSpinWheel::reduced_flash() const {
+bool SpectacleSpinWheel::reduced_flash() const {
     return _s.spectacle && _s.spectacle->reduced_flash();
 }
 
-double SpecSpinWheel::particles() const {
+double SpectacleSpinWheel::particles() const {
     return _s.perf ? _s.perf->particles : 1.0;
 }
 
-std::string SpecSpinWheel::tr(const std::string& key, const std::string& fallback) const {
+std::string SpectacleSpinWheel::tr(const std::string& key, const std::string& fallback) const {
     return _s.translations && _s.translations->has_translation(key) ? _s.translations->tr(key) : fallback;
 }
 
-void SpecSpinWheel::play(std::string_view name, double pitch, double db) {
-    if (_s.sounds) SpecTex::play(*_s.sounds, this, name, pitch, db);
+void SpectacleSpinWheel::play(std::string_view name, double pitch, double db) {
+    if (_s.sounds) SpectacleTex::play(*_s.sounds, this, name, pitch, db);
 }
 
 // --- Opening --------------------------------------------------------------------
 
-Vec2 SpecSpinWheel::_get_minimum_size() const {
+Vec2 SpectacleSpinWheel::_get_minimum_size() const {
     return {0.0, args.get("embedded").as_bool(false) ? 320.0 : 0.0};
 }
 
-void SpecSpinWheel::_ready() {
+void SpectacleSpinWheel::_ready() {
     const bool embedded = args.get("embedded").as_bool(false);
     if (embedded) {
         set_size_flags_horizontal(SIZE_EXPAND_FILL);
@@ -330,11 +331,11 @@ void SpecSpinWheel::_ready() {
     shown->set_visible(false);
     _face_shown = add_child(std::move(shown));
 
-    WeakRef<SpecSpinWheel> self(this);
+    WeakRef<SpectacleSpinWheel> self(this);
     auto make_button = [&](const char* name, const char* variant, Vec2 size, int font, bool ad) {
         std::unique_ptr<Button> b;
         auto cb = [self, ad] {
-            if (SpecSpinWheel* w = self.get()) (ad ? w->ad_spin() : w->spin(false)).detach();
+            if (SpectacleSpinWheel* w = self.get()) (ad ? w->ad_spin() : w->spin(false)).detach();
         };
         if (_s.kit)
             b = _s.kit->button("", cb, variant, size);
@@ -391,15 +392,15 @@ void SpecSpinWheel::_ready() {
     set_process(true);
 }
 
-double SpecSpinWheel::fit() const {
+double SpectacleSpinWheel::fit() const {
     return std::clamp((size().y - 16.0) / (2.0 * R + 48.0), 0.6, 1.0);
 }
 
-Vec2 SpecSpinWheel::wheel_centre() const {
+Vec2 SpectacleSpinWheel::wheel_centre() const {
     return Vec2(size().x / 2.0 - 120.0, size().y / 2.0);
 }
 
-void SpecSpinWheel::layout() {
+void SpectacleSpinWheel::layout() {
     const double x = size().x / 2.0 + 40.0;
     const double w = std::max(0.0, std::min(260.0, size().x - x - 12.0));
     auto centre = [&](Control* c, double y) {
@@ -423,7 +424,7 @@ void SpecSpinWheel::layout() {
     }
 }
 
-void SpecSpinWheel::update_buttons() {
+void SpectacleSpinWheel::update_buttons() {
     const bool free_left = _s.meta.spin_available(false);
     if (spin_button) {
         spin_button->set_text(free_left ? tr("SPIN_BTN", "SPIN!") : tr("SPIN_DONE", "Come back tomorrow"));
@@ -441,13 +442,13 @@ void SpecSpinWheel::update_buttons() {
     }
 }
 
-void SpecSpinWheel::cancel() {
+void SpectacleSpinWheel::cancel() {
     _s.events.navigate.emit("hub", Var::dict());
 }
 
 // --- Spins ----------------------------------------------------------------------
 
-Task<void> SpecSpinWheel::spin(bool via_ad) {
+Task<void> SpectacleSpinWheel::spin(bool via_ad) {
     if (_spinning) co_return;
     const Var reward = _s.meta.spin(via_ad);
     if (!reward.is_dict() || reward.empty()) {
@@ -468,9 +469,9 @@ Task<void> SpecSpinWheel::spin(bool via_ad) {
     _launched = false;
     play("whoosh", 0.7, -6.0);
     const bool jackpot = idx == _jackpot || reward.get("jackpot").as_bool(false);
-    WeakRef<SpecSpinWheel> self(this);
+    WeakRef<SpectacleSpinWheel> self(this);
     _landed = [self, reward, jackpot] {
-        SpecSpinWheel* w = self.get();
+        SpectacleSpinWheel* w = self.get();
         if (!w) return;
         w->celebrate(reward, jackpot);
         w->_spinning = false;
@@ -478,14 +479,14 @@ Task<void> SpecSpinWheel::spin(bool via_ad) {
     };
 }
 
-Task<void> SpecSpinWheel::ad_spin() {
+Task<void> SpectacleSpinWheel::ad_spin() {
     if (_spinning || !_s.ads) co_return;
     _spinning = true;
     update_buttons();
-    WeakRef<SpecSpinWheel> self(this);
+    WeakRef<SpectacleSpinWheel> self(this);
     Ads* ads = _s.ads;
     const bool watched = co_await ads->show_rewarded(PLACEMENT);
-    SpecSpinWheel* w = self.get();
+    SpectacleSpinWheel* w = self.get();
     if (!w) co_return;
     w->_spinning = false;
     if (watched)
@@ -494,14 +495,14 @@ Task<void> SpecSpinWheel::ad_spin() {
         w->update_buttons();
 }
 
-void SpecSpinWheel::tick() {
+void SpectacleSpinWheel::tick() {
     _flap = _velocity > 0.0 ? -0.5 : 0.5;
     if (_tick_cd > 0.0) return;
     _tick_cd = 0.035;
     play("tick", 0.8 + 1.2 * std::clamp(1.0 - std::abs(_velocity) / _peak, 0.0, 1.0), -4.0);
 }
 
-void SpecSpinWheel::celebrate(const Var& reward, bool jackpot) {
+void SpectacleSpinWheel::celebrate(const Var& reward, bool jackpot) {
     _mode = 2;
     _flash_colour = jackpot ? Color(1.0, 0.95, 0.7) : Color::WHITE;
     _flash_peak = reduced_flash() ? 0.15 : jackpot ? 0.85 : 0.6;
@@ -514,13 +515,13 @@ void SpecSpinWheel::celebrate(const Var& reward, bool jackpot) {
     const auto amount = [this](int n) { return std::max(1, static_cast<int>(std::round(n * particles()))); };
     for (double side : {1.0, -1.0}) {
         const Vec2 at(side > 0.0 ? 0.0 : size().x, size().y + 4.0);
-        burst(at, Vec2(0.45 * side, -1.0), amount(k ? 140 : 70), true, SpecTex::square(), 2.6, 0.85, 22.0,
+        burst(at, Vec2(0.45 * side, -1.0), amount(k ? 140 : 70), true, SpectacleTex::square(), 2.6, 0.85, 22.0,
               {300.0, 520.0}, 300.0, false, Color::WHITE);
     }
     const std::string type = reward.get("type").as_string("");
-    burst(c, {0.0, -1.0}, amount(k ? 72 : 26), false, type == "gems" ? SpecTex::gem() : SpecTex::coin(), 1.8, 0.55,
-          38.0, {260.0, 440.0}, 650.0, false, Color::WHITE);
-    burst(c, {0.0, -1.0}, amount(k ? 40 : 16), false, SpecTex::glow(8), 0.9, 1.0, 180.0, {80.0, 220.0}, 0.0, true,
+    burst(c, {0.0, -1.0}, amount(k ? 72 : 26), false, type == "gems" ? SpectacleTex::gem() : SpectacleTex::coin(), 1.8,
+          0.55, 38.0, {260.0, 440.0}, 650.0, false, Color::WHITE);
+    burst(c, {0.0, -1.0}, amount(k ? 40 : 16), false, SpectacleTex::glow(8), 0.9, 1.0, 180.0, {80.0, 220.0}, 0.0, true,
           PRIZE);
 
     const std::string prize = "+" + reward_text(reward);
@@ -543,9 +544,9 @@ void SpecSpinWheel::celebrate(const Var& reward, bool jackpot) {
     }
 }
 
-void SpecSpinWheel::burst(Vec2 at, Vec2 dir, int amount, bool confetti, TextureRef tex, double life,
-                          double explosiveness, double spread_deg, Vec2 speed, double gravity, bool additive,
-                          const Color& colour) {
+void SpectacleSpinWheel::burst(Vec2 at, Vec2 dir, int amount, bool confetti, TextureRef tex, double life,
+                               double explosiveness, double spread_deg, Vec2 speed, double gravity, bool additive,
+                               const Color& colour) {
     auto p = std::make_unique<Particles2D>("Burst");
     p->set_position(at);
     p->set_one_shot(true);
@@ -562,18 +563,18 @@ void SpecSpinWheel::burst(Vec2 at, Vec2 dir, int amount, bool confetti, TextureR
         p->set_damping(40.0, 90.0);
         p->set_spin(-2.0 * PI, 2.0 * PI);
         p->set_scale_range(2.0, 3.5);
-        p->set_color_initial_ramp(SpecTex::rainbow());
-        p->set_color_ramp(SpecTex::fade());
+        p->set_color_initial_ramp(SpectacleTex::rainbow());
+        p->set_color_ramp(SpectacleTex::fade());
     } else if (additive) {
         p->set_emission_shape(Particles2D::EmissionShape::DISC);
         p->set_emission_radius(30.0);
         p->set_color(colour);
-        p->set_color_ramp(SpecTex::fade(colour));
-        p->set_blend_mode(SpecTex::additive());
+        p->set_color_ramp(SpectacleTex::fade(colour));
+        p->set_blend_mode(SpectacleTex::additive());
     } else {
         p->set_spin(-200.0 * PI / 180.0, 200.0 * PI / 180.0);
         p->set_scale_range(1.6, 2.6);
-        p->set_color_ramp(SpecTex::fade());
+        p->set_color_ramp(SpectacleTex::fade());
     }
     Particles2D* raw = add_child(std::move(p));
     // Under the flash, which stays on top of everything.
@@ -588,7 +589,7 @@ void SpecSpinWheel::burst(Vec2 at, Vec2 dir, int amount, bool confetti, TextureR
     }
 }
 
-size_t SpecSpinWheel::burst_count() const {
+size_t SpectacleSpinWheel::burst_count() const {
     size_t n = 0;
     for (const WeakRef<Node>& b : _bursts)
         if (b.get()) ++n;
@@ -597,12 +598,12 @@ size_t SpecSpinWheel::burst_count() const {
 
 // --- Frame ----------------------------------------------------------------------
 
-double SpecSpinWheel::flash_alpha() const {
+double SpectacleSpinWheel::flash_alpha() const {
     if (_flash_t < 0.0 || _flash_peak <= 0.0) return 0.0;
     return _flash_peak * std::max(0.0, 1.0 - _flash_t / _flash_fade);
 }
 
-bool SpecSpinWheel::lit(int k) const {
+bool SpectacleSpinWheel::lit(int k) const {
     switch (_mode) {
         case 0:
             return (k + static_cast<int64_t>(std::floor(5.0 * _clock))) % 3 == 0;
@@ -615,7 +616,7 @@ bool SpecSpinWheel::lit(int k) const {
     }
 }
 
-void SpecSpinWheel::_process(double dt) {
+void SpectacleSpinWheel::_process(double dt) {
     _clock += dt;
     _tick_cd -= dt;
     _flap *= std::exp(-14.0 * dt);
@@ -720,7 +721,7 @@ void SpecSpinWheel::_process(double dt) {
     queue_redraw();
 }
 
-void SpecSpinWheel::update_rays() {
+void SpectacleSpinWheel::update_rays() {
     if (!_ray_layer) return;
     if (_rays <= 0.01) {
         _ray_layer->set_visible(false);
@@ -740,7 +741,7 @@ void SpecSpinWheel::update_rays() {
     _ray_layer->show(area, origin, c, _rays_angle, (R + 40.0) * s, std::max(0.0, (R + 6.0) * s - 1.5), _rays);
 }
 
-void SpecSpinWheel::_draw_target(DrawList& list) {
+void SpectacleSpinWheel::_draw_target(DrawList& list) {
     const Vec2 c(FACE / 2.0, FACE / 2.0);
     list.push_transform(Transform2D::make(c, 0.0, {1.0, 1.0}));
     list.circle({}, R + 6.0, DARK);
@@ -777,8 +778,8 @@ void SpecSpinWheel::_draw_target(DrawList& list) {
         list.push_transform(Transform2D::make({}, -PI / 2.0 + i * _seg, {1.0, 1.0}));
         draw_text(list, ctx->text_cache(), *ctx->fallback_font(), {0.24 * R, 4.0}, text, st);
         const std::string type = reward.get("type").as_string("");
-        TextureRef icon = type == "gems"                      ? SpecTex::gem()
-                          : type == "gold" || type == "seeds" ? SpecTex::coin()
+        TextureRef icon = type == "gems"                      ? SpectacleTex::gem()
+                          : type == "gold" || type == "seeds" ? SpectacleTex::coin()
                                                               : nullptr;
         if (icon) list.texture_rect(icon, Rect2(Vec2(0.84 * R - 8.0, -8.0), {16.0, 16.0}));
         list.pop_transform();
@@ -793,7 +794,7 @@ void SpecSpinWheel::_draw_target(DrawList& list) {
     list.pop_transform();
 }
 
-const TextureRef& SpecSpinWheel::bulb_sprite(const Color& colour, bool lit, double scale) {
+const TextureRef& SpectacleSpinWheel::bulb_sprite(const Color& colour, bool lit, double scale) {
     const Rgba8 key = colour.to_rgba8();
     for (const BulbSprite& b : _bulb_sprites)
         if (b.colour == key && b.lit == lit && b.scale == scale) return b.texture;
@@ -819,7 +820,7 @@ const TextureRef& SpecSpinWheel::bulb_sprite(const Color& colour, bool lit, doub
     return _bulb_sprites.back().texture;
 }
 
-void SpecSpinWheel::_draw(DrawList& list) {
+void SpectacleSpinWheel::_draw(DrawList& list) {
     const Vec2 c = wheel_centre() + _shake_offset;
     const double s = fit() * _pop;
     _stamps.clear();
@@ -878,8 +879,8 @@ void SpecSpinWheel::_draw(DrawList& list) {
 }
 
 void register_spin_wheel_scene(ResourceLoader& scenes, std::function<SpinWheelServices()> make) {
-    scenes.register_scene(SpecSpinWheel::PATH, [make = std::move(make)]() -> std::unique_ptr<Node> {
-        return std::make_unique<SpecSpinWheel>(make());
+    scenes.register_scene(SpectacleSpinWheel::PATH, [make = std::move(make)]() -> std::unique_ptr<Node> {
+        return std::make_unique<SpectacleSpinWheel>(make());
     });
 }
 

@@ -63,7 +63,7 @@ struct SpinWheelServices {
     std::function<double()> random;
 };
 
-class SpecSpinWheel : public Control, public ScreenArgs {
+class SpectacleSpinWheel : public Control, public ScreenArgs {
 public:
     static constexpr const char* PATH = "scenes/spectacle/spin_wheel";
     static constexpr const char* PLACEMENT = "spin_again";
@@ -82,8 +82,8 @@ public:
         double wobble = 0.7;
     };
 
-    explicit SpecSpinWheel(SpinWheelServices services);
-    ~SpecSpinWheel() override;
+    explicit SpectacleSpinWheel(SpinWheelServices services);
+    ~SpectacleSpinWheel() override;
 
     // The slot under the pointer for a face angle.
     static int slot_under(double angle, int n);

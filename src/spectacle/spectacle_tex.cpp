@@ -34,7 +34,7 @@ const Color CLEAR_WHITE{1.0, 1.0, 1.0, 0.0};
 
 }  // namespace
 
-TextureRef SpecTex::glow(int size) {
+TextureRef SpectacleTex::glow(int size) {
     size = std::max(1, size);
     return cached("glow" + std::to_string(size), [size] {
         Image img = Image::create(size, size, CLEAR_WHITE);
@@ -50,7 +50,7 @@ TextureRef SpecTex::glow(int size) {
     });
 }
 
-TextureRef SpecTex::streak() {
+TextureRef SpectacleTex::streak() {
     return cached("streak", [] {
         Image img = Image::create(1, 7);
         for (int y = 0; y < 7; ++y) img.set_pixel(0, y, Color::WHITE.with_alpha((y + 1) / 7.0));
@@ -58,11 +58,11 @@ TextureRef SpecTex::streak() {
     });
 }
 
-TextureRef SpecTex::square() {
+TextureRef SpectacleTex::square() {
     return cached("square", [] { return Image::create(3, 2, Color::WHITE); });
 }
 
-TextureRef SpecTex::petal() {
+TextureRef SpectacleTex::petal() {
     return cached("petal", [] {
         Image img = Image::create(4, 3, Color::WHITE);
         for (int y : {0, 2})
@@ -71,7 +71,7 @@ TextureRef SpecTex::petal() {
     });
 }
 
-TextureRef SpecTex::flake() {
+TextureRef SpectacleTex::flake() {
     return cached("flake", [] {
         Image img = Image::create(3, 3, CLEAR_WHITE);
         for (int i = 0; i < 3; ++i) {
@@ -82,7 +82,7 @@ TextureRef SpecTex::flake() {
     });
 }
 
-TextureRef SpecTex::coin() {
+TextureRef SpectacleTex::coin() {
     return cached("coin", [] {
         Image img = Image::create(8, 8);
         const Color rim = Color::from_hex("b5651d"), shine = Color::from_hex("fff6b0"),
@@ -97,7 +97,7 @@ TextureRef SpecTex::coin() {
     });
 }
 
-TextureRef SpecTex::gem() {
+TextureRef SpectacleTex::gem() {
     return cached("gem", [] {
         Image img = Image::create(7, 7);
         const Color outline = Color::from_hex("3b4ec7"), shine = Color::from_hex("e0fbff"),
@@ -112,11 +112,11 @@ TextureRef SpecTex::gem() {
     });
 }
 
-size_t SpecTex::cache_size() {
+size_t SpectacleTex::cache_size() {
     return cache().size();
 }
 
-Gradient SpecTex::rainbow() {
+Gradient SpectacleTex::rainbow() {
     return Gradient({{0.0, Color::from_hex("ff6b9d")},
                      {0.2, Color::from_hex("ffd54a")},
                      {0.4, Color::from_hex("8dff9a")},
@@ -125,7 +125,7 @@ Gradient SpecTex::rainbow() {
                      {1.0, Color::from_hex("ff9df5")}});
 }
 
-Gradient SpecTex::fade(const Color& c, bool blink) {
+Gradient SpectacleTex::fade(const Color& c, bool blink) {
     if (!blink)
         return Gradient(
             {{0.0, c.with_alpha(0.0)}, {0.15, c.with_alpha(1.0)}, {0.8, c.with_alpha(1.0)}, {1.0, c.with_alpha(0.0)}});
@@ -212,8 +212,8 @@ void SpectacleSoundPlayer::_process(double /*dt*/) {
     queue_free();
 }
 
-SpectacleSoundPlayer* SpecTex::play(const SpectacleSounds& sounds, Node* owner, std::string_view name, double pitch,
-                                    double db, bool loop) {
+SpectacleSoundPlayer* SpectacleTex::play(const SpectacleSounds& sounds, Node* owner, std::string_view name,
+                                         double pitch, double db, bool loop) {
     if (!owner || owner->is_queued_for_deletion() || !sounds.mixer()) return nullptr;
     std::shared_ptr<const AudioStream> stream = sounds.sfx(name);
     if (!stream) return nullptr;

@@ -78,9 +78,9 @@ private:
     double _pitch;
 };
 
-class SpecTex {
+class SpectacleTex {
 public:
-    SpecTex() = delete;
+    SpectacleTex() = delete;
 
     // Sizes below 1 make size 1.
     static TextureRef glow(int size = 16);

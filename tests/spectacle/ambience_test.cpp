@@ -13,7 +13,7 @@ namespace {
 
 class AmbienceTest : public test::SpectacleTest {
 protected:
-    SpecAmbience& amb() { return *spectacle->ambience(); }
+    SpectacleAmbience& amb() { return *spectacle->ambience(); }
     std::vector<std::string> emitter_names() {
         std::vector<std::string> out;
         for (Particles2D* p : amb().emitters()) out.push_back(p->name());
@@ -31,9 +31,9 @@ protected:
 };
 
 TEST_F(AmbienceTest, BiomeAndKindChoice) {
-    EXPECT_EQ(SpecAmbience::biome_of("frostbite_peaks"), "frost");
-    EXPECT_EQ(SpecAmbience::biome_of("hills"), "meadow");
-    EXPECT_EQ(SpecAmbience::biome_of(""), "meadow");
+    EXPECT_EQ(SpectacleAmbience::biome_of("frostbite_peaks"), "frost");
+    EXPECT_EQ(SpectacleAmbience::biome_of("hills"), "meadow");
+    EXPECT_EQ(SpectacleAmbience::biome_of(""), "meadow");
     started("shore");
     EXPECT_EQ(amb().kind(), "rain");
     spectacle->stop();
@@ -50,13 +50,13 @@ TEST_F(AmbienceTest, BiomeAndKindChoice) {
 }
 
 TEST_F(AmbienceTest, SkyAtTheStartAtFortyPercentAndAtTheEnd) {
-    EXPECT_EQ(SpecAmbience::sky("meadow", 0.0), (Color{1.0, 0.93, 0.86}));
-    const Color mid = SpecAmbience::sky("shore", SpecAmbience::progress(3, 0.0));
+    EXPECT_EQ(SpectacleAmbience::sky("meadow", 0.0), (Color{1.0, 0.93, 0.86}));
+    const Color mid = SpectacleAmbience::sky("shore", SpectacleAmbience::progress(3, 0.0));
     EXPECT_NEAR(mid.r, 0.62, 1e-9);
     EXPECT_NEAR(mid.g, 0.74, 1e-9);
     EXPECT_NEAR(mid.b, 0.92, 1e-9);
-    EXPECT_EQ(SpecAmbience::sky("candy", SpecAmbience::progress(9, 0.0)), (Color{0.66, 0.5, 0.86}));
-    EXPECT_DOUBLE_EQ(SpecAmbience::progress(1, 90.0), 0.1);
+    EXPECT_EQ(SpectacleAmbience::sky("candy", SpectacleAmbience::progress(9, 0.0)), (Color{0.66, 0.5, 0.86}));
+    EXPECT_DOUBLE_EQ(SpectacleAmbience::progress(1, 90.0), 0.1);
 }
 
 TEST_F(AmbienceTest, BossAndDawnBlendTheTintAndTheNightLight) {
@@ -125,7 +125,7 @@ TEST_F(AmbienceTest, RainLightningFromStageThreeAndSilentUnderReducedFlashing) {
     started("shore");
     EXPECT_EQ(emitter_names(), (std::vector<std::string>{"fog", "rain"}));
     run_for(20.0);
-    EXPECT_DOUBLE_EQ(amb().bolt_countdown(), SpecAmbience::FIRST_BOLT) << "no lightning before stage 3";
+    EXPECT_DOUBLE_EQ(amb().bolt_countdown(), SpectacleAmbience::FIRST_BOLT) << "no lightning before stage 3";
     game->stage = 3;
     events.stage_started.emit(3);
     run_for(11.9);

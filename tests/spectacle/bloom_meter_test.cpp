@@ -16,7 +16,7 @@ protected:
         events.screen_shake.connect([this](double a, double) { shakes.push_back(a); });
         events.haptic_request.connect([this](const std::string& k) { haptics.push_back(k); });
     }
-    SpecBloomMeter& meter() { return *spectacle->bloom_meter(); }
+    SpectacleBloomMeter& meter() { return *spectacle->bloom_meter(); }
     std::vector<double> shakes;
     std::vector<std::string> haptics;
 };

@@ -14,7 +14,7 @@ protected:
         cam->make_current();
         return *cam;
     }
-    SpecCameraRig& rig() { return *spectacle->camera_rig(); }
+    SpectacleCameraRig& rig() { return *spectacle->camera_rig(); }
     // The run scene sets the offset afresh each frame, before the rig.
     void frame() {
         if (cam) cam->set_offset({});

@@ -17,7 +17,7 @@ protected:
         // The screen centre is world (0, 0): screen = world + (320, 180).
         started();
     }
-    SpecOffscreenArrows& arrows() { return *spectacle->arrows(); }
+    SpectacleOffscreenArrows& arrows() { return *spectacle->arrows(); }
     void elite(int32_t id, Vec2 screen_pos) {
         world->add_enemy(id, screen_pos - Vec2{320.0, 180.0});
         events.elite_spawned.emit(id, "kind", "swift", false);

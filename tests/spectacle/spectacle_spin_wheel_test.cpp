@@ -33,14 +33,14 @@ TEST(SpinWheelPlanTest, EveryPrizeRestsOnItsSlotAtLeastSevenTurnsPastThePullBack
                 for (int idx = 0; idx < n; ++idx) {
                     for (double r : {0.0, 0.5, 0.999}) {
                         SCOPED_TRACE(::testing::Message() << n << " " << angle << " " << jackpot << " " << idx);
-                        const auto p = SpecSpinWheel::plan(angle, idx, n, jackpot, r);
+                        const auto p = SpectacleSpinWheel::plan(angle, idx, n, jackpot, r);
                         EXPECT_DOUBLE_EQ(p.wind, angle - 0.3);
                         EXPECT_GE(p.final, p.wind + 7.0 * TAU - 1e-9);
                         EXPECT_LT(p.final, p.wind + 8.0 * TAU + 1e-9);
-                        EXPECT_EQ(SpecSpinWheel::slot_under(p.final, n), idx);
+                        EXPECT_EQ(SpectacleSpinWheel::slot_under(p.final, n), idx);
                         // The turn ends exactly there, and starts at the pull-back.
-                        EXPECT_DOUBLE_EQ(SpecSpinWheel::angle_at(p, 0.0), p.wind);
-                        EXPECT_DOUBLE_EQ(SpecSpinWheel::angle_at(p, p.duration + p.wobble + 0.01), p.final);
+                        EXPECT_DOUBLE_EQ(SpectacleSpinWheel::angle_at(p, 0.0), p.wind);
+                        EXPECT_DOUBLE_EQ(SpectacleSpinWheel::angle_at(p, p.duration + p.wobble + 0.01), p.final);
                     }
                 }
             }
@@ -54,25 +54,25 @@ TEST(SpinWheelPlanTest, NearMissesOnBothSidesOfTheJackpotAndNoneWithoutOne) {
     const int jackpot = 5;
     // Approach side: the pointer creeps 0.12 of a slot into the jackpot, then
     // wobbles 1.5 s back to rest 0.12 of a slot short of it.
-    auto p = SpecSpinWheel::plan(1.0, 6, n, jackpot, 0.5);
+    auto p = SpectacleSpinWheel::plan(1.0, 6, n, jackpot, 0.5);
     EXPECT_NEAR(p.over - p.final, 0.24 * seg, 1e-9);
-    EXPECT_EQ(SpecSpinWheel::slot_under(p.over, n), jackpot);
-    EXPECT_EQ(SpecSpinWheel::slot_under(p.final, n), 6);
+    EXPECT_EQ(SpectacleSpinWheel::slot_under(p.over, n), jackpot);
+    EXPECT_EQ(SpectacleSpinWheel::slot_under(p.final, n), 6);
     EXPECT_DOUBLE_EQ(p.wobble, 1.5);
     EXPECT_DOUBLE_EQ(p.duration, 5.4);
     // The far side: crawls out of the jackpot, stops 0.08 of a slot past its edge.
-    p = SpecSpinWheel::plan(1.0, 4, n, jackpot, 0.5);
+    p = SpectacleSpinWheel::plan(1.0, 4, n, jackpot, 0.5);
     EXPECT_NEAR(p.over - p.final, 0.03 * seg, 1e-9);
     EXPECT_NEAR(std::fmod(-p.final / seg + 0.5 - 4.0 + 8.0 * n, 1.0), 0.92, 1e-9);
     EXPECT_DOUBLE_EQ(p.wobble, 0.7);
     EXPECT_DOUBLE_EQ(p.power, 4.5);
     // On the jackpot itself: the longer, slower finish.
-    p = SpecSpinWheel::plan(1.0, jackpot, n, jackpot, 0.5);
+    p = SpectacleSpinWheel::plan(1.0, jackpot, n, jackpot, 0.5);
     EXPECT_DOUBLE_EQ(p.duration, 6.0);
     EXPECT_DOUBLE_EQ(p.power, 4.5);
     // No jackpot: the plain finish, wherever the prize lies.
     for (int idx : {4, 5, 6}) {
-        p = SpecSpinWheel::plan(1.0, idx, n, -1, 0.5);
+        p = SpectacleSpinWheel::plan(1.0, idx, n, -1, 0.5);
         EXPECT_NEAR(p.over - p.final, 0.06 * seg, 1e-9);
         EXPECT_DOUBLE_EQ(p.duration, 4.8);
         EXPECT_DOUBLE_EQ(p.wobble, 0.7);
@@ -80,18 +80,18 @@ TEST(SpinWheelPlanTest, NearMissesOnBothSidesOfTheJackpotAndNoneWithoutOne) {
 }
 
 TEST(SpinWheelPlanTest, TheCountdownRunsToMidnightUtc) {
-    EXPECT_EQ(SpecSpinWheel::countdown(1704585600 - 30), (std::array<int64_t, 3>{0, 0, 30}));
-    EXPECT_EQ(SpecSpinWheel::countdown(1704585600), (std::array<int64_t, 3>{24, 0, 0}));
-    EXPECT_EQ(SpecSpinWheel::countdown(1704585600 - 3723), (std::array<int64_t, 3>{1, 2, 3}));
+    EXPECT_EQ(SpectacleSpinWheel::countdown(1704585600 - 30), (std::array<int64_t, 3>{0, 0, 30}));
+    EXPECT_EQ(SpectacleSpinWheel::countdown(1704585600), (std::array<int64_t, 3>{24, 0, 0}));
+    EXPECT_EQ(SpectacleSpinWheel::countdown(1704585600 - 3723), (std::array<int64_t, 3>{1, 2, 3}));
     Var slots = Var::array({Var::dict({{"reward", Var::dict({{"jackpot", true}})}}), Var::dict(),
                             Var::dict({{"jackpot", true}}), Var::dict()});
-    EXPECT_EQ(SpecSpinWheel::jackpot_slot(slots), 2);
-    EXPECT_EQ(SpecSpinWheel::jackpot_slot(Var::array({Var::dict()})), -1);
+    EXPECT_EQ(SpectacleSpinWheel::jackpot_slot(slots), 2);
+    EXPECT_EQ(SpectacleSpinWheel::jackpot_slot(Var::array({Var::dict()})), -1);
 }
 
-class SpecSpinWheelTest : public test::SpectacleTest {
+class SpectacleSpinWheelTest : public test::SpectacleTest {
 protected:
-    SpecSpinWheelTest() {
+    SpectacleSpinWheelTest() {
         save = std::make_unique<Save>(events, *files, [this] { return now; });
         save->load_profile();
         meta = std::make_unique<Meta>(events, *data, *save, [this] { return now; });
@@ -101,10 +101,10 @@ protected:
         events.navigate.connect([this](const std::string& s, const Var&) { screens.push_back(s); });
         events.haptic_request.connect([this](const std::string& k) { haptics.push_back(k); });
     }
-    ~SpecSpinWheelTest() override {
+    ~SpectacleSpinWheelTest() override {
         if (wheel) tree.root()->remove_child(wheel);
     }
-    SpecSpinWheel& open(std::string platform = "Linux", double ad_delay = 0.0) {
+    SpectacleSpinWheel& open(std::string platform = "Linux", double ad_delay = 0.0) {
         Ads::Options o;
         o.platform = std::move(platform);
         o.no_plugin_delay_s = ad_delay;
@@ -117,7 +117,7 @@ protected:
         s.fx = fx;
         s.spectacle = spectacle;
         s.clock = [this] { return now; };
-        auto w = std::make_unique<SpecSpinWheel>(std::move(s));
+        auto w = std::make_unique<SpectacleSpinWheel>(std::move(s));
         w->args = Var::dict({{"embedded", true}});
         wheel = tree.root()->add_child(std::move(w));
         wheel->set_size({640.0, 320.0});
@@ -137,12 +137,12 @@ protected:
     std::unique_ptr<Save> save;
     std::unique_ptr<Meta> meta;
     std::unique_ptr<Ads> ads;
-    SpecSpinWheel* wheel = nullptr;
+    SpectacleSpinWheel* wheel = nullptr;
     std::vector<std::string> screens, haptics;
 };
 
-TEST_F(SpecSpinWheelTest, ASpinPaysFirstIgnoresASecondPressAndCelebrates) {
-    SpecSpinWheel& w = open();
+TEST_F(SpectacleSpinWheelTest, ASpinPaysFirstIgnoresASecondPressAndCelebrates) {
+    SpectacleSpinWheel& w = open();
     EXPECT_EQ(w.face()->size(), Vec2(288.0, 288.0));
     EXPECT_FALSE(w.spin_button->disabled());
     int spins = 0;
@@ -184,9 +184,9 @@ TEST_F(SpecSpinWheelTest, ASpinPaysFirstIgnoresASecondPressAndCelebrates) {
     EXPECT_EQ(w.countdown_label->text(), "Next free spin in 0 h 0 min 30 s");
 }
 
-TEST_F(SpecSpinWheelTest, AnAdvertSpinIgnoresPressesWhileTheAdvertPlays) {
+TEST_F(SpectacleSpinWheelTest, AnAdvertSpinIgnoresPressesWhileTheAdvertPlays) {
     use_spins(1, 0);
-    SpecSpinWheel& w = open("Linux", 1.0);
+    SpectacleSpinWheel& w = open("Linux", 1.0);
     ASSERT_TRUE(w.ad_button->visible());
     EXPECT_FALSE(w.ad_button->disabled());
     int spins = 0;
@@ -203,9 +203,9 @@ TEST_F(SpecSpinWheelTest, AnAdvertSpinIgnoresPressesWhileTheAdvertPlays) {
     EXPECT_FALSE(w.spinning());
 }
 
-TEST_F(SpecSpinWheelTest, WithoutAdvertsTheAdButtonIsHiddenAndTheCancelAsksForTheHub) {
+TEST_F(SpectacleSpinWheelTest, WithoutAdvertsTheAdButtonIsHiddenAndTheCancelAsksForTheHub) {
     use_spins(1, 3);
-    SpecSpinWheel& w = open("Web");
+    SpectacleSpinWheel& w = open("Web");
     EXPECT_FALSE(w.ad_button->visible());
     EXPECT_TRUE(w.spin_button->disabled());
     // Refused by the rules: the wheel stays still.
@@ -217,9 +217,9 @@ TEST_F(SpecSpinWheelTest, WithoutAdvertsTheAdButtonIsHiddenAndTheCancelAsksForTh
     EXPECT_EQ(screens.back(), "hub");
 }
 
-TEST_F(SpecSpinWheelTest, ReducedMotionAndFlashCalmTheOpeningAndTheCelebration) {
+TEST_F(SpectacleSpinWheelTest, ReducedMotionAndFlashCalmTheOpeningAndTheCelebration) {
     set("reduced_motion", true);
-    SpecSpinWheel& w = open();
+    SpectacleSpinWheel& w = open();
     EXPECT_DOUBLE_EQ(w.pop(), 1.0);  // no opening pop
     w.spin_button->activate();
     until_rest();
@@ -229,15 +229,15 @@ TEST_F(SpecSpinWheelTest, ReducedMotionAndFlashCalmTheOpeningAndTheCelebration) 
     EXPECT_EQ(w.spin_button->scale(), Vec2(1.0, 1.0));
 }
 
-TEST_F(SpecSpinWheelTest, TheOpeningPopsWithFullMotion) {
-    SpecSpinWheel& w = open();
+TEST_F(SpectacleSpinWheelTest, TheOpeningPopsWithFullMotion) {
+    SpectacleSpinWheel& w = open();
     EXPECT_DOUBLE_EQ(w.pop(), 0.2);
     play(0.8);
     EXPECT_DOUBLE_EQ(w.pop(), 1.0);
 }
 
-TEST_F(SpecSpinWheelTest, TheJackpotSlotIsCelebratedWithRaysAndAHeavyBuzz) {
-    SpecSpinWheel& w = open();
+TEST_F(SpectacleSpinWheelTest, TheJackpotSlotIsCelebratedWithRaysAndAHeavyBuzz) {
+    SpectacleSpinWheel& w = open();
     ASSERT_GE(w.jackpot(), 0) << "the packaged wheel has a jackpot slot";
     const Var slots = meta->_wheel();
     double total = 0.0;
@@ -253,7 +253,7 @@ TEST_F(SpecSpinWheelTest, TheJackpotSlotIsCelebratedWithRaysAndAHeavyBuzz) {
     ASSERT_TRUE(rigged);
     w.spin(false).detach();
     until_rest();
-    EXPECT_EQ(SpecSpinWheel::slot_under(w.angle(), w.slot_count()), w.jackpot());
+    EXPECT_EQ(SpectacleSpinWheel::slot_under(w.angle(), w.slot_count()), w.jackpot());
     ASSERT_FALSE(haptics.empty());
     EXPECT_EQ(haptics.back(), "heavy");
     play(0.7);
@@ -287,7 +287,7 @@ TEST_F(SpecSpinWheelTest, TheJackpotSlotIsCelebratedWithRaysAndAHeavyBuzz) {
     };
     // The embedded wheel's centre, and its face's radius at this size.
     const Vec2 centre(w.size().x / 2.0 - 120.0, w.size().y / 2.0);
-    const double s = std::clamp((w.size().y - 16.0) / (2.0 * SpecSpinWheel::R + 48.0), 0.6, 1.0);
+    const double s = std::clamp((w.size().y - 16.0) / (2.0 * SpectacleSpinWheel::R + 48.0), 0.6, 1.0);
     // Points round the centre on the screen (the rays stop at its edges):
     // how many are lit, of how many, in how many separate arcs.
     struct Around {
@@ -311,18 +311,18 @@ TEST_F(SpecSpinWheelTest, TheJackpotSlotIsCelebratedWithRaysAndAHeavyBuzz) {
         return r;
     };
     EXPECT_EQ(lit(centre), 0);
-    const Around under = around((SpecSpinWheel::R + 6.0) * s - 4.0);
+    const Around under = around((SpectacleSpinWheel::R + 6.0) * s - 4.0);
     EXPECT_EQ(under.seen, 720);
     EXPECT_EQ(under.on, 0) << "under the face";
-    const Around ring = around((SpecSpinWheel::R + 30.0) * s);
+    const Around ring = around((SpectacleSpinWheel::R + 30.0) * s);
     EXPECT_EQ(ring.on, 720) << "the disc round the face";
     // Beyond the disc: rays a fifth of a radian wide, dark between them.
-    const Around rays_out = around(20.0 + (SpecSpinWheel::R + 40.0) * s);
+    const Around rays_out = around(20.0 + (SpectacleSpinWheel::R + 40.0) * s);
     ASSERT_GT(rays_out.seen, 360);
     EXPECT_GE(rays_out.arcs, 7);
     EXPECT_NEAR(static_cast<double>(rays_out.on) / rays_out.seen, 14 * 0.2 / TAU, 0.08);
     // The light is added once, or twice where a ray crosses the disc.
-    EXPECT_LE(lit(centre + Vec2((SpecSpinWheel::R + 30.0) * s, 0.0)), 2);
+    EXPECT_LE(lit(centre + Vec2((SpectacleSpinWheel::R + 30.0) * s, 0.0)), 2);
 }
 
 }  // namespace

@@ -22,8 +22,8 @@ int spectacle_nodes(const Spectacle& s) {
     int n = 0;
     for (size_t i = 0; i < s.get_child_count(); ++i) {
         const Node* c = s.get_child(i);
-        n += dynamic_cast<const SpecBloomMeter*>(c) || dynamic_cast<const SpecAmbience*>(c) ||
-             dynamic_cast<const SpecCameraRig*>(c) || dynamic_cast<const SpecOffscreenArrows*>(c);
+        n += dynamic_cast<const SpectacleBloomMeter*>(c) || dynamic_cast<const SpectacleAmbience*>(c) ||
+             dynamic_cast<const SpectacleCameraRig*>(c) || dynamic_cast<const SpectacleOffscreenArrows*>(c);
     }
     return n;
 }
@@ -97,54 +97,54 @@ TEST_F(SpectacleTest, TheReducedSwitchesAndTheShakeMultipliers) {
 
 // --- Generated textures and sounds ---------------------------------------------------
 
-TEST(SpecTex, TexturesAreCachedPerKeyAndSizesBelowOneMakeOne) {
-    EXPECT_EQ(SpecTex::glow(6), SpecTex::glow(6));
-    EXPECT_NE(SpecTex::glow(6), SpecTex::glow(8));
-    EXPECT_EQ(SpecTex::glow(0), SpecTex::glow(1));
-    EXPECT_EQ(SpecTex::glow(-3)->width(), 1);
-    const size_t n = SpecTex::cache_size();
-    SpecTex::coin();
-    SpecTex::coin();
-    EXPECT_LE(SpecTex::cache_size(), n + 1);
+TEST(SpectacleTex, TexturesAreCachedPerKeyAndSizesBelowOneMakeOne) {
+    EXPECT_EQ(SpectacleTex::glow(6), SpectacleTex::glow(6));
+    EXPECT_NE(SpectacleTex::glow(6), SpectacleTex::glow(8));
+    EXPECT_EQ(SpectacleTex::glow(0), SpectacleTex::glow(1));
+    EXPECT_EQ(SpectacleTex::glow(-3)->width(), 1);
+    const size_t n = SpectacleTex::cache_size();
+    SpectacleTex::coin();
+    SpectacleTex::coin();
+    EXPECT_LE(SpectacleTex::cache_size(), n + 1);
 }
 
-TEST(SpecTex, PixelsOfEachTexture) {
-    const Image& glow = SpecTex::glow(16)->image();
+TEST(SpectacleTex, PixelsOfEachTexture) {
+    const Image& glow = SpectacleTex::glow(16)->image();
     EXPECT_GT(glow.get_pixel(8, 8).a, 0.85);
     EXPECT_EQ(glow.get_pixel(0, 0).a, 0.0);
     EXPECT_LT(glow.get_pixel(15, 8).a, 0.1);
-    const Image& streak = SpecTex::streak()->image();
+    const Image& streak = SpectacleTex::streak()->image();
     ASSERT_EQ(streak.width(), 1);
     ASSERT_EQ(streak.height(), 7);
     EXPECT_NEAR(streak.get_pixel(0, 0).a, 1.0 / 7.0, 0.01);
     EXPECT_EQ(streak.get_pixel(0, 6).a, 1.0);
-    const Image& petal = SpecTex::petal()->image();
+    const Image& petal = SpectacleTex::petal()->image();
     EXPECT_EQ(petal.get_pixel(0, 0).a, 0.0);
     EXPECT_EQ(petal.get_pixel(3, 2).a, 0.0);
     EXPECT_EQ(petal.get_pixel(0, 1).a, 1.0);
-    const Image& flake = SpecTex::flake()->image();
+    const Image& flake = SpectacleTex::flake()->image();
     EXPECT_EQ(flake.get_pixel(0, 0).a, 0.0);
     EXPECT_EQ(flake.get_pixel(1, 0).a, 1.0);
     EXPECT_EQ(flake.get_pixel(0, 1).a, 1.0);
-    const Image& coin = SpecTex::coin()->image();
+    const Image& coin = SpectacleTex::coin()->image();
     EXPECT_EQ(coin.get_pixel(0, 0).a, 0.0);
     EXPECT_EQ(coin.get_pixel(0, 3).to_hex(false), "b5651d");
     EXPECT_EQ(coin.get_pixel(2, 2).to_hex(false), "fff6b0");
     EXPECT_EQ(coin.get_pixel(4, 4).to_hex(false), "ffc93c");
-    const Image& gem = SpecTex::gem()->image();
+    const Image& gem = SpectacleTex::gem()->image();
     EXPECT_EQ(gem.get_pixel(0, 0).a, 0.0);
     EXPECT_EQ(gem.get_pixel(3, 0).to_hex(false), "3b4ec7");
     EXPECT_EQ(gem.get_pixel(2, 2).to_hex(false), "e0fbff");
     EXPECT_EQ(gem.get_pixel(4, 4).to_hex(false), "6fe3ff");
 }
 
-TEST(SpecTex, RampsFadeAndTwinkle) {
-    const Gradient plain = SpecTex::fade(Color::WHITE);
+TEST(SpectacleTex, RampsFadeAndTwinkle) {
+    const Gradient plain = SpectacleTex::fade(Color::WHITE);
     EXPECT_EQ(plain.sample(0.0).a, 0.0);
     EXPECT_EQ(plain.sample(0.5).a, 1.0);
-    const Gradient blink = SpecTex::fade(Color::WHITE, true);
+    const Gradient blink = SpectacleTex::fade(Color::WHITE, true);
     EXPECT_NEAR(blink.sample(0.3).a, 0.2, 1e-9);
-    EXPECT_EQ(SpecTex::rainbow().sample(0.2).to_hex(false), "ffd54a");
+    EXPECT_EQ(SpectacleTex::rainbow().sample(0.2).to_hex(false), "ffd54a");
 }
 
 class SpectacleSoundTest : public ::testing::Test {
@@ -167,9 +167,9 @@ protected:
 
 TEST_F(SpectacleSoundTest, PlaysOnSfxFreesAtTheEndAndStopsWithItsOwner) {
     Node* owner = tree.root()->add_child(std::make_unique<Node>("owner"));
-    EXPECT_EQ(SpecTex::play(sounds, owner, "missing"), nullptr);
-    EXPECT_EQ(SpecTex::play(sounds, nullptr, "beep"), nullptr);
-    SpectacleSoundPlayer* p = SpecTex::play(sounds, owner, "beep", 1.5, -4.0);
+    EXPECT_EQ(SpectacleTex::play(sounds, owner, "missing"), nullptr);
+    EXPECT_EQ(SpectacleTex::play(sounds, nullptr, "beep"), nullptr);
+    SpectacleSoundPlayer* p = SpectacleTex::play(sounds, owner, "beep", 1.5, -4.0);
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(p->get_parent(), owner);
     EXPECT_TRUE(mixer.is_playing(p->voice()));
@@ -188,7 +188,7 @@ TEST_F(SpectacleSoundTest, PlaysOnSfxFreesAtTheEndAndStopsWithItsOwner) {
     tree.frame(0.016, 0.016);
     EXPECT_FALSE(ref.alive()) << "a finished sound frees its player";
     // The owner going stops what still plays.
-    SpectacleSoundPlayer* q = SpecTex::play(sounds, owner, "beep");
+    SpectacleSoundPlayer* q = SpectacleTex::play(sounds, owner, "beep");
     ASSERT_NE(q, nullptr);
     const AudioPlayer voice = q->voice();
     tree.root()->remove_child(owner);
