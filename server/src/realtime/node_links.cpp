@@ -252,6 +252,10 @@ private:
     void ended(beast::error_code ec) {
         if (_ended) return;
         _ended = true;
+        // Out of the owner's list before anyone hears of the end: a client
+        // told the join failed must find no link of it left behind.
+        auto keep = shared_from_this();
+        _owner.gone(this);
         auto client = _client.lock();
         if (!_answered) {
             // However it ended, the join is answered: a client waits for that.
@@ -271,7 +275,6 @@ private:
             beast::error_code ignored;
             lowest().socket().close(ignored);
         }
-        _owner.gone(this);
     }
 
     // What the node's certificate failed in, for the log ("" when nothing did).
