@@ -450,7 +450,7 @@ void EnvObject::_step_turret(double dt) {
     _shot.radius = 4.0;
     _shot.life = 1.0;
     _shot.color = def->tint_color.to_hex();
-    _shot.source.assign("env:").append(def->id);
+    _write_source(_shot.source);
     w->fire_plain_shot(_shot);
     pulse = 1.0;
 }

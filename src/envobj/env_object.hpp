@@ -102,7 +102,14 @@ private:
     void _step_cycle(Player* p);
     void _step_rockfall(Player* p);
     void _step_barrel(double dt);
-    std::string _source() const { return "env:" + def->id; }
+    // The hit source naming this object ("env:<id>"), written into `out` so
+    // a kept text can be refilled without a new block.
+    void _write_source(std::string& out) const { out.assign("env:").append(def->id); }
+    std::string _source() const {
+        std::string s;
+        _write_source(s);
+        return s;
+    }
 
     // Drawing (env_object_draw.cpp).
     void _draw_marks(DrawList& list) const;
